@@ -183,8 +183,7 @@ const DBField s_sceneDynBrushFields[] = {
     F_INT16(GfxSceneDynBrush, dynEntId, 2),
 };
 
-// ---- cells, portals, trees
-// ---------------------------------------------------------------------------------
+// ---- cells, portals, trees -------------------------------------------------------------------------------
 
 const DBField s_portalFields[] = {
     F_INT32N(GfxPortal, plane.coeffs, 12, 4),
@@ -242,8 +241,7 @@ const DBField s_cellFields[] = {
     F_ARRAY(GfxCell, cullGroups, 44, db_type_int, COUNT_OF(GfxCell, cullGroupCount)),
 };
 
-// ---- static data
-// -------------------------------------------------------------------------------------------
+// ---- static data -----------------------------------------------------------------------------------------
 
 const DBField s_surfaceFields[] = {
     F_ASSET(GfxSurface, material, 0, ASSET_TYPE_MATERIAL),
@@ -347,8 +345,7 @@ const DBField s_dpvsPlanesFields[] = {
     F_RUNTIME(GfxWorldDpvsPlanes, sceneEntCellBits, 12, 1, db_type_int, COUNT_CUSTOM(SceneEntCellWords)),
 };
 
-// ---- water, light grid, levels of detail, streaming
-// ---------------------------------------------------------
+// ---- water, light grid, levels of detail, streaming ------------------------------------------------------
 
 const DBField s_waterCellFields[] = {
     F_INT32N(GfxSimpleWaterCell, mins, 0, 3),
@@ -609,8 +606,7 @@ DBStoredType db_type_GfxBrushModel = DB_TYPE("GfxBrushModel", 56, GfxBrushModel,
 
 namespace
 {
-// ---- the world
-// ----------------------------------------------------------------------------------------------
+// ---- the world -------------------------------------------------------------------------------------------
 
 #define W GfxWorld
 const DBField s_worldFields[] = {
@@ -712,8 +708,7 @@ DBStoredType* const* DB_GfxWorldStoredTypes(int* count)
     return s_gfxWorldTypes;
 }
 
-// ---- the stored form of the writer
-// ---------------------------------------------------------------------------
+// ---- the stored form of the writer -----------------------------------------------------------------------
 
 namespace
 {
@@ -764,8 +759,7 @@ DBGfxWorldStoredForm::~DBGfxWorldStoredForm()
     }
 }
 
-// ---- the load check
-// ------------------------------------------------------------------------------------------
+// ---- the load check --------------------------------------------------------------------------------------
 
 namespace
 {
@@ -786,11 +780,42 @@ bool RunInside(int64_t first, int64_t count, int64_t size)
     return first >= 0 && count >= 0 && first + count <= size;
 }
 
-// An array the file gives as null while its count says it has entries.
-void RequireArray(const void* array, int64_t count, const char* reason)
+// Every array of the world's records that the file gives as null while its count says it has entries,
+// but a cell's box tree (none: the cell holds no static contents) and the light grid (none: the world has
+// none). The surfaces' geometry is the model surfaces' (a streamed surface has none until it is in).
+bool NullAllowed(const DBStoredType* t, const DBField* f)
 {
-    if (!array && count > 0)
-        Refuse(reason);
+    return (t == &db_type_GfxCell && f->nativeOffset == offsetof(GfxCell, aabbTree)) ||
+           (t == &db_type_GfxWorld && f->nativeOffset == offsetof(GfxWorld, lightGrid2d));
+}
+
+void CheckArraysPresent(const uint8_t* native, const DBStoredType* t)
+{
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        const uint8_t* p = native + f->nativeOffset;
+        if (f->kind == DBF_EMBED && f->type != &db_type_GfxWiiSurface && (f->type->flags & DBT_WALK))
+            for (int k = 0; k < f->count; ++k)
+                CheckArraysPresent(p + k * f->type->nativeSize, f->type);
+        if (f->kind != DBF_PTR)
+            continue;
+        const int64_t count = DB_FieldCount(f, native);
+        for (int k = 0; k < f->count; ++k)
+        {
+            const uint8_t* array;
+            memcpy(&array, p + k * sizeof(void*), sizeof(array));
+            if (!array)
+            {
+                if (count > 0 && !NullAllowed(t, f))
+                    Refuse("array missing for its count");
+                continue;
+            }
+            if (f->type->flags & DBT_WALK)
+                for (int64_t e = 0; e < count; ++e)
+                    CheckArraysPresent(array + e * f->type->nativeSize, f->type);
+        }
+    }
 }
 
 // What the renderer's reads of the cell tree follow: a node's first word, for a split node its second
@@ -822,6 +847,14 @@ void CheckNodeStream(const GfxWorld* world)
     }
 }
 
+// The cell tree's box test reads a plane whose sign bits are above 7 as an axial one, its type the axis.
+void CheckPlanes(const GfxWorld* world)
+{
+    for (int i = 0; i < world->planeCount; ++i)
+        if (world->dpvsPlanes.planes[i].signbits > 7 && world->dpvsPlanes.planes[i].type > 2)
+            Refuse("cell tree plane of no axis");
+}
+
 void CheckSortedRun(const GfxWorldDpvsStatic& dpvs, int64_t first, int64_t count, const char* reason)
 {
     if (!RunInside(first, count, dpvs.sortedSurfIndexCount))
@@ -836,6 +869,8 @@ void CheckCellTree(const GfxWorld* world, GfxCell* cell)
         return;
     if (cell->aabbTreeCount < 1)
         Refuse("box tree without its root");
+    // A node that two runs of children share would be walked once for each path to it.
+    std::vector<bool> child((size_t)cell->aabbTreeCount);
     for (int n = 0; n < cell->aabbTreeCount; ++n)
     {
         GfxAabbTree& node = cell->aabbTree[n];
@@ -844,8 +879,15 @@ void CheckCellTree(const GfxWorld* world, GfxCell* cell)
         {
             if (offset <= 0 || offset % STORED_TREE_NODE)
                 Refuse("box tree children not after their node");
-            if (!RunInside(n + offset / STORED_TREE_NODE, node.childCount, cell->aabbTreeCount))
+            const int first = n + offset / STORED_TREE_NODE;
+            if (!RunInside(first, node.childCount, cell->aabbTreeCount))
                 Refuse("box tree children past their tree");
+            for (int i = first; i < first + node.childCount; ++i)
+            {
+                if (child[(size_t)i])
+                    Refuse("box tree node of two parents");
+                child[(size_t)i] = true;
+            }
         }
         node.childIndex = ChildIndexOf(n, offset);
         CheckSortedRun(dpvs, node.startSurfIndex, node.surfaceCount,
@@ -864,12 +906,9 @@ void CheckCells(const GfxWorld* world)
     const int cellCount = world->dpvsPlanes.cellCount;
     if (cellCount < 0 || cellCount > DPVS_MAX_CELLS)
         Refuse("world of more than 1024 cells");
-    RequireArray(world->cells, cellCount, "world without its cells");
     for (int c = 0; c < cellCount; ++c)
     {
         GfxCell* cell = &world->cells[c];
-        RequireArray(cell->portals, cell->portalCount, "cell without its portals");
-        RequireArray(cell->cullGroups, cell->cullGroupCount, "cell without its cull groups");
         CheckCellTree(world, cell);
         for (int i = 0; i < cell->cullGroupCount; ++i)
             if (cell->cullGroups[i] < 0 || (unsigned int)cell->cullGroups[i] >= world->dpvs.cullGroupCount)
@@ -877,7 +916,6 @@ void CheckCells(const GfxWorld* world)
         for (int p = 0; p < cell->portalCount; ++p)
         {
             GfxPortal& portal = cell->portals[p];
-            RequireArray(portal.vertices, portal.vertexCount, "portal without its vertices");
             const int32_t index = PortalCellIndex(portal);
             if (index < 0 || index >= cellCount)
                 Refuse("portal cell past the cells");
@@ -891,13 +929,6 @@ void CheckStatic(const GfxWorld* world)
     const GfxWorldDpvsStatic& dpvs = world->dpvs;
     const int64_t surfaces = dpvs.surfaceCount;
     const int64_t smodels = dpvs.smodelCount;
-    RequireArray(dpvs.sortedSurfIndex, dpvs.sortedSurfIndexCount, "world without its sorted surfaces");
-    RequireArray(dpvs.surfaces, surfaces, "world without its surfaces");
-    RequireArray(dpvs.cullGroups, dpvs.cullGroupCount, "world without its cull groups");
-    RequireArray(dpvs.smodelInsts, smodels, "world without its static models");
-    RequireArray(dpvs.smodelDrawInsts, smodels, "world without its static models");
-    RequireArray(dpvs.cachedLightSettings, dpvs.cachedLightSettingCount, "world without its cached lighting");
-    RequireArray(dpvs.cachedLightEffects, dpvs.cachedLightEffectCount, "world without its cached lighting");
     for (unsigned int i = 0; i < dpvs.sortedSurfIndexCount; ++i)
         if (dpvs.sortedSurfIndex[i] >= surfaces)
             Refuse("sorted surface past the surfaces");
@@ -912,6 +943,9 @@ void CheckStatic(const GfxWorld* world)
             Refuse("surface run past the surfaces");
     for (int64_t s = 0; s < surfaces; ++s)
     {
+        // The surface sort takes every surface's template key from its material.
+        if (!dpvs.surfaces[s].material)
+            Refuse("surface without its material");
         const uint8_t lightmap = dpvs.surfaces[s].lightmapIndex;
         if (lightmap != NO_LIGHTMAP && lightmap >= world->lightmapCount)
             Refuse("surface lightmap past the lightmaps");
@@ -939,33 +973,10 @@ void CheckStatic(const GfxWorld* world)
 void CheckRows(const GfxWorld* world)
 {
     const GfxWorldDpvsStatic& dpvs = world->dpvs;
-    const int cellCount = world->dpvsPlanes.cellCount;
-    const char* missing = "world without its runtime arrays";
-    RequireArray(world->dpvsPlanes.sceneEntCellBits, cellCount, missing);
-    RequireArray(world->cellCasterBits, cellCount, missing);
-    for (int v = 0; v < DPVS_VIEW_COUNT; ++v)
-    {
-        RequireArray(dpvs.smodelVisData[v], dpvs.smodelVisDataCount, missing);
-        RequireArray(dpvs.surfaceVisData[v], dpvs.surfaceCount, missing);
-    }
-    RequireArray(dpvs.lodData, dpvs.smodelCount, missing);
-    RequireArray(dpvs.surfaceMaterials, dpvs.surfaceCount, missing);
-    RequireArray(dpvs.surfaceCastsSunShadow, dpvs.surfaceCount, missing);
-    RequireArray(dpvs.dlightSurfaceEffects, dpvs.dlightSurfaceEffectCount, missing);
-    RequireArray(dpvs.dlightSModelEffects, dpvs.dlightSModelEffectCount, missing);
-    RequireArray(dpvs.shadowedSurfBits, dpvs.shadowedSurfByteCount, missing);
-    RequireArray(world->simpleWaterData.cellVisData, world->simpleWaterData.numCells, missing);
     const GfxWorldDpvsDynamic& dyn = world->dpvsDyn;
-    RequireArray(world->sceneDynModel, dyn.dynEntClientCount[DYNENT_DRAW_MODEL], missing);
-    RequireArray(world->sceneDynBrush, dyn.dynEntClientCount[DYNENT_DRAW_BRUSH], missing);
     for (int t = 0; t < DYNENT_DRAW_TYPES; ++t)
-    {
-        RequireArray(dyn.dynEntCellBits[t], (int64_t)cellCount * dyn.dynEntClientWordCount[t], missing);
-        for (int v = 0; v < DPVS_VIEW_COUNT; ++v)
-            RequireArray(dyn.dynEntVisData[t][v], dyn.dynEntClientWordCount[t], missing);
         if (dyn.dynEntClientCount[t] > dyn.dynEntClientWordCount[t] * 32ull)
             Refuse("dynamic entity rows smaller than their count");
-    }
     if (dpvs.smodelVisDataCount < dpvs.smodelCount)
         Refuse("static model visibility smaller than the static models");
     if (dpvs.dlightSurfaceEffectCount < (dpvs.surfaceCount + 1ull) / 2 ||
@@ -976,8 +987,6 @@ void CheckRows(const GfxWorld* world)
 
 void CheckLights(const GfxWorld* world)
 {
-    if (!world->sunLight)
-        Refuse("world without its sun light");
     if (world->primaryLightCount > MAX_PRIMARY_LIGHTS)
         Refuse("world of more than 255 primary lights");
     if (world->sunPrimaryLightIndex && world->sunPrimaryLightIndex >= world->primaryLightCount)
@@ -999,8 +1008,6 @@ void CheckWater(const GfxWorld* world)
     const GfxSimpleWaterData& water = world->simpleWaterData;
     if (water.numCells < 0 || water.numWaveGens < 0 || water.numWaveGens > MAX_WAVE_GENS)
         Refuse("water of more than 2 wave generators");
-    RequireArray(water.cells, water.numCells, "water without its cells");
-    RequireArray(water.waveGens, water.numWaveGens, "water without its wave generators");
 }
 
 void CheckLightGrid(const GfxWorld* world)
@@ -1010,14 +1017,6 @@ void CheckLightGrid(const GfxWorld* world)
         return;
     if (grid->numCells != (unsigned int)world->dpvsPlanes.cellCount)
         Refuse("light grid cells other than the world's cells");
-    const char* missing = "light grid without its arrays";
-    RequireArray(grid->lights, grid->numLights, missing);
-    RequireArray(grid->indices, grid->numIndices, missing);
-    RequireArray(grid->rows, grid->numRows, missing);
-    RequireArray(grid->points, grid->numPoints, missing);
-    RequireArray(grid->cells, grid->numCells, missing);
-    RequireArray(grid->ambients, grid->numAmbients, missing);
-    RequireArray(grid->pointHeights, grid->numPointHeights, missing);
     for (unsigned int i = 0; i < grid->numCells; ++i)
         if (!RunInside(grid->cells[i].firstRow, grid->cells[i].numRows, grid->numRows))
             Refuse("light grid rows past the grid");
@@ -1038,9 +1037,6 @@ void CheckLightGrid(const GfxWorld* world)
 
 void CheckLods(const GfxWorld* world)
 {
-    RequireArray(world->worldLodChains, world->worldLodChainCount, "world without its levels of detail");
-    RequireArray(world->worldLodInfos, world->worldLodInfoCount, "world without its levels of detail");
-    RequireArray(world->worldLodSurfaces, world->worldLodSurfaceCount, "world without its levels of detail");
     for (int i = 0; i < world->worldLodChainCount; ++i)
         if (!RunInside(world->worldLodChains[i].firstLodInfo, world->worldLodChains[i].lodInfoCount,
                        world->worldLodInfoCount))
@@ -1057,12 +1053,18 @@ void CheckLods(const GfxWorld* world)
 // A streaming tree: each node's children a later run of the tree, its items a run of their list.
 void CheckStreamTree(const GfxStreamingAabbTree* trees, int count, int64_t items)
 {
-    RequireArray(trees, count, "stream tree without its nodes");
+    std::vector<bool> child(count > 0 ? (size_t)count : 0);
     for (int i = 0; i < count; ++i)
     {
         const GfxStreamingAabbTree& node = trees[i];
         if (node.childCount && (node.firstChild <= i || !RunInside(node.firstChild, node.childCount, count)))
             Refuse("stream tree children past the tree");
+        for (int k = node.firstChild; node.childCount && k < node.firstChild + node.childCount; ++k)
+        {
+            if (child[(size_t)k])
+                Refuse("stream tree node of two parents");
+            child[(size_t)k] = true;
+        }
         if (!RunInside(node.firstItem, node.itemCount, items))
             Refuse("stream tree items past their list");
     }
@@ -1075,9 +1077,6 @@ void CheckStreams(const GfxWorld* world)
     if (geom.groupCount < 0 || geom.groupCount > MAX_GEOM_STREAM_GROUPS)
         Refuse("world of more than 512 geometry stream groups");
     CheckStreamTree(geom.aabbTrees, geom.aabbTreeCount, geom.groupIndexCount);
-    RequireArray(geom.groupIndices, geom.groupIndexCount, "geometry streams without their groups");
-    RequireArray(geom.groups, geom.groupCount, "geometry streams without their groups");
-    RequireArray(geom.volumes, geom.volumeCount, "geometry streams without their volumes");
     for (int i = 0; i < geom.groupIndexCount; ++i)
         if (geom.groupIndices[i] >= geom.groupCount)
             Refuse("stream group index past the groups");
@@ -1086,20 +1085,17 @@ void CheckStreams(const GfxWorld* world)
         const GfxWorldGeomStreamGroup& group = geom.groups[g];
         if (!RunInside(group.firstVolume, group.numVolumes, geom.volumeCount))
             Refuse("stream group volumes past the volumes");
-        RequireArray(group.surfs, group.surfCount, "stream group without its surfaces");
         for (int s = 0; s < group.surfCount; ++s)
             if (group.surfs[s] >= surfaces)
                 Refuse("stream group surface past the surfaces");
     }
     const GfxWorldXModelStreamInfo& xmodel = world->xmodelStreamInfo;
     CheckStreamTree(xmodel.aabbTrees, xmodel.aabbTreeCount, xmodel.smodelIndexCount);
-    RequireArray(xmodel.smodelIndices, xmodel.smodelIndexCount, "model streams without their static models");
     for (int i = 0; i < xmodel.smodelIndexCount; ++i)
         if (xmodel.smodelIndices[i] >= world->dpvs.smodelCount)
             Refuse("model stream static model past the static models");
     const GfxWorldStreamInfo& stream = world->streamInfo;
     CheckStreamTree(stream.aabbTrees, stream.aabbTreeCount, stream.leafRefCount);
-    RequireArray(stream.leafRefs, stream.leafRefCount, "texture streams without their items");
     for (int i = 0; i < stream.leafRefCount; ++i)
     {
         const int ref = stream.leafRefs[i];
@@ -1118,10 +1114,9 @@ void DB_GfxWorldLoaded(uint8_t* native)
         Refuse("text without its terminating 0");
     if (world->planeCount < 0)
         Refuse("element count out of range");
-    RequireArray(world->dpvsPlanes.planes, world->planeCount, "world without its planes");
-    RequireArray(world->lightmaps, world->lightmapCount, "world without its lightmaps");
-    RequireArray(world->skyStartSurfs, world->skySurfCount, "world without its sky surfaces");
+    CheckArraysPresent(native, &db_type_GfxWorld);
     CheckCells(world);
+    CheckPlanes(world);
     CheckNodeStream(world);
     CheckStatic(world);
     CheckRows(world);
