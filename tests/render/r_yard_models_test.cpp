@@ -719,13 +719,21 @@ TEST_F(RYardModelsTest, FromEachRoomTheVisibleCellsAreTheRoomAndWhatItsOpeningsS
 TEST_F(RYardModelsTest, WalkingThroughTheDoorChangesTheCameraCellOnce)
 {
     YardWorld yard;
+    const GfxCell& room = rgp.world->cells[yard.south];
+    const GfxPortal* door = nullptr;
+    for (int p = 0; p < room.portalCount; ++p)
+        if (room.portals[p].cell == &rgp.world->cells[yard.yard])
+            door = &room.portals[p];
+    ASSERT_NE(door, nullptr);
     int changes = 0;
     int last = yard.south;
     for (float x = -700.0f; x <= -200.0f; x += 4.0f)
     {
         const float eye[3] = {x, 0.0f, 60.0f};
+        const float* c = door->plane.coeffs;
+        const bool pastTheDoor = c[0] * eye[0] + c[1] * eye[1] + c[2] * eye[2] + c[3] > 0.0f;
         const int cell = R_CellForPoint(eye);
-        EXPECT_EQ(cell, x < -472.0f ? yard.south : yard.yard) << x;
+        EXPECT_EQ(cell, pastTheDoor ? yard.yard : yard.south) << x;
         changes += cell != last;
         last = cell;
     }
