@@ -24,7 +24,7 @@ constexpr double FACE_EXTENT = 1e5;
 constexpr double CULL_GROUP_AREA = 256.0 * 256.0;
 // Items of a box-tree leaf, at most.
 constexpr size_t TREE_LEAF_ITEMS = 4;
-// A point of the view lies far outside every level.
+// Farther than any level reaches.
 constexpr float FAR_AWAY = 1e30f;
 // Room above the highest brush a level's cells keep, for a player standing on it.
 constexpr float HEADROOM = 256.0f;
@@ -832,7 +832,8 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
         std::memcpy(draw.origin, placed.origin, sizeof(draw.origin));
         draw.scale = placed.scale;
         const XModel* model = placed.xmodel;
-        draw.cullDist = model->numLods ? model->lodInfo[model->numLods - 1].dist : model->lodInfo[0].dist;
+        // Culled where its last level of detail ends.
+        draw.cullDist = model->lodInfo[model->numLods ? model->numLods - 1 : 0].dist;
         draw.model = placed.xmodel;
         draw.cachedLightSettingIndex = 0xFFFF;
         w->smodelDrawInsts.push_back(draw);

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,44 @@ TEST_P(YardWorldTest, TheFloorIsDrawnFromTheCellAboveItAndTheDoorHasItsSixFaces)
     EXPECT_EQ(floorCell(0, 0), YARD);
     EXPECT_EQ(World().models[1].startSurfIndex, World().models[0].surfaceCount);
     EXPECT_EQ(World().models[1].surfaceCount, 6u);
+}
+
+TEST(WorldBuilderLayoutTest, CellsAndOpeningsThatDoNotFitAreRefused)
+{
+    const CMB_Description d;
+    auto layoutOf = [](std::vector<GWB_Box> cells, std::vector<GWB_Opening> openings)
+    {
+        GWB_Layout layout;
+        layout.bounds = {{0, 0, 0}, {100, 100, 100}};
+        layout.cells = std::move(cells);
+        layout.openings = std::move(openings);
+        return layout;
+    };
+    const GWB_Box west = {{0, 0, 0}, {50, 100, 100}};
+    const GWB_Box east = {{50, 0, 0}, {100, 100, 100}};
+    const GWB_Opening between = {{0, 1}, 0, 50, {10, 10}, {20, 20}};
+    struct Case
+    {
+        const char* what;
+        GWB_Layout layout;
+    };
+    // Slabs side by side, so that only their number is wrong.
+    std::vector<GWB_Box> tooMany;
+    for (int i = 0; i < 1025; ++i)
+        tooMany.push_back({{i * 0.0625f, 0, 0}, {(i + 1) * 0.0625f, 100, 100}});
+    const Case cases[] = {
+        {"no cell", layoutOf({}, {})},
+        {"cells that overlap", layoutOf({west, {{40, 0, 0}, {100, 100, 100}}}, {})},
+        {"a cell past the level's box", layoutOf({west, {{50, 0, 0}, {101, 100, 100}}}, {})},
+        {"an opening to a cell the layout lacks",
+         layoutOf({west, east}, {{{0, 2}, 0, 50, {10, 10}, {20, 20}}})},
+        {"an opening from a cell into itself", layoutOf({west, east}, {{{1, 1}, 0, 50, {10, 10}, {20, 20}}})},
+        {"an opening on no axis", layoutOf({west, east}, {{{0, 1}, 3, 50, {10, 10}, {20, 20}}})},
+        {"1,025 cells", layoutOf(tooMany, {})},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(GWB_Build(d, c.layout, {}), std::invalid_argument) << c.what;
+    EXPECT_NO_THROW(GWB_Build(d, layoutOf({west, east}, {between}), {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Yard, YardWorldTest, ::testing::Values(YARD_LEVEL),
