@@ -730,7 +730,8 @@ GWB_Layout GWB_YardLayout(const CMB_Description& d)
 {
     GWB_Layout layout;
     layout.bounds = LevelBox(d);
-    // Each room holds its east wall; the south room holds the wall between the rooms.
+    // Each room holds its east wall and is open at the top of its walls; the south room holds the wall
+    // between the rooms.
     layout.cells = {{{-1008, -256, 0}, {-464, 256, 160}}, {{-1008, 256, 0}, {-464, 640, 160}}};
     layout.outerCell = true;
     const int south = 0, north = 1, yard = 2;
@@ -738,6 +739,9 @@ GWB_Layout GWB_YardLayout(const CMB_Description& d)
         {{south, yard}, 0, -464, {-32, 0}, {32, 112}},    // the door
         {{north, yard}, 0, -464, {400, 40}, {480, 112}},  // the window over the sill
         {{south, north}, 1, 256, {0, -760}, {160, -680}}, // the doorway between the rooms
+        // The rooms have no roofs: from above their walls the yard sees into them, and they see it.
+        {{south, yard}, 2, 160, {-1008, -256}, {-464, 256}},
+        {{north, yard}, 2, 160, {-1008, 256}, {-464, 640}},
     };
     return layout;
 }

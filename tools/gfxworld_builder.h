@@ -50,7 +50,7 @@ struct GWB_Layout
 // The box of the description's world brushes.
 GWB_Box GWB_BrushBounds(const CMB_Description& d);
 // The yard level's cells: the south room, the north room and the yard around them, with openings at the
-// south room's door, the north room's window and the doorway between the rooms.
+// south room's door, the north room's window, the doorway between the rooms and over each room's walls.
 GWB_Layout GWB_YardLayout(const CMB_Description& d);
 // The level's box cut into four quarters on its middle x and y, with the whole boundary between each two
 // neighbouring quarters open.

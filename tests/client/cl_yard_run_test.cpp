@@ -244,9 +244,13 @@ void CheckScene(const refdef_s* refdef, const GfxViewInfo* view)
         Problem("the scene holds objects nobody added");
     s_sceneCheck.objects += dobj + model;
     s_sceneCheck.brushAdds += brushes;
-    // The level's brush models have no surfaces yet, so none is kept; nothing adds lights yet.
-    if (scene->sceneBrushCount != 0 || scene->addedLightCount != 0)
-        Problem("brushes or lights in the scene");
+    // The level's brush models (the door and the lift) have their surfaces, so each one added is kept;
+    // nothing adds lights yet.
+    if (scene->sceneBrushCount != brushes)
+        Problem("the scene holds " + std::to_string(scene->sceneBrushCount) + " brush models of " +
+                std::to_string(brushes) + " added");
+    if (scene->addedLightCount != 0)
+        Problem("lights in the scene");
     if (std::memcmp(view->viewParms.origin, refdef->vieworg, sizeof(refdef->vieworg)) != 0 ||
         view->sceneDef.time != scene->def.time || view->litInfo.viewInfo != view)
         Problem("the view record is not the refdef's");

@@ -650,17 +650,18 @@ std::set<int> CellSurfaces(int cell)
 }
 
 // The camera's walk from an eye looking along forward, through the frame's own visibility commands.
-void WalkFrom(const Vec3& eye, const Vec3& forward, GfxViewParms* params)
+void WalkFrom(const Vec3& eye, const Vec3& forward, GfxViewParms* params, float tanHalfFovY = 0.75f)
 {
-    *params = dpvs_grid::ViewAt(eye, forward, 1.0f, 0.75f);
+    *params = dpvs_grid::ViewAt(eye, forward, 1.0f, tanHalfFovY);
     R_SetupWorldSurfacesDpvs(params);
     R_AddWorldSurfacesDpvs(params, R_CellForPoint(eye.data()));
 }
 } // namespace
 
 // From each room the walk sees the room and what its door, its doorway and its window show, and no more;
-// a cell behind the eye or out of the frustum stays hidden. The surfaces the walk marks all lie in visible
-// cells, and each visible cell has some.
+// a cell behind the eye or out of the frustum stays hidden. The rooms are open over their walls: an eye at
+// their height with a narrow view sees only through the openings, a wide one or an eye above the walls
+// sees over them too. The surfaces the walk marks all lie in visible cells, and each visible cell has some.
 TEST_F(RYardModelsTest, FromEachRoomTheVisibleCellsAreTheRoomAndWhatItsOpeningsShow)
 {
     YardWorld yard;
@@ -668,20 +669,27 @@ TEST_F(RYardModelsTest, FromEachRoomTheVisibleCellsAreTheRoomAndWhatItsOpeningsS
     ASSERT_GE(yard.north, 0);
     ASSERT_GE(yard.yard, 0);
     ASSERT_EQ(std::set<int>({yard.south, yard.north, yard.yard}).size(), 3u);
+    // Vertical half-angle tangents: one that keeps an eye 60 up in a room below the tops of its walls, and
+    // the frame's own.
+    constexpr float NARROW = 0.15f;
+    constexpr float WIDE = 0.75f;
     const struct
     {
         const char* what;
         Vec3 eye;
         Vec3 forward;
+        float tanHalfFovY;
         std::set<int> visible;
     } cases[] = {
-        {"south room to the door", {-700, 0, 60}, {1, 0, 0}, {yard.south, yard.yard}},
-        {"south room to the doorway", {-720, 0, 60}, {0, 1, 0}, {yard.south, yard.north}},
-        {"south room to its back wall", {-600, 0, 60}, {-1, 0, 0}, {yard.south}},
-        {"north room to the window", {-700, 440, 60}, {1, 0, 0}, {yard.north, yard.yard}},
-        {"north room to the doorway", {-720, 520, 60}, {0, -1, 0}, {yard.north, yard.south}},
-        {"yard to the door", {-200, 0, 60}, {-1, 0, 0}, {yard.yard, yard.south}},
-        {"yard away from the rooms", {0, 0, 60}, {1, 0, 0}, {yard.yard}},
+        {"south room to the door", {-700, 0, 60}, {1, 0, 0}, NARROW, {yard.south, yard.yard}},
+        {"south room to the doorway", {-720, 0, 60}, {0, 1, 0}, NARROW, {yard.south, yard.north}},
+        {"south room to its back wall", {-600, 0, 60}, {-1, 0, 0}, NARROW, {yard.south}},
+        {"south room to its back wall, over it", {-600, 0, 60}, {-1, 0, 0}, WIDE, {yard.south, yard.yard}},
+        {"north room to the window", {-700, 440, 60}, {1, 0, 0}, NARROW, {yard.north, yard.yard}},
+        {"north room to its north wall", {-900, 440, 60}, {0, 1, 0}, NARROW, {yard.north}},
+        {"yard to the door", {-200, 0, 60}, {-1, 0, 0}, NARROW, {yard.yard, yard.south}},
+        {"yard away from the rooms", {0, 0, 60}, {1, 0, 0}, WIDE, {yard.yard}},
+        {"over the rooms' walls", {-300, 0, 240}, {-1, 0, -0.4f}, WIDE, {yard.yard, yard.south, yard.north}},
     };
     for (const auto& c : cases)
     {
@@ -689,7 +697,7 @@ TEST_F(RYardModelsTest, FromEachRoomTheVisibleCellsAreTheRoomAndWhatItsOpeningsS
         GfxViewParms params;
         uint8_t* marks = rgp.world->dpvs.surfaceVisData[0];
         std::memset(marks, 0, rgp.world->dpvs.surfaceCount);
-        WalkFrom(c.eye, c.forward, &params);
+        WalkFrom(c.eye, c.forward, &params, c.tanHalfFovY);
         const std::vector<int> visible = VisibleCells();
         EXPECT_EQ(std::set<int>(visible.begin(), visible.end()), c.visible);
         std::set<int> seeable;
@@ -722,8 +730,8 @@ TEST_F(RYardModelsTest, WalkingThroughTheDoorChangesTheCameraCellOnce)
     const GfxCell& room = rgp.world->cells[yard.south];
     const GfxPortal* door = nullptr;
     for (int p = 0; p < room.portalCount; ++p)
-        if (room.portals[p].cell == &rgp.world->cells[yard.yard])
-            door = &room.portals[p];
+        if (room.portals[p].cell == &rgp.world->cells[yard.yard] && room.portals[p].plane.coeffs[0] != 0.0f)
+            door = &room.portals[p]; // not the open top
     ASSERT_NE(door, nullptr);
     int changes = 0;
     int last = yard.south;
@@ -787,7 +795,7 @@ TEST_F(RYardModelsTest, TheSoldierThroughTheDoorIsDrawnAndTheOneNoPortalShowsIsC
     R_FilterEntitiesIntoCells(0);
 
     GfxViewParms params;
-    WalkFrom({-700, 0, 60}, {1, 0, 0}, &params);
+    WalkFrom({-700, 0, 60}, {1, 0, 0}, &params, 0.15f);
     EXPECT_EQ(VisibleCells(), (std::vector<int>{std::min(yard.south, yard.yard), std::max(yard.south, yard.yard)}));
     EXPECT_EQ(scene->dpvs.entVisData[0][12], 1);
     EXPECT_EQ(scene->dpvs.entVisData[0][13], 0);
