@@ -1,19 +1,26 @@
 // The world load: a map's render world found in the database by name and made current, then every
 // per-world set-up of the renderer in its one order, the checksum reported and the world's sun published
-// to the light tweak settings and built from them.
+// to the light tweak settings and built from them; the sample level's world from the disc, its static
+// models marked when in view.
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
 #include "core/q_angles.h"
 #include "database/database.h"
 #include "render/r_backend_data.h"
+#include "render/r_dpvs.h"
+#include "render/r_dpvs_walk.h"
 #include "render/r_dvars.h"
 #include "render/r_world.h"
 #include "render/render.h"
+#include "support/dpvs_grid_world.h"
 #include "support/fastfile_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,6 +134,56 @@ TEST_F(WorldLoadTest, TheWorldsSunIsPublishedToTheTweaksAndBuiltIntoItsSunLight)
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(light.dir[k], forward[k]) << k;
         EXPECT_EQ(rgp.world->sunPrimaryLightIndex, 0u);
+    }
+}
+} // namespace
+
+namespace
+{
+// The sample level's world from the disc: its quarters, and the crates placed in its north-east quarter
+// as static models.
+class SampleLevelWorldTest : public DvarTestOn<DatabaseTest>
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTestOn<DatabaseTest>::SetUp();
+        R_RegisterDvars();
+        rg = {};
+        rgp = {};
+        dpvsGlob = {};
+        std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        FF_LoadZoneBytes(bytes, "sample_level");
+        R_LoadWorld("maps/sample_level.d3dbsp", nullptr, 0);
+    }
+    void TearDown() override
+    {
+        // The world goes with its zone, which cannot go while the world is current.
+        rg = {};
+        rgp = {};
+        dpvsGlob = {};
+        DvarTestOn<DatabaseTest>::TearDown();
+    }
+};
+
+// Looking north from the south-east quarter the crates are in view and their static models are marked;
+// looking south they are not.
+TEST_F(SampleLevelWorldTest, TheCratesInViewAreMarkedAndThoseBehindTheEyeAreNot)
+{
+    const GfxWorld& world = *rgp.world;
+    ASSERT_EQ(world.dpvs.smodelCount, 3u);
+    for (const bool north : {true, false})
+    {
+        SCOPED_TRACE(north);
+        std::memset(world.dpvs.smodelVisData[0], 0, world.dpvs.smodelVisDataCount);
+        const dpvs_grid::Vec3 eye = {100.0f, -200.0f, 60.0f};
+        GfxViewParms params = dpvs_grid::ViewAt(eye, {0.0f, north ? 1.0f : -1.0f, 0.0f}, 1.0f, 0.75f);
+        R_SetupWorldSurfacesDpvs(&params);
+        R_AddWorldSurfacesDpvs(&params, R_CellForPoint(eye.data()));
+        for (unsigned int i = 0; i < world.dpvs.smodelCount; ++i)
+            EXPECT_EQ(world.dpvs.smodelVisData[0][i], north ? 1 : 0) << i;
     }
 }
 } // namespace
