@@ -365,6 +365,24 @@ TEST_F(GfxWorldLoadTest, AWriterMadeWorldLoadsBackFieldByField)
 }
 } // namespace
 
+TEST_F(GfxWorldLoadTest, MarkingTheWorldMarksTheAssetsItsRecordsName)
+{
+    TestGfxWorld f;
+    ASSERT_NE(Load(f), nullptr);
+    DB_ReleaseXAssets();
+    XAssetEntry* world = DB_FindXAssetEntry(ASSET_TYPE_GFXWORLD, f.world.name);
+    XAssetEntry* material = DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, "world_material");
+    XAssetEntry* image = DB_FindXAssetEntry(ASSET_TYPE_IMAGE, "~world_image");
+    XAssetEntry* lightDef = DB_FindXAssetEntry(ASSET_TYPE_LIGHT_DEF, "light_sun");
+    ASSERT_TRUE(world && material && image && lightDef);
+    EXPECT_FALSE(material->inuse || image->inuse || lightDef->inuse);
+    Mark_XAsset(ASSET_TYPE_GFXWORLD, world->asset.header);
+    EXPECT_TRUE(world->inuse);
+    EXPECT_TRUE(material->inuse);
+    EXPECT_TRUE(image->inuse);
+    EXPECT_TRUE(lightDef->inuse);
+}
+
 namespace
 {
 // The world's cells moved into a larger array (empty cells after the fixture's three), with everything
