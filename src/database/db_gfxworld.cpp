@@ -819,8 +819,8 @@ void CheckArraysPresent(const uint8_t* native, const DBStoredType* t)
 }
 
 // What the renderer's reads of the cell tree follow: a node's first word, for a split node its second
-// word, its plane and its two children, each child after the node. Only the words a walk from the root
-// can reach are read.
+// word, its plane and its two children, each child after the node and of no other split. Only the words
+// a walk from the root can reach are read.
 void CheckNodeStream(const GfxWorld* world)
 {
     const int cellCount = world->dpvsPlanes.cellCount;
@@ -842,6 +842,10 @@ void CheckNodeStream(const GfxWorld* world)
             Refuse("cell tree child past the tree");
         if (back <= i)
             Refuse("cell tree child before its node");
+        // A node that two splits share would be walked once for each path to it: a box's walk down a
+        // stream of such nodes could take time exponential in its length.
+        if (back == front || reached[(size_t)front] || reached[(size_t)back])
+            Refuse("cell tree node of two splits");
         reached[(size_t)front] = true;
         reached[(size_t)back] = true;
     }

@@ -497,6 +497,8 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          }},
         {"cell tree child past the tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 1; }},
         {"cell tree child before its node", [](TestGfxWorld& f, SpoilHolder&) { f.nodes[1] = 0; }},
+        // The second split's back child made its front child.
+        {"cell tree node of two splits", [](TestGfxWorld& f, SpoilHolder&) { f.nodes[4] = 2; }},
         {"world without its cell tree", [](TestGfxWorld& f, SpoilHolder&) { f.world.nodeCount = 0; }},
         {"cell tree plane of no axis",
          [](TestGfxWorld& f, SpoilHolder&) { f.planes[1].signbits = 8, f.planes[1].type = 3; }},
