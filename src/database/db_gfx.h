@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct DBStoredType;
+struct GfxWiiSurface;
 
 // Builds the image's GX texture object (and the palette of a colour-indexed image) from its texture's
 // size, format, levels and data; nothing when the texture has no data.
@@ -29,6 +30,8 @@ int64_t DB_GfxSkinPoolSourceCount(const void* native);
 // definitions, their display lists and arrays, and the skin pools' command streams against the model's
 // bones.
 void DB_CheckXModelGeometry(const XModel* model);
+// The same for one surface's geometry, its skin streams naming at most boneCount bones.
+void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount);
 const DBStoredType* DB_GfxPoolMember(uint16_t type);
 // Refuses a font the renderer would index past: fewer than 96 glyphs, a pixel height of 0, or glyphs
 // past the first 96 out of letter order.

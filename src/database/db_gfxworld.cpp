@@ -32,6 +32,7 @@
 // follows without a check of its own is checked once here, when the whole world is in.
 #include "database/db_fields.h"
 
+#include "database/db_gfx.h"
 #include "database/db_local.h"
 #include "render/r_dpvs.h"
 #include "render/r_scene.h"
@@ -953,6 +954,8 @@ void CheckStatic(const GfxWorld* world)
         const uint8_t lightmap = dpvs.surfaces[s].lightmapIndex;
         if (lightmap != NO_LIGHTMAP && lightmap >= world->lightmapCount)
             Refuse("surface lightmap past the lightmaps");
+        // The pipe reads a world surface's display list as it does a model's; no bone moves it.
+        DB_CheckSurfaceGeometry(dpvs.surfaces[s].wiiSurf, 0);
     }
     for (int i = 0; i < world->skySurfCount; ++i)
         if (world->skyStartSurfs[i] < 0 || world->skyStartSurfs[i] >= surfaces)

@@ -140,7 +140,7 @@ uint64_t ArrayRoom(const GfxWiiSurface& ws, const uint8_t* base)
     DB_CorruptZone("vertex array outside its surface's vertex pools");
 }
 
-void CheckSkinPools(const XModel* model, const GfxWiiSurface& ws)
+void CheckSkinPools(int boneCount, const GfxWiiSurface& ws)
 {
     vrxVtxInfo info{(uint16_t)ws.numPools, ws.pools};
     if (ws.numPools > 0xFFFF)
@@ -157,7 +157,7 @@ void CheckSkinPools(const XModel* model, const GfxWiiSurface& ws)
         ext.SourceBytes = skin.PosNorm ? (uint32_t)DB_GfxSkinPoolSourceCount(&skin) : 0;
         ext.WeightBytes = skin.Weights ? 2u * skin.NWeights : 0;
         ext.CmdWords = skin.CmdList ? 32u * skin.CmdBlocks : 0;
-        vrxCheckSkinPool(&skin, model->numBones, &info, ext);
+        vrxCheckSkinPool(&skin, boneCount, &info, ext);
     }
 }
 
@@ -267,15 +267,17 @@ int64_t DB_GfxSkinPoolSourceCount(const void* native)
     return (int64_t)pool->TotalVerts * vrxSkinOutputLayout(pool->Type, pool->PosGQR).Size;
 }
 
+void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount)
+{
+    if (ws.numPools < 0 || (ws.numPools && !ws.pools))
+        DB_CorruptZone("surface without its pools");
+    CheckSkinPools(boneCount, ws);
+    if (ws.vtxDef)
+        CheckVertexDefinition(ws);
+}
+
 void DB_CheckXModelGeometry(const XModel* model)
 {
     for (int s = 0; s < model->numsurfs; ++s)
-    {
-        const GfxWiiSurface& ws = model->surfs[s].wiiSurf;
-        if (ws.numPools < 0 || (ws.numPools && !ws.pools))
-            DB_CorruptZone("surface without its pools");
-        CheckSkinPools(model, ws);
-        if (ws.vtxDef)
-            CheckVertexDefinition(ws);
-    }
+        DB_CheckSurfaceGeometry(model->surfs[s].wiiSurf, model->numBones);
 }

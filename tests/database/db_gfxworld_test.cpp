@@ -505,6 +505,7 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
         {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.planes = nullptr; }},
         // Portals, box trees and cull groups.
+        {"display list vertex outside its array", [](TestGfxWorld& f, SpoilHolder&) { f.displayList[8] = 3; }},
         {"portal cell past the cells",
          [](TestGfxWorld& f, SpoilHolder&) { f.portals[3].cell = &f.cells[3]; }},
         {"array missing for its count",

@@ -137,11 +137,13 @@ TestGfxWorld::TestGfxWorld()
     component = {9, 0, 12, poolVerts};
     vtxDef.NComponents = 1;
     vtxDef.Components = &component;
-    for (int i = 0; i < 32; ++i)
-        displayList[i] = (uint8_t)(i * 7 + 1);
+    // One triangle of the pool's three positions, by 16-bit indices; the rest of the list is no-ops.
+    const uint8_t triangle[9] = {0x90, 0, 3, 0, 0, 0, 1, 0, 2};
+    memcpy(displayList, triangle, sizeof(triangle));
     vtxDef.DisplayList = displayList;
     vtxDef.DLSize = sizeof(displayList);
     vtxDef.VCD.vcd_lo = 3u << 9;
+    vtxDef.MaskA = vtxDef.MaskB = vtxDef.MaskC = 0xFFFFFFFFu; // the formats are wholly its own
     vtxDef.nTriangles = 1;
     surfaces[0].wiiSurf = {1, &pool, &vtxDef};
     sortedSurfIndex[0] = 1, sortedSurfIndex[1] = 0, sortedSurfIndex[2] = 2, sortedSurfIndex[3] = 3;
