@@ -1,7 +1,9 @@
-// A writer-made zone of a small render world (three cells with portals both ways, box trees, cull groups,
-// surfaces with and without geometry, static models, water, a light grid, a level-of-detail chain and
-// the three stream infos), its inflated content spoiled by the input (a position and a byte to store
-// there, per change): the loader must refuse or accept without reading outside the records. An accepted
+// A writer-made zone of a render world, its inflated content spoiled by the input (a position and a byte
+// to store there, per change, after a first byte choosing the world): a small world with every record in
+// use (three cells with portals both ways, box trees, cull groups, surfaces with and without geometry,
+// static models, water, a light grid, a level-of-detail chain and the three stream infos), or the sample
+// yard's world as its zone carries it (its rooms and yard, their portals, the brushes' faces with their
+// geometry and materials). The loader must refuse or accept without reading outside the records. An accepted
 // world is read as the renderer reads it: the cell of points and the boxes' walk down the cell tree,
 // the static models of a box through the cells' trees, and every index, run and runtime array the
 // renderer follows from the world's records, each to the element it names.
@@ -10,8 +12,14 @@
 #include "render/r_dpvs.h"
 #include "render/r_world.h"
 #include "support/test_gfxworld.h"
+#include "tools/cm_builder.h"
+#include "tools/ff_writer.h"
+#include "tools/gfxworld_builder.h"
 
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -218,17 +226,63 @@ void UseWorld(GfxWorld* w)
             Read(ref >= 0 ? d.surfaces[ref].topMipMins[0] : d.smodelDrawInsts[~ref].scale);
         }
 }
+
+// The yard's world from the builder, as the sample disc's zone carries it, with a material of each name
+// its surfaces ask for.
+class YardWorld
+{
+  public:
+    YardWorld()
+    {
+        const CMB_Description d = CMB_YardLevelDescription();
+        GWB_Options options;
+        options.findMaterial = [this](const char* name)
+        {
+            for (Material& m : materials_)
+                if (names_[&m - &materials_[0]] == name)
+                    return &m;
+            names_.emplace_back(name);
+            Material& m = materials_.emplace_back();
+            m.info.name = names_.back().c_str();
+            m.info.textureAtlasRowCount = 1;
+            m.info.textureAtlasColumnCount = 1;
+            return &m;
+        };
+        world_ = GWB_Build(d, GWB_YardLayout(d), options);
+    }
+    const char* Name() const { return world_->world.name; }
+    std::vector<uint8_t> Content()
+    {
+        FFZone zone;
+        for (Material& m : materials_)
+            zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = &m}});
+        zone.assets.push_back({ASSET_TYPE_GFXWORLD, {.gfxWorld = &world_->world}});
+        DBGfxWorldStoredForm stored(&world_->world);
+        return FF_WriteInflated(zone);
+    }
+
+  private:
+    std::deque<Material> materials_;
+    std::deque<std::string> names_;
+    std::unique_ptr<GWB_World> world_;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TestGfxWorld world;
-    static FuzzSpoiledZone zone([] { return world.Content(); });
-    if (!zone.Load(data, size))
+    if (!size)
         return 0;
-    XAssetEntry* entry = DB_FindXAssetEntry(ASSET_TYPE_GFXWORLD, world.world.name);
+    static TestGfxWorld small;
+    static FuzzSpoiledZone smallZone([] { return small.Content(); });
+    static YardWorld yard;
+    static FuzzSpoiledZone yardZone([] { return yard.Content(); });
+    const bool isYard = data[0] & 1;
+    FuzzSpoiledZone& zone = isYard ? yardZone : smallZone;
+    if (!zone.Load(data + 1, size - 1))
+        return 0;
+    XAssetEntry* entry = DB_FindXAssetEntry(ASSET_TYPE_GFXWORLD, isYard ? yard.Name() : small.world.name);
     if (entry && entry->zoneIndex)
         UseWorld(entry->asset.header.gfxWorld);
     return 0;
