@@ -498,11 +498,15 @@ cStaticModel_s CMB_PlaceStaticModel(const CMB_StaticModel& placed)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             model.invScaledAxis[i][j] = placed.axis[j][i] / placed.scale;
+    CMB_StaticModelBounds(placed, model.absmin, model.absmax);
+    return model;
+}
+} // namespace
+
+void CMB_StaticModelBounds(const CMB_StaticModel& placed, float* mins, float* maxs)
+{
     for (int i = 0; i < 3; ++i)
-    {
-        model.absmin[i] = placed.origin[i];
-        model.absmax[i] = placed.origin[i];
-    }
+        mins[i] = maxs[i] = placed.origin[i];
     bool first = true;
     for (int s = 0; s < placed.xmodel->numCollSurfs; ++s)
     {
@@ -516,15 +520,13 @@ cStaticModel_s CMB_PlaceStaticModel(const CMB_StaticModel& placed)
             {
                 float w = placed.origin[i] + local[0] * placed.axis[0][i] + local[1] * placed.axis[1][i] +
                           local[2] * placed.axis[2][i];
-                model.absmin[i] = first || w < model.absmin[i] ? w : model.absmin[i];
-                model.absmax[i] = first || w > model.absmax[i] ? w : model.absmax[i];
+                mins[i] = first || w < mins[i] ? w : mins[i];
+                maxs[i] = first || w > maxs[i] ? w : maxs[i];
             }
             first = false;
         }
     }
-    return model;
 }
-} // namespace
 
 std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
 {

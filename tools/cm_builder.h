@@ -116,6 +116,9 @@ struct CMB_Map
 };
 
 std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d);
+// A placed model's world box: the box of its collision boxes' corners as placed (its origin when it has
+// none).
+void CMB_StaticModelBounds(const CMB_StaticModel& placed, float* mins, float* maxs);
 // Fills cm with the map's records (cm then points into map).
 void CMB_Install(CMB_Map* map);
 

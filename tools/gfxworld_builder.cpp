@@ -538,30 +538,6 @@ class TreeBuilder
     std::vector<std::vector<uint16_t>>* smodelLists_;
 };
 
-// The static model's world box from its collision records, as the clip map places it.
-void StaticModelBox(const CMB_StaticModel& placed, float* mins, float* maxs)
-{
-    for (int k = 0; k < 3; ++k)
-        mins[k] = maxs[k] = placed.origin[k];
-    for (int s = 0; s < placed.xmodel->numCollSurfs; ++s)
-    {
-        const XModelCollSurf_s& surf = placed.xmodel->collSurfs[s];
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            float local[3];
-            for (int k = 0; k < 3; ++k)
-                local[k] = (corner >> k & 1 ? surf.maxs[k] : surf.mins[k]) * placed.scale;
-            for (int i = 0; i < 3; ++i)
-            {
-                const float v = placed.origin[i] + local[0] * placed.axis[0][i] +
-                                local[1] * placed.axis[1][i] + local[2] * placed.axis[2][i];
-                mins[i] = std::min(mins[i], v);
-                maxs[i] = std::max(maxs[i], v);
-            }
-        }
-    }
-}
-
 // Our sun: a mild ambient, a warm sun high in the south-east.
 SunLightParseParams SunSettings()
 {
@@ -827,7 +803,7 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
     {
         const CMB_StaticModel& placed = d.staticModels[i];
         GfxStaticModelInst inst{};
-        StaticModelBox(placed, inst.mins, inst.maxs);
+        CMB_StaticModelBounds(placed, inst.mins, inst.maxs);
         w->smodelInsts.push_back(inst);
         GfxStaticModelDrawInst draw{};
         for (int r = 0; r < 3; ++r)

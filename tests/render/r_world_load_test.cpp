@@ -60,7 +60,9 @@ struct OneCellWorld
     std::vector<uint32_t> entCellBits = std::vector<uint32_t>(512, 0u);
 };
 
-class WorldLoadTest : public DvarTestOn<DatabaseTest>
+// The renderer's settings and a clean renderer around each test; the world goes with its zone, which
+// cannot go while the world is current.
+class RendererWorldTest : public DvarTestOn<DatabaseTest>
 {
   protected:
     void SetUp() override
@@ -69,15 +71,26 @@ class WorldLoadTest : public DvarTestOn<DatabaseTest>
         R_RegisterDvars();
         rg = {};
         rgp = {};
-        FFZone zone;
-        zone.assets.push_back({ASSET_TYPE_GFXWORLD, {.gfxWorld = &source_.world}});
-        FF_LoadZoneBytes(FF_WriteZone(zone), "test");
+        dpvsGlob = {};
     }
     void TearDown() override
     {
         rg = {};
         rgp = {};
+        dpvsGlob = {};
         DvarTestOn<DatabaseTest>::TearDown();
+    }
+};
+
+class WorldLoadTest : public RendererWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        RendererWorldTest::SetUp();
+        FFZone zone;
+        zone.assets.push_back({ASSET_TYPE_GFXWORLD, {.gfxWorld = &source_.world}});
+        FF_LoadZoneBytes(FF_WriteZone(zone), "test");
     }
 
     OneCellWorld source_;
@@ -142,29 +155,17 @@ namespace
 {
 // The sample level's world from the disc: its quarters, and the crates placed in its north-east quarter
 // as static models.
-class SampleLevelWorldTest : public DvarTestOn<DatabaseTest>
+class SampleLevelWorldTest : public RendererWorldTest
 {
   protected:
     void SetUp() override
     {
-        DvarTestOn<DatabaseTest>::SetUp();
-        R_RegisterDvars();
-        rg = {};
-        rgp = {};
-        dpvsGlob = {};
+        RendererWorldTest::SetUp();
         std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff", std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
         FF_LoadZoneBytes(bytes, "sample_level");
         R_LoadWorld("maps/sample_level.d3dbsp", nullptr, 0);
-    }
-    void TearDown() override
-    {
-        // The world goes with its zone, which cannot go while the world is current.
-        rg = {};
-        rgp = {};
-        dpvsGlob = {};
-        DvarTestOn<DatabaseTest>::TearDown();
     }
 };
 

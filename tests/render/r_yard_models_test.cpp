@@ -503,6 +503,33 @@ TEST_F(RYardModelsTest, TheCarbineAndTheMountedGunAreRigidRecordsPlacedAtTheirOb
 
 namespace
 {
+// The renderer's default material, as start-up loads it with the built-ins, and the configuration's
+// entity numbers, for the time of a test.
+struct SceneEntityConfig
+{
+    SceneEntityConfig()
+    {
+        defaultMaterial.info.sortKey = 24;
+        defaultMaterial.info.drawSurf = R_MaterialTemplateKey(24, 3, 0);
+        rgm.defaultMaterial = &defaultMaterial;
+        gfxCfg.entCount = 2048;
+        gfxCfg.entnumNone = 1023;
+    }
+    ~SceneEntityConfig()
+    {
+        gfxCfg = savedCfg;
+        rgm.defaultMaterial = savedDefault;
+    }
+    SceneEntityConfig(const SceneEntityConfig&) = delete;
+    SceneEntityConfig& operator=(const SceneEntityConfig&) = delete;
+    GfxConfiguration savedCfg = gfxCfg;
+    Material* savedDefault = rgm.defaultMaterial;
+    Material defaultMaterial = {};
+};
+} // namespace
+
+namespace
+{
 // The yard soldier through the frame's visibility: linked into the one cell of a world, found by the
 // cell's command (bounded by his bones, posed and skinned there, not ahead), seen by view 0 after the walk
 // and given his camera draw surface in the entity stage of his material's region. His surface names no
@@ -512,23 +539,8 @@ TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDr
     ASSERT_NE(soldier_, nullptr);
     ASSERT_EQ(soldier_->materialHandles[0], nullptr) << "the sample soldier has a material now";
     TestWorld world;
-    // The renderer's default material, as start-up loads it with the built-ins.
-    Material defaultMaterial = {};
-    defaultMaterial.info.sortKey = 24;
-    defaultMaterial.info.drawSurf = R_MaterialTemplateKey(24, 3, 0);
-    struct Saved
-    {
-        GfxConfiguration cfg = gfxCfg;
-        Material* defaultMaterial = rgm.defaultMaterial;
-        ~Saved()
-        {
-            gfxCfg = cfg;
-            rgm.defaultMaterial = defaultMaterial;
-        }
-    } saved;
-    rgm.defaultMaterial = &defaultMaterial;
-    gfxCfg.entCount = 2048;
-    gfxCfg.entnumNone = 1023;
+    SceneEntityConfig config;
+    Material& defaultMaterial = config.defaultMaterial;
     std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
     std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
     const unsigned int stages[3] = {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL,
@@ -755,22 +767,7 @@ TEST_F(RYardModelsTest, TheSoldierThroughTheDoorIsDrawnAndTheOneNoPortalShowsIsC
 {
     ASSERT_NE(soldier_, nullptr);
     YardWorld yard;
-    Material defaultMaterial = {};
-    defaultMaterial.info.sortKey = 24;
-    defaultMaterial.info.drawSurf = R_MaterialTemplateKey(24, 3, 0);
-    struct Saved
-    {
-        GfxConfiguration cfg = gfxCfg;
-        Material* defaultMaterial = rgm.defaultMaterial;
-        ~Saved()
-        {
-            gfxCfg = cfg;
-            rgm.defaultMaterial = defaultMaterial;
-        }
-    } saved;
-    rgm.defaultMaterial = &defaultMaterial;
-    gfxCfg.entCount = 2048;
-    gfxCfg.entnumNone = 1023;
+    SceneEntityConfig config;
     std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
     std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
     R_ClearScene(0);
