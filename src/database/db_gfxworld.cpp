@@ -802,6 +802,10 @@ void CheckArraysPresent(const uint8_t* native, const DBStoredType* t)
         if (f->kind != DBF_PTR)
             continue;
         const int64_t count = DB_FieldCount(f, native);
+        // A null array's count is never read by the load, but the renderer takes any count but 0 as
+        // entries to walk.
+        if (count < 0)
+            Refuse("element count out of range");
         for (int k = 0; k < f->count; ++k)
         {
             const uint8_t* array;

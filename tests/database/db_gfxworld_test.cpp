@@ -504,6 +504,13 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.planes[1].signbits = 8, f.planes[1].type = 3; }},
         {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvsPlanes.planes = nullptr; }},
+        // A null array with a count below 0, which the stream walks would take for a tree.
+        {"element count out of range",
+         [](TestGfxWorld& f, SpoilHolder&)
+         {
+             f.world.geomStreamInfo.aabbTrees = nullptr;
+             f.world.geomStreamInfo.aabbTreeCount = -1;
+         }},
         // Portals, box trees and cull groups.
         {"display list vertex outside its array", [](TestGfxWorld& f, SpoilHolder&) { f.displayList[8] = 3; }},
         {"portal cell past the cells",
