@@ -219,17 +219,19 @@ void R_ClearDpvsScene()
 
 int R_CellForPoint(const float* point)
 {
-    const uint16_t* node = Planes().nodes;
-    for (;;)
+    // The walk is the whole cost of a lookup: the tree's fields are read once, not at every node.
+    const GfxWorldDpvsPlanes& tree = Planes();
+    const unsigned int leafLimit = static_cast<unsigned int>(tree.cellCount) + 1;
+    const cplane_s* planes = tree.planes;
+    const uint16_t* node = tree.nodes;
+    while (*node >= leafLimit)
     {
-        int cell;
-        if (IsLeaf(node, &cell))
-            return cell;
-        const cplane_s* plane = NodePlane(node);
+        const cplane_s* plane = &planes[*node - leafLimit];
         const float d = plane->normal[0] * point[0] + plane->normal[1] * point[1] + plane->normal[2] * point[2] -
                         plane->dist;
         node = d > 0.0f ? FrontChild(node) : BackChild(node);
     }
+    return *node - 1;
 }
 
 bool R_BoundsInCell(const mnode_t* root, int cellIndex, const float* mins, const float* maxs)
