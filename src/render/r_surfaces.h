@@ -14,6 +14,12 @@ void R_GenerateShadowCookies(int localClientNum, const GfxViewParms* viewParms, 
 void R_EmitShadowCookieSurfs(GfxViewInfo* viewInfo);
 // The world's lit and decal surfaces with their fades, lights and shadow bits (stages 0 and 3).
 void R_AddAllBspDrawSurfacesCamera(int clientIdx);
+// The visible surfaces [beginSurface, endSurface) into the stage, at most maxDrawSurfCount keys, sorted.
+void R_AddAllBspDrawSurfacesRangeCamera(unsigned int beginSurface, unsigned int endSurface, unsigned int stage,
+                                        unsigned int maxDrawSurfCount, int clientIdx);
+// One record of count surface numbers in the chain of the key.
+void R_AddBspDrawSurfs(GfxDrawSurf drawSurf, const unsigned short* list, unsigned int count,
+                       struct GfxBspDrawSurfData* surfData);
 // The surfaces [beginSurface, endSurface) into the stage as they are, unlit and unsorted.
 void R_AddAllBspDrawSurfacesCameraNonlit(unsigned int beginSurface, unsigned int endSurface, unsigned int stage);
 void R_AddAllStaticModelSurfacesCamera(int viewIndex);

@@ -5,11 +5,6 @@
 
 #include "core/call_trace.h"
 
-void R_WorldLod_FrameUpdate(float, const float*, int)
-{
-    COM_TRACE_CALL();
-}
-
 int R_GetPointLightPartitions(const GfxLight**)
 {
     COM_TRACE_CALL();
@@ -32,16 +27,6 @@ void R_EmitShadowCookieSurfs(GfxViewInfo*)
     COM_TRACE_CALL();
 }
 
-void R_AddAllBspDrawSurfacesCamera(int)
-{
-    COM_TRACE_CALL();
-}
-
-void R_AddAllBspDrawSurfacesCameraNonlit(unsigned int begin, unsigned int end, unsigned int stage)
-{
-    COM_TRACE_CALL_ARGS("%u %u %u", begin, end, stage);
-}
-
 void R_AddAllStaticModelSurfacesCamera(int)
 {
     COM_TRACE_CALL();
@@ -58,11 +43,6 @@ void R_SimpleWaterSceneRender(const float*, int, unsigned int)
 }
 
 void R_ShowWiiLightGrid(const float*)
-{
-    COM_TRACE_CALL();
-}
-
-void R_WorldLod_Init()
 {
     COM_TRACE_CALL();
 }

@@ -7,12 +7,14 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "core/hunk.h"
 #include "render/r_backend_data.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
 #include "render/r_pose.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
+#include "render/r_surfaces.h"
 #include "render/r_view.h"
 #include "render/render.h"
 #include "render_back/rb_inputs.h"
@@ -186,9 +188,26 @@ TEST_F(RenderSceneTest, TheStagesMergeIntoTheFramesThreeListsWithTheEffectsStage
         for (GfxDrawSurf key : keys)
             scene->drawSurfs[stage][scene->drawSurfCount[stage]++] = key;
     };
-    put(DRAWSURF_STAGE_BSP, {Key(1, 10), Key(3, 11)});
+    // The world's stages are its surfaces' pass's: two lit surfaces and a decal, visible.
+    Hunk_ResetForTest();
+    Com_InitHunkMemory();
+    struct HunkGone
+    {
+        ~HunkGone() { Hunk_ResetForTest(); }
+    } hunkGone;
+    R_WorldLod_Init();
+    GfxWorldDpvsStatic& dpvs = world_->world().dpvs;
+    const struct
+    {
+        unsigned int surface;
+        GfxDrawSurf key;
+    } surfaces[] = {{0, Key(3, 0)}, {2, Key(1, 0)}, {5, Key(4, 0)}};
+    for (const auto& surf : surfaces)
+    {
+        dpvs.surfaceVisData[0][surf.surface] = 1;
+        dpvs.surfaceMaterials[surf.surface] = surf.key;
+    }
     put(DRAWSURF_STAGE_SMODEL_LIGHT, {Key(2, 12)}); // the entity stages are the entity camera pass's own
-    put(DRAWSURF_STAGE_BSP_DECAL, {Key(4, 13)});
     put(DRAWSURF_STAGE_FX_LIGHT, {Key(6, 15), Key(5, 14)}); // the effects' own order, sorted here
     put(DRAWSURF_STAGE_SMODEL_EMISSIVE, {Key(7, 16)});
     put(DRAWSURF_STAGE_FX_EMISSIVE, {Key(9, 18), Key(8, 17)});
@@ -200,9 +219,12 @@ TEST_F(RenderSceneTest, TheStagesMergeIntoTheFramesThreeListsWithTheEffectsStage
     const auto keys = [](const GfxDrawSurfListInfo& info) {
         return std::vector<GfxDrawSurf>(info.drawSurfs, info.drawSurfs + info.drawSurfCount);
     };
+    // The world's keys lead to their chains in the primitive buffer: its first three words the chain of
+    // surface 0, the first in surface order (the record's header, its word and the closing 0), then
+    // surface 2's; the decals' pass starts a chunk of its own.
     EXPECT_EQ(view.litInfo.drawSurfs, &frame().drawSurfs[3]);
-    EXPECT_EQ(keys(view.litInfo), (std::vector<GfxDrawSurf>{Key(1, 10), Key(2, 12), Key(3, 11)}));
-    EXPECT_EQ(keys(view.decalInfo), (std::vector<GfxDrawSurf>{Key(4, 13), Key(5, 14), Key(6, 15)}));
+    EXPECT_EQ(keys(view.litInfo), (std::vector<GfxDrawSurf>{Key(1, 3), Key(2, 12), Key(3, 0)}));
+    EXPECT_EQ(keys(view.decalInfo), (std::vector<GfxDrawSurf>{Key(4, 512), Key(5, 14), Key(6, 15)}));
     EXPECT_EQ(keys(view.emissiveInfo), (std::vector<GfxDrawSurf>{Key(7, 16), Key(8, 17), Key(9, 18)}));
     EXPECT_EQ(frame().drawSurfCount, 12);
 }

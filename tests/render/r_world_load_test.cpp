@@ -5,6 +5,7 @@
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "core/hunk.h"
 #include "core/q_angles.h"
 #include "database/database.h"
 #include "render/r_backend_data.h"
@@ -69,6 +70,9 @@ class RendererWorldTest : public DvarTestOn<DatabaseTest>
     {
         DvarTestOn<DatabaseTest>::SetUp();
         R_RegisterDvars();
+        // The world load takes its level-of-detail tables from the hunk.
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
         rg = {};
         rgp = {};
         dpvsGlob = {};
@@ -78,6 +82,7 @@ class RendererWorldTest : public DvarTestOn<DatabaseTest>
         rg = {};
         rgp = {};
         dpvsGlob = {};
+        Hunk_ResetForTest();
         DvarTestOn<DatabaseTest>::TearDown();
     }
 };

@@ -11,6 +11,7 @@
 #include "client/cl_pose.h"
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
+#include "core/hunk.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/q_angles.h"
@@ -163,6 +164,9 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
     {
         DvarTestOn<DatabaseTest>::SetUp();
         R_RegisterDvars();
+        // The world load takes its level-of-detail tables from the hunk.
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
         savedConst_ = StartDObjSystems();
         cgArray = arrays_.cg.get();
         savedClients_ = clients;
@@ -210,6 +214,7 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
         scr_const = savedConst_;
         clients = savedClients_;
         cgArray = nullptr;
+        Hunk_ResetForTest();
         DvarTestOn<DatabaseTest>::TearDown();
     }
 

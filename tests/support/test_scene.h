@@ -51,6 +51,7 @@ class TestWorld
 {
   public:
     static constexpr unsigned int MODEL_COUNT = 64;
+    static constexpr unsigned int SURFACE_COUNT = 16;
     TestWorld() : saved_(rgp.world)
     {
         world_.name = "test";
@@ -61,6 +62,13 @@ class TestWorld
         world_.cells = cells_;
         world_.dpvsPlanes.sceneEntCellBits = entCellBits_;
         world_.sunLight = &sunLight_;
+        // Surfaces the world's passes may range over, none of them visible.
+        world_.dpvs.surfaceCount = SURFACE_COUNT;
+        for (uint8_t*& row : world_.dpvs.surfaceVisData)
+            row = surfaceVisData_;
+        world_.dpvs.surfaceMaterials = surfaceMaterials_;
+        world_.dpvs.dlightSurfaceEffects = dlightSurfaceEffects_;
+        world_.dpvs.shadowedSurfBits = shadowedSurfBits_;
         rgp.world = &world_;
     }
     ~TestWorld() { rgp.world = saved_; }
@@ -74,6 +82,10 @@ class TestWorld
     uint16_t nodes_[1] = {1}; // the one cell's leaf
     GfxCell cells_[1] = {};   // with no portals
     uint32_t entCellBits_[2 * 256] = {};
+    uint8_t surfaceVisData_[SURFACE_COUNT] = {};
+    GfxDrawSurf surfaceMaterials_[SURFACE_COUNT] = {};
+    uint8_t dlightSurfaceEffects_[SURFACE_COUNT / 2] = {};
+    uint8_t shadowedSurfBits_[SURFACE_COUNT / 8] = {};
     GfxLight sunLight_{};
     GfxWorld world_{};
 };
