@@ -23,6 +23,24 @@ void R_AddBspDrawSurfs(GfxDrawSurf drawSurf, const unsigned short* list, unsigne
 // The surfaces [beginSurface, endSurface) into the stage as they are, unlit and unsorted.
 void R_AddAllBspDrawSurfacesCameraNonlit(unsigned int beginSurface, unsigned int endSurface, unsigned int stage);
 void R_AddAllStaticModelSurfacesCamera(int viewIndex);
+// Whether a model is too small on screen at the LOD distance, by the pass's current LOD parameters.
+bool R_ModelIsSizeCulled(const struct XModel* model, float dist, float scale);
+// A model's pending instance lists, one per LOD, written as records under their keys.
+void R_SkinStaticModelsCamera(const struct XModel* model, unsigned int, int modelFade,
+                              unsigned short (*lists)[128], unsigned int* counts, bool,
+                              struct GfxSModelDrawSurfLightingData* surfData);
+void R_SkinStaticModelsCameraForSurface(const struct XModel* model, unsigned int, int modelFade,
+                                        unsigned short (*lists)[128], unsigned int* counts, unsigned int surfType,
+                                        bool, struct GfxSModelDrawSurfLightingData* surfData);
+void R_SkinStaticModelsCameraForLod(const struct XModel* model, unsigned int, int modelFade, unsigned short* list,
+                                    unsigned int count, unsigned int surfType, unsigned int lod, bool,
+                                    struct GfxSModelDrawSurfLightingData* surfData);
+// One record: its header (count | lod << 28), the surface's address and the instance numbers, which are
+// then ordered by their cached light setting.
+void R_AddDelayedStaticModelDrawSurf(struct GfxDelayedCmdBuf* delayedCmdBuf, struct XSurface* surface,
+                                     unsigned short* list, unsigned int count, unsigned int lod);
+// The static-model pass's LOD parameters while it runs.
+extern GfxLodParms g_lodParms;
 void R_SortAllStaticModelSurfacesCamera();
 void R_SimpleWaterSceneRender(const float* eyePos, int frameTime, unsigned int viewInfoIndex);
 // The light grid's debug display.

@@ -27,16 +27,6 @@ void R_EmitShadowCookieSurfs(GfxViewInfo*)
     COM_TRACE_CALL();
 }
 
-void R_AddAllStaticModelSurfacesCamera(int)
-{
-    COM_TRACE_CALL();
-}
-
-void R_SortAllStaticModelSurfacesCamera()
-{
-    COM_TRACE_CALL();
-}
-
 void R_SimpleWaterSceneRender(const float*, int, unsigned int)
 {
     COM_TRACE_CALL();

@@ -188,7 +188,8 @@ TEST_F(RenderSceneTest, TheStagesMergeIntoTheFramesThreeListsWithTheEffectsStage
         for (GfxDrawSurf key : keys)
             scene->drawSurfs[stage][scene->drawSurfCount[stage]++] = key;
     };
-    // The world's stages are its surfaces' pass's: two lit surfaces and a decal, visible.
+    // The world's and the static models' stages are their passes' own: two lit world surfaces and a
+    // decal, visible, and no static models; the effects stages are filled here.
     Hunk_ResetForTest();
     Com_InitHunkMemory();
     struct HunkGone
@@ -207,9 +208,7 @@ TEST_F(RenderSceneTest, TheStagesMergeIntoTheFramesThreeListsWithTheEffectsStage
         dpvs.surfaceVisData[0][surf.surface] = 1;
         dpvs.surfaceMaterials[surf.surface] = surf.key;
     }
-    put(DRAWSURF_STAGE_SMODEL_LIGHT, {Key(2, 12)}); // the entity stages are the entity camera pass's own
     put(DRAWSURF_STAGE_FX_LIGHT, {Key(6, 15), Key(5, 14)}); // the effects' own order, sorted here
-    put(DRAWSURF_STAGE_SMODEL_EMISSIVE, {Key(7, 16)});
     put(DRAWSURF_STAGE_FX_EMISSIVE, {Key(9, 18), Key(8, 17)});
     frame().drawSurfCount = 3; // surfaces the frame already holds stay in front
 
@@ -223,10 +222,10 @@ TEST_F(RenderSceneTest, TheStagesMergeIntoTheFramesThreeListsWithTheEffectsStage
     // surface 0, the first in surface order (the record's header, its word and the closing 0), then
     // surface 2's; the decals' pass starts a chunk of its own.
     EXPECT_EQ(view.litInfo.drawSurfs, &frame().drawSurfs[3]);
-    EXPECT_EQ(keys(view.litInfo), (std::vector<GfxDrawSurf>{Key(1, 3), Key(2, 12), Key(3, 0)}));
+    EXPECT_EQ(keys(view.litInfo), (std::vector<GfxDrawSurf>{Key(1, 3), Key(3, 0)}));
     EXPECT_EQ(keys(view.decalInfo), (std::vector<GfxDrawSurf>{Key(4, 512), Key(5, 14), Key(6, 15)}));
-    EXPECT_EQ(keys(view.emissiveInfo), (std::vector<GfxDrawSurf>{Key(7, 16), Key(8, 17), Key(9, 18)}));
-    EXPECT_EQ(frame().drawSurfCount, 12);
+    EXPECT_EQ(keys(view.emissiveInfo), (std::vector<GfxDrawSurf>{Key(8, 17), Key(9, 18)}));
+    EXPECT_EQ(frame().drawSurfCount, 10);
 }
 
 TEST_F(RenderSceneTest, OtherDrawMethodsPutTheWorldUnlitAndFullbrightDrawsEmissivesUnlit)
