@@ -2,6 +2,7 @@
 // bent, flattened or charred foliage, and the entry points are cheap enough to call whatever the scene.
 #include "render/r_foliage.h"
 
+#include "anim/xmodel_trace.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
 #include "database/xasset.h"
@@ -9,7 +10,6 @@
 #include "render/r_dpvs.h"
 #include "render/r_warning.h"
 #include "render/r_world.h"
-#include "anim/xmodel_trace.h"
 
 #include <cmath>
 #include <cstring>
@@ -154,7 +154,8 @@ void FreeActiveModel(uint32_t entry)
     g_activeModelInfos[entry].modelIndex = -1;
 }
 
-bool AABBOverlapsSphere(const float* mins, const float* maxs, float radiusSq, const float* center, float& distSq)
+bool AABBOverlapsSphere(const float* mins, const float* maxs, float radiusSq, const float* center,
+                        float& distSq)
 {
     distSq = 0.0f;
     for (int i = 0; i < 3; ++i)
@@ -225,8 +226,8 @@ void R_FoliageInitModels(const GfxWorld* world)
     Com_Printf(CON_CHANNEL_GFX, "\n");
     Com_Printf(CON_CHANNEL_GFX, "Foliage: --------------------------\n");
     Com_Printf(CON_CHANNEL_GFX, "Foliage: smodelCount = %d\n", static_cast<int>(smodelCount));
-    Com_Printf(CON_CHANNEL_GFX, "Foliage: foliage model count = %d (max=%d)\n", static_cast<int>(g_modelInfoCount),
-               FOLIAGE_MODELS_MAX);
+    Com_Printf(CON_CHANNEL_GFX, "Foliage: foliage model count = %d (max=%d)\n",
+               static_cast<int>(g_modelInfoCount), FOLIAGE_MODELS_MAX);
     Com_Printf(CON_CHANNEL_GFX, "Foliage: sizeof(g_modelInfos) = %d, element size = %d\n",
                static_cast<int>(sizeof(s_modelInfos)), static_cast<int>(sizeof(FoliageModelInfo)));
     Com_Printf(CON_CHANNEL_GFX, "Foliage: --------------------------\n\n");
@@ -380,7 +381,8 @@ void R_FoliageSetGrassWindForces(int, const float* pos, float radius, float stre
     PerFrameFoliageInfo& record = CurrentRecord();
     if (record.numGrassWindForces >= FOLIAGE_WIND_FORCES)
         return;
-    record.grassWindForces[record.numGrassWindForces++] = {{pos[0], pos[1]}, 1.0f / (radius * radius), strength};
+    record.grassWindForces[record.numGrassWindForces++] = {
+        {pos[0], pos[1]}, 1.0f / (radius * radius), strength};
 }
 
 void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float axis[3][3],
@@ -411,7 +413,8 @@ void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float* origin)
             if (!(g_isFoliageModel[index / 32] & (1u << (index % 32))))
                 continue;
             const GfxStaticModelInst& inst = rgp.world->dpvs.smodelInsts[index];
-            const float center[3] = {(inst.mins[0] + inst.maxs[0]) * 0.5f, (inst.mins[1] + inst.maxs[1]) * 0.5f,
+            const float center[3] = {(inst.mins[0] + inst.maxs[0]) * 0.5f,
+                                     (inst.mins[1] + inst.maxs[1]) * 0.5f,
                                      (inst.mins[2] + inst.maxs[2]) * 0.5f};
             if (DistanceSq(origin, center) < GRENADE_SQUASH_REACH_SQ)
                 g_modelInfos[index].squashAmountCur = SQUASH_AMOUNT_TARGET;

@@ -219,14 +219,14 @@ TEST_F(FoliageTest, InstantForcesAreKeptWithinTheirReachAndTheSeventeenthIsDropp
 
     struct Case
     {
-        float x;  // along x from the player
+        float x; // along x from the player
         bool vehicle;
         bool kept;
     };
     const Case cases[] = {
-        {282.0f, false, true},  // 250 + 32
+        {282.0f, false, true}, // 250 + 32
         {282.5f, false, false},
-        {350.0f, true, true},   // 250 + 100
+        {350.0f, true, true}, // 250 + 100
         {350.5f, true, false},
     };
     for (const Case& c : cases)
@@ -260,7 +260,7 @@ TEST_F(FoliageTest, InstantForcesAreKeptWithinTheirReachAndTheSeventeenthIsDropp
 TEST_F(FoliageTest, AGainingForceReachesExactlyOneAfterFourUpdatesAndHoldsAfterTheFifth)
 {
     PlayerAt(0.0f);
-    Fire(9, 100.0f, true); // the flamethrower's shake: maxAge 2
+    Fire(9, 100.0f, true);                                          // the flamethrower's shake: maxAge 2
     const GrassPersistForce& f = g_foliageInfo.persistantForces[7]; // the last free slot
     ASSERT_TRUE(f.isActive);
     EXPECT_EQ(f.id, 9u);
@@ -276,8 +276,8 @@ TEST_F(FoliageTest, AGainingForceReachesExactlyOneAfterFourUpdatesAndHoldsAfterT
         float percent;
         ShakeForceState state;
     };
-    const Step steps[] = {{0.25f, GAINING}, {0.5f, GAINING},     {0.75f, GAINING},
-                          {1.0f, GAINING},  {1.0f, MAINTAINING}};
+    const Step steps[] = {
+        {0.25f, GAINING}, {0.5f, GAINING}, {0.75f, GAINING}, {1.0f, GAINING}, {1.0f, MAINTAINING}};
     for (const Step& s : steps)
     {
         R_UpdateFoliageModels(0.1f);
@@ -306,9 +306,9 @@ TEST_F(FoliageTest, AForceRisesHoldsAndFadesOverItsLife)
     EXPECT_FALSE(f.isActive);
     EXPECT_EQ(f.curForcePercent, 0.0f);
     EXPECT_EQ(f.strength, 0.0f);
-    EXPECT_EQ(gaining, 7);      // 0.3 s, and one more to go above 1
+    EXPECT_EQ(gaining, 7);     // 0.3 s, and one more to go above 1
     EXPECT_EQ(maintaining, 9); // nine float steps of 0.05 sum to just above 0.3 x 1.5
-    EXPECT_EQ(decaying, 16);    // below 0 after 0.75 s
+    EXPECT_EQ(decaying, 16);   // below 0 after 0.75 s
 }
 
 TEST_F(FoliageTest, ARenewedForceHoldsItsStrengthOrRisesAgainFromWhereItWas)
@@ -463,7 +463,7 @@ TEST_F(FoliageTest, AGrenadeFlattensOnlyFoliageNearItAndShakesAsSourceZero)
 {
     // Model 3 is grass but beyond the grenade box; model 1 is grass inside it; 0 and 2 are not grass.
     insts_[0] = {{-300, -300, -300}, {300, 300, 300}};
-    insts_[1] = {{-300, -5, -5}, {600, 5, 5}};  // centre 150 from the blast: within about 316
+    insts_[1] = {{-300, -5, -5}, {600, 5, 5}};     // centre 150 from the blast: within about 316
     insts_[3] = {{-10, -10, -10}, {1000, 10, 10}}; // touches the box, centre 495 away
     insts_[2] = {{-8, -8, -8}, {8, 8, 8}};
     R_FoliageInitModels(&world_);

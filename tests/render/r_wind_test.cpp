@@ -52,7 +52,7 @@ TEST_F(WindTest, TheDirectionIsTheHorizontalPartMadeUnitLength)
         float dir[2];
     };
     const Case cases[] = {
-        {{3.0f, 4.0f, 12.0f}, {0.6f, 0.8f}},     // tilted: the vertical part goes
+        {{3.0f, 4.0f, 12.0f}, {0.6f, 0.8f}}, // tilted: the vertical part goes
         {{0.0f, -2.0f, -5.0f}, {0.0f, -1.0f}},
         {{-10.0f, 0.0f, 0.0f}, {-1.0f, 0.0f}},
     };
