@@ -1,6 +1,7 @@
 // The foliage's forces over their lives, the frame records they go into, and the squash of static models
 // by fire and grenades, on a small world of its own.
 #include "anim/xmodel.h"
+#include "core/com_print.h"
 #include "database/xasset.h"
 #include "render/r_backend_data.h"
 #include "render/r_foliage.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -137,7 +139,18 @@ TEST_F(FoliageTest, TheWorldLoadClearsTheRingAndSquashAndMarksModelsWithAGrassTe
     g_activeModelInfos[7] = {2, 0.2f};
     g_activeModelInfoIndex = 8;
     g_isFoliageModel[100] = 0xFFFFFFFFu;
+    const int start = com_consoleBufferCurLine;
     R_FoliageInitModels(&world_);
+    std::string printed;
+    for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
+        printed += com_consoleBuffer[line];
+    EXPECT_NE(printed.find("Foliage: --------------------------\n"
+                           "Foliage: smodelCount = 6\n"
+                           "Foliage: foliage model count = 6 (max=16384)\n"
+                           "Foliage: sizeof(g_modelInfos) = 16384, element size = 1\n"
+                           "Foliage: --------------------------\n"),
+              std::string::npos)
+        << printed;
     EXPECT_EQ(g_modelInfoCount, static_cast<uint32_t>(MODELS));
     EXPECT_EQ(RingEntries(), 0);
     EXPECT_EQ(g_activeModelInfoIndex, 8); // the ring's write position is kept
