@@ -29,14 +29,6 @@ void CG_AddSoundLengthNotify(int playbackId, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", playbackId, entnum);
 }
-void R_FoliageNotifyFootstep(int localClientNum, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
-void R_FoliageNotifyGrenadeExplosion(int localClientNum, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 void DynEntCl_MeleeEvent(int localClientNum, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);

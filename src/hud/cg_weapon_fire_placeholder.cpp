@@ -25,12 +25,6 @@ void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* sta
         static_cast<double>(end[1]), static_cast<double>(end[2]), static_cast<void*>(underwater),
         static_cast<void*>(whizby), static_cast<void*>(crack));
 }
-void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float (*)[3],
-                                 bool isFlamethrower)
-{
-    COM_TRACE_CALL_ARGS("%u %g %g %g %d", id, static_cast<double>(origin[0]), static_cast<double>(origin[1]),
-                        static_cast<double>(origin[2]), static_cast<int>(isFlamethrower));
-}
 void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*)[3], const float*, const float*,
                                 int mod, bool isVehicle)
 {

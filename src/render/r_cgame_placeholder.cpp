@@ -30,16 +30,6 @@ void R_StreamFreeThreadAndMemory()
     COM_TRACE_CALL();
 }
 
-void R_UpdateFoliageModels(float seconds)
-{
-    COM_TRACE_CALL();
-}
-
-void R_FoliageNotifyPlayerPosition(int localClientNum, const float* origin, const float (*axis)[3])
-{
-    COM_TRACE_CALL();
-}
-
 void R_WaterSimulationRestart()
 {
     COM_TRACE_CALL();

@@ -20,4 +20,3 @@ void R_InitWaterSimulation() {}
 
 void R_InitWater() {}
 
-void R_FoliageShutdown() {}

@@ -9,10 +9,6 @@
 #include "platform/sys_services.h"
 #include "render/r_dvars.h"
 
-void R_FoliageBeginFrame() {}
-
-void R_FoliageEndFrame() {}
-
 void R_Cinematic_AllocateMemory() {}
 
 void R_Cinematic_UpdateFrame()

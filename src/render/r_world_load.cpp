@@ -22,7 +22,7 @@ void R_LoadWorld(const char* name, int* checksum, int savegame)
 
     R_WorldLod_Init();
     R_SimpleWaterSetupPostWorldLoad();
-    R_FoliageInitModels();
+    R_FoliageInitModels(rgp.world);
 
     if (checksum)
         *checksum = (int)rgp.world->checksum;

@@ -17,7 +17,9 @@
 #include "game/g_fire.h"
 #include "game/g_local.h"
 #include "game/g_timed_damage.h"
+#include "render/r_backend_data.h"
 #include "render/r_foliage.h"
+#include "render/r_world.h"
 #include "sound/sound.h"
 #include "support/cg_arrays.h"
 #include "support/static_pools.h"
@@ -422,12 +424,47 @@ TEST_F(FireGridTest, TheSaveBlockIsBigEndianByteForByteAndLoadsBack)
 
     BG_ResetFire();
     EXPECT_FALSE(IsBurned(cell, 3, 9));
-    r_foliageBurn = {};
+    // A render world of two static models, one over the whole fire map and one far off it, so that the
+    // foliage shows which burns the load passes on.
+    GfxStaticModelInst insts[2] = {{{-1e4f, -1e4f, -1e4f}, {1e4f, 1e4f, 1e4f}},
+                                   {{1e5f, 1e5f, 1e5f}, {1e5f + 10, 1e5f + 10, 1e5f + 10}}};
+    GfxStaticModelDrawInst draws[2] = {};
+    uint16_t leaf[2] = {0, 1};
+    GfxAabbTree tree{};
+    for (int i = 0; i < 3; ++i)
+    {
+        tree.mins[i] = -1e6f;
+        tree.maxs[i] = 1e6f;
+    }
+    tree.smodelIndexCount = 2;
+    tree.smodelIndexes = leaf;
+    GfxCell renderCell{};
+    renderCell.aabbTree = &tree;
+    GfxWorld world{};
+    world.cells = &renderCell;
+    world.dpvsPlanes.cellCount = 1;
+    world.dpvs.smodelCount = 2;
+    world.dpvs.smodelInsts = insts;
+    world.dpvs.smodelDrawInsts = draws;
+    struct WorldGuard
+    {
+        GfxWorld* saved = rgp.world;
+        ~WorldGuard()
+        {
+            rgp.world = saved;
+            R_FoliageShutdown();
+            R_FoliageSetInitialBurnState();
+        }
+    } guard;
+    rgp.world = &world;
+    R_FoliageInitModels(&world);
     Load(bytes);
     EXPECT_TRUE(IsBurned(cell, 3, 9));
     EXPECT_EQ(gFireActiveCells[0].time, 0x01020304);
     EXPECT_EQ(gFireActiveCells[0].pos[2], -2.5f);
-    EXPECT_EQ(r_foliageBurn.instantNotifies, 1); // the visual state is synced from the loaded map
+    // The visual state is synced from the loaded map: the burned sample squashes what stands on it at once.
+    EXPECT_EQ(g_modelInfos[0].squashAmountCur, SQUASH_AMOUNT_TARGET);
+    EXPECT_EQ(g_modelInfos[1].squashAmountCur, 0);
     EXPECT_EQ(Save(), bytes);
 }
 

@@ -20,7 +20,9 @@ class WindTest : public DvarTest
         DvarTest::SetUp();
         BG_Wind_RegisterDvars();
         g_wind = {};
-        r_foliageWind = {};
+        R_InitWind();
+        g_foliageInfo = {};
+        g_mainThreadFoliageInfo = 0;
     }
     void TearDown() override
     {
@@ -48,7 +50,7 @@ TEST_F(WindTest, DefaultWindGivesVariantsAlongXWithinFivePercent)
     const FX_WindInfo& fx = FX_GetGlobalWind();
     EXPECT_EQ(fx.windVector[0], 1.0f);
     EXPECT_EQ(fx.lowWindStrengthPercent, 1.0f);
-    EXPECT_EQ(r_foliageWind.windDirection[0], 1.0f);
+    EXPECT_EQ(frontendWind.windDirection[0], 1.0f);
 }
 
 TEST_F(WindTest, ChangingTheWindAndBackRepeatsOffsetsAndRustle)
@@ -111,9 +113,10 @@ TEST_F(WindTest, GustsSpawnUpwindOfTheViewerAndDriftWithTheWind)
     cgArray = &cg;
     SetWind(100.0f, 0.0f, 0.0f);
     Dvar_SetFloatFromSource(Dvar_FindVar("wind_grass_gust_distance"), 0.0f, DVAR_SOURCE_INTERNAL);
-    R_FoliageBeginGrassWindForces();
+    R_FoliageBeginFrame();
     BG_UpdateWind(1000);
-    EXPECT_EQ(r_foliageWind.grassForceCount, WIND_GRASS_GUSTS);
+    const PerFrameFoliageInfo& frame = g_foliageInfo.perFrame[g_mainThreadFoliageInfo];
+    EXPECT_EQ(frame.numGrassWindForces, static_cast<uint32_t>(WIND_GRASS_GUSTS));
     for (int k = 0; k < WIND_GRASS_GUSTS; ++k)
     {
         const GrassWind& g = g_wind.grass[0][k];
@@ -125,8 +128,8 @@ TEST_F(WindTest, GustsSpawnUpwindOfTheViewerAndDriftWithTheWind)
         // Half a life upwind along x, no sideways shift with a zero distance.
         EXPECT_NEAR(g.pos[0], 500.0f - g.dir[0] * g.life_span * 0.0005f, 1e-3f);
         EXPECT_FLOAT_EQ(g.pos[1], -300.0f);
-        EXPECT_FLOAT_EQ(r_foliageWind.grassForces[k][2], 1.0f / (400.0f * 400.0f));
-        EXPECT_EQ(r_foliageWind.grassForces[k][3], 0.0f); // sin(0) at birth
+        EXPECT_FLOAT_EQ(frame.grassWindForces[k].inverseRadiusSquared, 1.0f / (400.0f * 400.0f));
+        EXPECT_EQ(frame.grassWindForces[k].strength, 0.0f); // sin(0) at birth
     }
     const GrassWind before = g_wind.grass[0][0];
     BG_UpdateWind(1500);
