@@ -40,7 +40,3 @@ void R_FoliageNotifyPlayerPosition(int localClientNum, const float* origin, cons
     COM_TRACE_CALL();
 }
 
-void R_WaterSimulationRestart()
-{
-    COM_TRACE_CALL();
-}

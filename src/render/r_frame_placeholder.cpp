@@ -9,15 +9,9 @@ void R_StreamInit() {}
 
 void R_GeomStreamInit() {}
 
-void R_SimpleWaterInit() {}
-
 void R_CreateDynamicBuffers() {}
 
 void R_Cinematic_Init() {}
 
-
-void R_InitWaterSimulation() {}
-
-void R_InitWater() {}
 
 void R_FoliageShutdown() {}

@@ -52,22 +52,12 @@ void R_SortAllStaticModelSurfacesCamera()
     COM_TRACE_CALL();
 }
 
-void R_SimpleWaterSceneRender(const float*, int, unsigned int)
-{
-    COM_TRACE_CALL();
-}
-
 void R_ShowWiiLightGrid(const float*)
 {
     COM_TRACE_CALL();
 }
 
 void R_WorldLod_Init()
-{
-    COM_TRACE_CALL();
-}
-
-void R_SimpleWaterSetupPostWorldLoad()
 {
     COM_TRACE_CALL();
 }
