@@ -359,6 +359,9 @@ void R_SimpleWaterSceneRender(const float* eyePos, int, unsigned int)
     if (!world || world->simpleWaterData.numCells <= 0)
         return;
     const GfxSimpleWaterData& water = world->simpleWaterData;
+    // Water without a material has nothing to be drawn with (and no key to go out under).
+    if (!water.waterMaterial)
+        return;
     s_alphaSlope = 255.0f * (water.maxAlpha - water.minAlpha) / (water.maxAlphaDepth - water.minAlphaDepth);
     s_alphaIntercept = 255.0f * water.minAlpha - s_alphaSlope * water.minAlphaDepth;
 

@@ -274,7 +274,10 @@ TEST_F(SimpleWaterTest, TheSceneEmitsOneLitStaticModelSurfacePerVisibleCellWithi
               R_DrawSurfSet(key, DRAWSURF_OBJECT_ID, 0));
     EXPECT_EQ(s_warnings, (std::vector<GfxWarningType>{R_WARN_DRAW_SURF_STAGE_FULL}));
 
-    // A world without water emits nothing.
+    // Water without a material, and a world without water, emit nothing.
+    world_.simpleWaterData.waterMaterial = nullptr;
+    EXPECT_TRUE(Emit(eye).empty());
+    world_.simpleWaterData.waterMaterial = &material_;
     world_.simpleWaterData.numCells = 0;
     EXPECT_TRUE(Emit(eye).empty());
 }
