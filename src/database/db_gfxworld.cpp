@@ -1020,7 +1020,8 @@ void CheckWater(const GfxWorld* world)
     if (water.numCells < 0 || water.numWaveGens < 0 || water.numWaveGens > MAX_WAVE_GENS)
         Refuse("water of more than 2 wave generators");
     // Both differences divide: the palette's colour ramp and the depth-to-opacity line.
-    if (water.numCells > 0 && (water.maxAlpha == water.minAlpha || water.maxAlphaDepth == water.minAlphaDepth))
+    const bool flat = water.maxAlpha == water.minAlpha || water.maxAlphaDepth == water.minAlphaDepth;
+    if (water.numCells > 0 && flat)
         Refuse("water of equal alphas or alpha depths");
 }
 

@@ -130,7 +130,8 @@ void InitializeVertices()
 
     uint8_t* quad = AllocTemplate(SIMPLE_WATER_SIMPLE_VERTEX_BYTES, 32, "simple water vertices");
     std::memset(quad, 0, SIMPLE_WATER_SIMPLE_VERTEX_BYTES);
-    const uint16_t corners[4][3] = {{0, 0, 32767}, {65535, 0, 32767}, {0, 65535, 32767}, {65535, 65535, 32767}};
+    const uint16_t corners[4][3] = {
+        {0, 0, 32767}, {65535, 0, 32767}, {0, 65535, 32767}, {65535, 65535, 32767}};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k)
             PutBig16(quad + i * VERTEX_BYTES + 2 * k, corners[i][k]);

@@ -196,7 +196,8 @@ TEST_F(SimpleWaterTest, StartUpMakesTheStripListTheQuadTheGridAndAWhiteRamp)
         EXPECT_EQ(Big16(t.vertexTemplate + 6 * g.v + 2), g.y) << g.v;
         EXPECT_EQ(Big16(t.vertexTemplate + 6 * g.v + 4), 0) << g.v;
     }
-    const uint16_t corners[4][3] = {{0, 0, 32767}, {65535, 0, 32767}, {0, 65535, 32767}, {65535, 65535, 32767}};
+    const uint16_t corners[4][3] = {
+        {0, 0, 32767}, {65535, 0, 32767}, {0, 65535, 32767}, {65535, 65535, 32767}};
     for (int c = 0; c < 4; ++c)
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(Big16(t.simpleVertexArray + 6 * c + 2 * k), corners[c][k]) << c << " " << k;
@@ -210,9 +211,9 @@ TEST_F(SimpleWaterTest, StartUpMakesTheStripListTheQuadTheGridAndAWhiteRamp)
 TEST_F(SimpleWaterTest, ALoadedWorldsPaletteRunsFromItsMinimumToItsMaximumColourClamped)
 {
     GfxSimpleWaterData& w = world_.simpleWaterData;
-    w.minColor[0] = 0, w.maxColor[0] = 1;     // red rises 2 an entry from -127.5
+    w.minColor[0] = 0, w.maxColor[0] = 1;       // red rises 2 an entry from -127.5
     w.minColor[1] = 0.5f, w.maxColor[1] = 0.5f; // green stays at 127.5
-    w.minColor[2] = 1, w.maxColor[2] = 0;     // blue falls 2 an entry from 382.5
+    w.minColor[2] = 1, w.maxColor[2] = 0;       // blue falls 2 an entry from 382.5
     R_SimpleWaterSetupPostWorldLoad();
     const uint8_t* palette = R_SimpleWaterTemplates().colorPalette;
     const struct
@@ -220,7 +221,7 @@ TEST_F(SimpleWaterTest, ALoadedWorldsPaletteRunsFromItsMinimumToItsMaximumColour
         int entry;
         uint8_t rgb[3];
     } cases[] = {
-        {0, {0, 127, 255}},   {63, {0, 127, 255}},  {64, {0, 127, 254}},  {65, {2, 127, 252}},
+        {0, {0, 127, 255}},     {63, {0, 127, 255}},  {64, {0, 127, 254}},  {65, {2, 127, 252}},
         {127, {126, 127, 128}}, {191, {254, 127, 0}}, {192, {255, 127, 0}}, {255, {255, 127, 0}},
     };
     for (const auto& c : cases)
@@ -236,8 +237,9 @@ TEST_F(SimpleWaterTest, ALoadedWorldsPaletteRunsFromItsMinimumToItsMaximumColour
 
 TEST_F(SimpleWaterTest, TheSceneEmitsOneLitStaticModelSurfacePerVisibleCellWithinTheCullDistance)
 {
-    const GfxDrawSurf key = R_DrawSurfSet(R_DrawSurfSet(material_.info.drawSurf, DRAWSURF_SURF_TYPE, SF_SIMPLE_WATER),
-                                          DRAWSURF_CUSTOM_INDEX, 0);
+    const GfxDrawSurf key =
+        R_DrawSurfSet(R_DrawSurfSet(material_.info.drawSurf, DRAWSURF_SURF_TYPE, SF_SIMPLE_WATER),
+                      DRAWSURF_CUSTOM_INDEX, 0);
     const struct
     {
         const char* name;
@@ -266,11 +268,14 @@ TEST_F(SimpleWaterTest, TheSceneEmitsOneLitStaticModelSurfacePerVisibleCellWithi
     EXPECT_TRUE(s_warnings.empty());
 
     // A full list drops the cell and says so once a frame.
-    scene->drawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT] = scene->maxDrawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT] - 1;
+    scene->drawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT] =
+        scene->maxDrawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT] - 1;
     const float eye[3] = {2400, 800, 100};
     R_SimpleWaterSceneRender(eye, 0, 0);
-    EXPECT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT], scene->maxDrawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT]);
-    EXPECT_EQ(scene->drawSurfs[DRAWSURF_STAGE_SMODEL_LIGHT][scene->maxDrawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT] - 1],
+    EXPECT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT],
+              scene->maxDrawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT]);
+    EXPECT_EQ(scene->drawSurfs[DRAWSURF_STAGE_SMODEL_LIGHT]
+                              [scene->maxDrawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT] - 1],
               R_DrawSurfSet(key, DRAWSURF_OBJECT_ID, 0));
     EXPECT_EQ(s_warnings, (std::vector<GfxWarningType>{R_WARN_DRAW_SURF_STAGE_FULL}));
 
@@ -362,12 +367,12 @@ TEST_F(SimpleWaterTest, TheIntegerParabolaMovesTheGridAndClampsAtTwoHundredUnits
         uint16_t z;
         uint8_t color;
     } cases[] = {
-        {100, 0.25f, 16383, 0},     // -sin at a quarter: 100 down; (40 - 100) deep is no opacity
-        {100, 0.5f, 32767, 114},    // a half: 0
-        {100, 0.75f, 49151, 242},   // three quarters: 100 up, read 140 deep
-        {100, 0.125f, 20479, 19},   // an eighth: the parabola's 0.75, 75 down
-        {1000, 0.25f, 0, 0},        // beyond 200 down: the bottom of the range
-        {1000, 0.75f, 65535, 255},  // beyond 200 up: the top
+        {100, 0.25f, 16383, 0},    // -sin at a quarter: 100 down; (40 - 100) deep is no opacity
+        {100, 0.5f, 32767, 114},   // a half: 0
+        {100, 0.75f, 49151, 242},  // three quarters: 100 up, read 140 deep
+        {100, 0.125f, 20479, 19},  // an eighth: the parabola's 0.75, 75 down
+        {1000, 0.25f, 0, 0},       // beyond 200 down: the bottom of the range
+        {1000, 0.75f, 65535, 255}, // beyond 200 up: the top
     };
     for (const auto& c : cases)
     {
