@@ -1019,6 +1019,10 @@ void CheckWater(const GfxWorld* world)
     const GfxSimpleWaterData& water = world->simpleWaterData;
     if (water.numCells < 0 || water.numWaveGens < 0 || water.numWaveGens > MAX_WAVE_GENS)
         Refuse("water of more than 2 wave generators");
+    // Both differences divide: the palette's colour ramp and the depth-to-opacity line.
+    const bool flat = water.maxAlpha == water.minAlpha || water.maxAlphaDepth == water.minAlphaDepth;
+    if (water.numCells > 0 && flat)
+        Refuse("water of equal alphas or alpha depths");
 }
 
 void CheckLightGrid(const GfxWorld* world)

@@ -29,8 +29,3 @@ void R_StreamFreeThreadAndMemory()
 {
     COM_TRACE_CALL();
 }
-
-void R_WaterSimulationRestart()
-{
-    COM_TRACE_CALL();
-}

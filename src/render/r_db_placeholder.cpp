@@ -21,5 +21,3 @@ void Load_Texture(gpuTexture* texture, unsigned long size, GfxImage* image)
     texture->Data = image->pixels;
 }
 
-// Water needs nothing more on this platform.
-void Load_PicmipWater(water_t** water) {}

@@ -3,6 +3,7 @@
 #include "render/r_dvars.h"
 
 #include "core/dvar.h"
+#include "render/r_simple_water.h"
 
 #include <cfloat>
 #include <climits>
@@ -765,7 +766,7 @@ void R_RegisterDvars()
 {
     const std::span<const DvarTableRow> rows(s_rendererDvars);
     R_RegisterSunDvars();
-    // The simple water has no settings of its own on this platform.
+    R_SimpleWaterRegisterDvars();
     Dvar_RegisterTable(rows.subspan(R_SUN_DVAR_COUNT, R_OUTDOOR_FEATHER_ROW + 1 - R_SUN_DVAR_COUNT));
     Dvar_SetModified(r_outdoorFeather);
     Dvar_RegisterTable(rows.subspan(R_OUTDOOR_FEATHER_ROW + 1));

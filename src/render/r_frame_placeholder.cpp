@@ -9,14 +9,6 @@ void R_StreamInit() {}
 
 void R_GeomStreamInit() {}
 
-void R_SimpleWaterInit() {}
-
 void R_CreateDynamicBuffers() {}
 
 void R_Cinematic_Init() {}
-
-
-void R_InitWaterSimulation() {}
-
-void R_InitWater() {}
-

@@ -27,17 +27,7 @@ void R_EmitShadowCookieSurfs(GfxViewInfo*)
     COM_TRACE_CALL();
 }
 
-void R_SimpleWaterSceneRender(const float*, int, unsigned int)
-{
-    COM_TRACE_CALL();
-}
-
 void R_ShowWiiLightGrid(const float*)
-{
-    COM_TRACE_CALL();
-}
-
-void R_SimpleWaterSetupPostWorldLoad()
 {
     COM_TRACE_CALL();
 }

@@ -1,8 +1,31 @@
-// The renderer's water surface simulation as the client game disturbs it.
+// The renderer's water surface simulation as the rest of the game sees it. No surface is simulated on this
+// platform: disturbances change nothing and the queries answer fixed heights, but for the global height,
+// which is the sea level of the world's simple water.
 #pragma once
+
+struct GfxCmdBufSourceState;
+struct dvar_s;
+
+// The back end's code constants of the water: a far plane for the simulated surface and its scroll.
+constexpr int CONST_SRC_CODE_WATER_FAR_PLANE = 61;
+constexpr int CONST_SRC_CODE_WATER_SCROLL = 96;
+
+// The answer of the global height query where the world has no water with a material.
+constexpr float WATER_HEIGHT_NO_WATER = -10000.0f;
+// The answer of the local height query: no water is simulated anywhere.
+constexpr float WATER_HEIGHT_UNSIMULATED = -32768.0f;
+
+extern const dvar_s* r_watersim_scroll;
 
 void R_WaterSimulationSetHeight(const float* origin, float radius, float depth, float lerpRate);
 // The water surface's height under a point; -32768 where no water is simulated.
 float R_WaterSimulationGetHeight(const float* point);
 // Whether a point is under the simulated water's surface; no water is simulated under the eye here.
 bool R_WaterSimulationIsUnderWater(const float* point);
+// Leaves out untouched: no average height is known.
+bool R_WaterSimulationGetAverageHeight(float* out);
+void R_WaterSimulationNotifyExplosion(const float* pos);
+void R_WaterSimulationCmd(void* cmd);
+void R_WaterSimulationRenderSprites(int localClientNum);
+// Brings the water's code constants up to date, bumping the version of each that changes only.
+void R_SetWaterSimulationConstants(GfxCmdBufSourceState* source, float time);

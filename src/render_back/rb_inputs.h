@@ -57,6 +57,23 @@ struct GfxCmdBufSourceState
     float world2ViewMatrix[4][4];
 };
 
+// The time code constant: the game time in seconds is its fourth component.
+constexpr int CONST_SRC_CODE_GAMETIME = 18;
+
+struct GfxCmdBufState;
+
+// The pair of back-end records every back-end draw works with: what it draws from and what the pipe holds.
+struct GfxCmdBufContext
+{
+    GfxCmdBufSourceState* source;
+    GfxCmdBufState* state;
+};
+
+struct GfxMatrix;
+struct GfxWiiSurface;
+// Draws a surface's vertex definition with the current material pass and the world matrix.
+void R_DrawWiiSurface(GfxCmdBufContext context, const GfxWiiSurface* surface, const GfxMatrix* worldMatrix);
+
 enum GfxRenderTargetId
 {
     R_RENDERTARGET_SAVED_SCREEN = 0,

@@ -41,3 +41,8 @@ void R_SetFrameFog(GfxCmdBufInput*, const GfxViewInfo*)
 {
     COM_TRACE_CALL();
 }
+
+void R_DrawWiiSurface(GfxCmdBufContext, const GfxWiiSurface*, const GfxMatrix*)
+{
+    COM_TRACE_CALL();
+}

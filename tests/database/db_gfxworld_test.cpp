@@ -626,6 +626,10 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
              f.world.simpleWaterData.waveGens = h.waveGens.data();
              f.world.simpleWaterData.numWaveGens = 3;
          }},
+        {"water of equal alphas or alpha depths",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.maxAlpha = 0.2f; }},
+        {"water of equal alphas or alpha depths",
+         [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.maxAlphaDepth = 1; }},
         {"array missing for its count",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.simpleWaterData.cells = nullptr; }},
         {"text without its terminating 0", [](TestGfxWorld& f, SpoilHolder&)
