@@ -33,6 +33,8 @@ constexpr int TEXTURE_SRC_CODE_COUNT = 38;
 // pass of the back end claims yet; the back end's technique tables settle them.
 constexpr int CONST_SRC_CODE_DEBUG_SHADER = 20;
 constexpr int CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS = 21;
+// The game time: its fourth component is the time in seconds.
+constexpr int CONST_SRC_CODE_GAMETIME = 18;
 constexpr int TEXTURE_SRC_CODE_RESOLVED_POST_SUN = 21;
 
 struct GfxCmdBufInput
@@ -55,6 +57,15 @@ struct GfxCmdBufSourceState
     unsigned short constVersions[CONST_SRC_CODE_COUNT];
     float eyeOffset[3];
     float world2ViewMatrix[4][4];
+};
+
+struct GfxCmdBufState;
+
+// What every back-end draw takes: the inputs it reads and the pipe state it changes.
+struct GfxCmdBufContext
+{
+    GfxCmdBufSourceState* source;
+    GfxCmdBufState* state;
 };
 
 enum GfxRenderTargetId
