@@ -168,7 +168,9 @@ vrxVtxDef* CreateSimpleFlagVtxDefNoTan(GfxWiiSurface* origSurf, GfxCmdBufContext
     const GfxVertexPool* nrmPool = GetPoolForComponent(origSurf, &orig->Components[nrm.component]);
     if (!posPool || !nrmPool)
         return orig;
-    // The new arrays hold NVerts floats triples each: no index may write past them.
+    // The indices come from model data, read at the offsets the component order gives, which need not
+    // be those the pipe reads; the new arrays hold NVerts float triples each, and no index may write past
+    // them or read past its pool.
     pos.limit = std::min<uint32_t>(pos.limit, posPool->NVerts);
     nrm.limit = std::min<uint32_t>(nrm.limit, nrmPool->NVerts);
 
@@ -176,6 +178,7 @@ vrxVtxDef* CreateSimpleFlagVtxDefNoTan(GfxWiiSurface* origSurf, GfxCmdBufContext
     const uint32_t posFrac = R_WiiGetComponentFrac(orig, GX_VA_POS);
     const uint32_t texFrac = R_WiiGetComponentFrac(orig, GX_VA_TEX0);
 
+    // The native record holds pointers, so it takes their alignment where the console's took 4.
     auto* def =
         static_cast<vrxVtxDef*>(vrxRenderAlloc(sizeof(vrxVtxDef), std::max<uint32_t>(4, alignof(vrxVtxDef))));
     *def = *orig;
