@@ -33,6 +33,8 @@ constexpr int TEXTURE_SRC_CODE_COUNT = 38;
 // pass of the back end claims yet; the back end's technique tables settle them.
 constexpr int CONST_SRC_CODE_DEBUG_SHADER = 20;
 constexpr int CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS = 21;
+// The game time: its fourth component is the time in seconds.
+constexpr int CONST_SRC_CODE_GAMETIME = 18;
 constexpr int TEXTURE_SRC_CODE_RESOLVED_POST_SUN = 21;
 
 struct GfxCmdBufInput
@@ -56,9 +58,6 @@ struct GfxCmdBufSourceState
     float eyeOffset[3];
     float world2ViewMatrix[4][4];
 };
-
-// The time code constant: the game time in seconds is its fourth component.
-constexpr int CONST_SRC_CODE_GAMETIME = 18;
 
 struct GfxCmdBufState;
 
