@@ -48,7 +48,8 @@ float DistSqToViewOrg(const GfxLight* light)
 
 // Whether a is strictly more important than b. Spot lights outrank every other type; lights of one type
 // compare radius / distance without division; what is left equal goes by memory order (the added order),
-// so that the same scene always draws the same lights.
+// so that the same scene always draws the same lights. No two lights compare equal, which the selection's
+// scans need to move past each swap.
 bool MoreImportant(const GfxLight* a, const GfxLight* b)
 {
     if (a->type != b->type)
