@@ -15,6 +15,7 @@
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
 #include "render/r_entity_surfs.h"
+#include "render/r_lights.h"
 #include "render/r_model_pose.h"
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
@@ -107,50 +108,6 @@ int R_AllocSceneModel()
         return MAX_SCENE_MODELS;
     scene->sceneModelCount = slot + 1;
     return slot;
-}
-
-// ---- lights on the entities -----------------------------------------------------------------------------
-
-int GetLightBitsForBounds(const float* bounds)
-{
-    int bits = 0;
-    for (int i = 0; i < scene->visibleLightCount; ++i)
-    {
-        const GfxLight* light = scene->visibleLights[i];
-        if (light->type != GFX_LIGHT_TYPE_OMNI)
-            continue;
-        float distSq = 0.0f;
-        for (int k = 0; k < 3; ++k)
-        {
-            const float p = light->origin[k];
-            const float d = p < bounds[k] ? bounds[k] - p : (p > bounds[3 + k] ? p - bounds[3 + k] : 0.0f);
-            distSq += d * d;
-        }
-        if (distSq < light->radius * light->radius)
-            bits |= 1 << i;
-    }
-    return bits;
-}
-
-int GetLightBitsForSphere(const float* centre, float radius)
-{
-    int bits = 0;
-    for (int i = 0; i < scene->visibleLightCount; ++i)
-    {
-        const GfxLight* light = scene->visibleLights[i];
-        if (light->type != GFX_LIGHT_TYPE_OMNI)
-            continue;
-        float distSq = 0.0f;
-        for (int k = 0; k < 3; ++k)
-        {
-            const float d = centre[k] - light->origin[k];
-            distSq += d * d;
-        }
-        const float reach = light->radius + radius;
-        if (distSq < reach * reach)
-            bits |= 1 << i;
-    }
-    return bits;
 }
 
 // ---- the cells' entities --------------------------------------------------------------------------------

@@ -4,17 +4,52 @@
 #include "render/r_surfaces.h"
 
 #include "core/call_trace.h"
+#include "render/r_box_query.h"
+#include "render/r_world.h"
 
-int R_GetPointLightPartitions(const GfxLight**)
+namespace
 {
-    COM_TRACE_CALL();
-    return 0;
+bool BoxesOverlap(const float* mins, const float* maxs, const float* otherMins, const float* otherMaxs)
+{
+    for (int k = 0; k < 3; ++k)
+        if (maxs[k] < otherMins[k] || otherMaxs[k] < mins[k])
+            return false;
+    return true;
+}
+} // namespace
+
+// Every surface's bounds tested in surface order, in place of the walk of the cells.
+void R_BoxSurfaces(const float* mins, const float* maxs, const BoxSurfaceFilter* allowSurf, void* callbackContext,
+                   const GfxSurface*** surfLists, int surfListSize, int* surfCounts, int listCount)
+{
+    const GfxWorldDpvsStatic& dpvs = rgp.world->dpvs;
+    for (int k = 0; k < listCount; ++k)
+        surfCounts[k] = 0;
+    for (unsigned int s = 0; s < dpvs.surfaceCount; ++s)
+    {
+        const GfxSurface& surface = dpvs.surfaces[s];
+        if (!BoxesOverlap(mins, maxs, surface.bounds[0], surface.bounds[1]))
+            continue;
+        for (int k = 0; k < listCount; ++k)
+            if (allowSurf[k](static_cast<int>(s), callbackContext))
+                surfLists[k][surfCounts[k]++] = &surface;
+        for (int k = 0; k < listCount; ++k)
+            if (surfCounts[k] == surfListSize)
+                return;
+    }
 }
 
-void R_SetupDLightEffects(GfxViewInfo* viewInfo)
+// Every static model's box tested in index order, in place of the walk of the cells.
+int R_BoxStaticModels(const float* mins, const float* maxs, BoxStaticModelFilter allowSModel, uint16_t* smodelList,
+                      int smodelListSize)
 {
-    COM_TRACE_CALL();
-    viewInfo->pointLightCount = 0;
+    const GfxWorldDpvsStatic& dpvs = rgp.world->dpvs;
+    int count = 0;
+    for (unsigned int i = 0; i < dpvs.smodelCount && count < smodelListSize; ++i)
+        if (allowSModel(static_cast<int>(i)) &&
+            BoxesOverlap(mins, maxs, dpvs.smodelInsts[i].mins, dpvs.smodelInsts[i].maxs))
+            smodelList[count++] = static_cast<uint16_t>(i);
+    return count;
 }
 
 void R_GenerateShadowCookies(int, const GfxViewParms*, const GfxViewParms*, ShadowCookieInfo*)
