@@ -22,16 +22,6 @@ void R_SetupDLightEffects(GfxViewInfo* viewInfo)
     viewInfo->pointLightCount = 0;
 }
 
-void R_GenerateShadowCookies(int, const GfxViewParms*, const GfxViewParms*, ShadowCookieInfo*)
-{
-    COM_TRACE_CALL();
-}
-
-void R_EmitShadowCookieSurfs(GfxViewInfo*)
-{
-    COM_TRACE_CALL();
-}
-
 void R_AddAllBspDrawSurfacesCamera(int)
 {
     COM_TRACE_CALL();
@@ -72,7 +62,8 @@ void R_SimpleWaterSetupPostWorldLoad()
     COM_TRACE_CALL();
 }
 
-void R_ResetShadowCookies()
+bool R_WorldLod_GetFadeForDrawSurf(int, int& fade, int)
 {
-    COM_TRACE_CALL();
+    fade = 0;
+    return true;
 }
