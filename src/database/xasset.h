@@ -232,6 +232,7 @@ enum MaterialTechniqueType
     TECHNIQUE_EMISSIVE = 5,
     TECHNIQUE_EMISSIVE_SHADOW = 6,
     TECHNIQUE_LIT = 8,
+    TECHNIQUE_SHADOWCOOKIE_CASTER = 48,
 };
 
 // The 64-bit draw-surface key (its fields: render/r_drawsurf.h); stored as two big-endian 32-bit words, the

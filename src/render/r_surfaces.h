@@ -50,3 +50,5 @@ void R_ShowWiiLightGrid(const float* cameraOrigin);
 void R_WorldLod_Init();
 void R_SimpleWaterSetupPostWorldLoad();
 void R_ResetShadowCookies();
+// Whether the world's level of detail draws the surface at present, and its fade (0: not fading).
+bool R_WorldLod_GetFadeForDrawSurf(int surface, int& fade, int clientIdx);

@@ -3,6 +3,7 @@
 // how faded the world's draw surfaces draw it.
 #pragma once
 
+#include "render/r_surfaces.h" // R_WorldLod_GetFadeForDrawSurf
 #include "render/r_world.h"
 
 #include <cstdint>
@@ -25,5 +26,3 @@ struct LodChainState
 void UpdateChain(int chainIndex, const float* camPos, float dt, int clientIdx);
 // The fade of every surface of the info's slice: 0 hidden, 1 fully visible.
 void SetFadeForSortedSurfaces(float fade, int lodInfoIndex, int clientIdx);
-// Whether the surface is drawn, and its fade (0 for fully visible).
-bool R_WorldLod_GetFadeForDrawSurf(int surface, int& fade, int clientIdx);
