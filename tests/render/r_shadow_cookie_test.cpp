@@ -5,6 +5,7 @@
 #include "cgame/cg_local.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "core/hunk.h"
 #include "render/r_backend_data.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
@@ -73,6 +74,10 @@ class ShadowCookieTest : public DvarTestOn<>
         world_.dpvs.shadowedSurfBits = &shadowBits_;
         savedWorld_ = rgp.world;
         rgp.world = &world_;
+        // The receivers are the surfaces the world's level of detail draws: all of them, without chains.
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        R_WorldLod_Init();
 
         static MaterialTechnique technique = {};
         techniques_.techniques[TECHNIQUE_SHADOWCOOKIE_CASTER] = &technique;
@@ -94,6 +99,7 @@ class ShadowCookieTest : public DvarTestOn<>
     void TearDown() override
     {
         rgp.world = savedWorld_;
+        Hunk_ResetForTest();
         DvarTestOn<>::TearDown();
     }
 
