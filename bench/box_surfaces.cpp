@@ -7,20 +7,16 @@
 // covers) at random places over the world's box, from fixed seeds, so every run measures the same boxes.
 // Before timing, the query must find exactly the surfaces the brute-force test finds for every box, or
 // the benchmark fails (exit code 1).
-#include "core/cmd.h"
 #include "core/dvar.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
 #include "render/r_box_query.h"
 #include "render/r_dvars.h"
 #include "render/r_globals.h"
 #include "render/r_world.h"
-#include "script/scr_stringlist.h"
 #include "tools/cm_builder.h"
 #include "tools/gfxworld_builder.h"
 
 #include "ratio_report.h"
+#include "render_bench_start.h"
 
 #include <benchmark/benchmark.h>
 
@@ -290,25 +286,13 @@ void Run(benchmark::State& state, const WorldCase& c, bool ours)
     state.SetItemsProcessed(state.iterations() * QUERIES);
 }
 
-void Start()
-{
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
-    R_RegisterDvars();
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    Start();
+    bench::StartRenderer();
     GfxWorld* const savedWorld = rgp.world;
     const CMB_Description yardDescription = CMB_YardLevelDescription();
     const std::unique_ptr<GWB_World> yard = GWB_Build(yardDescription, GWB_YardLayout(yardDescription), {});

@@ -11,23 +11,19 @@
 // Before timing, every cell the walk visits must meet the frustum by brute force, the walk must reach
 // past its camera cell in some views, and R_CellForPoint must agree with the linear search on every
 // point, or the benchmark fails (exit code 1).
-#include "core/cmd.h"
 #include "core/dvar.h"
 #include "core/q_math.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
 #include "render/r_dpvs.h"
 #include "render/r_dpvs_walk.h"
 #include "render/r_dvars.h"
 #include "render/r_globals.h"
 #include "render/r_world.h"
 #include "render/render.h"
-#include "script/scr_stringlist.h"
 #include "support/dpvs_grid_world.h"
 #include "support/test_scene.h"
 
 #include "ratio_report.h"
+#include "render_bench_start.h"
 
 #include <benchmark/benchmark.h>
 
@@ -296,16 +292,7 @@ void RunCellForPoint(benchmark::State& state, int n, bool ours)
 // The dvars the walk reads, and a scene for its cell commands.
 void Start()
 {
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
-    rg = {};
-    R_RegisterDvars();
+    bench::StartRenderer();
     dpvsGlob = {};
 }
 

@@ -7,11 +7,7 @@
 // (exit code 1).
 #include "anim/xmodel.h"
 #include "anim/xmodel_trace.h"
-#include "core/cmd.h"
 #include "core/dvar.h"
-#include "core/threads.h"
-#include "host/os/os.h"
-#include "platform/sys_main.h"
 #include "render/r_backend_data.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
@@ -19,9 +15,9 @@
 #include "render/r_scene.h"
 #include "render/r_surfaces.h"
 #include "render/r_world.h"
-#include "script/scr_stringlist.h"
 
 #include "ratio_report.h"
+#include "render_bench_start.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,24 +115,12 @@ unsigned int DistanceTests(Instances& s)
     return kept;
 }
 
-void Start()
-{
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
-    R_RegisterDvars();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    Start();
+    bench::StartRenderer();
     const auto frame = std::make_unique<GfxBackEndData>();
     const auto sceneRecord = std::make_unique<GfxScene>();
     frontEndDataOut = frame.get();
