@@ -1032,9 +1032,18 @@ void CheckLightGrid(const GfxWorld* world)
         return;
     if (grid->numCells != (unsigned int)world->dpvsPlanes.cellCount)
         Refuse("light grid cells other than the world's cells");
+    // The first ambient is the fallback of a position the grid has no samples for.
+    if (!grid->numAmbients)
+        Refuse("light grid without an ambient");
     for (unsigned int i = 0; i < grid->numCells; ++i)
-        if (!RunInside(grid->cells[i].firstRow, grid->cells[i].numRows, grid->numRows))
+    {
+        const GfxLightGrid2dCell& cell = grid->cells[i];
+        if (!RunInside(cell.firstRow, cell.numRows, grid->numRows))
             Refuse("light grid rows past the grid");
+        // A cell with rows divides by both spacings to find a position's row and point.
+        if (cell.numRows && (cell.rowDelta == 0.0f || cell.columnDelta == 0.0f))
+            Refuse("light grid spacing of 0");
+    }
     for (unsigned int i = 0; i < grid->numRows; ++i)
         if (!RunInside(grid->rows[i].firstGridPoint, grid->rows[i].numGridPoints, grid->numPoints))
             Refuse("light grid points past the grid");

@@ -17,7 +17,6 @@ const float g_worldMaxs[3] = {131072.0f, 131072.0f, 131072.0f};
 
 namespace
 {
-constexpr int CONST_SRC_CODE_MODEL_LIGHTING_ORIGIN = 59;
 
 bool BoneInParts(const int* partBits, int bone)
 {

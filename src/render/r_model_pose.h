@@ -46,6 +46,7 @@ DObjAnimMat* R_DObjCalcPose(const GfxSceneEntity* sceneEnt, const DObj_s* obj, c
 void LocalExpandRotatedBounds(const float bounds[2][3], const DObjSkelMat* mat, float expand[2][3]);
 // The worker command that bounds an object early: data holds the object's address.
 void R_UpdateGfxEntityBoundsCmd(void* data);
+constexpr int CONST_SRC_CODE_MODEL_LIGHTING_ORIGIN = 59;
 // The model lighting origin for the back end: code constant 59 holds the origin and, as a raw integer in
 // its fourth slot, the cached light setting.
 void R_SetModelLightingOrigin(const float* origin, GfxCmdBufSourceState* source, int cachedLightSettingIndex);

@@ -22,6 +22,7 @@
 #include "render/r_dvars.h"
 #include "render/r_frame_params.h"
 #include "render/r_geomstream.h"
+#include "render/r_light_grid.h"
 #include "render/r_material.h"
 #include "render/r_pose.h"
 #include "render/r_sun.h"

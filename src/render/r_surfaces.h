@@ -43,8 +43,6 @@ void R_AddDelayedStaticModelDrawSurf(struct GfxDelayedCmdBuf* delayedCmdBuf, str
 extern GfxLodParms g_lodParms;
 void R_SortAllStaticModelSurfacesCamera();
 void R_SimpleWaterSceneRender(const float* eyePos, int frameTime, unsigned int viewInfoIndex);
-// The light grid's debug display.
-void R_ShowWiiLightGrid(const float* cameraOrigin);
 // The world load's set-up of the levels of detail, the water's palette and the shadow cookies for the new
 // world.
 void R_WorldLod_Init();

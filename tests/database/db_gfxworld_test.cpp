@@ -461,6 +461,8 @@ TEST_F(GfxWorldLoadTest, WorldsAtTheEdgeOfEachCheckLoad)
          }},
         {"a cell without static contents",
          [](TestGfxWorld& f, SpoilHolder&) { f.cells[2].aabbTree = nullptr; }},
+        {"a grid cell without rows or spacings", [](TestGfxWorld& f, SpoilHolder&)
+         { f.gridCells[2].numRows = 0, f.gridCells[2].rowDelta = f.gridCells[2].columnDelta = 0.0f; }},
     };
     for (const auto& c : cases)
     {
@@ -644,6 +646,9 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.gridPoints[1].count = 2; }},
         {"light grid ambient past the grid",
          [](TestGfxWorld& f, SpoilHolder&) { f.gridPoints[0].ambientIndex = 1; }},
+        {"light grid without an ambient", [](TestGfxWorld& f, SpoilHolder&) { f.grid.numAmbients = 0; }},
+        {"light grid spacing of 0", [](TestGfxWorld& f, SpoilHolder&) { f.gridCells[2].rowDelta = 0.0f; }},
+        {"light grid spacing of 0", [](TestGfxWorld& f, SpoilHolder&) { f.gridCells[2].columnDelta = -0.0f; }},
         {"light grid light past the grid", [](TestGfxWorld& f, SpoilHolder&) { f.gridIndices[0].index = 2; }},
         // Levels of detail.
         {"level of detail chain past its levels",
