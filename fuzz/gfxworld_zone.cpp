@@ -5,11 +5,13 @@
 // yard's world as its zone carries it (its rooms and yard, their portals, the brushes' faces with their
 // geometry and materials). The loader must refuse or accept without reading outside the records. An accepted
 // world is read as the renderer reads it: the cell of points and the boxes' walk down the cell tree,
-// the static models of a box through the cells' trees, and every index, run and runtime array the
-// renderer follows from the world's records, each to the element it names.
+// the static models of a box through the cells' trees, the light grid sampled as models are lit from
+// it, and every index, run and runtime array the renderer follows from the world's records, each to the
+// element it names.
 #include "fuzz/fuzz_spoiled_zone.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
+#include "render/r_light_grid.h"
 #include "render/r_world.h"
 #include "support/test_gfxworld.h"
 #include "tools/cm_builder.h"
@@ -187,6 +189,27 @@ void UseWorld(GfxWorld* w)
                         Read(grid->lights[grid->indices[point.first + i].index].pos[3]);
                 }
             }
+            // The model lighting's own sampling: the cell's corners, its middle and four spacings out.
+            const float xs[5] = {gc.mins[0], gc.maxs[0], 0.5f * (gc.mins[0] + gc.maxs[0]),
+                                 gc.mins[0] - 4.0f * gc.columnDelta, gc.maxs[0] + 4.0f * gc.columnDelta};
+            const float ys[5] = {gc.mins[1], gc.maxs[1], 0.5f * (gc.mins[1] + gc.maxs[1]),
+                                 gc.minRowCoord - 3.5f * gc.rowDelta, gc.maxs[1] + 4.0f * gc.rowDelta};
+            for (float x : xs)
+                for (float y : ys)
+                {
+                    const float pos[3] = {x, y, gc.mins[2]};
+                    lightgrid2d::WeightedSamples samples;
+                    if (!lightgrid2d::GetGridInfo(grid, c, pos, &samples))
+                        continue;
+                    uint8_t ambient[4];
+                    lightgrid2d::GetAmbient(grid, ambient, &samples);
+                    Touch(ambient, sizeof(ambient));
+                    GfxLightGrid2dIndex entries[LIGHTGRID_MAX_LIGHT_REFS];
+                    lightgrid2d::LightList list{entries, 0};
+                    lightgrid2d::GetLightList(grid, &samples, &list);
+                    for (int i = 0; i < list.count; ++i)
+                        Read(grid->lights[entries[i].index].color[0] * entries[i].atten);
+                }
         }
 
     // Levels of detail and the streams.
