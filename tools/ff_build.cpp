@@ -12,7 +12,11 @@
 //                                      the yard's rooms and yard, the walkable level's four quarters or
 //                                      the movement level's one; the materials of its faces those of the
 //                                      zone of their names (none without one), its primary lights those
-//                                      of the last world record before it (the sun alone without one)
+//                                      of the last world record before it (the sun alone without one);
+//                                      the walkable level's takes "grass <xmodel>" for grass models on its
+//                                      hill, the yard's "flag <cloth xmodel> <pole xmodel>" for its flag;
+//                                      the yard's has its sandbags' levels of detail, its light grid and
+//                                      the pool as simple water
 //   comworld <name>                    the level's world record ("com_map") with its primary light 0,
 //                                      the empty light; each light line after it adds the next light
 //   light <spot|omni> <origin> <dir> <color> <radius> [<cosOuter> <cosInner> <exponent>]
@@ -28,7 +32,10 @@
 //                                      frame. The box is drawn rigid on the root, from a vertex pool and
 //                                      a display list; a skinned one is a skinned body instead: its lower
 //                                      corners move with the root, its upper ones half with the root and
-//                                      half with the bone nearest them
+//                                      half with the bone nearest them. "material <name>" draws every
+//                                      surface with an earlier material; "cloth <columns> <rows>" draws
+//                                      it as a flag's cloth instead, a grid of vertices over the box's
+//                                      x-z face, free to wave from 0 at mins x to 255 at maxs x
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -56,7 +63,8 @@
 //                                      an RGBA8 image without mip maps, every texel of that colour
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
 //                                      a technique set: each word a technique of that type (0 to 50)
-//                                      with one pass of that vertex shader, or no pass without one
+//                                      with one pass of that vertex shader, or no pass without one;
+//                                      "flags <n>" after a technique sets its flags
 //   material <name> <techset|-> [<field> <value>]...
 //                                      a material of an earlier technique set (- for none) with its own
 //                                      tables; fields sortKey, gameFlags, stateFlags, cameraRegion, rows
@@ -698,20 +706,47 @@ int main(int argc, char** argv)
         {
             std::string layout;
             words >> layout;
-            XModel* placed = nullptr;
-            std::string modelName;
-            if (layout == "walkable" && (words >> modelName))
+            std::vector<std::string> rest;
+            for (std::string word; words >> word;)
+                rest.push_back(word);
+            bool known = true;
+            auto model = [&](const std::string& modelName) -> XModel*
             {
                 for (BuiltModel& b : g_models)
                     if (modelName == b.model.name)
-                        placed = &b.model;
-                if (!placed)
+                        return &b.model;
+                std::fprintf(stderr, "%s:%d: no model '%s' before the %s\n", source.c_str(), lineNumber,
+                             modelName.c_str(), type == "clipmap" ? "clip map" : "world");
+                known = false;
+                return nullptr;
+            };
+            // The walkable level's static model first; then a world's features: "grass <model>" on the
+            // walkable level's hill, "flag <cloth model> <pole model>" in the yard.
+            XModel* placed = nullptr;
+            XModel *grass = nullptr, *flag = nullptr, *pole = nullptr;
+            size_t at = 0;
+            if (layout == "walkable" && at < rest.size() && rest[at] != "grass")
+                placed = model(rest[at++]);
+            while (known && at < rest.size())
+            {
+                const std::string& feature = rest[at++];
+                if (type == "gfxworld" && layout == "walkable" && feature == "grass" && at < rest.size())
+                    grass = model(rest[at++]);
+                else if (type == "gfxworld" && layout == "yard" && feature == "flag" && at + 1 < rest.size())
                 {
-                    std::fprintf(stderr, "%s:%d: no model '%s' before the %s\n", source.c_str(), lineNumber,
-                                 modelName.c_str(), type == "clipmap" ? "clip map" : "world");
+                    flag = model(rest[at++]);
+                    pole = known ? model(rest[at++]) : nullptr;
+                }
+                else
+                {
+                    std::fprintf(stderr, "%s:%d: a %s of the %s layout takes no '%s'\n", source.c_str(),
+                                 lineNumber, type == "clipmap" ? "clip map" : "world", layout.c_str(),
+                                 feature.c_str());
                     return 1;
                 }
             }
+            if (!known)
+                return 1;
             CMB_Description d;
             GWB_Layout cells;
             if (layout == "walkable")
@@ -742,6 +777,10 @@ int main(int argc, char** argv)
                 options.findMaterial = [](const char* material) { return FindMaterial(material); };
                 // The sun is light 0 of the level's world record; without one, the sun alone.
                 options.primaryLightCount = g_worlds.empty() ? 1 : g_worlds.back().primaryLightCount;
+                if (layout == "yard")
+                    GWB_AddYardFeatures(&options, flag, pole);
+                if (grass)
+                    GWB_AddHillGrass(d, grass, &options);
                 try
                 {
                     g_gfxWorlds.push_back(GWB_Build(d, cells, options));
@@ -818,11 +857,36 @@ int main(int argc, char** argv)
             std::vector<BuiltBone> bones;
             int rootPart = 0;
             bool skinned = false;
+            Material* material = nullptr;
+            int cloth[2] = {0, 0};
             while (words >> word)
             {
                 if (word == "skinned")
                 {
                     skinned = true;
+                    continue;
+                }
+                if (word == "material")
+                {
+                    std::string materialName;
+                    words >> materialName;
+                    material = FindMaterial(materialName);
+                    if (!material)
+                    {
+                        std::fprintf(stderr, "%s:%d: no material '%s' before the model\n", source.c_str(),
+                                     lineNumber, materialName.c_str());
+                        return 1;
+                    }
+                    continue;
+                }
+                if (word == "cloth")
+                {
+                    if (!(words >> cloth[0] >> cloth[1]) || cloth[0] < 2 || cloth[1] < 2)
+                    {
+                        std::fprintf(stderr, "%s:%d: a cloth needs its columns and rows, two or more each\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
                     continue;
                 }
                 if (word == "part")
@@ -858,10 +922,30 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
+            if (cloth[0] && skinned)
+            {
+                std::fprintf(stderr, "%s:%d: a cloth is not skinned\n", source.c_str(), lineNumber);
+                return 1;
+            }
             g_models.emplace_back();
-            BuildBoxModel(&g_models.back(), &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart,
-                          skinned);
-            zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &g_models.back().model}});
+            BuiltModel& built = g_models.back();
+            BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned);
+            if (cloth[0])
+            {
+                try
+                {
+                    XBuildClothGeometry(mins, maxs, cloth[0], cloth[1], &built.surfaces.geometry[0],
+                                        &built.surfaces.surfs[0].wiiSurf);
+                }
+                catch (const std::exception& e)
+                {
+                    std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, e.what());
+                    return 1;
+                }
+            }
+            for (Material*& surfaceMaterial : built.surfaces.materials)
+                surfaceMaterial = material;
+            zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &built.model}});
         }
         else if (type == "xanim")
         {
@@ -1017,8 +1101,22 @@ int main(int argc, char** argv)
             g_techsets.push_back({});
             MaterialTechniqueSet& set = g_techsets.back();
             set.name = Keep(name);
+            MaterialTechnique* last = nullptr;
             for (std::string word; words >> word;)
             {
+                // "flags <n>" after a technique sets its flags.
+                if (word == "flags" && last)
+                {
+                    unsigned int flags = 0;
+                    if (!(words >> flags) || flags > 0xFFFF)
+                    {
+                        std::fprintf(stderr, "%s:%d: a technique's flags are a number below 65536\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    last->flags = uint16_t(flags);
+                    continue;
+                }
                 // <type>:<technique>[:<vertex shader>]
                 size_t c1 = word.find(':');
                 size_t c2 = c1 == std::string::npos ? c1 : word.find(':', c1 + 1);
@@ -1040,6 +1138,7 @@ int main(int argc, char** argv)
                     t.passArray = &g_passes.back();
                 }
                 set.techniques[techType] = &t;
+                last = &t;
             }
             zone.assets.push_back({ASSET_TYPE_TECHNIQUE_SET, {.techniqueSet = &set}});
         }

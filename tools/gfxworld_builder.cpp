@@ -136,6 +136,7 @@ struct Face
     Polygon points;
     DVec3 normal;
     int material;
+    int lodInfo = -1; // the level of detail that draws it; -1 for one always drawn
 };
 
 std::vector<Face> BrushFaces(const CMB_Brush& b)
@@ -420,9 +421,12 @@ void AddBox(float* mins, float* maxs, const float* otherMins, const float* other
 }
 
 // Makes a surface of the face: a fan of triangles wound as the model builder winds its box faces, every
-// vertex with the face's normal.
-void AddSurface(const CMB_Description& d, const GWB_Options& options, const Face& face, GWB_World* w)
+// vertex with the face's normal. A face of a level of detail is listed as that level's.
+void AddSurface(const CMB_Description& d, const GWB_Options& options, const Face& face, GWB_World* w,
+                std::vector<std::vector<unsigned int>>* lodSurfaces = nullptr)
 {
+    if (face.lodInfo >= 0 && lodSurfaces)
+        (*lodSurfaces)[size_t(face.lodInfo)].push_back(unsigned(w->surfaces.size()));
     Check(face.points.size() <= 0xFFFF / 3, "a face has too many corners");
     GfxSurface surf{};
     const std::string& name = d.materials.at(size_t(face.material)).name;
@@ -449,22 +453,35 @@ void AddSurface(const CMB_Description& d, const GWB_Options& options, const Face
     w->surfaces.push_back(surf);
 }
 
-// An item of a cell's box tree: a face, or a static model (face null).
+// An item of a cell's box tree: a face, a static model (face null) or a water cell (neither).
 struct TreeItem
 {
     const Face* face;
     int smodel;
     float mins[3];
     float maxs[3];
+    int water = -1;
     float Centre(int k) const { return 0.5f * (mins[k] + maxs[k]); }
+};
+
+// What each node of the trees lists besides its run of surfaces.
+struct TreeLists
+{
+    std::vector<std::vector<uint16_t>> smodels;
+    std::vector<std::vector<uint16_t>> water;
+    void Resize(size_t n)
+    {
+        smodels.resize(n);
+        water.resize(n);
+    }
 };
 
 class TreeBuilder
 {
   public:
-    TreeBuilder(const CMB_Description& d, const GWB_Options& options, GWB_World* w,
-                std::vector<std::vector<uint16_t>>* smodelLists)
-        : d_(d), options_(options), w_(w), smodelLists_(smodelLists)
+    TreeBuilder(const CMB_Description& d, const GWB_Options& options, GWB_World* w, TreeLists* lists,
+                std::vector<std::vector<unsigned int>>* lodSurfaces)
+        : d_(d), options_(options), w_(w), lists_(lists), lodSurfaces_(lodSurfaces)
     {
     }
 
@@ -481,7 +498,7 @@ class TreeBuilder
         for (const TreeItem& item : items)
             AddBox(n.mins, n.maxs, item.mins, item.maxs);
         const size_t firstSurf = w_->surfaces.size();
-        std::vector<uint16_t> smodels;
+        std::vector<uint16_t> smodels, water;
         int axis = 0;
         float extent = -1.0f;
         for (int k = 0; k < 3; ++k)
@@ -500,9 +517,11 @@ class TreeBuilder
             for (const TreeItem& item : items)
             {
                 if (item.face)
-                    AddSurface(d_, options_, *item.face, w_);
-                else
+                    AddSurface(d_, options_, *item.face, w_, lodSurfaces_);
+                else if (item.smodel >= 0)
                     smodels.push_back(uint16_t(item.smodel));
+                else
+                    water.push_back(uint16_t(item.water));
             }
         }
         else
@@ -513,21 +532,26 @@ class TreeBuilder
             const size_t half = items.size() / 2;
             const size_t first = w_->trees.size();
             w_->trees.resize(first + 2);
-            smodelLists_->resize(first + 2);
+            lists_->Resize(first + 2);
             n.childCount = 2;
             n.childIndex = int(first - root);
             Fill(root, first, std::vector<TreeItem>(items.begin(), items.begin() + long(half)));
             Fill(root, first + 1, std::vector<TreeItem>(items.begin() + long(half), items.end()));
             for (size_t child = first; child < first + 2; ++child)
-                smodels.insert(smodels.end(), (*smodelLists_)[child].begin(), (*smodelLists_)[child].end());
+            {
+                smodels.insert(smodels.end(), lists_->smodels[child].begin(), lists_->smodels[child].end());
+                water.insert(water.end(), lists_->water[child].begin(), lists_->water[child].end());
+            }
         }
         const size_t count = w_->surfaces.size() - firstSurf;
-        Check(firstSurf <= 0xFFFF && count <= 0xFFFF && smodels.size() <= 0xFFFF,
-              "a cell's tree holds more surfaces or static models than its counts hold");
+        Check(firstSurf <= 0xFFFF && count <= 0xFFFF && smodels.size() <= 0xFFFF && water.size() <= 0xFFFF,
+              "a cell's tree holds more surfaces, static models or water cells than its counts hold");
         n.startSurfIndex = uint16_t(firstSurf);
         n.surfaceCount = uint16_t(count);
         n.smodelIndexCount = uint16_t(smodels.size());
-        (*smodelLists_)[node] = std::move(smodels);
+        n.simpleWaterIndexCount = uint16_t(water.size());
+        lists_->smodels[node] = std::move(smodels);
+        lists_->water[node] = std::move(water);
         w_->trees[node] = n;
     }
 
@@ -535,7 +559,8 @@ class TreeBuilder
     const CMB_Description& d_;
     const GWB_Options& options_;
     GWB_World* w_;
-    std::vector<std::vector<uint16_t>>* smodelLists_;
+    TreeLists* lists_;
+    std::vector<std::vector<unsigned int>>* lodSurfaces_;
 };
 
 // Our sun: a mild ambient, a warm sun high in the south-east.
@@ -682,6 +707,428 @@ void CheckLayout(const GWB_Layout& layout)
             Check(!Overlap(layout.cells[c], layout.cells[other]), "two cells overlap");
     }
 }
+
+// ---- the options' features ----------------------------------------------------------------------------
+
+// The water's grid: its vertices 1,600 / 12 apart, 13 a side.
+constexpr float WATER_CELL_SIZE = 1600.0f;
+constexpr int WATER_GRID_SIDE = 13;
+// A point's light references and the four points a position blends must fit a lookup's twelve.
+constexpr size_t GRID_POINT_LIGHTS = 3;
+// A cached setting programs at most the grid's four hardware lights.
+constexpr size_t CACHED_LIGHTS = 4;
+// A point light weaker than this at a point does not reach it.
+constexpr float LEAST_ATTEN = 1.0f / 256.0f;
+
+// The highest top of a solid brush over (x, y) that reaches below the sea; the sea itself raised a
+// little (dry ground, no water seen) where none does.
+float GroundUnderWater(const CMB_Description& d, float x, float y, float seaLevel)
+{
+    float top = -FAR_AWAY;
+    for (const CMB_Brush& b : d.brushes)
+        if ((b.contents & CONTENTS_SOLID) && b.mins[2] < seaLevel && b.mins[0] <= x && x <= b.maxs[0] &&
+            b.mins[1] <= y && y <= b.maxs[1])
+            top = std::max(top, b.maxs[2]);
+    return top > -FAR_AWAY ? top : seaLevel + 8.0f;
+}
+
+void BuildWater(const CMB_Description& d, const GWB_WaterSpec& spec, GWB_World* w)
+{
+    Check(spec.waveGens.size() <= 2, "the water has at most two wave generators");
+    Check(spec.maxAlpha != spec.minAlpha && spec.maxAlphaDepth != spec.minAlphaDepth,
+          "the water's alphas and their depths differ");
+    Check(spec.boxExtent[0] > 0 && spec.boxExtent[0] <= WATER_CELL_SIZE && spec.boxExtent[1] > 0 &&
+              spec.boxExtent[1] <= WATER_CELL_SIZE,
+          "a water cell's box lies in its square");
+    float waveHeight = 0;
+    for (const GfxSimpleWaterWaveGen& gen : spec.waveGens)
+        waveHeight += std::fabs(gen.amplitude);
+    for (const auto& origin : spec.cellOrigins)
+    {
+        GfxSimpleWaterCell cell{};
+        float lowest = spec.seaLevel;
+        const float step = WATER_CELL_SIZE / float(WATER_GRID_SIDE - 1);
+        for (int row = 0; row < WATER_GRID_SIDE; ++row)
+            for (int column = 0; column < WATER_GRID_SIDE; ++column)
+            {
+                const float h = GroundUnderWater(d, origin[0] + float(column) * step, origin[1] + float(row) * step,
+                                                 spec.seaLevel);
+                cell.underSurfaceHeight[row * WATER_GRID_SIDE + column] = h;
+                lowest = std::min(lowest, h);
+            }
+        cell.mins[0] = origin[0];
+        cell.mins[1] = origin[1];
+        cell.mins[2] = lowest;
+        cell.maxs[0] = origin[0] + spec.boxExtent[0];
+        cell.maxs[1] = origin[1] + spec.boxExtent[1];
+        cell.maxs[2] = spec.seaLevel + waveHeight;
+        w->waterCells.push_back(cell);
+    }
+    w->waveGens = spec.waveGens;
+    w->waterVisData.assign(w->waterCells.size(), 0);
+}
+
+void SetWater(const GWB_WaterSpec& spec, const GWB_Options& options, GWB_World* w)
+{
+    GfxSimpleWaterData& water = w->world.simpleWaterData;
+    water = {};
+    float lo[2] = {FAR_AWAY, FAR_AWAY}, hi[2] = {-FAR_AWAY, -FAR_AWAY};
+    for (const GfxSimpleWaterCell& cell : w->waterCells)
+        for (int k = 0; k < 2; ++k)
+        {
+            lo[k] = std::min(lo[k], cell.mins[k]);
+            hi[k] = std::max(hi[k], cell.maxs[k]);
+        }
+    if (!w->waterCells.empty())
+    {
+        water.minx = int(std::floor(lo[0]));
+        water.miny = int(std::floor(lo[1]));
+        water.maxx = int(std::ceil(hi[0]));
+        water.maxy = int(std::ceil(hi[1]));
+    }
+    water.seaLevel = spec.seaLevel;
+    water.minAlpha = spec.minAlpha;
+    water.maxAlpha = spec.maxAlpha;
+    water.minAlphaDepth = spec.minAlphaDepth;
+    water.maxAlphaDepth = spec.maxAlphaDepth;
+    water.animFadeBegin = spec.animFadeBegin;
+    water.animFadeEnd = spec.animFadeEnd;
+    water.cullDist = spec.cullDist;
+    std::memcpy(water.minColor, spec.minColor, sizeof(water.minColor));
+    std::memcpy(water.maxColor, spec.maxColor, sizeof(water.maxColor));
+    water.depthAmpReduceSlope = spec.depthAmpReduceSlope;
+    water.depthAmpReduceIntercept = spec.depthAmpReduceIntercept;
+    water.waterMaterial = options.findMaterial ? options.findMaterial(spec.material.c_str()) : nullptr;
+    water.numCells = int(w->waterCells.size());
+    water.cells = DataOrNull(w->waterCells);
+    water.cellVisData = DataOrNull(w->waterVisData);
+    water.numWaveGens = int(w->waveGens.size());
+    water.waveGens = DataOrNull(w->waveGens);
+}
+
+// Each detail object a chain of its levels; a level's surfaces by their places in the sorted surfaces.
+void BuildLodChains(const GWB_Options& options, const std::vector<std::vector<unsigned int>>& lodSurfaces,
+                    GWB_World* w)
+{
+    std::vector<int> sortedPlace(w->surfaces.size(), -1);
+    for (size_t i = 0; i < w->sortedSurfIndex.size(); ++i)
+        sortedPlace[w->sortedSurfIndex[i]] = int(i);
+    size_t info = 0;
+    for (const GWB_LodObject& object : options.lodObjects)
+    {
+        GfxWorldLodChain chain{};
+        std::memcpy(chain.origin, object.origin, sizeof(chain.origin));
+        chain.lastDist = object.lastDist;
+        chain.firstLodInfo = unsigned(w->lodInfos.size());
+        chain.lodInfoCount = uint16_t(object.levels.size());
+        for (const GWB_LodLevel& level : object.levels)
+        {
+            const std::vector<unsigned int>& surfs = lodSurfaces[info++];
+            Check(!surfs.empty() && surfs.size() <= 0xFFFF, "a level of detail draws 1 to 65,535 surfaces");
+            GfxWorldLodInfo lod{};
+            lod.dist = level.dist;
+            lod.firstSurf = unsigned(w->lodSurfaces.size());
+            lod.surfCount = uint16_t(surfs.size());
+            for (unsigned int s : surfs)
+            {
+                Check(sortedPlace[s] >= 0, "a level of detail's surface is in no tree");
+                w->lodSurfaces.push_back(unsigned(sortedPlace[s]));
+            }
+            w->lodInfos.push_back(lod);
+        }
+        w->lodChains.push_back(chain);
+    }
+    GfxWorld& world = w->world;
+    world.worldLodChainCount = int(w->lodChains.size());
+    world.worldLodChains = DataOrNull(w->lodChains);
+    world.worldLodInfoCount = unsigned(w->lodInfos.size());
+    world.worldLodInfos = DataOrNull(w->lodInfos);
+    world.worldLodSurfaceCount = unsigned(w->lodSurfaces.size());
+    world.worldLodSurfaces = DataOrNull(w->lodSurfaces);
+}
+
+GfxColor Color(const std::array<int, 3>& rgb)
+{
+    GfxColor c{};
+    for (int k = 0; k < 3; ++k)
+        c.array[k] = uint8_t(std::clamp(rgb[size_t(k)], 0, 255));
+    c.array[3] = 255;
+    return c;
+}
+
+void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB_World* w)
+{
+    const int cellCount = layout.CellCount();
+    Check(spec.spacing > 0 && !spec.lights.empty() && spec.lights[0].directional,
+          "a light grid's points are apart and its light 0 is the sun");
+    Check(spec.sunShare.size() == size_t(cellCount) && spec.cellAmbient.size() == size_t(cellCount),
+          "a light grid has the sun's share and an ambient for every cell");
+    for (const GWB_GridLight& light : spec.lights)
+    {
+        GfxLightGrid2dLight out{};
+        if (light.directional)
+        {
+            // The sun's direction of travel and its colour.
+            for (int k = 0; k < 3; ++k)
+            {
+                out.pos[k] = w->sunLight.dir[k];
+                out.color[k] = w->sunLight.color[k];
+            }
+        }
+        else
+        {
+            Check(light.radius > 0, "a point light reaches some way");
+            std::memcpy(out.pos, light.pos, sizeof(light.pos));
+            out.pos[3] = 1.0f;
+            std::memcpy(out.color, light.color, sizeof(out.color));
+        }
+        w->gridLights.push_back(out);
+    }
+    std::map<uint32_t, uint8_t> ambientIndex;
+    for (int c = 0; c < cellCount; ++c)
+    {
+        const GWB_Box& box = CellBox(layout, c);
+        const int columns = std::max(1, int(std::ceil((box.maxs[0] - box.mins[0]) / spec.spacing)));
+        const int rows = std::max(1, int(std::ceil((box.maxs[1] - box.mins[1]) / spec.spacing)));
+        GfxLightGrid2dCell cell{};
+        std::memcpy(cell.mins, box.mins, sizeof(cell.mins));
+        std::memcpy(cell.maxs, box.maxs, sizeof(cell.maxs));
+        cell.columnDelta = (box.maxs[0] - box.mins[0]) / float(columns);
+        cell.rowDelta = (box.maxs[1] - box.mins[1]) / float(rows);
+        Check(cell.columnDelta > 0 && cell.rowDelta > 0, "a light grid's cell has room for its points");
+        cell.minRowCoord = box.mins[1];
+        Check(w->gridRows.size() + size_t(rows) + 1 <= 0xFFFF, "the light grid has more rows than a cell reaches");
+        cell.firstRow = uint16_t(w->gridRows.size());
+        cell.numRows = uint16_t(rows + 1);
+        for (int r = 0; r <= rows; ++r)
+        {
+            GfxLightGrid2dRow row{};
+            row.minColumnCoord = box.mins[0];
+            row.firstGridPoint = unsigned(w->gridPoints.size());
+            row.numGridPoints = unsigned(columns + 1);
+            const float y = box.mins[1] + float(r) * cell.rowDelta;
+            for (int i = 0; i <= columns; ++i)
+            {
+                const float p[3] = {box.mins[0] + float(i) * cell.columnDelta, y, spec.sampleHeight};
+                Check(w->gridIndices.size() + GRID_POINT_LIGHTS <= 0xFFFF,
+                      "the light grid has more light references than a point reaches");
+                GfxLightGrid2dPoint point{};
+                point.first = uint16_t(w->gridIndices.size());
+                std::array<int, 3> ambient = {spec.cellAmbient[size_t(c)][0], spec.cellAmbient[size_t(c)][1],
+                                              spec.cellAmbient[size_t(c)][2]};
+                if (spec.sunShare[size_t(c)] > 0)
+                    w->gridIndices.push_back({0, spec.sunShare[size_t(c)]});
+                for (size_t l = 1; l < spec.lights.size(); ++l)
+                {
+                    const GWB_GridLight& light = spec.lights[l];
+                    if (light.directional || (light.cell >= 0 && light.cell != c))
+                        continue;
+                    float d2 = 0;
+                    for (int k = 0; k < 3; ++k)
+                        d2 += (p[k] - light.pos[k]) * (p[k] - light.pos[k]);
+                    const float left = 1.0f - std::sqrt(d2) / light.radius;
+                    const float atten = left > 0 ? left * left : 0.0f;
+                    if (atten < LEAST_ATTEN)
+                        continue;
+                    w->gridIndices.push_back({unsigned(l), atten});
+                    // Light thrown about the room: a quarter of it, in steps of 4 so that few ambients do.
+                    for (int k = 0; k < 3; ++k)
+                        ambient[size_t(k)] += int(64.0f * atten * light.color[k]) / 4 * 4;
+                }
+                point.count = uint8_t(w->gridIndices.size() - point.first);
+                Check(point.count <= GRID_POINT_LIGHTS, "a light grid point holds at most three lights");
+                const GfxColor color = Color(ambient);
+                const auto found = ambientIndex.find(color.packed);
+                if (found != ambientIndex.end())
+                    point.ambientIndex = found->second;
+                else
+                {
+                    Check(w->gridAmbients.size() < 256, "the light grid has more ambients than a point reaches");
+                    point.ambientIndex = uint8_t(w->gridAmbients.size());
+                    ambientIndex[color.packed] = point.ambientIndex;
+                    w->gridAmbients.push_back(color);
+                }
+                w->gridPoints.push_back(point);
+            }
+            w->gridRows.push_back(row);
+        }
+        w->gridCells.push_back(cell);
+    }
+    GfxLightGrid2d& grid = w->lightGrid;
+    grid = {};
+    grid.numLights = unsigned(w->gridLights.size());
+    grid.lights = DataOrNull(w->gridLights);
+    grid.numIndices = unsigned(w->gridIndices.size());
+    grid.indices = DataOrNull(w->gridIndices);
+    grid.numRows = unsigned(w->gridRows.size());
+    grid.rows = DataOrNull(w->gridRows);
+    grid.numPoints = unsigned(w->gridPoints.size());
+    grid.points = DataOrNull(w->gridPoints);
+    grid.numCells = unsigned(w->gridCells.size());
+    grid.cells = DataOrNull(w->gridCells);
+    grid.numAmbients = unsigned(w->gridAmbients.size());
+    grid.ambients = DataOrNull(w->gridAmbients);
+    w->world.lightGrid2d = &grid;
+}
+
+// A grid point and its share of a position's light.
+struct GridSample
+{
+    const GfxLightGrid2dPoint* point;
+    float weight;
+};
+
+// The lookup's blend along one line of the grid: the nearer two entries by their distances, the edge one
+// up to four spacings past either end, none farther out.
+bool Blend(float coord, float first, float delta, unsigned int count, int* i0, int* i1, float* blend)
+{
+    if (!count)
+        return false;
+    const float f = (coord - first) / delta;
+    if (!(f > -4.0f && f < float(count) + 3.0f))
+        return false;
+    const int index = int(f);
+    if (index < -3 || index > int(count) + 2)
+        return false;
+    *i0 = std::clamp(index, 0, int(count) - 1);
+    *i1 = std::min(*i0 + 1, int(count) - 1);
+    *blend = f - float(*i0);
+    return true;
+}
+
+bool RowSamples(const GfxLightGrid2d& grid, float x, const GfxLightGrid2dCell& cell, const GfxLightGrid2dRow& row,
+                std::vector<GridSample>* out)
+{
+    int c0, c1;
+    float blend;
+    if (!Blend(x, row.minColumnCoord, cell.columnDelta, row.numGridPoints, &c0, &c1, &blend))
+        return false;
+    const GfxLightGrid2dPoint* points = grid.points + row.firstGridPoint;
+    if (c0 == c1 || blend <= 0.0f || blend >= 1.0f)
+        out->push_back({points + c0, 1.0f});
+    else
+    {
+        out->push_back({points + c0, 1.0f - blend});
+        out->push_back({points + c1, blend});
+    }
+    return true;
+}
+
+std::vector<GridSample> GridSamples(const GfxLightGrid2d& grid, int cellIndex, const float* pos)
+{
+    std::vector<GridSample> samples;
+    if (cellIndex < 0)
+        return samples;
+    const GfxLightGrid2dCell& cell = grid.cells[cellIndex];
+    int r0, r1;
+    float blend;
+    if (!cell.numRows || !Blend(pos[1], cell.minRowCoord, cell.rowDelta, cell.numRows, &r0, &r1, &blend))
+        return samples;
+    const GfxLightGrid2dRow* rows = grid.rows + cell.firstRow;
+    if (r0 == r1 || blend <= 0.0f || blend >= 1.0f)
+    {
+        RowSamples(grid, pos[0], cell, rows[r0], &samples);
+        return samples;
+    }
+    std::vector<GridSample> near, far;
+    const bool hasNear = RowSamples(grid, pos[0], cell, rows[r0], &near);
+    const bool hasFar = RowSamples(grid, pos[0], cell, rows[r1], &far);
+    for (GridSample& s : near)
+        s.weight *= hasFar ? 1.0f - blend : 1.0f;
+    for (GridSample& s : far)
+        s.weight *= hasNear ? blend : 1.0f;
+    samples = near;
+    samples.insert(samples.end(), far.begin(), far.end());
+    return samples;
+}
+
+// Each static model's lighting as the grid gives it at its origin: the samples' ambient blended in 8.8
+// fixed point and their lights merged, the four strongest kept (ties to the lower index). Models lit
+// alike share a setting.
+void CacheStaticModelLighting(GWB_World* w)
+{
+    const GfxLightGrid2d& grid = w->lightGrid;
+    const int cellCount = w->world.dpvsPlanes.cellCount;
+    std::map<std::vector<uint32_t>, uint16_t> shared;
+    for (GfxStaticModelDrawInst& draw : w->smodelDrawInsts)
+    {
+        DVec3 at = {draw.origin[0], draw.origin[1], draw.origin[2]};
+        int cell = CellOfPoint(*w, cellCount, at);
+        if (cell < 0)
+        {
+            at[2] += 10.0;
+            cell = CellOfPoint(*w, cellCount, at);
+        }
+        const std::vector<GridSample> samples = GridSamples(grid, cell, draw.origin);
+        std::vector<std::pair<unsigned int, float>> lights;
+        uint32_t ambient[4] = {0, 0, 0, 0};
+        for (const GridSample& s : samples)
+        {
+            const uint32_t weight = uint32_t(std::clamp(int(256.0f * s.weight), 0, 256));
+            for (int k = 0; k < 4; ++k)
+                ambient[k] += weight * grid.ambients[s.point->ambientIndex].array[k];
+            for (int i = 0; i < s.point->count; ++i)
+            {
+                const GfxLightGrid2dIndex& ref = grid.indices[s.point->first + i];
+                lights.emplace_back(ref.index, ref.atten * s.weight);
+            }
+        }
+        GfxColor color{};
+        for (int k = 0; k < 4; ++k)
+            color.array[k] = uint8_t(ambient[k] >> 8);
+        if (samples.empty())
+        {
+            // As the lookup falls back: the sun whole, the first ambient.
+            lights = {{0u, 1.0f}};
+            color = grid.ambients[0];
+        }
+        std::stable_sort(lights.begin(), lights.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<unsigned int, float>> merged;
+        for (const auto& light : lights)
+        {
+            if (!merged.empty() && merged.back().first == light.first)
+                merged.back().second += light.second;
+            else
+                merged.push_back(light);
+        }
+        if (merged.size() > CACHED_LIGHTS)
+        {
+            std::stable_sort(merged.begin(), merged.end(),
+                             [](const auto& a, const auto& b) { return a.second > b.second; });
+            merged.resize(CACHED_LIGHTS);
+        }
+        std::vector<uint32_t> key = {color.packed};
+        std::vector<GfxCachedLightEffect> effects;
+        for (const auto& [index, atten] : merged)
+        {
+            const uint16_t fixed = uint16_t(std::min(65535.0f, atten * 256.0f + 0.5f));
+            effects.push_back({uint16_t(index), fixed});
+            key.push_back(uint32_t(index) << 16 | fixed);
+        }
+        const auto found = shared.find(key);
+        if (found != shared.end())
+        {
+            draw.cachedLightSettingIndex = found->second;
+            continue;
+        }
+        Check(w->cachedLightSettings.size() < 0xFFFF && w->cachedLightEffects.size() + effects.size() <= 0x7FFF,
+              "more cached lighting than its indices reach");
+        GfxCachedLightSetting setting{};
+        setting.firstIndex = int16_t(w->cachedLightEffects.size());
+        setting.count = int16_t(effects.size());
+        setting.ambient = color;
+        w->cachedLightEffects.insert(w->cachedLightEffects.end(), effects.begin(), effects.end());
+        draw.cachedLightSettingIndex = uint16_t(w->cachedLightSettings.size());
+        shared[key] = draw.cachedLightSettingIndex;
+        w->cachedLightSettings.push_back(setting);
+    }
+    GfxWorldDpvsStatic& dpvs = w->world.dpvs;
+    dpvs.cachedLightSettingCount = unsigned(w->cachedLightSettings.size());
+    dpvs.cachedLightSettings = DataOrNull(w->cachedLightSettings);
+    dpvs.cachedLightEffectCount = unsigned(w->cachedLightEffects.size());
+    dpvs.cachedLightEffects = DataOrNull(w->cachedLightEffects);
+}
 } // namespace
 
 GWB_Box GWB_BrushBounds(const CMB_Description& d)
@@ -752,10 +1199,120 @@ GWB_Layout GWB_SingleCellLayout(const CMB_Description& d)
     return layout;
 }
 
-std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout& layout,
+namespace
+{
+CMB_StaticModel Placed(XModel* model, float x, float y, float z, int quarterTurns)
+{
+    // Turned by whole quarters, exactly.
+    static const float AXES[4][2][2] = {{{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}, {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}};
+    const auto& a = AXES[quarterTurns & 3];
+    CMB_StaticModel placed{};
+    placed.xmodel = model;
+    placed.origin[0] = x;
+    placed.origin[1] = y;
+    placed.origin[2] = z;
+    placed.axis[0][0] = a[0][0];
+    placed.axis[0][1] = a[0][1];
+    placed.axis[1][0] = a[1][0];
+    placed.axis[1][1] = a[1][1];
+    placed.axis[2][2] = 1;
+    placed.scale = 1;
+    return placed;
+}
+} // namespace
+
+void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
+{
+    // Sandbags on the enemy's middle cover wall (x 600 to 616, y -40 to 40, 40 high): five bags near by,
+    // one heap farther than 640, nothing past 1,600 (from deep in the rooms).
+    GWB_LodObject bags;
+    bags.origin[0] = 608;
+    bags.origin[1] = 0;
+    bags.origin[2] = 50;
+    bags.lastDist = 1600;
+    bags.material = "cushion";
+    bags.levels = {{0,
+                    {{{597, -39, 40}, {619, -14, 50}},
+                     {{597, -12.5f, 40}, {619, 12.5f, 50}},
+                     {{597, 14, 40}, {619, 39, 50}},
+                     {{598, -26, 50}, {618, -1, 60}},
+                     {{598, 1, 50}, {618, 26, 60}}}},
+                   {640, {{{597, -39, 40}, {619, 39, 56}}}}};
+    options->lodObjects.push_back(bags);
+
+    // The sun whole over the yard and partly into the roofless rooms, the lamp of the yard's spot light
+    // and a lamp in the south room; the rooms' ambient darker than the yard's.
+    GWB_LightGridSpec grid;
+    grid.spacing = 128;
+    grid.sampleHeight = 40;
+    grid.lights = {{true, {0, 0, 0}, {0, 0, 0}, 0, -1},
+                   {false, {200, 0, 320}, {1.0f, 0.95f, 0.85f}, 900, 2},
+                   {false, {-736, 0, 140}, {1.0f, 0.8f, 0.55f}, 420, 0}};
+    grid.sunShare = {0.4f, 0.4f, 1.0f};
+    grid.cellAmbient = {{{34, 32, 36}}, {{30, 32, 40}}, {{72, 76, 92}}};
+    options->lightGrid = grid;
+
+    // The pool (x 300 to 556, y -800 to -544, its floor at -96) under water at -8: its cell's square
+    // starts at the pool's south-west wall and its box is the pool's, so it animates only near it.
+    GWB_WaterSpec water{};
+    water.material = "water";
+    water.seaLevel = -8;
+    water.minAlpha = 0.0f;
+    water.maxAlpha = 0.8f;
+    water.minAlphaDepth = 0;
+    water.maxAlphaDepth = 64;
+    water.animFadeBegin = 400;
+    water.animFadeEnd = 800;
+    water.cullDist = 4096;
+    const float shallow[3] = {0.4f, 0.6f, 0.65f};
+    const float deep[3] = {0.05f, 0.18f, 0.25f};
+    std::memcpy(water.minColor, shallow, sizeof(shallow));
+    std::memcpy(water.maxColor, deep, sizeof(deep));
+    water.depthAmpReduceSlope = 1.0f / 32.0f;
+    water.depthAmpReduceIntercept = 0;
+    water.cellOrigins = {{284, -816}};
+    water.boxExtent[0] = 288;
+    water.boxExtent[1] = 288;
+    water.waveGens = {{{300, -800, -8}, 1.5f, 96, 2.0f}, {{556, -544, -8}, 1.0f, 64, 3.0f}};
+    options->water = water;
+
+    // The flag on a pole by the south wall, its cloth along +x from the pole and facing the yard.
+    if (pole)
+        options->drawnModels.push_back(Placed(pole, 0, -980, 0, 0));
+    if (flag)
+        options->drawnModels.push_back(Placed(flag, 2, -980, 0, 0));
+}
+
+void GWB_AddHillGrass(const CMB_Description& d, XModel* grass, GWB_Options* options)
+{
+    for (const CMB_Mesh& mesh : d.meshes)
+    {
+        if (d.materials.at(size_t(mesh.material)).name != "grass")
+            continue;
+        const size_t count = mesh.verts.size() / 3;
+        size_t side = 1;
+        while ((side + 1) * (side + 1) <= count)
+            ++side;
+        Check(side * side == count, "the hill's terrain is a square of vertices");
+        // Every other vertex inside the hill's edge.
+        for (size_t row = 1; row + 1 < side; row += 2)
+            for (size_t column = 1; column + 1 < side; column += 2)
+            {
+                const float* v = &mesh.verts[(row * side + column) * 3];
+                options->drawnModels.push_back(Placed(grass, v[0], v[1], v[2], int(row + column / 2)));
+            }
+    }
+}
+
+std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_Layout& layout,
                                      const GWB_Options& options)
 {
     CheckLayout(layout);
+    // The detail objects' materials join the description's.
+    CMB_Description d = source;
+    std::vector<int> lodMaterials;
+    for (const GWB_LodObject& object : options.lodObjects)
+        lodMaterials.push_back(CMB_AddMaterial(&d, object.material.c_str(), 0, CONTENTS_SOLID));
     auto w = std::make_unique<GWB_World>();
     const int cellCount = layout.CellCount();
     w->name = d.name;
@@ -773,10 +1330,35 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
     std::vector<std::vector<Face>> perCell(static_cast<size_t>(cellCount));
     for (const CMB_Brush& b : d.brushes)
     {
-        if (!Drawn(b))
+        // The water's cells draw its surface.
+        if (!Drawn(b) || (options.water && !(b.contents & CONTENTS_SOLID)))
             continue;
         for (const Face& face : BrushFaces(b))
             CutIntoCells(*w, cellCount, w->nodes.data(), face, &perCell);
+    }
+    // The detail objects' faces, each listed as its level's.
+    size_t lodInfoCount = 0;
+    for (size_t o = 0; o < options.lodObjects.size(); ++o)
+    {
+        const GWB_LodObject& object = options.lodObjects[o];
+        Check(!object.levels.empty() && object.levels.size() <= 0xFFFF, "a detail object has 1 to 65,535 levels");
+        for (const GWB_LodLevel& level : object.levels)
+        {
+            for (const GWB_Box& box : level.boxes)
+            {
+                CMB_Brush b{};
+                std::memcpy(b.mins, box.mins, sizeof(b.mins));
+                std::memcpy(b.maxs, box.maxs, sizeof(b.maxs));
+                b.contents = CONTENTS_SOLID;
+                b.material = lodMaterials[o];
+                for (Face face : BrushFaces(b))
+                {
+                    face.lodInfo = int(lodInfoCount);
+                    CutIntoCells(*w, cellCount, w->nodes.data(), face, &perCell);
+                }
+            }
+            ++lodInfoCount;
+        }
     }
     for (auto& faces : perCell)
     {
@@ -795,13 +1377,15 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
         faces = std::move(seen);
     }
 
-    // Static models, each in the cell of its box's middle.
-    const size_t smodelCount = d.staticModels.size();
+    // Static models, each in the cell of its box's middle: the description's, then those only drawn.
+    std::vector<CMB_StaticModel> placedModels = d.staticModels;
+    placedModels.insert(placedModels.end(), options.drawnModels.begin(), options.drawnModels.end());
+    const size_t smodelCount = placedModels.size();
     Check(smodelCount <= 0xFFFF, "too many static models");
     std::vector<std::vector<int>> cellSmodels(static_cast<size_t>(cellCount));
     for (size_t i = 0; i < smodelCount; ++i)
     {
-        const CMB_StaticModel& placed = d.staticModels[i];
+        const CMB_StaticModel& placed = placedModels[i];
         GfxStaticModelInst inst{};
         CMB_StaticModelBounds(placed, inst.mins, inst.maxs);
         w->smodelInsts.push_back(inst);
@@ -824,18 +1408,37 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
             cellSmodels[size_t(cell)].push_back(int(i));
     }
 
-    // Per cell: its tree over its smaller faces and its static models, then its large faces as a cull group.
-    std::vector<std::vector<uint16_t>> smodelLists;
+    // The water's cells, each in the cell of its box's middle.
+    std::vector<std::vector<int>> cellWater(static_cast<size_t>(cellCount));
+    if (options.water)
+    {
+        BuildWater(d, *options.water, w.get());
+        for (size_t i = 0; i < w->waterCells.size(); ++i)
+        {
+            const GfxSimpleWaterCell& cell = w->waterCells[i];
+            const DVec3 middle = {0.5 * (cell.mins[0] + cell.maxs[0]), 0.5 * (cell.mins[1] + cell.maxs[1]),
+                                  0.5 * (cell.mins[2] + cell.maxs[2])};
+            const int in = CellOfPoint(*w, cellCount, middle);
+            Check(in >= 0, "a water cell lies outside the level");
+            cellWater[size_t(in)].push_back(int(i));
+        }
+    }
+
+    // Per cell: its tree over its smaller faces, its static models and its water cells, then its large
+    // faces as a cull group.
+    TreeLists lists;
+    std::vector<std::vector<unsigned int>> lodSurfaces(lodInfoCount);
     std::vector<size_t> treeStart(static_cast<size_t>(cellCount)), treeCount(static_cast<size_t>(cellCount));
     std::vector<int> cullGroupOf(size_t(cellCount), -1);
-    TreeBuilder trees(d, options, w.get(), &smodelLists);
+    TreeBuilder trees(d, options, w.get(), &lists, &lodSurfaces);
     for (int c = 0; c < cellCount; ++c)
     {
         std::vector<TreeItem> items;
         std::vector<const Face*> large;
         for (const Face& face : perCell[size_t(c)])
         {
-            if (Area(face.points, face.normal) >= CULL_GROUP_AREA)
+            // A level of detail is drawn as its tree finds it.
+            if (Area(face.points, face.normal) >= CULL_GROUP_AREA && face.lodInfo < 0)
             {
                 large.push_back(&face);
                 continue;
@@ -851,11 +1454,18 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
             std::memcpy(item.maxs, w->smodelInsts[size_t(smodel)].maxs, sizeof(item.maxs));
             items.push_back(item);
         }
+        for (int water : cellWater[size_t(c)])
+        {
+            TreeItem item{nullptr, -1, {}, {}, water};
+            std::memcpy(item.mins, w->waterCells[size_t(water)].mins, sizeof(item.mins));
+            std::memcpy(item.maxs, w->waterCells[size_t(water)].maxs, sizeof(item.maxs));
+            items.push_back(item);
+        }
         treeStart[size_t(c)] = w->trees.size();
         if (!items.empty())
         {
             w->trees.emplace_back();
-            smodelLists.resize(w->trees.size());
+            lists.Resize(w->trees.size());
             trees.Fill(treeStart[size_t(c)], treeStart[size_t(c)], std::move(items));
         }
         treeCount[size_t(c)] = w->trees.size() - treeStart[size_t(c)];
@@ -911,14 +1521,19 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
     Check(surfaceCount <= 0xFFFF, "more surfaces than a sorted surface index holds");
 
     // Now that no array grows, the records point into them.
-    std::vector<size_t> listStart(smodelLists.size());
-    for (size_t i = 0; i < smodelLists.size(); ++i)
+    std::vector<size_t> listStart(lists.smodels.size()), waterStart(lists.water.size());
+    for (size_t i = 0; i < lists.smodels.size(); ++i)
     {
         listStart[i] = w->treeSmodels.size();
-        w->treeSmodels.insert(w->treeSmodels.end(), smodelLists[i].begin(), smodelLists[i].end());
+        w->treeSmodels.insert(w->treeSmodels.end(), lists.smodels[i].begin(), lists.smodels[i].end());
+        waterStart[i] = w->treeWater.size();
+        w->treeWater.insert(w->treeWater.end(), lists.water[i].begin(), lists.water[i].end());
     }
     for (size_t i = 0; i < w->trees.size(); ++i)
-        w->trees[i].smodelIndexes = smodelLists[i].empty() ? nullptr : &w->treeSmodels[listStart[i]];
+    {
+        w->trees[i].smodelIndexes = lists.smodels[i].empty() ? nullptr : &w->treeSmodels[listStart[i]];
+        w->trees[i].simpleWaterIndices = lists.water[i].empty() ? nullptr : &w->treeWater[waterStart[i]];
+    }
     for (int c = 0; c < cellCount; ++c)
     {
         GfxCell& cell = w->cells[size_t(c)];
@@ -998,5 +1613,14 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout&
     dpvs.surfaceCount = unsigned(surfaceCount);
     dpvs.sortedSurfIndexCount = unsigned(w->sortedSurfIndex.size());
     dpvs.cullGroupCount = unsigned(w->cullGroups.size());
+
+    BuildLodChains(options, lodSurfaces, w.get());
+    if (options.water)
+        SetWater(*options.water, options, w.get());
+    if (options.lightGrid)
+    {
+        BuildLightGrid(layout, *options.lightGrid, w.get());
+        CacheStaticModelLighting(w.get());
+    }
     return w;
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,84 @@ GWB_Layout GWB_QuartersLayout(const CMB_Description& d);
 // The level's box as one cell.
 GWB_Layout GWB_SingleCellLayout(const CMB_Description& d);
 
+// A detail object drawn at levels of detail that take over from each other with the distance from its
+// origin: level k is drawn from dist on until the next level's dist, the last until lastDist.
+struct GWB_LodLevel
+{
+    float dist;
+    std::vector<GWB_Box> boxes; // drawn as the faces of solid boxes no brush hides
+};
+
+struct GWB_LodObject
+{
+    float origin[3];
+    float lastDist;
+    std::string material;
+    std::vector<GWB_LodLevel> levels;
+};
+
+// A light of the 2-D light grid: directional (its direction of travel) or a point light that reaches
+// radius units and lights the points of one cell only (-1: every cell).
+struct GWB_GridLight
+{
+    bool directional;
+    float pos[3];
+    float color[3];
+    float radius;
+    int cell;
+};
+
+// The 2-D light grid: per world cell, rows along y and points along x no farther apart than spacing,
+// over the cell's box. Light 0 is the sun, which reaches a point of cell c at sunShare[c]; the point
+// lights fall off with the square of what is left of their radius. Each point's ambient is its cell's,
+// raised by the lights that reach it.
+struct GWB_LightGridSpec
+{
+    float spacing;
+    float sampleHeight; // above the cell's floor, where the light is taken
+    std::vector<GWB_GridLight> lights;
+    std::vector<float> sunShare;                    // per cell
+    std::vector<std::array<uint8_t, 3>> cellAmbient; // per cell
+};
+
+// The world's simple water: cells of the water's fixed 1,600-unit square from each origin, the ground
+// under each of their vertices the highest top of a solid brush there that reaches below the sea. A
+// cell's box, which it is seen, culled and animated by, reaches boxExtent along x and y from its origin.
+struct GWB_WaterSpec
+{
+    std::string material;
+    float seaLevel;
+    float minAlpha, maxAlpha;
+    float minAlphaDepth, maxAlphaDepth;
+    float animFadeBegin, animFadeEnd;
+    float cullDist;
+    float minColor[3];
+    float maxColor[3];
+    float depthAmpReduceSlope;
+    float depthAmpReduceIntercept;
+    std::vector<std::array<float, 2>> cellOrigins;
+    float boxExtent[2];
+    std::vector<GfxSimpleWaterWaveGen> waveGens;
+};
+
 struct GWB_Options
 {
     // The zone's material of a name, or null when it has none.
     std::function<Material*(const char* name)> findMaterial;
     unsigned int primaryLightCount = 1; // as the level's common world gives it
+    // Models the world draws but nothing collides with, after the description's static models.
+    std::vector<CMB_StaticModel> drawnModels;
+    std::vector<GWB_LodObject> lodObjects;
+    std::optional<GWB_LightGridSpec> lightGrid; // with it, every static model gets its cached lighting
+    std::optional<GWB_WaterSpec> water;         // with it, the water brushes are drawn as its cells
 };
+
+// The yard's features: sandbags on the east cover wall as a detail object of a near and a far level, a
+// light grid of the sun, a lamp over the yard and one in the south room, the pool as simple water, and,
+// with its models, a flag on a pole by the south wall.
+void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole);
+// Grass models on the walkable level's hill, on every other vertex of its terrain.
+void GWB_AddHillGrass(const CMB_Description& d, XModel* grass, GWB_Options* options);
 
 // The records of a built render world; world points into them, as a loaded world would, while they
 // last.
@@ -98,6 +171,23 @@ struct GWB_World
     std::vector<uint8_t> dlightSurfaceEffects;
     std::vector<uint8_t> dlightSModelEffects;
     std::vector<uint8_t> shadowedSurfBits;
+    // The features of the options.
+    std::vector<uint16_t> treeWater;
+    std::vector<GfxSimpleWaterCell> waterCells;
+    std::vector<GfxSimpleWaterWaveGen> waveGens;
+    std::vector<uint8_t> waterVisData;
+    std::vector<GfxWorldLodChain> lodChains;
+    std::vector<GfxWorldLodInfo> lodInfos;
+    std::vector<unsigned int> lodSurfaces;
+    GfxLightGrid2d lightGrid{};
+    std::vector<GfxLightGrid2dLight> gridLights;
+    std::vector<GfxLightGrid2dIndex> gridIndices;
+    std::vector<GfxLightGrid2dRow> gridRows;
+    std::vector<GfxLightGrid2dPoint> gridPoints;
+    std::vector<GfxLightGrid2dCell> gridCells;
+    std::vector<GfxColor> gridAmbients;
+    std::vector<GfxCachedLightSetting> cachedLightSettings;
+    std::vector<GfxCachedLightEffect> cachedLightEffects;
 };
 
 // Throws std::invalid_argument when the layout's cells or openings do not fit the stored forms.

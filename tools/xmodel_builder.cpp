@@ -185,6 +185,111 @@ void XBuildRigidGeometry(const float (*positions)[3], const float (*normals)[3],
     BuildVtxDef(triCount, g, wiiSurf);
 }
 
+namespace
+{
+constexpr uint8_t GX_VA_CLR0 = 11;
+constexpr uint8_t GX_VA_TEX0 = 13;
+constexpr uint32_t CLOTH_POS_FRAC = 6;
+constexpr uint32_t CLOTH_NRM_FRAC = 14;
+constexpr uint32_t CLOTH_TEX_FRAC = 14;
+// Slot 0: positions three signed 16-bit numbers, normals three, colour 0 RGBA8, texture coordinate 0 two
+// signed 16-bit numbers; bytes dequantised.
+constexpr uint32_t VAT_A_CLOTH = 1u | 3u << 1 | CLOTH_POS_FRAC << 4 | 3u << 10 | 1u << 13 | 5u << 14 |
+                                 1u << 21 | 3u << 22 | CLOTH_TEX_FRAC << 25 | 1u << 30;
+constexpr uint32_t VCD_LO_CLOTH = 3u << 9 | 3u << 11 | 3u << 13;
+constexpr uint32_t VCD_HI_CLOTH = 3u;
+// A colour, a normal and a texture coordinate.
+constexpr uint32_t INVTXSPEC_CLOTH = 1u | 1u << 2 | 1u << 4;
+
+void PutS16(std::vector<uint8_t>& out, float value, uint32_t frac)
+{
+    const float scaled = value * float(1u << frac);
+    if (!(scaled >= -32768.0f && scaled <= 32767.0f))
+        throw std::invalid_argument("a cloth's vertex does not fit its 16-bit numbers");
+    const auto v = uint16_t(int16_t(std::lround(scaled)));
+    out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
+}
+
+GfxPool VertexPool(std::vector<uint8_t>& data, int vertCount, uint8_t stride)
+{
+    GfxPool pool{};
+    pool.vertex.Type = GFX_POOL_TYPE_VERTEX;
+    pool.vertex.NVerts = uint16_t(vertCount);
+    pool.vertex.Stride = stride;
+    pool.vertex.NComps = 1;
+    pool.vertex.Base = data.data();
+    return pool;
+}
+} // namespace
+
+void XBuildClothGeometry(const float* mins, const float* maxs, int columns, int rows, XSurfaceGeometry* g,
+                         GfxWiiSurface* wiiSurf)
+{
+    if (columns < 2 || rows < 2 || columns * rows > 0xFFFF)
+        throw std::invalid_argument("a cloth is a grid of at least two vertices a side");
+    const int vertCount = columns * rows;
+    const float y = 0.5f * (mins[1] + maxs[1]);
+    g->vertices.clear();
+    g->normals.clear();
+    g->colors.clear();
+    g->texCoords.clear();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+        {
+            const float s = float(c) / float(columns - 1);
+            const float t = float(r) / float(rows - 1);
+            PutS16(g->vertices, mins[0] + s * (maxs[0] - mins[0]), CLOTH_POS_FRAC);
+            PutS16(g->vertices, y, CLOTH_POS_FRAC);
+            PutS16(g->vertices, mins[2] + t * (maxs[2] - mins[2]), CLOTH_POS_FRAC);
+            PutS16(g->normals, 0.0f, CLOTH_NRM_FRAC);
+            PutS16(g->normals, 1.0f, CLOTH_NRM_FRAC);
+            PutS16(g->normals, 0.0f, CLOTH_NRM_FRAC);
+            const auto freedom = uint8_t((255 * c + (columns - 1) / 2) / (columns - 1));
+            g->colors.insert(g->colors.end(), {255, 255, 255, freedom});
+            PutS16(g->texCoords, s, CLOTH_TEX_FRAC);
+            PutS16(g->texCoords, t, CLOTH_TEX_FRAC);
+        }
+    // Two triangles a square, (A - C) x (A - B) along +y as the pipe takes a front face.
+    std::vector<uint16_t> tris;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c)
+        {
+            const auto at = [columns](int cc, int rr) { return uint16_t(rr * columns + cc); };
+            const uint16_t a = at(c, r), b = at(c + 1, r), d = at(c + 1, r + 1), e = at(c, r + 1);
+            // (a - d) x (a - b) = (-dx, 0, -dz) x (-dx, 0, 0) = (0, dx dz, 0).
+            tris.insert(tris.end(), {a, b, d, a, d, e});
+        }
+    const uint32_t count = uint32_t(tris.size());
+    if (count > 0xFFFF)
+        throw std::invalid_argument("a surface's draw holds at most 65535 vertices");
+    std::vector<uint8_t>& dl = g->displayList;
+    dl = {0x90, uint8_t(count >> 8), uint8_t(count)};
+    for (uint16_t v : tris)
+        for (int k = 0; k < 4; ++k)
+            dl.insert(dl.end(), {uint8_t(v >> 8), uint8_t(v)});
+    dl.resize((dl.size() + 31) / 32 * 32);
+    g->pools = {VertexPool(g->vertices, vertCount, 6), VertexPool(g->normals, vertCount, 6),
+                VertexPool(g->colors, vertCount, 4), VertexPool(g->texCoords, vertCount, 4)};
+    g->components = {{GX_VA_POS, 0, 6, g->vertices.data()},
+                     {GX_VA_NRM, 0, 6, g->normals.data()},
+                     {GX_VA_CLR0, 0, 4, g->colors.data()},
+                     {GX_VA_TEX0, 0, 4, g->texCoords.data()}};
+    vrxVtxDef& def = g->vtxDef;
+    def = {};
+    def.VatA = VAT_A_CLOTH;
+    def.MaskA = def.MaskB = def.MaskC = 0xFFFFFFFFu;
+    def.NComponents = uint16_t(g->components.size());
+    def.invtxspec = INVTXSPEC_CLOTH;
+    def.Components = g->components.data();
+    def.DisplayList = g->displayList.data();
+    def.DLSize = uint32_t(g->displayList.size());
+    def.VCD = {VCD_LO_CLOTH, VCD_HI_CLOTH};
+    def.nTriangles = count / 3;
+    wiiSurf->numPools = int(g->pools.size());
+    wiiSurf->pools = g->pools.data();
+    wiiSurf->vtxDef = &def;
+}
+
 void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* g)
 {
     float middle[3] = {0, 0, 0};

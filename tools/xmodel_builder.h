@@ -16,6 +16,7 @@
 struct XSurfaceGeometry
 {
     std::vector<uint8_t> vertices; // a rigid surface's vertex pool: 24 bytes a vertex, big-endian
+    std::vector<uint8_t> normals, colors, texCoords; // a cloth's other pools
     std::vector<uint8_t> displayList;
     std::vector<vrxComponent> components;
     std::vector<GfxPool> pools;
@@ -54,6 +55,15 @@ void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* storage);
 // vertex i, 24-byte output vertices) and a display list of the surface's triangles over the arrays
 // skinning fills. The surface becomes deformed.
 void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& pool, XSurfaceGeometry* storage);
+
+// A cloth to wave as a flag: a grid of columns x rows vertices over the box's x-z face at its middle y,
+// facing +y, its texture coordinates running 0 to 1 along x and up z and its freedom (colour alpha) 0 at
+// mins x, where it hangs on its pole, rising to 255 at maxs x. Positions (6 fraction bits), normals (14)
+// and texture coordinates (14) are signed 16-bit, colours RGBA8, each array a vertex pool of its own
+// fetched by 16-bit index. Throws std::invalid_argument for a grid of fewer than two a side, or one the
+// 16-bit positions or the display list do not hold.
+void XBuildClothGeometry(const float* mins, const float* maxs, int columns, int rows, XSurfaceGeometry* storage,
+                         GfxWiiSurface* wiiSurf);
 
 // Every box surface of the model (XModelBuildBoxSurfaces first) gets its rigid geometry.
 void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage);

@@ -156,10 +156,19 @@ void R_AddDelayedStaticModelDrawSurf(GfxDelayedCmdBuf* delayedCmdBuf, XSurface* 
     for (unsigned int i = 0; i < count; i += 2)
         R_WritePrimDrawSurfWord(delayedCmdBuf,
                                 R_PackPrimDrawSurfPair(list[i], i + 1 < count ? list[i + 1] : uint16_t{0}));
-    // The back end sets each instance's cached lighting up once: equal settings come together.
+    // The back end sets each instance's cached lighting up once: equal settings come together, in the
+    // order they were listed. An insertion sort in place, as std::stable_sort would take a buffer from
+    // the heap every frame; a record holds at most 128 instances.
     const GfxStaticModelDrawInst* insts = rgp.world->dpvs.smodelDrawInsts;
-    std::stable_sort(list, list + count, [insts](unsigned short a, unsigned short b)
-                     { return insts[a].cachedLightSettingIndex < insts[b].cachedLightSettingIndex; });
+    for (unsigned int i = 1; i < count; ++i)
+    {
+        const unsigned short moving = list[i];
+        const uint16_t setting = insts[moving].cachedLightSettingIndex;
+        unsigned int at = i;
+        for (; at > 0 && insts[list[at - 1]].cachedLightSettingIndex > setting; --at)
+            list[at] = list[at - 1];
+        list[at] = moving;
+    }
 }
 
 void R_SkinStaticModelsCameraForLod(const XModel* model, unsigned int, int modelFade, unsigned short* list,

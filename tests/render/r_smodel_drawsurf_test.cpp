@@ -12,6 +12,7 @@
 #include "render/r_surfaces.h"
 #include "render/r_world.h"
 #include "render/render.h"
+#include "support/heap_count.h"
 #include "support/test_scene.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,19 @@ TEST_F(SModelDrawSurfTest, FirstSightIsFullyVisibleAndRecordsHold128InstancesOrd
     // The record as written, then its list ordered by lighting: the unlit ones (0xFFFF) last.
     EXPECT_EQ(std::vector<uint16_t>(records[0].begin(), records[0].begin() + 3), (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(lodData_[0], 0u);
+}
+
+// Ordering a record's instances by their lighting takes nothing from the heap: the pass runs every frame.
+TEST_F(SModelDrawSurfTest, OrderingTheRecordsByLightingAllocatesNothing)
+{
+    Visible(129);
+    for (unsigned int i = 0; i < 129; ++i)
+        insts_[i].cachedLightSettingIndex = uint16_t((i * 7) % 5);
+    Pass(0.1f);
+    HeapCount_Start();
+    Pass(0.2f);
+    EXPECT_EQ(HeapCount_Stop(), 0);
+    ASSERT_EQ(Stage(DRAWSURF_STAGE_SMODEL_LIGHT).size(), 1u);
 }
 
 // Moving beyond the last LOD an instance fades out over a second at its last LOD with sort key 43, from

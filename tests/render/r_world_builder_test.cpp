@@ -1,9 +1,19 @@
 // The levels' render worlds as the builder makes them: the cell of a point through the yard's node
 // stream, their portals as the walk takes them, their cells' box trees and where their surfaces and
-// static models lie; and the yard's world as the sample disc's zone carries it.
+// static models lie; the yard's sandbags, light grid, pool and flag and the hill's grass; and the yard's
+// and the walkable level's worlds as the sample disc's zones carry them.
+#include "core/dvar_fixture.h"
+#include "core/hunk.h"
 #include "database/database.h"
 #include "render/r_dpvs.h"
+#include "render/r_codemesh.h" // GX_VA_*
+#include "render/r_dvars.h"
+#include "render/r_foliage.h"
+#include "render/r_simple_flag.h"
+#include "render/r_simple_water.h"
+#include "render/r_surfaces.h"
 #include "render/r_world.h"
+#include "render_back/rb_vtxdef.h"
 #include "support/fastfile_support.h"
 #include "tools/gfxworld_builder.h"
 
@@ -386,8 +396,10 @@ namespace
 {
 using SampleDiscWorldTest = DatabaseTest;
 
-// The disc's yard zone carries the builder's yard: through the writer and the loader it keeps its cells,
-// node stream, portals, trees and surfaces.
+// The disc's yard zone carries the builder's yard with its features: through the writer and the loader it
+// keeps its cells, node stream, portals, trees and surfaces, its sandbags' chain, light grid with the
+// static models' lighting, and its pool; its flag is a static model whose material marks it to wave and
+// whose cloth the flag walk can read.
 TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
 {
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
@@ -397,8 +409,14 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     const GfxWorld* loaded =
         DB_FindXAssetHeader(ASSET_TYPE_GFXWORLD, "maps/sample_yard.d3dbsp", false, 0).gfxWorld;
     ASSERT_NE(loaded, nullptr);
+    XModel* flag = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_flag", false, 0).model;
+    XModel* pole = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_flagpole", false, 0).model;
+    ASSERT_NE(flag, nullptr);
+    ASSERT_NE(pole, nullptr);
     const CMB_Description d = CMB_YardLevelDescription();
-    const std::unique_ptr<GWB_World> built = GWB_Build(d, GWB_YardLayout(d), {});
+    GWB_Options options;
+    GWB_AddYardFeatures(&options, flag, pole);
+    const std::unique_ptr<GWB_World> built = GWB_Build(d, GWB_YardLayout(d), options);
     const GfxWorld& w = built->world;
     ASSERT_EQ(loaded->dpvsPlanes.cellCount, w.dpvsPlanes.cellCount);
     ASSERT_EQ(loaded->nodeCount, w.nodeCount);
@@ -442,5 +460,357 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     }
     EXPECT_EQ(loaded->modelCount, w.modelCount);
     EXPECT_EQ(loaded->primaryLightCount, 2u);
+
+    ASSERT_EQ(loaded->worldLodChainCount, 1);
+    EXPECT_EQ(std::vector<unsigned int>(loaded->worldLodSurfaces, loaded->worldLodSurfaces + loaded->worldLodSurfaceCount),
+              built->lodSurfaces);
+    ASSERT_NE(loaded->lightGrid2d, nullptr);
+    EXPECT_EQ(loaded->lightGrid2d->numPoints, w.lightGrid2d->numPoints);
+    EXPECT_EQ(loaded->lightGrid2d->numIndices, w.lightGrid2d->numIndices);
+    ASSERT_EQ(loaded->dpvs.smodelCount, 2u);
+    for (unsigned int m = 0; m < 2; ++m)
+        EXPECT_EQ(loaded->dpvs.smodelDrawInsts[m].cachedLightSettingIndex,
+                  w.dpvs.smodelDrawInsts[m].cachedLightSettingIndex);
+    ASSERT_EQ(loaded->simpleWaterData.numCells, 1);
+    EXPECT_EQ(loaded->simpleWaterData.numWaveGens, 2);
+    ASSERT_NE(loaded->simpleWaterData.waterMaterial, nullptr);
+    EXPECT_EQ(std::memcmp(loaded->simpleWaterData.cells, w.simpleWaterData.cells, sizeof(GfxSimpleWaterCell)), 0);
+
+    ASSERT_EQ(loaded->dpvs.smodelDrawInsts[1].model, flag);
+    ASSERT_EQ(flag->numsurfs, 1);
+    const Material* material = flag->materialHandles[0];
+    ASSERT_NE(material, nullptr);
+    EXPECT_TRUE(material->info.gameFlags & 0x10);
+    GfxWiiSurface& cloth = flag->surfs[0].wiiSurf;
+    ASSERT_NE(cloth.vtxDef, nullptr);
+    for (int attr : {GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_TEX0})
+        EXPECT_EQ(R_WiiGetComponentAttrType(cloth.vtxDef, attr), 3) << "attribute " << attr;
+    for (int c : {0, 1})
+        EXPECT_NE(GetPoolForComponent(&cloth, &cloth.vtxDef->Components[c]), nullptr) << "component " << c;
+}
+
+// The disc's walkable level grows grass on its hill: static models whose lit technique marks them as
+// foliage, which the foliage marks at the world's load and the crates it does not.
+TEST_F(SampleDiscWorldTest, TheWalkableLevelsGrassIsFoliage)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "sample_level");
+    const GfxWorld* loaded =
+        DB_FindXAssetHeader(ASSET_TYPE_GFXWORLD, "maps/sample_level.d3dbsp", false, 0).gfxWorld;
+    ASSERT_NE(loaded, nullptr);
+    R_FoliageInitModels(loaded);
+    int grass = 0, others = 0;
+    for (unsigned int m = 0; m < loaded->dpvs.smodelCount; ++m)
+    {
+        const bool marked = g_isFoliageModel[m / 32] >> (m % 32) & 1;
+        const bool isGrass = std::string(loaded->dpvs.smodelDrawInsts[m].model->name) == "sample_level_grass";
+        EXPECT_EQ(marked, isGrass) << "static model " << m;
+        ++(isGrass ? grass : others);
+    }
+    R_FoliageShutdown();
+    EXPECT_EQ(grass, 16);
+    EXPECT_GT(others, 0);
+}
+} // namespace
+
+namespace
+{
+XModel BoxModel(const char* name, XModelCollSurf_s* box)
+{
+    XModel model{};
+    model.name = name;
+    model.numLods = 1;
+    model.lodInfo[0].dist = 3000;
+    model.collSurfs = box;
+    model.numCollSurfs = 1;
+    return model;
+}
+
+// The yard with its features, its flag and pole stand-ins of the disc's models' boxes, current while the
+// test runs.
+class YardFeaturesTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        R_RegisterDvars();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        saved_ = rgp.world;
+        GWB_Options options;
+        GWB_AddYardFeatures(&options, &flag_, &pole_);
+        const CMB_Description d = CMB_YardLevelDescription();
+        built_ = GWB_Build(d, GWB_YardLayout(d), options);
+        rgp.world = &built_->world;
+    }
+    void TearDown() override
+    {
+        rgp.world = saved_;
+        Hunk_ResetForTest();
+        DvarTest::TearDown();
+    }
+
+    const GfxWorld& World() const { return built_->world; }
+    // Whether the world's levels of detail let a surface draw, and its fade (-1: not drawn).
+    static int Fade(int surface)
+    {
+        int fade = -1;
+        return R_WorldLod_GetFadeForDrawSurf(surface, fade, 0) ? fade : -1;
+    }
+
+    GfxWorld* saved_ = nullptr;
+    XModelCollSurf_s flagBox_ = {{0, -1, 136}, {96, 1, 196}, 0, CONTENTS_SOLID, 0};
+    XModelCollSurf_s poleBox_ = {{-2, -2, 0}, {2, 2, 200}, 0, CONTENTS_SOLID, 0};
+    XModel flag_ = BoxModel("flag", &flagBox_);
+    XModel pole_ = BoxModel("pole", &poleBox_);
+    std::unique_ptr<GWB_World> built_;
+};
+
+// The sandbags' chain: its two levels' slices inside the world's lists, their surfaces in the yard's tree
+// for the visibility walk to find; walking from the cover wall across the yard into the south room the
+// near bags give way to the far heap over a second, and the heap fades out past the last distance.
+TEST_F(YardFeaturesTest, TheSandbagsLevelsLieInTheirListsAndTakeOverAsThePlayerWalksAcrossTheYard)
+{
+    const GfxWorld& w = World();
+    ASSERT_EQ(w.worldLodChainCount, 1);
+    const GfxWorldLodChain& chain = w.worldLodChains[0];
+    ASSERT_EQ(chain.lodInfoCount, 2);
+    ASSERT_LE(chain.firstLodInfo + chain.lodInfoCount, w.worldLodInfoCount);
+    const GfxAabbTree& yardRoot = w.cells[YARD].aabbTree[0];
+    std::vector<int> levels[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const GfxWorldLodInfo& info = w.worldLodInfos[chain.firstLodInfo + unsigned(i)];
+        ASSERT_GT(info.surfCount, 0);
+        ASSERT_LE(info.firstSurf + info.surfCount, w.worldLodSurfaceCount);
+        for (unsigned int e = info.firstSurf; e < info.firstSurf + info.surfCount; ++e)
+        {
+            const unsigned int sorted = w.worldLodSurfaces[e];
+            ASSERT_LT(sorted, w.dpvs.sortedSurfIndexCount);
+            EXPECT_GE(sorted, yardRoot.startSurfIndex);
+            EXPECT_LT(sorted, unsigned(yardRoot.startSurfIndex + yardRoot.surfaceCount));
+            levels[i].push_back(w.dpvs.sortedSurfIndex[sorted]);
+        }
+    }
+    EXPECT_GT(levels[0].size(), levels[1].size());
+    EXPECT_LT(w.worldLodInfos[chain.firstLodInfo].dist, w.worldLodInfos[chain.firstLodInfo + 1].dist);
+    EXPECT_GT(chain.lastDist, w.worldLodInfos[chain.firstLodInfo + 1].dist);
+
+    auto expectLevel = [&](int level, bool partly)
+    {
+        for (int s : levels[level])
+        {
+            if (partly)
+            {
+                EXPECT_GT(Fade(s), 0) << "surface " << s;
+                EXPECT_LT(Fade(s), 255) << "surface " << s;
+            }
+            else
+                EXPECT_EQ(Fade(s), 0) << "surface " << s;
+        }
+    };
+    auto expectHidden = [&](int level)
+    {
+        for (int s : levels[level])
+            EXPECT_EQ(Fade(s), -1) << "surface " << s;
+    };
+    R_WorldLod_Init();
+    const float byTheWall[3] = {520, 0, 60}, acrossTheYard[3] = {-200, 0, 60}, inTheRoom[3] = {-1000, 0, 60};
+    R_WorldLod_FrameUpdate(0.0f, byTheWall, 0);
+    expectLevel(0, false);
+    expectHidden(1);
+    R_WorldLod_FrameUpdate(0.1f, acrossTheYard, 0);
+    expectLevel(0, false);
+    expectLevel(1, true);
+    R_WorldLod_FrameUpdate(1.2f, acrossTheYard, 0);
+    expectHidden(0);
+    expectLevel(1, false);
+    R_WorldLod_FrameUpdate(1.3f, inTheRoom, 0);
+    expectLevel(1, true);
+    R_WorldLod_FrameUpdate(2.4f, inTheRoom, 0);
+    expectHidden(0);
+    expectHidden(1);
+}
+
+// The grid has every world cell's rows and points from edge to edge of the cell, no more light references
+// a point than four points' lookup holds, the sun as light 0 and point lights after it; the roofless
+// rooms take less of the sun and a darker ambient than the yard. Each static model's cached lighting is
+// at most four of the grid's lights: the flag in the open takes the whole sun.
+TEST_F(YardFeaturesTest, TheLightGridCoversEveryCellAndTheStaticModelsLightingIsMadeOfItsLights)
+{
+    const GfxWorld& w = World();
+    const GfxLightGrid2d* grid = w.lightGrid2d;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->numCells, unsigned(w.dpvsPlanes.cellCount));
+    ASSERT_GE(grid->numAmbients, 1u);
+    ASSERT_EQ(grid->numLights, 3u);
+    EXPECT_EQ(grid->lights[0].pos[3], 0.0f);
+    for (unsigned int l = 1; l < grid->numLights; ++l)
+        EXPECT_NE(grid->lights[l].pos[3], 0.0f) << "light " << l;
+    double sun[3] = {}, ambient[3] = {};
+    for (unsigned int c = 0; c < grid->numCells; ++c)
+    {
+        SCOPED_TRACE(testing::Message() << "cell " << c);
+        const GfxLightGrid2dCell& cell = grid->cells[c];
+        ASSERT_GT(cell.rowDelta, 0.0f);
+        ASSERT_GT(cell.columnDelta, 0.0f);
+        ASSERT_GE(cell.numRows, 2);
+        ASSERT_LE(cell.firstRow + cell.numRows, grid->numRows);
+        EXPECT_EQ(cell.minRowCoord, w.cells[c].mins[1]);
+        EXPECT_NEAR(cell.minRowCoord + float(cell.numRows - 1) * cell.rowDelta, w.cells[c].maxs[1], 1e-3);
+        unsigned int points = 0;
+        for (unsigned int r = cell.firstRow; r < unsigned(cell.firstRow + cell.numRows); ++r)
+        {
+            const GfxLightGrid2dRow& row = grid->rows[r];
+            ASSERT_GE(row.numGridPoints, 2u);
+            ASSERT_LE(row.firstGridPoint + row.numGridPoints, grid->numPoints);
+            EXPECT_EQ(row.minColumnCoord, w.cells[c].mins[0]);
+            EXPECT_NEAR(row.minColumnCoord + float(row.numGridPoints - 1) * cell.columnDelta, w.cells[c].maxs[0],
+                        1e-3);
+            for (unsigned int p = row.firstGridPoint; p < row.firstGridPoint + row.numGridPoints; ++p)
+            {
+                const GfxLightGrid2dPoint& point = grid->points[p];
+                ASSERT_LE(point.count, 3);
+                ASSERT_LE(point.first + point.count, grid->numIndices);
+                ASSERT_LT(point.ambientIndex, grid->numAmbients);
+                for (unsigned int i = point.first; i < unsigned(point.first + point.count); ++i)
+                {
+                    ASSERT_LT(grid->indices[i].index, grid->numLights);
+                    if (grid->indices[i].index == 0)
+                        sun[c] += grid->indices[i].atten;
+                }
+                const GfxColor& color = grid->ambients[point.ambientIndex];
+                ambient[c] += color.array[0] + color.array[1] + color.array[2];
+                ++points;
+            }
+        }
+        sun[c] /= points;
+        ambient[c] /= points;
+    }
+    for (int room : {SOUTH_ROOM, NORTH_ROOM})
+    {
+        EXPECT_LT(sun[room], sun[YARD]) << "room " << room;
+        EXPECT_LT(ambient[room], ambient[YARD]) << "room " << room;
+    }
+
+    const GfxWorldDpvsStatic& dpvs = w.dpvs;
+    ASSERT_EQ(dpvs.smodelCount, 2u);
+    for (unsigned int m = 0; m < dpvs.smodelCount; ++m)
+    {
+        const uint16_t index = dpvs.smodelDrawInsts[m].cachedLightSettingIndex;
+        ASSERT_LT(index, dpvs.cachedLightSettingCount) << "static model " << m;
+        const GfxCachedLightSetting& setting = dpvs.cachedLightSettings[index];
+        ASSERT_GE(setting.count, 1);
+        ASSERT_LE(setting.count, 4);
+        ASSERT_GE(setting.firstIndex, 0);
+        ASSERT_LE(unsigned(setting.firstIndex + setting.count), dpvs.cachedLightEffectCount);
+        for (int e = setting.firstIndex; e < setting.firstIndex + setting.count; ++e)
+            EXPECT_LT(dpvs.cachedLightEffects[e].lightIndex, grid->numLights);
+        if (dpvs.smodelDrawInsts[m].model == &flag_)
+        {
+            EXPECT_EQ(dpvs.cachedLightEffects[setting.firstIndex].lightIndex, 0);
+            EXPECT_EQ(dpvs.cachedLightEffects[setting.firstIndex].atten, 256);
+        }
+    }
+}
+
+// The pool is one cell of simple water with two wave generators and alphas and depths apart, listed by
+// the yard's tree and by no room's; the ground under it is the pool's floor inside and the yard's edge
+// outside; the water brush draws no surface of its own; the cell animates by the pool and lies flat
+// seen from the south room.
+TEST_F(YardFeaturesTest, ThePoolIsACellOfWaterWithTwoWaveGeneratorsThatTheYardsTreeLists)
+{
+    const GfxWorld& w = World();
+    const GfxSimpleWaterData& water = w.simpleWaterData;
+    ASSERT_EQ(water.numCells, 1);
+    EXPECT_EQ(water.numWaveGens, 2);
+    EXPECT_NE(water.maxAlpha, water.minAlpha);
+    EXPECT_NE(water.maxAlphaDepth, water.minAlphaDepth);
+    const GfxSimpleWaterCell& cell = water.cells[0];
+    EXPECT_EQ(cell.underSurfaceHeight[1 * 13 + 1], -96.0f);
+    EXPECT_EQ(cell.underSurfaceHeight[0], 0.0f);
+    for (int c = 0; c < w.dpvsPlanes.cellCount; ++c)
+    {
+        const GfxAabbTree& root = w.cells[c].aabbTree[0];
+        const std::vector<uint16_t> listed(root.simpleWaterIndices, root.simpleWaterIndices + root.simpleWaterIndexCount);
+        EXPECT_EQ(listed, c == YARD ? std::vector<uint16_t>{0} : std::vector<uint16_t>{}) << "cell " << c;
+    }
+    for (unsigned int s = 0; s < w.dpvs.surfaceCount; ++s)
+        EXPECT_FALSE(w.dpvs.surfaces[s].bounds[0][2] == water.seaLevel && w.dpvs.surfaces[s].bounds[1][2] == water.seaLevel)
+            << "surface " << s;
+    const float byThePool[3] = {428, -672, 60}, inTheRoom[3] = {-700, 0, 60};
+    EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, byThePool), ANIMLOD_ANIMATED);
+    EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, inTheRoom), ANIMLOD_NONE);
+}
+
+// A flag's cloth: a grid whose positions, normals, colours and texture coordinates the flag walk reads by
+// 16-bit index from pools of their own; its freedom 0 at the pole and 255 at the far edge, its texture
+// coordinates 0 to 1 across and up; the cloth faces +y.
+TEST(ClothGeometryTest, AGridTheFlagWalkReadsFreeFromThePoleToTheFarEdge)
+{
+    const float mins[3] = {0, -1, 136}, maxs[3] = {96, 1, 196};
+    XSurfaceGeometry g;
+    GfxWiiSurface surf{};
+    XBuildClothGeometry(mins, maxs, 9, 6, &g, &surf);
+    const vrxVtxDef* def = surf.vtxDef;
+    ASSERT_NE(def, nullptr);
+    for (int attr : {GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_TEX0})
+        EXPECT_EQ(R_WiiGetComponentAttrType(def, attr), 3) << "attribute " << attr;
+    EXPECT_EQ(R_WiiGetComponentFrac(def, GX_VA_TEX0), 14u);
+    for (int c : {0, 1})
+        EXPECT_NE(GetPoolForComponent(&surf, &def->Components[c]), nullptr) << "component " << c;
+    ASSERT_EQ(g.colors.size(), 9u * 6u * 4u);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 9; ++c)
+        {
+            const int v = r * 9 + c;
+            const uint8_t alpha = g.colors[size_t(v) * 4 + 3];
+            if (c == 0)
+            {
+                EXPECT_EQ(alpha, 0) << v;
+            }
+            else
+            {
+                EXPECT_GT(alpha, g.colors[size_t(v - 1) * 4 + 3]) << v;
+            }
+            if (c == 8)
+            {
+                EXPECT_EQ(alpha, 255) << v;
+            }
+            const int s = g.texCoords[size_t(v) * 4] << 8 | g.texCoords[size_t(v) * 4 + 1];
+            const int t = g.texCoords[size_t(v) * 4 + 2] << 8 | g.texCoords[size_t(v) * 4 + 3];
+            EXPECT_EQ(s, 16384 * c / 8) << v;
+            EXPECT_EQ(t, (2 * 16384 * r + 5) / 10) << v; // rounded
+            EXPECT_EQ(g.normals[size_t(v) * 6 + 2] << 8 | g.normals[size_t(v) * 6 + 3], 16384) << v;
+        }
+    EXPECT_THROW(XBuildClothGeometry(mins, maxs, 1, 6, &g, &surf), std::invalid_argument);
+}
+
+// Grass on the walkable level's hill: on the terrain's vertices inside its edge, every other one.
+TEST(HillGrassTest, GrassStandsOnTheHillsVertices)
+{
+    XModelCollSurf_s box = {{-6, -6, 0}, {6, 6, 14}, 0, CONTENTS_SOLID, 0};
+    XModel grass = BoxModel("grass", &box);
+    const CMB_Description d = CMB_WalkableLevelDescription();
+    GWB_Options options;
+    GWB_AddHillGrass(d, &grass, &options);
+    ASSERT_EQ(options.drawnModels.size(), 16u);
+    const CMB_Mesh* hill = nullptr;
+    for (const CMB_Mesh& mesh : d.meshes)
+        if (d.materials[size_t(mesh.material)].name == "grass")
+            hill = &mesh;
+    ASSERT_NE(hill, nullptr);
+    for (const CMB_StaticModel& placed : options.drawnModels)
+    {
+        EXPECT_EQ(placed.xmodel, &grass);
+        bool onVertex = false;
+        for (size_t v = 0; v + 2 < hill->verts.size(); v += 3)
+            onVertex = onVertex || (hill->verts[v] == placed.origin[0] && hill->verts[v + 1] == placed.origin[1] &&
+                                    hill->verts[v + 2] == placed.origin[2]);
+        EXPECT_TRUE(onVertex) << placed.origin[0] << " " << placed.origin[1];
+    }
 }
 } // namespace

@@ -159,7 +159,7 @@ TEST_F(WorldLoadTest, TheWorldsSunIsPublishedToTheTweaksAndBuiltIntoItsSunLight)
 namespace
 {
 // The sample level's world from the disc: its quarters, and the crates placed in its north-east quarter
-// as static models.
+// and the grass on its hill as static models.
 class SampleLevelWorldTest : public RendererWorldTest
 {
   protected:
@@ -174,12 +174,12 @@ class SampleLevelWorldTest : public RendererWorldTest
     }
 };
 
-// Looking north from the south-east quarter the crates are in view and their static models are marked;
-// looking south they are not.
+// Looking north from the south-east quarter the crates and the hill's grass are in view and their static
+// models are marked; looking south they are not.
 TEST_F(SampleLevelWorldTest, TheCratesInViewAreMarkedAndThoseBehindTheEyeAreNot)
 {
     const GfxWorld& world = *rgp.world;
-    ASSERT_EQ(world.dpvs.smodelCount, 3u);
+    ASSERT_EQ(world.dpvs.smodelCount, 3u + 16u);
     for (const bool north : {true, false})
     {
         SCOPED_TRACE(north);
