@@ -751,8 +751,8 @@ void BuildWater(const CMB_Description& d, const GWB_WaterSpec& spec, GWB_World* 
         for (int row = 0; row < WATER_GRID_SIDE; ++row)
             for (int column = 0; column < WATER_GRID_SIDE; ++column)
             {
-                const float h = GroundUnderWater(d, origin[0] + float(column) * step, origin[1] + float(row) * step,
-                                                 spec.seaLevel);
+                const float h = GroundUnderWater(d, origin[0] + float(column) * step,
+                                                 origin[1] + float(row) * step, spec.seaLevel);
                 cell.underSurfaceHeight[row * WATER_GRID_SIDE + column] = h;
                 lowest = std::min(lowest, h);
             }
@@ -897,7 +897,8 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB
         cell.rowDelta = (box.maxs[1] - box.mins[1]) / float(rows);
         Check(cell.columnDelta > 0 && cell.rowDelta > 0, "a light grid's cell has room for its points");
         cell.minRowCoord = box.mins[1];
-        Check(w->gridRows.size() + size_t(rows) + 1 <= 0xFFFF, "the light grid has more rows than a cell reaches");
+        Check(w->gridRows.size() + size_t(rows) + 1 <= 0xFFFF,
+              "the light grid has more rows than a cell reaches");
         cell.firstRow = uint16_t(w->gridRows.size());
         cell.numRows = uint16_t(rows + 1);
         for (int r = 0; r <= rows; ++r)
@@ -943,7 +944,8 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB
                     point.ambientIndex = found->second;
                 else
                 {
-                    Check(w->gridAmbients.size() < 256, "the light grid has more ambients than a point reaches");
+                    Check(w->gridAmbients.size() < 256,
+                          "the light grid has more ambients than a point reaches");
                     point.ambientIndex = uint8_t(w->gridAmbients.size());
                     ambientIndex[color.packed] = point.ambientIndex;
                     w->gridAmbients.push_back(color);
@@ -996,8 +998,8 @@ bool Blend(float coord, float first, float delta, unsigned int count, int* i0, i
     return true;
 }
 
-bool RowSamples(const GfxLightGrid2d& grid, float x, const GfxLightGrid2dCell& cell, const GfxLightGrid2dRow& row,
-                std::vector<GridSample>* out)
+bool RowSamples(const GfxLightGrid2d& grid, float x, const GfxLightGrid2dCell& cell,
+                const GfxLightGrid2dRow& row, std::vector<GridSample>* out)
 {
     int c0, c1;
     float blend;
@@ -1112,7 +1114,8 @@ void CacheStaticModelLighting(GWB_World* w)
             draw.cachedLightSettingIndex = found->second;
             continue;
         }
-        Check(w->cachedLightSettings.size() < 0xFFFF && w->cachedLightEffects.size() + effects.size() <= 0x7FFF,
+        Check(w->cachedLightSettings.size() < 0xFFFF &&
+                  w->cachedLightEffects.size() + effects.size() <= 0x7FFF,
               "more cached lighting than its indices reach");
         GfxCachedLightSetting setting{};
         setting.firstIndex = int16_t(w->cachedLightEffects.size());
@@ -1204,7 +1207,8 @@ namespace
 CMB_StaticModel Placed(XModel* model, float x, float y, float z, int quarterTurns)
 {
     // Turned by whole quarters, exactly.
-    static const float AXES[4][2][2] = {{{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}, {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}};
+    static const float AXES[4][2][2] = {
+        {{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}, {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}};
     const auto& a = AXES[quarterTurns & 3];
     CMB_StaticModel placed{};
     placed.xmodel = model;
@@ -1341,7 +1345,8 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     for (size_t o = 0; o < options.lodObjects.size(); ++o)
     {
         const GWB_LodObject& object = options.lodObjects[o];
-        Check(!object.levels.empty() && object.levels.size() <= 0xFFFF, "a detail object has 1 to 65,535 levels");
+        Check(!object.levels.empty() && object.levels.size() <= 0xFFFF,
+              "a detail object has 1 to 65,535 levels");
         for (const GWB_LodLevel& level : object.levels)
         {
             for (const GWB_Box& box : level.boxes)

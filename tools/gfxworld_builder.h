@@ -93,9 +93,9 @@ struct GWB_GridLight
 struct GWB_LightGridSpec
 {
     float spacing;
-    float sampleHeight; // above the cell's floor, where the light is taken
+    float sampleHeight; // the height the light is taken at
     std::vector<GWB_GridLight> lights;
-    std::vector<float> sunShare;                    // per cell
+    std::vector<float> sunShare;                     // per cell
     std::vector<std::array<uint8_t, 3>> cellAmbient; // per cell
 };
 
