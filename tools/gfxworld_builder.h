@@ -90,7 +90,7 @@ struct GWB_GridLight
 // over the cell's box. Light 0 is the sun, which reaches a point of cell c at sunShare[c]; the point
 // lights fall off with the square of what is left of their radius. Each point's ambient is its cell's,
 // raised by the lights that reach it.
-struct GWB_LightGridSpec
+struct GWB_LightGridDescription
 {
     float spacing;
     float sampleHeight; // the height the light is taken at
@@ -102,7 +102,7 @@ struct GWB_LightGridSpec
 // The world's simple water: cells of the water's fixed 1,600-unit square from each origin, the ground
 // under each of their vertices the highest top of a solid brush there that reaches below the sea. A
 // cell's box, which it is seen, culled and animated by, reaches boxExtent along x and y from its origin.
-struct GWB_WaterSpec
+struct GWB_WaterDescription
 {
     std::string material;
     float seaLevel;
@@ -127,8 +127,8 @@ struct GWB_Options
     // Models the world draws but nothing collides with, after the description's static models.
     std::vector<CMB_StaticModel> drawnModels;
     std::vector<GWB_LodObject> lodObjects;
-    std::optional<GWB_LightGridSpec> lightGrid; // with it, every static model gets its cached lighting
-    std::optional<GWB_WaterSpec> water;         // with it, the water brushes are drawn as its cells
+    std::optional<GWB_LightGridDescription> lightGrid; // with it, every static model gets its cached lighting
+    std::optional<GWB_WaterDescription> water;         // with it, the water brushes are drawn as its cells
 };
 
 // The yard's features: sandbags on the east cover wall as a detail object of a near and a far level, a
