@@ -75,8 +75,9 @@ struct GWB_LodObject
     std::vector<GWB_LodLevel> levels;
 };
 
-// A light of the 2-D light grid: directional (its direction of travel) or a point light that reaches
-// radius units and lights the points of one cell only (-1: every cell).
+// A light of the 2-D light grid: the world's sun, with its direction of travel and colour (pos and color
+// unused), or a point light at pos that reaches radius units and lights the points of one cell only (-1:
+// every cell).
 struct GWB_GridLight
 {
     bool directional;
@@ -87,9 +88,10 @@ struct GWB_GridLight
 };
 
 // The 2-D light grid: per world cell, rows along y and points along x no farther apart than spacing,
-// over the cell's box. Light 0 is the sun, which reaches a point of cell c at sunShare[c]; the point
-// lights fall off with the square of what is left of their radius. Each point's ambient is its cell's,
-// raised by the lights that reach it.
+// from edge to edge of the cell's box. Light 0 is the sun, which reaches a point of cell c at
+// sunShare[c]; the point lights fall off with the square of what is left of their radius, and a point
+// holds at most three lights (four points' references fit a lookup's twelve). Each point's ambient is its
+// cell's, raised by the lights that reach it.
 struct GWB_LightGridDescription
 {
     float spacing;
