@@ -3,11 +3,11 @@
 // use (three cells with portals both ways, box trees, cull groups, surfaces with and without geometry,
 // static models, water, a light grid, a level-of-detail chain and the three stream infos), or the sample
 // yard's world as its zone carries it (its rooms and yard, their portals, the brushes' faces with their
-// geometry and materials). The loader must refuse or accept without reading outside the records. An accepted
-// world is read as the renderer reads it: the cell of points and the boxes' walk down the cell tree,
-// the static models of a box through the cells' trees, the light grid sampled as models are lit from
-// it, and every index, run and runtime array the renderer follows from the world's records, each to the
-// element it names.
+// geometry and materials, its sandbags, light grid and pool). The loader must refuse or accept without
+// reading outside the records. An accepted world is read as the renderer reads it: the cell of points
+// and the boxes' walk down the cell tree, the static models of a box through the cells' trees, the light
+// grid sampled as models are lit from it, and every index, run and runtime array the renderer follows
+// from the world's records, each to the element it names.
 #include "fuzz/fuzz_spoiled_zone.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
@@ -250,8 +250,8 @@ void UseWorld(GfxWorld* w)
         }
 }
 
-// The yard's world from the builder, as the sample disc's zone carries it, with a material of each name
-// its surfaces ask for.
+// The yard's world from the builder, as the sample disc's zone carries it (its sandbags, light grid and
+// pool; its flag's models are the zone's own), with a material of each name its surfaces ask for.
 class YardWorld
 {
   public:
@@ -261,9 +261,10 @@ class YardWorld
         GWB_Options options;
         options.findMaterial = [this](const char* name)
         {
-            for (Material& m : materials_)
-                if (names_[&m - &materials_[0]] == name)
-                    return &m;
+            // By index: a deque's elements are not one array, so two of them have no distance.
+            for (size_t i = 0; i < materials_.size(); ++i)
+                if (names_[i] == name)
+                    return &materials_[i];
             names_.emplace_back(name);
             Material& m = materials_.emplace_back();
             m.info.name = names_.back().c_str();
@@ -271,6 +272,7 @@ class YardWorld
             m.info.textureAtlasColumnCount = 1;
             return &m;
         };
+        GWB_AddYardFeatures(&options, nullptr, nullptr);
         world_ = GWB_Build(d, GWB_YardLayout(d), options);
     }
     const char* Name() const { return world_->world.name; }

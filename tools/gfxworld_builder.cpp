@@ -732,43 +732,43 @@ float GroundUnderWater(const CMB_Description& d, float x, float y, float seaLeve
     return top > -FAR_AWAY ? top : seaLevel + 8.0f;
 }
 
-void BuildWater(const CMB_Description& d, const GWB_WaterSpec& spec, GWB_World* w)
+void BuildWater(const CMB_Description& d, const GWB_WaterDescription& desc, GWB_World* w)
 {
-    Check(spec.waveGens.size() <= 2, "the water has at most two wave generators");
-    Check(spec.maxAlpha != spec.minAlpha && spec.maxAlphaDepth != spec.minAlphaDepth,
+    Check(desc.waveGens.size() <= 2, "the water has at most two wave generators");
+    Check(desc.maxAlpha != desc.minAlpha && desc.maxAlphaDepth != desc.minAlphaDepth,
           "the water's alphas and their depths differ");
-    Check(spec.boxExtent[0] > 0 && spec.boxExtent[0] <= WATER_CELL_SIZE && spec.boxExtent[1] > 0 &&
-              spec.boxExtent[1] <= WATER_CELL_SIZE,
+    Check(desc.boxExtent[0] > 0 && desc.boxExtent[0] <= WATER_CELL_SIZE && desc.boxExtent[1] > 0 &&
+              desc.boxExtent[1] <= WATER_CELL_SIZE,
           "a water cell's box lies in its square");
     float waveHeight = 0;
-    for (const GfxSimpleWaterWaveGen& gen : spec.waveGens)
+    for (const GfxSimpleWaterWaveGen& gen : desc.waveGens)
         waveHeight += std::fabs(gen.amplitude);
-    for (const auto& origin : spec.cellOrigins)
+    for (const auto& origin : desc.cellOrigins)
     {
         GfxSimpleWaterCell cell{};
-        float lowest = spec.seaLevel;
+        float lowest = desc.seaLevel;
         const float step = WATER_CELL_SIZE / float(WATER_GRID_SIDE - 1);
         for (int row = 0; row < WATER_GRID_SIDE; ++row)
             for (int column = 0; column < WATER_GRID_SIDE; ++column)
             {
-                const float h = GroundUnderWater(d, origin[0] + float(column) * step, origin[1] + float(row) * step,
-                                                 spec.seaLevel);
+                const float h = GroundUnderWater(d, origin[0] + float(column) * step,
+                                                 origin[1] + float(row) * step, desc.seaLevel);
                 cell.underSurfaceHeight[row * WATER_GRID_SIDE + column] = h;
                 lowest = std::min(lowest, h);
             }
         cell.mins[0] = origin[0];
         cell.mins[1] = origin[1];
         cell.mins[2] = lowest;
-        cell.maxs[0] = origin[0] + spec.boxExtent[0];
-        cell.maxs[1] = origin[1] + spec.boxExtent[1];
-        cell.maxs[2] = spec.seaLevel + waveHeight;
+        cell.maxs[0] = origin[0] + desc.boxExtent[0];
+        cell.maxs[1] = origin[1] + desc.boxExtent[1];
+        cell.maxs[2] = desc.seaLevel + waveHeight;
         w->waterCells.push_back(cell);
     }
-    w->waveGens = spec.waveGens;
+    w->waveGens = desc.waveGens;
     w->waterVisData.assign(w->waterCells.size(), 0);
 }
 
-void SetWater(const GWB_WaterSpec& spec, const GWB_Options& options, GWB_World* w)
+void SetWater(const GWB_WaterDescription& desc, const GWB_Options& options, GWB_World* w)
 {
     GfxSimpleWaterData& water = w->world.simpleWaterData;
     water = {};
@@ -786,19 +786,19 @@ void SetWater(const GWB_WaterSpec& spec, const GWB_Options& options, GWB_World* 
         water.maxx = int(std::ceil(hi[0]));
         water.maxy = int(std::ceil(hi[1]));
     }
-    water.seaLevel = spec.seaLevel;
-    water.minAlpha = spec.minAlpha;
-    water.maxAlpha = spec.maxAlpha;
-    water.minAlphaDepth = spec.minAlphaDepth;
-    water.maxAlphaDepth = spec.maxAlphaDepth;
-    water.animFadeBegin = spec.animFadeBegin;
-    water.animFadeEnd = spec.animFadeEnd;
-    water.cullDist = spec.cullDist;
-    std::memcpy(water.minColor, spec.minColor, sizeof(water.minColor));
-    std::memcpy(water.maxColor, spec.maxColor, sizeof(water.maxColor));
-    water.depthAmpReduceSlope = spec.depthAmpReduceSlope;
-    water.depthAmpReduceIntercept = spec.depthAmpReduceIntercept;
-    water.waterMaterial = options.findMaterial ? options.findMaterial(spec.material.c_str()) : nullptr;
+    water.seaLevel = desc.seaLevel;
+    water.minAlpha = desc.minAlpha;
+    water.maxAlpha = desc.maxAlpha;
+    water.minAlphaDepth = desc.minAlphaDepth;
+    water.maxAlphaDepth = desc.maxAlphaDepth;
+    water.animFadeBegin = desc.animFadeBegin;
+    water.animFadeEnd = desc.animFadeEnd;
+    water.cullDist = desc.cullDist;
+    std::memcpy(water.minColor, desc.minColor, sizeof(water.minColor));
+    std::memcpy(water.maxColor, desc.maxColor, sizeof(water.maxColor));
+    water.depthAmpReduceSlope = desc.depthAmpReduceSlope;
+    water.depthAmpReduceIntercept = desc.depthAmpReduceIntercept;
+    water.waterMaterial = options.findMaterial ? options.findMaterial(desc.material.c_str()) : nullptr;
     water.numCells = int(w->waterCells.size());
     water.cells = DataOrNull(w->waterCells);
     water.cellVisData = DataOrNull(w->waterVisData);
@@ -856,14 +856,14 @@ GfxColor Color(const std::array<int, 3>& rgb)
     return c;
 }
 
-void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB_World* w)
+void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridDescription& desc, GWB_World* w)
 {
     const int cellCount = layout.CellCount();
-    Check(spec.spacing > 0 && !spec.lights.empty() && spec.lights[0].directional,
+    Check(desc.spacing > 0 && !desc.lights.empty() && desc.lights[0].directional,
           "a light grid's points are apart and its light 0 is the sun");
-    Check(spec.sunShare.size() == size_t(cellCount) && spec.cellAmbient.size() == size_t(cellCount),
+    Check(desc.sunShare.size() == size_t(cellCount) && desc.cellAmbient.size() == size_t(cellCount),
           "a light grid has the sun's share and an ambient for every cell");
-    for (const GWB_GridLight& light : spec.lights)
+    for (const GWB_GridLight& light : desc.lights)
     {
         GfxLightGrid2dLight out{};
         if (light.directional)
@@ -888,8 +888,8 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB
     for (int c = 0; c < cellCount; ++c)
     {
         const GWB_Box& box = CellBox(layout, c);
-        const int columns = std::max(1, int(std::ceil((box.maxs[0] - box.mins[0]) / spec.spacing)));
-        const int rows = std::max(1, int(std::ceil((box.maxs[1] - box.mins[1]) / spec.spacing)));
+        const int columns = std::max(1, int(std::ceil((box.maxs[0] - box.mins[0]) / desc.spacing)));
+        const int rows = std::max(1, int(std::ceil((box.maxs[1] - box.mins[1]) / desc.spacing)));
         GfxLightGrid2dCell cell{};
         std::memcpy(cell.mins, box.mins, sizeof(cell.mins));
         std::memcpy(cell.maxs, box.maxs, sizeof(cell.maxs));
@@ -897,7 +897,8 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB
         cell.rowDelta = (box.maxs[1] - box.mins[1]) / float(rows);
         Check(cell.columnDelta > 0 && cell.rowDelta > 0, "a light grid's cell has room for its points");
         cell.minRowCoord = box.mins[1];
-        Check(w->gridRows.size() + size_t(rows) + 1 <= 0xFFFF, "the light grid has more rows than a cell reaches");
+        Check(w->gridRows.size() + size_t(rows) + 1 <= 0xFFFF,
+              "the light grid has more rows than a cell reaches");
         cell.firstRow = uint16_t(w->gridRows.size());
         cell.numRows = uint16_t(rows + 1);
         for (int r = 0; r <= rows; ++r)
@@ -909,18 +910,18 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB
             const float y = box.mins[1] + float(r) * cell.rowDelta;
             for (int i = 0; i <= columns; ++i)
             {
-                const float p[3] = {box.mins[0] + float(i) * cell.columnDelta, y, spec.sampleHeight};
+                const float p[3] = {box.mins[0] + float(i) * cell.columnDelta, y, desc.sampleHeight};
                 Check(w->gridIndices.size() + GRID_POINT_LIGHTS <= 0xFFFF,
                       "the light grid has more light references than a point reaches");
                 GfxLightGrid2dPoint point{};
                 point.first = uint16_t(w->gridIndices.size());
-                std::array<int, 3> ambient = {spec.cellAmbient[size_t(c)][0], spec.cellAmbient[size_t(c)][1],
-                                              spec.cellAmbient[size_t(c)][2]};
-                if (spec.sunShare[size_t(c)] > 0)
-                    w->gridIndices.push_back({0, spec.sunShare[size_t(c)]});
-                for (size_t l = 1; l < spec.lights.size(); ++l)
+                std::array<int, 3> ambient = {desc.cellAmbient[size_t(c)][0], desc.cellAmbient[size_t(c)][1],
+                                              desc.cellAmbient[size_t(c)][2]};
+                if (desc.sunShare[size_t(c)] > 0)
+                    w->gridIndices.push_back({0, desc.sunShare[size_t(c)]});
+                for (size_t l = 1; l < desc.lights.size(); ++l)
                 {
-                    const GWB_GridLight& light = spec.lights[l];
+                    const GWB_GridLight& light = desc.lights[l];
                     if (light.directional || (light.cell >= 0 && light.cell != c))
                         continue;
                     float d2 = 0;
@@ -943,7 +944,8 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridSpec& spec, GWB
                     point.ambientIndex = found->second;
                 else
                 {
-                    Check(w->gridAmbients.size() < 256, "the light grid has more ambients than a point reaches");
+                    Check(w->gridAmbients.size() < 256,
+                          "the light grid has more ambients than a point reaches");
                     point.ambientIndex = uint8_t(w->gridAmbients.size());
                     ambientIndex[color.packed] = point.ambientIndex;
                     w->gridAmbients.push_back(color);
@@ -996,8 +998,8 @@ bool Blend(float coord, float first, float delta, unsigned int count, int* i0, i
     return true;
 }
 
-bool RowSamples(const GfxLightGrid2d& grid, float x, const GfxLightGrid2dCell& cell, const GfxLightGrid2dRow& row,
-                std::vector<GridSample>* out)
+bool RowSamples(const GfxLightGrid2d& grid, float x, const GfxLightGrid2dCell& cell,
+                const GfxLightGrid2dRow& row, std::vector<GridSample>* out)
 {
     int c0, c1;
     float blend;
@@ -1112,7 +1114,8 @@ void CacheStaticModelLighting(GWB_World* w)
             draw.cachedLightSettingIndex = found->second;
             continue;
         }
-        Check(w->cachedLightSettings.size() < 0xFFFF && w->cachedLightEffects.size() + effects.size() <= 0x7FFF,
+        Check(w->cachedLightSettings.size() < 0xFFFF &&
+                  w->cachedLightEffects.size() + effects.size() <= 0x7FFF,
               "more cached lighting than its indices reach");
         GfxCachedLightSetting setting{};
         setting.firstIndex = int16_t(w->cachedLightEffects.size());
@@ -1204,7 +1207,8 @@ namespace
 CMB_StaticModel Placed(XModel* model, float x, float y, float z, int quarterTurns)
 {
     // Turned by whole quarters, exactly.
-    static const float AXES[4][2][2] = {{{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}, {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}};
+    static const float AXES[4][2][2] = {
+        {{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}, {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}};
     const auto& a = AXES[quarterTurns & 3];
     CMB_StaticModel placed{};
     placed.xmodel = model;
@@ -1242,7 +1246,7 @@ void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
 
     // The sun whole over the yard and partly into the roofless rooms, the lamp of the yard's spot light
     // and a lamp in the south room; the rooms' ambient darker than the yard's.
-    GWB_LightGridSpec grid;
+    GWB_LightGridDescription grid;
     grid.spacing = 128;
     grid.sampleHeight = 40;
     grid.lights = {{true, {0, 0, 0}, {0, 0, 0}, 0, -1},
@@ -1254,7 +1258,7 @@ void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
 
     // The pool (x 300 to 556, y -800 to -544, its floor at -96) under water at -8: its cell's square
     // starts at the pool's south-west wall and its box is the pool's, so it animates only near it.
-    GWB_WaterSpec water{};
+    GWB_WaterDescription water{};
     water.material = "water";
     water.seaLevel = -8;
     water.minAlpha = 0.0f;
@@ -1341,7 +1345,8 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     for (size_t o = 0; o < options.lodObjects.size(); ++o)
     {
         const GWB_LodObject& object = options.lodObjects[o];
-        Check(!object.levels.empty() && object.levels.size() <= 0xFFFF, "a detail object has 1 to 65,535 levels");
+        Check(!object.levels.empty() && object.levels.size() <= 0xFFFF,
+              "a detail object has 1 to 65,535 levels");
         for (const GWB_LodLevel& level : object.levels)
         {
             for (const GWB_Box& box : level.boxes)

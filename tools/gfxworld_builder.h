@@ -75,8 +75,9 @@ struct GWB_LodObject
     std::vector<GWB_LodLevel> levels;
 };
 
-// A light of the 2-D light grid: directional (its direction of travel) or a point light that reaches
-// radius units and lights the points of one cell only (-1: every cell).
+// A light of the 2-D light grid: the world's sun, with its direction of travel and colour (pos and color
+// unused), or a point light at pos that reaches radius units and lights the points of one cell only (-1:
+// every cell).
 struct GWB_GridLight
 {
     bool directional;
@@ -87,22 +88,23 @@ struct GWB_GridLight
 };
 
 // The 2-D light grid: per world cell, rows along y and points along x no farther apart than spacing,
-// over the cell's box. Light 0 is the sun, which reaches a point of cell c at sunShare[c]; the point
-// lights fall off with the square of what is left of their radius. Each point's ambient is its cell's,
-// raised by the lights that reach it.
-struct GWB_LightGridSpec
+// from edge to edge of the cell's box. Light 0 is the sun, which reaches a point of cell c at
+// sunShare[c]; the point lights fall off with the square of what is left of their radius, and a point
+// holds at most three lights (four points' references fit a lookup's twelve). Each point's ambient is its
+// cell's, raised by the lights that reach it.
+struct GWB_LightGridDescription
 {
     float spacing;
-    float sampleHeight; // above the cell's floor, where the light is taken
+    float sampleHeight; // the height the light is taken at
     std::vector<GWB_GridLight> lights;
-    std::vector<float> sunShare;                    // per cell
+    std::vector<float> sunShare;                     // per cell
     std::vector<std::array<uint8_t, 3>> cellAmbient; // per cell
 };
 
 // The world's simple water: cells of the water's fixed 1,600-unit square from each origin, the ground
 // under each of their vertices the highest top of a solid brush there that reaches below the sea. A
 // cell's box, which it is seen, culled and animated by, reaches boxExtent along x and y from its origin.
-struct GWB_WaterSpec
+struct GWB_WaterDescription
 {
     std::string material;
     float seaLevel;
@@ -127,8 +129,8 @@ struct GWB_Options
     // Models the world draws but nothing collides with, after the description's static models.
     std::vector<CMB_StaticModel> drawnModels;
     std::vector<GWB_LodObject> lodObjects;
-    std::optional<GWB_LightGridSpec> lightGrid; // with it, every static model gets its cached lighting
-    std::optional<GWB_WaterSpec> water;         // with it, the water brushes are drawn as its cells
+    std::optional<GWB_LightGridDescription> lightGrid; // with it, every static model gets its cached lighting
+    std::optional<GWB_WaterDescription> water;         // with it, the water brushes are drawn as its cells
 };
 
 // The yard's features: sandbags on the east cover wall as a detail object of a near and a far level, a

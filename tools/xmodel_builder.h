@@ -62,8 +62,8 @@ void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& pool, XSu
 // and texture coordinates (14) are signed 16-bit, colours RGBA8, each array a vertex pool of its own
 // fetched by 16-bit index. Throws std::invalid_argument for a grid of fewer than two a side, or one the
 // 16-bit positions or the display list do not hold.
-void XBuildClothGeometry(const float* mins, const float* maxs, int columns, int rows, XSurfaceGeometry* storage,
-                         GfxWiiSurface* wiiSurf);
+void XBuildClothGeometry(const float* mins, const float* maxs, int columns, int rows,
+                         XSurfaceGeometry* storage, GfxWiiSurface* wiiSurf);
 
 // Every box surface of the model (XModelBuildBoxSurfaces first) gets its rigid geometry.
 void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage);

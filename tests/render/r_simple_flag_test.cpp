@@ -9,6 +9,7 @@
 #include "render/r_xsurface.h"
 #include "render_back/rb_inputs.h"
 #include "render_back/rb_vtxdef.h"
+#include "tools/xmodel_builder.h"
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_skin.h"
 #include "vrx/vrx_tev.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -409,6 +411,38 @@ TEST_F(SimpleFlagTest, ASurfaceWithoutADefinitionGetsNone)
            Vertex(7, 8, 9, 64, 0.9f, 0.1f)});
     surf.vtxDef = nullptr;
     EXPECT_EQ(Animate(), nullptr);
+}
+
+// The world builder's cloth, as the yard's flag carries it, is what the walk reads: at the pole (freedom
+// 0) it stays where it is stored; elsewhere it moves along its normal (+y) alone, and at the far edge it
+// waves.
+TEST_F(SimpleFlagTest, TheBuildersClothStaysAtThePoleAndWavesAtTheFarEdge)
+{
+    const float mins[3] = {0, -1, 136}, maxs[3] = {96, 1, 196};
+    XSurfaceGeometry g;
+    GfxWiiSurface cloth{};
+    XBuildClothGeometry(mins, maxs, 9, 6, &g, &cloth);
+    SetTime(0.75f);
+    memset(vrxRenderWork, 0xCD, vrxRenderWorkSize);
+    const vrxVtxDef* out = CreateSimpleFlagVtxDef(&cloth, &context);
+    ASSERT_NE(out, cloth.vtxDef);
+    const uint8_t* p = static_cast<const uint8_t*>(out->Components[0].Base);
+    float farthest = 0;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 9; ++c)
+        {
+            const uint8_t* v = p + 12 * (r * 9 + c);
+            EXPECT_EQ(Float(v), 12.0f * float(c)) << r << " " << c;
+            EXPECT_EQ(Float(v + 8), 136.0f + 12.0f * float(r)) << r << " " << c;
+            if (c == 0)
+            {
+                EXPECT_EQ(Float(v + 4), 0.0f) << r;
+            }
+            if (c == 8)
+                farthest = std::max(farthest, std::fabs(Float(v + 4)));
+        }
+    EXPECT_GT(farthest, 1.0f);
+    ExpectRendererRegisters();
 }
 
 TEST_F(SimpleFlagTest, APoolIsFoundByTheStartOfItsData)

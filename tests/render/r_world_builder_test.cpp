@@ -5,8 +5,8 @@
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "database/database.h"
-#include "render/r_dpvs.h"
 #include "render/r_codemesh.h" // GX_VA_*
+#include "render/r_dpvs.h"
 #include "render/r_dvars.h"
 #include "render/r_foliage.h"
 #include "render/r_simple_flag.h"
@@ -462,7 +462,8 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     EXPECT_EQ(loaded->primaryLightCount, 2u);
 
     ASSERT_EQ(loaded->worldLodChainCount, 1);
-    EXPECT_EQ(std::vector<unsigned int>(loaded->worldLodSurfaces, loaded->worldLodSurfaces + loaded->worldLodSurfaceCount),
+    EXPECT_EQ(std::vector<unsigned int>(loaded->worldLodSurfaces,
+                                        loaded->worldLodSurfaces + loaded->worldLodSurfaceCount),
               built->lodSurfaces);
     ASSERT_NE(loaded->lightGrid2d, nullptr);
     EXPECT_EQ(loaded->lightGrid2d->numPoints, w.lightGrid2d->numPoints);
@@ -474,7 +475,8 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     ASSERT_EQ(loaded->simpleWaterData.numCells, 1);
     EXPECT_EQ(loaded->simpleWaterData.numWaveGens, 2);
     ASSERT_NE(loaded->simpleWaterData.waterMaterial, nullptr);
-    EXPECT_EQ(std::memcmp(loaded->simpleWaterData.cells, w.simpleWaterData.cells, sizeof(GfxSimpleWaterCell)), 0);
+    EXPECT_EQ(std::memcmp(loaded->simpleWaterData.cells, w.simpleWaterData.cells, sizeof(GfxSimpleWaterCell)),
+              0);
 
     ASSERT_EQ(loaded->dpvs.smodelDrawInsts[1].model, flag);
     ASSERT_EQ(flag->numsurfs, 1);
@@ -668,8 +670,8 @@ TEST_F(YardFeaturesTest, TheLightGridCoversEveryCellAndTheStaticModelsLightingIs
             ASSERT_GE(row.numGridPoints, 2u);
             ASSERT_LE(row.firstGridPoint + row.numGridPoints, grid->numPoints);
             EXPECT_EQ(row.minColumnCoord, w.cells[c].mins[0]);
-            EXPECT_NEAR(row.minColumnCoord + float(row.numGridPoints - 1) * cell.columnDelta, w.cells[c].maxs[0],
-                        1e-3);
+            EXPECT_NEAR(row.minColumnCoord + float(row.numGridPoints - 1) * cell.columnDelta,
+                        w.cells[c].maxs[0], 1e-3);
             for (unsigned int p = row.firstGridPoint; p < row.firstGridPoint + row.numGridPoints; ++p)
             {
                 const GfxLightGrid2dPoint& point = grid->points[p];
@@ -735,11 +737,13 @@ TEST_F(YardFeaturesTest, ThePoolIsACellOfWaterWithTwoWaveGeneratorsThatTheYardsT
     for (int c = 0; c < w.dpvsPlanes.cellCount; ++c)
     {
         const GfxAabbTree& root = w.cells[c].aabbTree[0];
-        const std::vector<uint16_t> listed(root.simpleWaterIndices, root.simpleWaterIndices + root.simpleWaterIndexCount);
+        const std::vector<uint16_t> listed(root.simpleWaterIndices,
+                                           root.simpleWaterIndices + root.simpleWaterIndexCount);
         EXPECT_EQ(listed, c == YARD ? std::vector<uint16_t>{0} : std::vector<uint16_t>{}) << "cell " << c;
     }
     for (unsigned int s = 0; s < w.dpvs.surfaceCount; ++s)
-        EXPECT_FALSE(w.dpvs.surfaces[s].bounds[0][2] == water.seaLevel && w.dpvs.surfaces[s].bounds[1][2] == water.seaLevel)
+        EXPECT_FALSE(w.dpvs.surfaces[s].bounds[0][2] == water.seaLevel &&
+                     w.dpvs.surfaces[s].bounds[1][2] == water.seaLevel)
             << "surface " << s;
     const float byThePool[3] = {428, -672, 60}, inTheRoom[3] = {-700, 0, 60};
     EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, byThePool), ANIMLOD_ANIMATED);
@@ -808,8 +812,9 @@ TEST(HillGrassTest, GrassStandsOnTheHillsVertices)
         EXPECT_EQ(placed.xmodel, &grass);
         bool onVertex = false;
         for (size_t v = 0; v + 2 < hill->verts.size(); v += 3)
-            onVertex = onVertex || (hill->verts[v] == placed.origin[0] && hill->verts[v + 1] == placed.origin[1] &&
-                                    hill->verts[v + 2] == placed.origin[2]);
+            onVertex =
+                onVertex || (hill->verts[v] == placed.origin[0] && hill->verts[v + 1] == placed.origin[1] &&
+                             hill->verts[v + 2] == placed.origin[2]);
         EXPECT_TRUE(onVertex) << placed.origin[0] << " " << placed.origin[1];
     }
 }
