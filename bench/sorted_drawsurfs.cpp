@@ -7,9 +7,10 @@
 // up as a played level has them. Then a busy render world, built here and added to the database, is made
 // current by the world load: a hall of 16 by 4 rooms of 400 units, each inner wall with a wide doorway,
 // 2,048 static models (the yard's rigid models, 32 a room, placed and turned from a fixed seed). The scene
-// is recorded once: the view from the hall's west end down its length, 512 objects through the rooms (256 soldiers holding carbines, animated
-// objects of two models, skinned; 256 mounted guns, rigid scene models), linked into the cells where they
-// stand, three point lights and a spot light. Each frame replays the recording identically: the frame
+// is recorded once: the view from the hall's west end down its length; 512 objects through the rooms, each
+// a client object linked into the cells where it stands (256 soldiers holding carbines, scene objects of
+// two models whose bodies are skinned; 256 mounted guns, rigid scene models); three point lights and a spot
+// light. Each frame replays the recording identically: the frame
 // begun, the skeleton cache and the scene cleared, the view's time and origin set, the objects' poses put
 // back as recorded and every add made again in its order; then the view.
 //
@@ -19,9 +20,10 @@
 // commands issued to the back end, outside the time.
 //
 // Before timing, the scene must be busy, or the benchmark fails (exit code 1): every add taken, at least
-// 500 static models and 128 objects visible in at least 32 cells, a dynamic light drawn and at least 400
-// draw surfaces in the lit, decal and emissive lists; and the frames must give the same draw surfaces,
-// replayed and in either case.
+// 500 static models visible in at least 32 cells and every one of them drawn by the static models' records,
+// at least 200 objects visible, a dynamic light drawn, and at least 600 draw surfaces in the lit, decal and
+// emissive lists, 100 of them of world surfaces, 128 rigid and 64 skinned of the objects; and the frames
+// must give the same draw surfaces, replayed and in either case.
 #include "anim/dobj.h"
 #include "anim/xmodel.h"
 #include "cgame/cg_entities.h"
@@ -59,6 +61,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -302,7 +305,8 @@ void Record(const refdef_s& played)
     std::memcpy(r.vieworg, eye, sizeof(eye));
     std::memcpy(r.viewOffset, eye, sizeof(eye));
     Axis(forward, r.viewaxis);
-    r.time = played.time;
+    // The client game poses its objects relative to its own view's offset, as the scene's is set from it.
+    cgArray->refdef = r;
 
     g_rec.lights = {
         {false, {300.0f, 650.0f, 120.0f}, {}, 300.0f, {1.0f, 0.8f, 0.6f}},
@@ -318,7 +322,7 @@ void AddScene()
     CL_ResetSkeletonCache(0);
     R_ClearScene(0);
     R_SetLodOrigin(&g_rec.refdef);
-    std::memcpy(g_rec.poses.data(), g_rec.recordedPoses.data(), g_rec.poses.size() * sizeof(cpose_t));
+    std::copy(g_rec.recordedPoses.begin(), g_rec.recordedPoses.end(), g_rec.poses.begin());
     for (size_t i = 0; i < g_rec.objects.size(); ++i)
     {
         const RecordedObject& o = g_rec.objects[i];
@@ -367,6 +371,12 @@ struct FrameCounts
     int cellsVisible = 0;
     int lightsDrawn = 0;
     unsigned int lists[3] = {};
+    // The frame's draw surfaces by surface type, and the static-model instances their records draw.
+    int worldKeys = 0;
+    int staticModelKeys = 0;
+    int staticModelsDrawn = 0;
+    int rigidKeys = 0;
+    int skinnedKeys = 0;
     std::vector<GfxDrawSurf> drawSurfs;
 };
 
@@ -390,6 +400,37 @@ FrameCounts Counts()
     c.lists[1] = view.decalInfo.drawSurfCount;
     c.lists[2] = view.emissiveInfo.drawSurfCount;
     c.drawSurfs.assign(frontEndDataOut->drawSurfs, frontEndDataOut->drawSurfs + frontEndDataOut->drawSurfCount);
+    for (GfxDrawSurf key : c.drawSurfs)
+    {
+        switch (R_DrawSurfSurfType(key))
+        {
+        case SF_TRIANGLES:
+            ++c.worldKeys;
+            break;
+        case SF_STATICMODEL_RIGID:
+        {
+            ++c.staticModelKeys;
+            // The key's records: a header (the count of instances and the level of detail), the surface's
+            // address in two words and the instance numbers two a word, until a header of 0.
+            const uint32_t* w = frontEndDataOut->primDrawSurfsBuf + R_DrawSurfObjectId(key);
+            for (uint32_t header = *w; header; header = *w)
+            {
+                const uint32_t n = header & 0x0FFFFFFF;
+                c.staticModelsDrawn += static_cast<int>(n);
+                w += 3 + (n + 1) / 2;
+            }
+            break;
+        }
+        case SF_XMODEL_RIGID:
+            ++c.rigidKeys;
+            break;
+        case SF_XMODEL_SKINNED:
+            ++c.skinnedKeys;
+            break;
+        default:
+            break;
+        }
+    }
     return c;
 }
 
@@ -488,20 +529,24 @@ bool Busy(const FrameCounts& c)
 {
     const unsigned int listed = c.lists[0] + c.lists[1] + c.lists[2];
     std::printf("the recorded scene: %d scene objects and %d scene models added, %d of them visible; %d of %u "
-                "static models visible in %d of %d cells; %d dynamic lights drawn; %u lit, %u decal and %u "
-                "emissive draw surfaces\n",
+                "static models visible in %d of %d cells; %d dynamic lights drawn\n",
                 c.sceneObjects, c.sceneModels, c.objectsVisible, c.staticModelsVisible,
-                rgp.world->dpvs.smodelCount, c.cellsVisible, rgp.world->dpvsPlanes.cellCount, c.lightsDrawn,
-                c.lists[0], c.lists[1], c.lists[2]);
-    const bool busy = c.sceneObjects == SOLDIERS && c.sceneModels == GUNS && c.objectsVisible >= 128 &&
-                      c.staticModelsVisible >= 500 && c.cellsVisible >= 32 && c.lightsDrawn >= 1 &&
-                      listed >= 400;
+                rgp.world->dpvs.smodelCount, c.cellsVisible, rgp.world->dpvsPlanes.cellCount, c.lightsDrawn);
+    std::printf("  %u lit, %u decal and %u emissive draw surfaces: %d of world surfaces, %d of static models "
+                "(drawing %d instances), %d rigid and %d skinned of the objects\n",
+                c.lists[0], c.lists[1], c.lists[2], c.worldKeys, c.staticModelKeys, c.staticModelsDrawn,
+                c.rigidKeys, c.skinnedKeys);
     std::printf("  (the yard's view: half-angle tangents %g across and %g up, far plane %g, 0 for none)\n",
                 g_rec.refdef.tanHalfFovX, g_rec.refdef.tanHalfFovY, R_GetFarPlaneDist());
+    const bool busy = c.sceneObjects == SOLDIERS && c.sceneModels == GUNS && c.objectsVisible >= 200 &&
+                      c.staticModelsVisible >= 500 && c.staticModelsDrawn == c.staticModelsVisible &&
+                      c.cellsVisible >= 32 && c.lightsDrawn >= 1 && listed >= 600 && c.worldKeys >= 100 &&
+                      c.rigidKeys >= 128 && c.skinnedKeys >= 64;
     if (!busy)
-        std::printf("the scene is not busy enough to time: every add taken, at least 128 objects and 500 "
-                    "static models visible, 32 cells seen, a dynamic light drawn and 400 draw surfaces "
-                    "listed are wanted\n");
+        std::printf("the scene is not busy enough to time: every add taken, at least 200 objects and 500 static "
+                    "models visible in 32 cells and every visible static model drawn, a dynamic light drawn, "
+                    "and at least 600 draw surfaces, 100 of them of world surfaces, 128 rigid and 64 skinned of "
+                    "objects, are wanted\n");
     return busy;
 }
 
