@@ -16,8 +16,11 @@
 //
 // Two cases: the draw-surface generation alone (the view's parameters set up as R_RenderScene sets them,
 // then R_GenerateSortedDrawSurfs timed), and the whole scene of the frame (R_ClearScene, R_SetLodOrigin,
-// the adds and R_RenderScene) for the share the rest takes. Each frame ends as the main loop ends it, its
-// commands issued to the back end, outside the time.
+// the adds and R_RenderScene) for the share the rest takes: in a steady frame the objects seen the frame
+// before are skinned at their adds, ahead of the view, so their skinning falls in the second case only.
+// Each frame ends as the main loop ends it (R_EndFrame, then its commands issued to the back end), outside
+// the time. The frames before the recording is kept see everything for the first time; they are not
+// timed.
 //
 // Before timing, the scene must be busy, or the benchmark fails (exit code 1): every add taken, at least
 // 500 static models visible in at least 32 cells and every one of them drawn by the static models' records,
