@@ -277,6 +277,8 @@ void Record(const refdef_s& played)
     XModel* carbine = Model("sample_yard_carbine");
     XModel* gun = Model("sample_yard_turret");
     const uint16_t weaponBone = static_cast<uint16_t>(SL_FindString("tag_weapon_right", SCRIPTINSTANCE_SERVER));
+    if (!weaponBone)
+        Fail("the soldier's bone tag_weapon_right has no script string");
     std::mt19937 rng(512);
     std::uniform_real_distribution<float> inRoom(50.0f, ROOM - 50.0f);
     std::uniform_real_distribution<float> turn(0.0f, 360.0f);
@@ -292,6 +294,8 @@ void Record(const refdef_s& played)
         pose.origin[0] = (room % COLUMNS) * ROOM + inRoom(rng);
         pose.origin[1] = (room / COLUMNS) * ROOM + inRoom(rng);
         pose.angles[1] = turn(rng);
+        if (Com_GetClientDObj(entnum, 0))
+            Fail("entity " + std::to_string(entnum) + " has a client object of the yard's already");
         DObjModel_s models[2] = {{isSoldier ? soldier : gun, 0, false}, {carbine, weaponBone, false}};
         DObj_s* obj = Com_ClientDObjCreate(models, isSoldier ? 2 : 1, nullptr, entnum, 0);
         R_LinkDObjEntity(0, entnum, pose.origin, DObjGetRadius(obj));
