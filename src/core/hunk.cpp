@@ -44,6 +44,13 @@ static bool g_largeLocalSyncInit;
 static OSMutex g_largeLocalMutex;
 static OSCond g_largeLocalCond;
 
+#ifdef BRANDVELL_TEST_HOOKS
+// The high end of MEM2 around the page buffer's taking, so that a test reset gives the buffer back when
+// nothing was taken after it.
+static uint32_t s_zmemHighBefore;
+static uint32_t s_zmemHighAfter;
+#endif
+
 // Telemetry high-water counters.
 constexpr int BLACKBOX_ZMEM_PAGES_USED = 6;
 constexpr int BLACKBOX_HUNK_USED = 7;
@@ -71,9 +78,15 @@ void* Z_VirtualReserve(int size, const char* name)
     Sys_EnterCriticalSection(CRITSECT_VIRTUAL_PAGES);
     if (!g_ZMemBuf)
     {
+#ifdef BRANDVELL_TEST_HOOKS
+        s_zmemHighBefore = g_mem2.prim[PHYS_ALLOC_HIGH].pos;
+#endif
         g_ZMemBuf =
             (uint8_t*)PMem_AllocNamed(ZMEM_BUF_SIZE, 128, PHYS_MEM2, PHYS_ALLOC_HIGH, "ZMEM_BUF", TRACK_ZMEM);
         memset(g_pageKnownZero, 0, sizeof(g_pageKnownZero));
+#ifdef BRANDVELL_TEST_HOOKS
+        s_zmemHighAfter = g_mem2.prim[PHYS_ALLOC_HIGH].pos;
+#endif
     }
     int pages = (size + ZMEM_PAGE_SIZE - 1) / ZMEM_PAGE_SIZE;
     if (pages < 1)
@@ -664,6 +677,11 @@ void Hunk_ResetDebugMem() {}
 #ifdef BRANDVELL_TEST_HOOKS
 void Hunk_ResetForTest()
 {
+    // Each start of the hunk takes a new page buffer from physical memory, which nothing else gives back
+    // between fixtures that do not roll physical memory back; a buffer still the last thing taken from
+    // its end goes back, so that one test program can start the hunk as often as its fixtures need.
+    if (g_ZMemBuf && g_mem2.prim[PHYS_ALLOC_HIGH].pos == s_zmemHighAfter)
+        g_mem2.prim[PHYS_ALLOC_HIGH].pos = s_zmemHighBefore;
     g_ZMemBuf = nullptr;
     memset(g_pageAllocCount, 0, sizeof(g_pageAllocCount));
     g_pageFreeIndex = 0;
