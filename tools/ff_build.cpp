@@ -35,7 +35,9 @@
 //                                      half with the bone nearest them. "material <name>" draws every
 //                                      surface with an earlier material; "cloth <columns> <rows>" draws
 //                                      it as a flag's cloth instead, a grid of vertices over the box's
-//                                      x-z face, free to wave from 0 at mins x to 255 at maxs x
+//                                      x-z face, free to wave from 0 at mins x to 255 at maxs x; "lod
+//                                      <distance>" draws it only nearer than that (a static model's cull
+//                                      distance)
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -859,6 +861,7 @@ int main(int argc, char** argv)
             bool skinned = false;
             Material* material = nullptr;
             int cloth[2] = {0, 0};
+            float lodDist = 0.0f;
             while (words >> word)
             {
                 if (word == "skinned")
@@ -884,6 +887,16 @@ int main(int argc, char** argv)
                     if (!(words >> cloth[0] >> cloth[1]) || cloth[0] < 2 || cloth[1] < 2)
                     {
                         std::fprintf(stderr, "%s:%d: a cloth needs its columns and rows, two or more each\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    continue;
+                }
+                if (word == "lod")
+                {
+                    if (!(words >> lodDist) || !(lodDist > 0.0f))
+                    {
+                        std::fprintf(stderr, "%s:%d: a level of detail needs its distance, above 0\n",
                                      source.c_str(), lineNumber);
                         return 1;
                     }
@@ -945,6 +958,8 @@ int main(int argc, char** argv)
             }
             for (Material*& surfaceMaterial : built.surfaces.materials)
                 surfaceMaterial = material;
+            if (lodDist > 0.0f)
+                built.model.lodInfo[0].dist = lodDist;
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &built.model}});
         }
         else if (type == "xanim")

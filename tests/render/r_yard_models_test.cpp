@@ -14,6 +14,7 @@
 #include "core/hunk.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
+#include "core/pmem.h"
 #include "core/q_angles.h"
 #include "database/database.h"
 #include "host/gx/gx.h"
@@ -28,6 +29,9 @@
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
+#include "render/r_simple_water.h"
+#include "render/r_surfaces.h"
+#include "render_back/rb_inputs.h"
 #include "render/r_xsurface.h"
 #include "support/cg_arrays.h"
 #include "support/dobj_systems.h"
@@ -816,4 +820,156 @@ TEST_F(RYardModelsTest, TheSoldierThroughTheDoorIsDrawnAndTheOneNoPortalShowsIsC
     R_AddAllSceneEntSurfacesCamera(nullptr);
     ASSERT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_ENT_LIGHT], 1);
     EXPECT_EQ(R_DrawSurfSurfType(scene->drawSurfs[DRAWSURF_STAGE_ENT_LIGHT][0]), uint32_t(SF_XMODEL_SKINNED));
+}
+
+// ---- the yard's world effects: levels of detail, static models, the pool, the flag, the light grid ------
+
+namespace
+{
+// The yard's static model of a model name, or -1.
+int StaticModelNamed(const char* name)
+{
+    const GfxWorldDpvsStatic& dpvs = rgp.world->dpvs;
+    for (unsigned int m = 0; m < dpvs.smodelCount; ++m)
+        if (std::strcmp(dpvs.smodelDrawInsts[m].model->name, name) == 0)
+            return int(m);
+    return -1;
+}
+
+// Whether a surface of the world's levels of detail draws, and its fade byte: -1 when it does not.
+int LodSurfaceFade(unsigned int lodInfo)
+{
+    const GfxWorld& w = *rgp.world;
+    const int surface = int(w.dpvs.sortedSurfIndex[w.worldLodSurfaces[w.worldLodInfos[lodInfo].firstSurf]]);
+    int fade = 0;
+    return R_WorldLod_GetFadeForDrawSurf(surface, fade, 0) ? fade : -1;
+}
+} // namespace
+
+// Walking up to the sandbags from beyond their chain's last distance at 60 frames a second: the heap fades
+// in over a second as the eye comes within 1,600 units, and inside 640 the five bags fade in over a second
+// as the heap fades out. A frame's fade is the surfaces' byte; 0 draws them whole.
+TEST_F(RYardModelsTest, TheSandbagsSwitchLevelsAsTheEyeWalksUpFadingForASecond)
+{
+    YardWorld yard;
+    ASSERT_EQ(rgp.world->worldLodChainCount, 1);
+    ASSERT_EQ(rgp.world->worldLodInfoCount, 2u);
+    const float* bags = rgp.world->worldLodChains[0].origin;
+    struct Frame
+    {
+        float distance;
+        int near, far; // the bags' fade and the heap's
+    };
+    std::vector<Frame> frames;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        const float eye[3] = {bags[0] - 1800.0f + 3.0f * float(frame), bags[1], 60.0f};
+        R_WorldLod_FrameUpdate(float(frame) / 60.0f, eye, 0);
+        frames.push_back({bags[0] - eye[0], LodSurfaceFade(0), LodSurfaceFade(1)});
+    }
+    // Frames of each kind: neither drawn, one fading, one whole, both drawn (the cross-fade).
+    int neither = 0, heapFading = 0, heapWhole = 0, crossFade = 0, bagsWhole = 0;
+    for (const Frame& f : frames)
+    {
+        neither += f.near < 0 && f.far < 0;
+        heapFading += f.near < 0 && f.far > 0;
+        heapWhole += f.near < 0 && f.far == 0;
+        crossFade += f.near >= 0 && f.far >= 0;
+        bagsWhole += f.near == 0 && f.far < 0;
+        if (f.distance > 1601.0f)
+        {
+            EXPECT_TRUE(f.near < 0 && f.far < 0) << f.distance;
+        }
+        if (f.distance < 1599.0f && f.distance > 641.0f)
+        {
+            EXPECT_LT(f.near, 0) << f.distance;
+        }
+    }
+    EXPECT_GT(neither, 0);
+    EXPECT_NEAR(heapFading, 60, 2) << "the heap fades in for a second";
+    EXPECT_GT(heapWhole, 0);
+    EXPECT_NEAR(crossFade, 60, 2) << "the bags fade in over a second as the heap fades out";
+    EXPECT_GT(bagsWhole, 0);
+    EXPECT_EQ(frames.back().near, 0);
+    EXPECT_LT(frames.back().far, 0);
+}
+
+// The flag's pole, first seen from beyond its cull distance, is not drawn; walking up to it at 60 frames
+// a second, it fades in over a second once within 1,200 units and then stays whole.
+TEST_F(RYardModelsTest, AStaticModelFadesInAsTheEyeComesWithinItsCullDistance)
+{
+    YardWorld yard;
+    const int pole = StaticModelNamed("sample_yard_flagpole");
+    ASSERT_GE(pole, 0);
+    const GfxStaticModelDrawInst& inst = rgp.world->dpvs.smodelDrawInsts[pole];
+    ASSERT_EQ(inst.cullDist, 1200.0f);
+    rg.correctedLodParms[0] = GFX_LOD_PARMS_UNSET;
+    int hidden = 0, fadingIn = 0, whole = 0, order = 0;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        const float distance = 1500.0f - 3.0f * float(frame);
+        GfxViewParms params;
+        const Vec3 eye = {inst.origin[0], inst.origin[1] + distance, inst.origin[2]};
+        WalkFrom(eye, {0, -1, 0}, &params);
+        std::memcpy(rg.correctedLodParms[0].origin, eye.data(), sizeof(rg.correctedLodParms[0].origin));
+        ASSERT_TRUE(rgp.world->dpvs.smodelVisData[0][pole]) << distance;
+        scene->def.floatTime = float(frame) / 60.0f;
+        frontEndDataOut->primDrawSurfPos = 0;
+        R_AddAllStaticModelSurfacesCamera(0);
+        const int state = inst.lodFade & 0x1F;
+        // Hidden, then fading in, then whole: each kind of frame after the one before.
+        const int kind = state == 8 ? 1 : state == 1 ? 2 : 0;
+        EXPECT_GE(kind, order) << distance;
+        order = std::max(order, kind);
+        hidden += kind == 0;
+        fadingIn += kind == 1;
+        whole += kind == 2;
+        if (distance > 1201.0f)
+        {
+            EXPECT_EQ(kind, 0) << distance;
+        }
+    }
+    EXPECT_GT(hidden, 0);
+    EXPECT_NEAR(fadingIn, 60, 2);
+    EXPECT_GT(whole, 0);
+}
+
+// Near the pool its cell moves with the waves, its heights changing from frame to frame; from the rooms
+// it is the flat quad at sea level.
+TEST_F(RYardModelsTest, ThePoolIsAnimatedNearTheEyeAndFlatFarOff)
+{
+    PMem_Init();
+    R_SimpleWaterInit();
+    YardWorld yard;
+    const GfxSimpleWaterData& water = rgp.world->simpleWaterData;
+    ASSERT_GE(water.numCells, 1);
+    ASSERT_EQ(water.numWaveGens, 2);
+    const GfxSimpleWaterCell& cell = water.cells[0];
+    const float middle[3] = {0.5f * (cell.mins[0] + cell.maxs[0]), 0.5f * (cell.mins[1] + cell.maxs[1]), 60.0f};
+    const float room[3] = {YardWorld::SOUTH_ROOM[0], YardWorld::SOUTH_ROOM[1], 60.0f};
+    EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, middle), ANIMLOD_ANIMATED);
+    EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, room), ANIMLOD_NONE);
+    auto source = std::make_unique<GfxCmdBufSourceState>();
+    GfxMatrix matrix;
+    const GfxDrawSurf key = R_DrawSurfSet(0, DRAWSURF_OBJECT_ID, 0u);
+    auto heights = [&](const float* eye, float time)
+    {
+        std::memcpy(source->eyeOffset, eye, sizeof(source->eyeOffset));
+        source->input.consts[CONST_SRC_CODE_GAMETIME][3] = time;
+        const GfxWiiSurface* surf = R_SimpleWaterBuildCell(key, source.get(), &matrix);
+        std::vector<uint16_t> z;
+        if (!surf)
+            return z;
+        const uint8_t* base = static_cast<const uint8_t*>(surf->vtxDef->Components[0].Base);
+        if (base == R_SimpleWaterTemplates().simpleVertexArray)
+            return z; // the shared flat quad
+        for (int v = 0; v < SIMPLE_WATER_GRID_SIDE * SIMPLE_WATER_GRID_SIDE; ++v)
+            z.push_back(uint16_t(base[6 * v + 4] << 8 | base[6 * v + 5]));
+        return z;
+    };
+    const std::vector<uint16_t> now = heights(middle, 1.0f), later = heights(middle, 1.25f);
+    ASSERT_EQ(now.size(), size_t(SIMPLE_WATER_GRID_SIDE * SIMPLE_WATER_GRID_SIDE));
+    EXPECT_NE(now, later);
+    EXPECT_NE(*std::min_element(now.begin(), now.end()), *std::max_element(now.begin(), now.end()));
+    EXPECT_TRUE(heights(room, 1.0f).empty());
 }
