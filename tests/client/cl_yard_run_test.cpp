@@ -24,6 +24,13 @@
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "render/r_draw2d.h"
+#include "render/r_drawsurf.h"
+#include "render/r_dpvs.h"
+#include "render/r_light_grid.h"
+#include "render/r_simple_water.h"
+#include "render/r_surfaces.h"
+#include "render/r_world.h"
+#include "render/r_backend_data.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
 #include "server/sv_local.h"
@@ -485,5 +492,146 @@ TEST_F(ClientYardRunTest, TenThousandFramesKeepTheMemoryFlat)
     EXPECT_EQ(end.entities, minute.entities);
     EXPECT_LE(end.heap, minute.heap);
     EXPECT_EQ(run.counts.saves, 1);
+}
+// ---- the yard's world as the play draws it ----------------------------------------------------------
+
+// What the frames of the play drew of the yard's world, frame by frame.
+struct WorldFrame
+{
+    int64_t ms;
+    float eye[3];
+    int runs = 0;                // world draw surfaces of the lit and decal stages
+    int runSurfaces = 0;         // the surfaces their chains name
+    int badRuns = 0;             // chains naming a surface twice, one not visible or one the LOD hides
+    int missing = 0;             // visible surfaces the LOD lets draw that no chain names
+    std::vector<int> lodFades;   // each LOD info's first surface: -1 hidden, else its fade byte
+    std::vector<uint16_t> smodelFades;
+    int flags = 0;               // static-model draw surfaces of the flag's kind
+    std::vector<int> waterCells; // the cells drawn, each as its animation level from the eye
+    int gridLights = -1;         // the light grid's lights at the player, -1 without samples
+    uint8_t gridAmbient[4] = {};
+};
+std::vector<WorldFrame> s_worldFrames;
+
+std::vector<uint16_t> ChainSurfaces(GfxDrawSurf key)
+{
+    std::vector<uint16_t> surfaces;
+    const uint32_t* w = frontEndDataOut->primDrawSurfsBuf + R_DrawSurfObjectId(key);
+    for (uint32_t n = *w++; n; n = *w++)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            surfaces.push_back(static_cast<uint16_t>(i % 2 ? w[i / 2] & 0xFFFF : w[i / 2] >> 16));
+        w += (n + 1) / 2;
+    }
+    return surfaces;
+}
+
+void RecordWorld(const refdef_s* refdef, const GfxViewInfo*)
+{
+    const GfxWorld* world = rgp.world;
+    const GfxWorldDpvsStatic& dpvs = world->dpvs;
+    WorldFrame f;
+    f.ms = KPADHostNowMs();
+    std::memcpy(f.eye, refdef->vieworg, sizeof(f.eye));
+    std::vector<int> named(dpvs.surfaceCount, 0);
+    const struct
+    {
+        int stage;
+        unsigned int begin, end;
+    } ranges[] = {{DRAWSURF_STAGE_BSP, dpvs.litSurfsBegin, dpvs.litSurfsEnd},
+                  {DRAWSURF_STAGE_BSP_DECAL, dpvs.decalSurfsBegin, dpvs.decalSurfsEnd}};
+    for (const auto& r : ranges)
+    {
+        for (int k = 0; k < scene->drawSurfCount[r.stage]; ++k)
+        {
+            ++f.runs;
+            for (uint16_t s : ChainSurfaces(scene->drawSurfs[r.stage][k]))
+            {
+                int fade;
+                const bool bad = s < r.begin || s >= r.end || named[s]++ || !dpvs.surfaceVisData[0][s] ||
+                                 !R_WorldLod_GetFadeForDrawSurf(s, fade, 0);
+                f.badRuns += bad;
+                ++f.runSurfaces;
+            }
+        }
+        for (unsigned int s = r.begin; s < r.end; ++s)
+        {
+            int fade;
+            f.missing += dpvs.surfaceVisData[0][s] && R_WorldLod_GetFadeForDrawSurf(int(s), fade, 0) && !named[s];
+        }
+    }
+    for (unsigned int i = 0; i < world->worldLodInfoCount; ++i)
+    {
+        const GfxWorldLodInfo& info = world->worldLodInfos[i];
+        int fade = 0;
+        const int s = int(dpvs.sortedSurfIndex[world->worldLodSurfaces[info.firstSurf]]);
+        f.lodFades.push_back(R_WorldLod_GetFadeForDrawSurf(s, fade, 0) ? fade : -1);
+    }
+    for (unsigned int m = 0; m < dpvs.smodelCount; ++m)
+        f.smodelFades.push_back(dpvs.smodelDrawInsts[m].lodFade);
+    for (int k = 0; k < scene->drawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT]; ++k)
+    {
+        const GfxDrawSurf key = scene->drawSurfs[DRAWSURF_STAGE_SMODEL_LIGHT][k];
+        if (R_DrawSurfSurfType(key) == SF_SIMPLE_FLAG)
+            ++f.flags;
+        if (R_DrawSurfSurfType(key) == SF_SIMPLE_WATER)
+            f.waterCells.push_back(R_SimpleWaterAnimLodLevel(
+                world->simpleWaterData, &world->simpleWaterData.cells[R_DrawSurfGet(key, DRAWSURF_OBJECT_ID)],
+                f.eye));
+    }
+    const float* player = cgArray[0].predictedPlayerState.origin;
+    const float at[3] = {player[0], player[1], player[2] + 40.0f};
+    lightgrid2d::WeightedSamples samples;
+    if (world->lightGrid2d && lightgrid2d::GetGridInfo(world->lightGrid2d, R_CellForPoint(at), at, &samples))
+    {
+        lightgrid2d::GetAmbient(world->lightGrid2d, f.gridAmbient, &samples);
+        GfxLightGrid2dIndex entries[LIGHTGRID_MAX_LIGHT_REFS];
+        lightgrid2d::LightList list{entries, 0};
+        lightgrid2d::GetLightList(world->lightGrid2d, &samples, &list);
+        f.gridLights = list.count;
+    }
+    s_worldFrames.push_back(std::move(f));
+}
+
+// Every frame of the play draws the yard's world: each visible world surface the levels of detail let
+// draw goes out once, in a run of its key whose chain names only such surfaces; the sandbags, never
+// nearer than 640 units on the player's walk, are drawn as their heap once the first second has passed;
+// the pool, never near, is the flat quad whenever it is drawn; and the player is lit from the light grid
+// wherever he walks, darker in the south room than out in the yard.
+TEST_F(ClientYardRunTest, TheYardsWorldIsDrawnAsThePlayerWalks)
+{
+    s_worldFrames.clear();
+    r_renderSceneHook = RecordWorld;
+    Play();
+    r_renderSceneHook = nullptr;
+    ASSERT_GT(s_worldFrames.size(), 500u);
+    int waterFrames = 0, roomFrames = 0, yardFrames = 0;
+    int roomLight = 0, yardLight = 0;
+    for (const WorldFrame& f : s_worldFrames)
+    {
+        SCOPED_TRACE(testing::Message() << f.ms << " ms at (" << f.eye[0] << " " << f.eye[1] << ")");
+        EXPECT_GT(f.runs, 0);
+        EXPECT_EQ(f.badRuns, 0);
+        EXPECT_EQ(f.missing, 0);
+        ASSERT_EQ(f.lodFades.size(), 2u);
+        if (f.ms > s_worldFrames.front().ms + 1000)
+        {
+            EXPECT_EQ(f.lodFades[0], -1) << "the bags";
+            EXPECT_EQ(f.lodFades[1], 0) << "the heap";
+        }
+        for (int level : f.waterCells)
+            EXPECT_EQ(level, ANIMLOD_NONE);
+        waterFrames += !f.waterCells.empty();
+        EXPECT_GE(f.gridLights, 1);
+        const int light = f.gridAmbient[0] + f.gridAmbient[1] + f.gridAmbient[2];
+        if (f.eye[0] < -700)
+            ++roomFrames, roomLight = std::max(roomLight, light);
+        if (f.eye[0] > -400)
+            ++yardFrames, yardLight = yardLight ? std::min(yardLight, light) : light;
+    }
+    EXPECT_GT(waterFrames, 0);
+    ASSERT_GT(roomFrames, 0);
+    ASSERT_GT(yardFrames, 0);
+    EXPECT_LT(roomLight, yardLight) << "the brightest of the room against the darkest of the yard";
 }
 } // namespace
