@@ -1409,8 +1409,9 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
         const DVec3 middle = {0.5 * (inst.mins[0] + inst.maxs[0]), 0.5 * (inst.mins[1] + inst.maxs[1]),
                               0.5 * (inst.mins[2] + inst.maxs[2])};
         const int cell = CellOfPoint(*w, cellCount, middle);
-        if (cell >= 0)
-            cellSmodels[size_t(cell)].push_back(int(i));
+        // Only a cell's tree leads the visibility walk to a static model: one in no cell is never drawn.
+        Check(cell >= 0, "a static model whose middle is in no cell");
+        cellSmodels[size_t(cell)].push_back(int(i));
     }
 
     // The water's cells, each in the cell of its box's middle.

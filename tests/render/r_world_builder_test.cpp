@@ -382,6 +382,24 @@ TEST(WorldBuilderLayoutTest, CellsAndOpeningsThatDoNotFitAreRefused)
     for (const Case& c : cases)
         EXPECT_THROW(GWB_Build(d, c.layout, {}), std::invalid_argument) << c.what;
     EXPECT_NO_THROW(GWB_Build(d, layoutOf({west, east}, {between}), {}));
+
+    // A static model is drawn only from the cell its middle is in: one under the level's floor is refused.
+    XModel model{};
+    CMB_StaticModel placed{};
+    placed.xmodel = &model;
+    placed.scale = 1;
+    for (int i = 0; i < 3; ++i)
+        placed.axis[i][i] = 1;
+    GWB_Options options;
+    for (float z : {50.0f, -10.0f})
+    {
+        placed.origin[0] = 25, placed.origin[1] = 50, placed.origin[2] = z;
+        options.drawnModels = {placed};
+        if (z > 0)
+            EXPECT_NO_THROW(GWB_Build(d, layoutOf({west, east}, {between}), options));
+        else
+            EXPECT_THROW(GWB_Build(d, layoutOf({west, east}, {between}), options), std::invalid_argument);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Yard, YardWorldTest, ::testing::Values(YARD_LEVEL),
