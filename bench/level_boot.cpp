@@ -5,10 +5,14 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "host/dvd/dvd_control.h"
+#include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
 #include "host/nand/nand_control.h"
 #include "host/os/os.h"
+#include "core/common.h"
+#include "platform/kes/kes.h"
 #include "platform/sys_main.h"
+#include "platform/wii_errors.h"
 #include "platform/sys_services.h"
 #include "server/net_loopback.h"
 
@@ -27,6 +31,19 @@ namespace bench
 
 namespace
 {
+template <typename Step> void RunMainStep(Step step)
+{
+    try
+    {
+        ComErrorSite site;
+        step();
+    }
+    catch (const ComErrorUnwind&)
+    {
+    }
+    Com_RecoverFromError();
+}
+
 [[noreturn]] void Fail(const std::string& what)
 {
     std::printf("%s\n", what.c_str());
@@ -166,6 +183,14 @@ void SelectProfile(const LevelDisc& disc)
         if (ec)
             Fail("cannot make the profile folder " + disc.FlashPath(dir));
     }
+}
+
+void MainLoopFrame()
+{
+    RunMainStep(WiiHandleErrors);
+    if (gCurrentError == 0)
+        Com_Frame();
+    RunMainStep(kesUpdate);
 }
 
 } // namespace bench

@@ -39,5 +39,8 @@ void SpawnLevel(const char* map);
 // Selects player profile 1 with its save folders on the flash memory, as the menus do before a saved
 // game can be written.
 void SelectProfile(const LevelDisc& disc);
+// One frame of GameMain's main loop, each of its steps under its own error site: an error ends the step
+// and is cleaned up for its level.
+void MainLoopFrame();
 
 } // namespace bench

@@ -484,20 +484,6 @@ void RunFrames(benchmark::State& state, Timed timed)
 
 // ---- starting up ------------------------------------------------------------------------------------------
 
-// One step of the main loop under its own error site, as GameMain runs it.
-template <typename Step> void RunMainStep(Step step)
-{
-    try
-    {
-        ComErrorSite site;
-        step();
-    }
-    catch (const ComErrorUnwind&)
-    {
-    }
-    Com_RecoverFromError();
-}
-
 // The yard played until its client game has drawn some frames of its own.
 void PlayYard()
 {
@@ -505,10 +491,7 @@ void PlayYard()
     int drawn = 0;
     for (int frame = 0; frame < 2000 && drawn < 10; ++frame)
     {
-        RunMainStep(WiiHandleErrors);
-        if (gCurrentError == 0)
-            Com_Frame();
-        RunMainStep(kesUpdate);
+        bench::MainLoopFrame();
         if (clientUIActives[0].connectionState == CA_ACTIVE && cgArray && cgArray->nextSnap)
             ++drawn;
     }

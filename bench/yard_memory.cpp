@@ -51,29 +51,6 @@ MemoryUse Sample()
     return use;
 }
 
-// One step of the main loop, under its own error site as GameMain runs it: an error ends the step and is
-// cleaned up for its level.
-template <typename Step> void RunMainStep(Step step)
-{
-    try
-    {
-        ComErrorSite site;
-        step();
-    }
-    catch (const ComErrorUnwind&)
-    {
-    }
-    Com_RecoverFromError();
-}
-
-// One frame of GameMain's main loop.
-void MainLoopFrame()
-{
-    RunMainStep(WiiHandleErrors);
-    if (gCurrentError == 0)
-        Com_Frame();
-    RunMainStep(kesUpdate);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,7 +76,7 @@ int main(int argc, char** argv)
     int toTheMinute = 0;
     while (level.time < g_warmupMs && toTheMinute < MAX_FRAMES_TO_THE_MINUTE)
     {
-        MainLoopFrame();
+        bench::MainLoopFrame();
         ++toTheMinute;
     }
     if (level.time < g_warmupMs)
@@ -113,7 +90,7 @@ int main(int argc, char** argv)
     g_allocations = 0;
     g_counting = true;
     for (int frame = 0; frame < g_frames; ++frame)
-        MainLoopFrame();
+        bench::MainLoopFrame();
     g_counting = false;
     const MemoryUse end = Sample();
 

@@ -141,18 +141,21 @@ void BuildDisplayList(const uint16_t* triIndices, int triCount, XSurfaceGeometry
     dl.resize((dl.size() + 31) / 32 * 32);
 }
 
-void BuildVtxDef(int triCount, XSurfaceGeometry* g, GfxWiiSurface* wiiSurf)
+// The geometry's vertex definition over its components and display list, and the surface drawing it
+// from the geometry's pools.
+void BuildVtxDef(uint32_t vatA, uint32_t invtxspec, uint32_t vcdLo, uint32_t vcdHi, int triCount,
+                 XSurfaceGeometry* g, GfxWiiSurface* wiiSurf)
 {
     vrxVtxDef& d = g->vtxDef;
     d = {};
-    d.VatA = VAT_A_FLOAT_POS_NRM;
+    d.VatA = vatA;
     d.MaskA = d.MaskB = d.MaskC = 0xFFFFFFFFu;
     d.NComponents = uint16_t(g->components.size());
-    d.invtxspec = INVTXSPEC_ONE_NORMAL;
+    d.invtxspec = invtxspec;
     d.Components = g->components.data();
     d.DisplayList = g->displayList.data();
     d.DLSize = uint32_t(g->displayList.size());
-    d.VCD = {VCD_LO_POS_NRM_INDEX16, 0};
+    d.VCD = {vcdLo, vcdHi};
     d.nTriangles = uint32_t(triCount);
     wiiSurf->numPools = int(g->pools.size());
     wiiSurf->pools = g->pools.data();
@@ -182,7 +185,7 @@ void XBuildRigidGeometry(const float (*positions)[3], const float (*normals)[3],
     pool.Base = g->vertices.data();
     g->components = {{GX_VA_POS, 0, VERTEX_BYTES, g->vertices.data()},
                      {GX_VA_NRM, 12, VERTEX_BYTES, g->vertices.data() + 12}};
-    BuildVtxDef(triCount, g, wiiSurf);
+    BuildVtxDef(VAT_A_FLOAT_POS_NRM, INVTXSPEC_ONE_NORMAL, VCD_LO_POS_NRM_INDEX16, 0, triCount, g, wiiSurf);
 }
 
 namespace
@@ -274,20 +277,7 @@ void XBuildClothGeometry(const float* mins, const float* maxs, int columns, int 
                      {GX_VA_NRM, 0, 6, g->normals.data()},
                      {GX_VA_CLR0, 0, 4, g->colors.data()},
                      {GX_VA_TEX0, 0, 4, g->texCoords.data()}};
-    vrxVtxDef& def = g->vtxDef;
-    def = {};
-    def.VatA = VAT_A_CLOTH;
-    def.MaskA = def.MaskB = def.MaskC = 0xFFFFFFFFu;
-    def.NComponents = uint16_t(g->components.size());
-    def.invtxspec = INVTXSPEC_CLOTH;
-    def.Components = g->components.data();
-    def.DisplayList = g->displayList.data();
-    def.DLSize = uint32_t(g->displayList.size());
-    def.VCD = {VCD_LO_CLOTH, VCD_HI_CLOTH};
-    def.nTriangles = count / 3;
-    wiiSurf->numPools = int(g->pools.size());
-    wiiSurf->pools = g->pools.data();
-    wiiSurf->vtxDef = &def;
+    BuildVtxDef(VAT_A_CLOTH, INVTXSPEC_CLOTH, VCD_LO_CLOTH, VCD_HI_CLOTH, int(count / 3), g, wiiSurf);
 }
 
 void XSurfaceBuildRigidGeometry(XSurface* surf, XSurfaceGeometry* g)
@@ -326,7 +316,8 @@ void XSurfaceBuildSkinnedGeometry(XSurface* surf, const SkinBuiltPool& built, XS
     // Skinning points both arrays at its output.
     g->components = {{GX_VA_POS, 0, VERTEX_BYTES, nullptr},
                      {GX_VA_NRM, uint8_t(out.Offset), VERTEX_BYTES, nullptr}};
-    BuildVtxDef(surf->triCount, g, &surf->wiiSurf);
+    BuildVtxDef(VAT_A_FLOAT_POS_NRM, INVTXSPEC_ONE_NORMAL, VCD_LO_POS_NRM_INDEX16, 0, surf->triCount, g,
+                &surf->wiiSurf);
     surf->deformed = true;
 }
 
