@@ -16,7 +16,6 @@
 #include "core/common.h"
 #include "core/hunk.h"
 #include "core/threads.h"
-#include "game/g_entity.h"
 #include "game/g_local.h"
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
@@ -584,9 +583,10 @@ void CheckFlag(const refdef_s*, const GfxViewInfo*)
 }
 } // namespace
 
-// The yard's flag is a script model of the map: the client game adds it to every frame's scene as a scene
-// model of its one model, and whenever the view sees it (the player turns towards the south wall at 8 s)
-// its cloth is drawn as a waving flag, not as a rigid model.
+// The yard's flag is a client-side script model of the map, a client-only entity the server never sends:
+// the client game adds it to every frame's scene as a scene model of its one model, and whenever the view
+// sees it (the player turns towards the south wall at 8 s) its cloth is drawn as a waving flag, not as a
+// rigid model.
 TEST_F(ClientYardRunTest, TheYardsFlagIsAnEntityInEveryFramesSceneDrawnWavingWhenSeen)
 {
     r_renderSceneHook = CheckFlag;
@@ -599,9 +599,11 @@ TEST_F(ClientYardRunTest, TheYardsFlagIsAnEntityInEveryFramesSceneDrawnWavingWhe
         ADD_FAILURE() << problem;
     ASSERT_GT(s_flagCheck.views, 500);
     EXPECT_EQ(s_flagCheck.frames, s_flagCheck.views);
-    ASSERT_GE(s_flagCheck.entnum, 0);
-    const gentity_s& ent = g_entities[s_flagCheck.entnum];
-    EXPECT_TRUE(ent.r.inuse && G_StringIs(ent.classname, "script_model"));
+    ASSERT_GE(s_flagCheck.entnum, CG_MAX_ENTITIES);
+    const int slot = s_flagCheck.entnum - CG_MAX_ENTITIES;
+    ASSERT_LT(slot, CG_MAX_FAKE_ENTITIES);
+    EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][slot]);
+    EXPECT_EQ(cg_fakeEntitiesArray[0][slot].cent.nextState.eType, ET_SCRIPTMOVER);
     EXPECT_GT(s_flagCheck.seen, 0);
     EXPECT_EQ(s_flagCheck.waving, s_flagCheck.seen);
     EXPECT_LT(s_flagCheck.seen, s_flagCheck.frames) << "out of view before the turn";
