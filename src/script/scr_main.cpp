@@ -103,11 +103,15 @@ void Scr_InitSystem(scriptInstance_t inst, int user)
 namespace
 {
 // An error that unwound out of running code left the interpreter holding what its frames held: the
-// values on its stack and each frame's thread. They go before the level's objects, which they keep.
+// values on its stack and each frame's thread. They go before the level's objects, which they keep. The
+// running frame's top is the stack's (the builtins' top may be left above it by values popped since).
 void ReleaseInterruptedFrames(scriptInstance_t inst, int functionCount)
 {
     scrVmPub_t& vm = gScrVmPub[inst];
-    for (VariableValue* v = vm.top; v > vm.stack; --v)
+    VariableValue* top = gFs[inst].top;
+    if (!top || top < vm.stack || top > vm.maxstack)
+        top = vm.stack;
+    for (VariableValue* v = top; v > vm.stack; --v)
     {
         RemoveRefToValue(inst, v->type, v->u);
         v->type = VAR_UNDEFINED;
