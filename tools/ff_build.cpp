@@ -14,7 +14,8 @@
 //                                      zone of their names (none without one), its primary lights those
 //                                      of the last world record before it (the sun alone without one);
 //                                      the walkable level's takes "grass <xmodel>" for grass models on its
-//                                      hill, the yard's "flag <cloth xmodel> <pole xmodel>" for its flag;
+//                                      hill, the yard's "pole <xmodel>" for its flag's pole (the flag
+//                                      itself is an entity of the yard's map, which waves);
 //                                      the yard's has its sandbags' levels of detail, its light grid and
 //                                      the pool as simple water
 //   comworld <name>                    the level's world record ("com_map") with its primary light 0,
@@ -723,9 +724,9 @@ int main(int argc, char** argv)
                 return nullptr;
             };
             // The walkable level's static model first; then a world's features: "grass <model>" on the
-            // walkable level's hill, "flag <cloth model> <pole model>" in the yard.
+            // walkable level's hill, "pole <model>" in the yard.
             XModel* placed = nullptr;
-            XModel *grass = nullptr, *flag = nullptr, *pole = nullptr;
+            XModel *grass = nullptr, *pole = nullptr;
             size_t at = 0;
             if (layout == "walkable" && at < rest.size() && rest[at] != "grass")
                 placed = model(rest[at++]);
@@ -734,11 +735,8 @@ int main(int argc, char** argv)
                 const std::string& feature = rest[at++];
                 if (type == "gfxworld" && layout == "walkable" && feature == "grass" && at < rest.size())
                     grass = model(rest[at++]);
-                else if (type == "gfxworld" && layout == "yard" && feature == "flag" && at + 1 < rest.size())
-                {
-                    flag = model(rest[at++]);
-                    pole = known ? model(rest[at++]) : nullptr;
-                }
+                else if (type == "gfxworld" && layout == "yard" && feature == "pole" && at < rest.size())
+                    pole = model(rest[at++]);
                 else
                 {
                     std::fprintf(stderr, "%s:%d: a %s of the %s layout takes no '%s'\n", source.c_str(),
@@ -780,7 +778,7 @@ int main(int argc, char** argv)
                 // The sun is light 0 of the level's world record; without one, the sun alone.
                 options.primaryLightCount = g_worlds.empty() ? 1 : g_worlds.back().primaryLightCount;
                 if (layout == "yard")
-                    GWB_AddYardFeatures(&options, flag, pole);
+                    GWB_AddYardFeatures(&options, nullptr, pole);
                 if (grass)
                     GWB_AddHillGrass(d, grass, &options);
                 try

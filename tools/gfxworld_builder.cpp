@@ -1280,7 +1280,8 @@ void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
     water.waveGens = {{{300, -800, -8}, 1.5f, 96, 2.0f}, {{556, -544, -8}, 1.0f, 64, 3.0f}};
     options->water = water;
 
-    // The flag on a pole by the south wall, its cloth along +x from the pole and facing the yard.
+    // The pole by the south wall and the flag on it, its cloth along +x from the pole and facing the yard
+    // (still: only a flag drawn as an entity waves).
     if (pole)
         options->drawnModels.push_back(Placed(pole, 0, -980, 0, 0));
     if (flag)

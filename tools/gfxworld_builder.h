@@ -135,7 +135,8 @@ struct GWB_Options
 
 // The yard's features: sandbags on the east cover wall as a detail object of a near and a far level, a
 // light grid of the sun, a lamp over the yard and one in the south room, the pool as simple water, and,
-// with its models, a flag on a pole by the south wall.
+// with its models, a pole by the south wall and a flag on it. A flag placed here is a static model, which
+// is drawn rigid and never waves; the disc's yard gives none and has its flag as an entity of its map.
 void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole);
 // Grass models on the walkable level's hill, on every other vertex of its terrain.
 void GWB_AddHillGrass(const CMB_Description& d, XModel* grass, GWB_Options* options);

@@ -100,6 +100,34 @@ void Scr_InitSystem(scriptInstance_t inst, int user)
     g_script_error_level[inst] = -1;
 }
 
+namespace
+{
+// An error that unwound out of running code left the interpreter holding what its frames held: the
+// values on its stack and each frame's thread. They go before the level's objects, which they keep. The
+// running frame's top is the stack's (the builtins' top may be left above it by values popped since).
+void ReleaseInterruptedFrames(scriptInstance_t inst, int functionCount)
+{
+    scrVmPub_t& vm = gScrVmPub[inst];
+    VariableValue* top = gFs[inst].top;
+    if (!top || top < vm.stack || top > vm.maxstack)
+        top = vm.stack;
+    for (VariableValue* v = top; v > vm.stack; --v)
+    {
+        RemoveRefToValue(inst, v->type, v->u);
+        v->type = VAR_UNDEFINED;
+    }
+    vm.top = vm.stack;
+    for (int i = functionCount; i > 0; --i)
+    {
+        const unsigned int localId = vm.function_frame_start[i].fs.localId;
+        if (!localId)
+            continue; // a nested interpreter's separator
+        Scr_KillThread(inst, localId);
+        RemoveRefToObject(inst, localId);
+    }
+}
+} // namespace
+
 void Scr_ShutdownSystem(scriptInstance_t inst, unsigned char flag, int bComplete)
 {
     scrVarPub_t& pub = gScrVarPub[inst];
@@ -110,6 +138,8 @@ void Scr_ShutdownSystem(scriptInstance_t inst, unsigned char flag, int bComplete
     Scr_FreeGameVariable(inst, bComplete);
     const int functionCount = vm.function_count;
     vm.function_count = 0;
+    if (functionCount)
+        ReleaseInterruptedFrames(inst, functionCount);
     for (unsigned int id = FindFirstSibling(inst, pub.timeArrayId); id; id = FindNextSibling(inst, id))
         VM_TerminateTime(inst, FindObject(inst, id));
     while (const unsigned int selfVar = FindFirstSibling(inst, pub.pauseArrayId))
@@ -132,10 +162,13 @@ void Scr_ShutdownSystem(scriptInstance_t inst, unsigned char flag, int bComplete
     pub.timeArrayId = 0;
     pub.pauseArrayId = 0;
     Scr_FreeObjects(inst);
+    // The interpreter starts again from an empty stack; the class maps stay the game's to remove (made
+    // anew here, the ones it holds would be lost).
     if (functionCount)
     {
-        pub.bInited = false;
-        Scr_Init(inst);
+        VM_Shutdown(inst);
+        Scr_VM_Init(inst);
+        gScrCompilePub[inst].script_loading = false;
     }
 }
 

@@ -3,6 +3,7 @@
 // waiters when an object goes away, and the thread starters of native code.
 #include "script/scr_vm.h"
 
+#include "core/com_print.h"
 #include "script/scr_array.h"
 #include "script/scr_error.h"
 #include "script/scr_evaluate.h"
@@ -227,17 +228,27 @@ void VM_Resume(scriptInstance_t inst, unsigned int timeListId)
     AddRefToObject(inst, timeListId);
     fs.startTop = &vm.stack[0];
     gThreadCount[inst] = 0;
-    while (const unsigned int id = FindFirstSibling(inst, timeListId))
+    try
     {
-        const unsigned int startLocalId = GetVariableKeyObject(inst, id);
-        VariableStackBuffer* stack = GetVariableValueAddress(inst, id)->stackValue;
-        AddRefToObject(inst, startLocalId);
-        RemoveObjectVariable(inst, timeListId, startLocalId);
-        VM_UnarchiveStack(inst, startLocalId, stack);
-        RemoveRefToObject(inst, startLocalId);
-        RemoveRefToObject(inst, VM_ExecuteInternal(inst));
-        RemoveRefToValue(inst, vm.stack[1].type, vm.stack[1].u);
-        vm.stack[1].type = VAR_UNDEFINED;
+        while (const unsigned int id = FindFirstSibling(inst, timeListId))
+        {
+            const unsigned int startLocalId = GetVariableKeyObject(inst, id);
+            VariableStackBuffer* stack = GetVariableValueAddress(inst, id)->stackValue;
+            AddRefToObject(inst, startLocalId);
+            RemoveObjectVariable(inst, timeListId, startLocalId);
+            VM_UnarchiveStack(inst, startLocalId, stack);
+            RemoveRefToObject(inst, startLocalId);
+            RemoveRefToObject(inst, VM_ExecuteInternal(inst));
+            RemoveRefToValue(inst, vm.stack[1].type, vm.stack[1].u);
+            vm.stack[1].type = VAR_UNDEFINED;
+        }
+    }
+    catch (const ComErrorUnwind&)
+    {
+        // A drop out of the resumed code: the list goes with the level's shutdown that follows, which
+        // this reference would keep.
+        RemoveRefToObject(inst, timeListId);
+        throw;
     }
     RemoveRefToObject(inst, timeListId);
     ClearVariableValue(inst, gScrVarPub[inst].tempVariable);

@@ -155,8 +155,9 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 
 // The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
 // predicted player), its client-only entities each shut down and its object freed (the eight of the fire
-// sounds and those of the level's client script; sample_level's second, its looped effect, lets go of
-// the effect it holds), then the physics and the menus that stop with it as hunk users.
+// sounds, the yard's flag, which its map makes a client-side script model, and those of the level's client
+// script; sample_level's second, its looped effect, lets go of the effect it holds), then the physics and
+// the menus that stop with it as hunk users.
 std::vector<std::string> ClientGameShutdown(const std::string& map)
 {
     std::vector<std::string> calls = {"CG_ClearPredictionCollisionCache",
@@ -171,7 +172,7 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
                                       "FX_ShutdownSystem",
                                       "DynEntCl_Shutdown"};
     const bool level = map == "sample_level";
-    const int clientOnly = 8 + (level ? 5 : 2);
+    const int clientOnly = 8 + (level ? 5 : 3);
     // Freeing each object records nothing (the map restart's tests see an object freed), so the entities'
     // shutdowns run together but for the effect let go of after the first.
     if (level)
@@ -236,11 +237,18 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         // The sample disc's HUD layout was read: the compass takes its size from the layout's menu.
         EXPECT_FLOAT_EQ(cgsArray[0].compassWidth, 120.0f);
         EXPECT_FLOAT_EQ(cgsArray[0].compassHeight, 120.0f);
-        // The level's client script holds a loop sound on the first client-only slot and finds its marker
-        // by the name it gave it.
-        EXPECT_STREQ(cg_fakeEntitiesArray[0][0].soundAlias,
-                     std::string(map) == "sample_level" ? "sample_pit_hum" : "sample_yard_wind");
-        EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][0]);
+        // The level's client script holds a loop sound on its first client-only slot and finds its marker
+        // by the name it gave it; the yard's map took the slot before it for its flag, a client-side
+        // script model.
+        const bool yard = std::string(map) == "sample_yard";
+        const int soundSlot = yard ? 1 : 0;
+        EXPECT_STREQ(cg_fakeEntitiesArray[0][soundSlot].soundAlias, yard ? "sample_yard_wind" : "sample_pit_hum");
+        EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][soundSlot]);
+        if (yard)
+        {
+            EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][0]);
+            EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.nextState.eType, ET_SCRIPTMOVER);
+        }
         if (std::string(map) == "sample_level")
         {
             EXPECT_EQ(cg_fakeEntitiesArray[0][1].cent.nextState.eType, ET_LOOP_FX);

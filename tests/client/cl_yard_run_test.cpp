@@ -23,6 +23,7 @@
 #include "anim/dobj.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
+#include "render/r_backend_data.h"
 #include "render/r_draw2d.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dpvs.h"
@@ -31,6 +32,7 @@
 #include "render/r_surfaces.h"
 #include "render/r_world.h"
 #include "render/r_backend_data.h"
+#include "render/r_model_skin.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
 #include "server/sv_local.h"
@@ -46,6 +48,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -635,3 +638,120 @@ TEST_F(ClientYardRunTest, TheYardsWorldIsDrawnAsThePlayerWalks)
     EXPECT_LT(roomLight, yardLight) << "the brightest of the room against the darkest of the yard";
 }
 } // namespace
+
+namespace
+{
+// The yard's flag, an entity of the map, as the renderer was given it frame by frame.
+struct FlagCheck
+{
+    int views = 0;  // frames the scene was drawn
+    int frames = 0; // of them, frames with the flag in the scene
+    int seen = 0;   // of those, frames the view's visibility found it in
+    int waving = 0; // of those, frames it was drawn as a waving flag
+    int entnum = -1;
+    std::vector<std::string> problems;
+};
+FlagCheck s_flagCheck;
+
+void FlagProblem(const std::string& text)
+{
+    if (s_flagCheck.problems.size() < 20)
+        s_flagCheck.problems.push_back(text + " at " + std::to_string(KPADHostNowMs()) + " ms");
+}
+
+bool IsFlag(const XModel* model)
+{
+    return model && !std::strcmp(model->name, "sample_yard_flag");
+}
+
+// The frame's scene holds the flag as one scene model (a single rigid model, which the entity pass keys
+// by its material) of one entity throughout; when the view's visibility finds it, its surface goes into
+// an entity stage as a waving flag, placed where the map stands it, unturned; the flag's surface is
+// never keyed as a plain rigid or skinned one.
+void CheckFlag(const refdef_s*, const GfxViewInfo*)
+{
+    ++s_flagCheck.views;
+    int slot = -1;
+    for (int m = 0; m < scene->sceneModelCount; ++m)
+    {
+        if (!IsFlag(scene->sceneModel[m].model))
+            continue;
+        if (slot >= 0)
+            FlagProblem("two flags in the scene");
+        slot = m;
+    }
+    for (int d = 0; d < scene->sceneDObjCount; ++d)
+        if (IsFlag(DObjGetModel(scene->sceneDObj[d].obj, 0)))
+            FlagProblem("the flag as an animated object");
+    if (slot < 0)
+        return;
+    ++s_flagCheck.frames;
+    const GfxSceneModel& flag = scene->sceneModel[slot];
+    if (s_flagCheck.entnum < 0)
+        s_flagCheck.entnum = flag.entnum;
+    else if (flag.entnum != s_flagCheck.entnum)
+        FlagProblem("the flag is entity " + std::to_string(flag.entnum) + ", not " +
+                    std::to_string(s_flagCheck.entnum));
+    const bool seen = scene->sceneModelVisData[0][slot] == 1;
+    s_flagCheck.seen += seen ? 1 : 0;
+    int waving = 0;
+    for (unsigned int stage : {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL, DRAWSURF_STAGE_ENT_EMISSIVE})
+        for (int i = 0; i < scene->drawSurfCount[stage]; ++i)
+        {
+            const GfxDrawSurf key = scene->drawSurfs[stage][i];
+            const uint32_t type = R_DrawSurfSurfType(key);
+            if (type != SF_SIMPLE_FLAG && type != SF_XMODEL_RIGID && type != SF_XMODEL_SKINNED)
+                continue;
+            const auto* record = reinterpret_cast<const GfxModelRigidSurface*>(frontEndDataOut->surfsBuffer +
+                                                                                4 * R_DrawSurfObjectId(key));
+            if (record->surf.xsurf != &flag.model->surfs[0])
+            {
+                if (type == SF_SIMPLE_FLAG)
+                    FlagProblem("a waving surface not the flag's");
+                continue;
+            }
+            if (type != SF_SIMPLE_FLAG)
+            {
+                FlagProblem("the flag keyed as surface type " + std::to_string(type));
+                continue;
+            }
+            ++waving;
+            const float at[3] = {2.0f, -980.0f, 0.0f};
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(record->placement.base.origin[k] - at[k]) > 1e-3f)
+                    FlagProblem("the flag is not where the map stands it");
+            const float* q = record->placement.base.quat;
+            if (std::fabs(q[0]) > 1e-6f || std::fabs(q[1]) > 1e-6f || std::fabs(q[2]) > 1e-6f)
+                FlagProblem("the flag is turned");
+        }
+    if (waving != (seen ? 1 : 0))
+        FlagProblem(std::to_string(waving) + " waving surfaces of the flag " + (seen ? "seen" : "unseen"));
+    s_flagCheck.waving += waving;
+}
+} // namespace
+
+// The yard's flag is a client-side script model of the map, a client-only entity the server never sends:
+// the client game adds it to every frame's scene as a scene model of its one model, and whenever the view
+// sees it (the player turns towards the south wall at 8 s) its cloth is drawn as a waving flag, not as a
+// rigid model.
+TEST_F(ClientYardRunTest, TheYardsFlagIsAnEntityInEveryFramesSceneDrawnWavingWhenSeen)
+{
+    r_renderSceneHook = CheckFlag;
+    s_flagCheck = {};
+    Play();
+    r_renderSceneHook = nullptr;
+    std::printf("%d views, the flag in %d scenes, seen in %d, drawn waving in %d\n", s_flagCheck.views,
+                s_flagCheck.frames, s_flagCheck.seen, s_flagCheck.waving);
+    for (const std::string& problem : s_flagCheck.problems)
+        ADD_FAILURE() << problem;
+    ASSERT_GT(s_flagCheck.views, 500);
+    EXPECT_EQ(s_flagCheck.frames, s_flagCheck.views);
+    ASSERT_GE(s_flagCheck.entnum, CG_MAX_ENTITIES);
+    const int slot = s_flagCheck.entnum - CG_MAX_ENTITIES;
+    ASSERT_LT(slot, CG_MAX_FAKE_ENTITIES);
+    EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][slot]);
+    EXPECT_EQ(cg_fakeEntitiesArray[0][slot].cent.nextState.eType, ET_SCRIPTMOVER);
+    EXPECT_GT(s_flagCheck.seen, 0);
+    EXPECT_EQ(s_flagCheck.waving, s_flagCheck.seen);
+    EXPECT_LT(s_flagCheck.seen, s_flagCheck.frames) << "out of view before the turn";
+}

@@ -416,8 +416,9 @@ using SampleDiscWorldTest = DatabaseTest;
 
 // The disc's yard zone carries the builder's yard with its features: through the writer and the loader it
 // keeps its cells, node stream, portals, trees and surfaces, its sandbags' chain, light grid with the
-// static models' lighting, and its pool; its flag is a static model whose material marks it to wave and
-// whose cloth the flag walk can read.
+// static models' lighting, and its pool; its one static model is the flag's pole, the flag being an
+// entity of the map (a static model is drawn rigid): the zone's flag model has the material that marks it
+// to wave and a cloth the flag walk can read.
 TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
 {
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
@@ -433,7 +434,7 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     ASSERT_NE(pole, nullptr);
     const CMB_Description d = CMB_YardLevelDescription();
     GWB_Options options;
-    GWB_AddYardFeatures(&options, flag, pole);
+    GWB_AddYardFeatures(&options, nullptr, pole);
     const std::unique_ptr<GWB_World> built = GWB_Build(d, GWB_YardLayout(d), options);
     const GfxWorld& w = built->world;
     ASSERT_EQ(loaded->dpvsPlanes.cellCount, w.dpvsPlanes.cellCount);
@@ -486,17 +487,16 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     ASSERT_NE(loaded->lightGrid2d, nullptr);
     EXPECT_EQ(loaded->lightGrid2d->numPoints, w.lightGrid2d->numPoints);
     EXPECT_EQ(loaded->lightGrid2d->numIndices, w.lightGrid2d->numIndices);
-    ASSERT_EQ(loaded->dpvs.smodelCount, 2u);
-    for (unsigned int m = 0; m < 2; ++m)
-        EXPECT_EQ(loaded->dpvs.smodelDrawInsts[m].cachedLightSettingIndex,
-                  w.dpvs.smodelDrawInsts[m].cachedLightSettingIndex);
+    ASSERT_EQ(loaded->dpvs.smodelCount, 1u);
+    EXPECT_EQ(loaded->dpvs.smodelDrawInsts[0].model, pole);
+    EXPECT_EQ(loaded->dpvs.smodelDrawInsts[0].cachedLightSettingIndex,
+              w.dpvs.smodelDrawInsts[0].cachedLightSettingIndex);
     ASSERT_EQ(loaded->simpleWaterData.numCells, 1);
     EXPECT_EQ(loaded->simpleWaterData.numWaveGens, 2);
     ASSERT_NE(loaded->simpleWaterData.waterMaterial, nullptr);
     EXPECT_EQ(std::memcmp(loaded->simpleWaterData.cells, w.simpleWaterData.cells, sizeof(GfxSimpleWaterCell)),
               0);
 
-    ASSERT_EQ(loaded->dpvs.smodelDrawInsts[1].model, flag);
     ASSERT_EQ(flag->numsurfs, 1);
     const Material* material = flag->materialHandles[0];
     ASSERT_NE(material, nullptr);

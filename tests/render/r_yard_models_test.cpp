@@ -28,11 +28,13 @@
 #include "render/r_model_pose.h"
 #include "render/r_model_skin.h"
 #include "render/r_scene.h"
+#include "render/r_simple_flag.h"
 #include "render/r_world.h"
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
 #include "render_back/rb_inputs.h"
 #include "render/r_xsurface.h"
+#include "render_back/rb_inputs.h"
 #include "support/cg_arrays.h"
 #include "support/dobj_systems.h"
 #include "support/dpvs_grid_world.h"
@@ -47,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -972,4 +975,86 @@ TEST_F(RYardModelsTest, ThePoolIsAnimatedNearTheEyeAndFlatFarOff)
     EXPECT_NE(now, later);
     EXPECT_NE(*std::min_element(now.begin(), now.end()), *std::max_element(now.begin(), now.end()));
     EXPECT_TRUE(heights(room, 1.0f).empty());
+}
+
+// The yard's flag as its map stands it, a script model by the south wall: added through the scene as a
+// model of its own, seen from the yard looking south and given its camera draw surface in the entity stage
+// as a waving flag. The record that surface names is the flag's cloth, which the flag walk animates: at
+// two game times the vertices at the pole stay where they are stored and those at the far edge move.
+TEST_F(RYardModelsTest, TheYardsFlagSeenFromTheYardIsDrawnAsAWavingFlag)
+{
+    XModel* flag = Find("sample_yard_flag");
+    ASSERT_NE(flag, nullptr);
+    ASSERT_EQ(flag->numsurfs, 1);
+    YardWorld yard;
+    SceneEntityConfig config;
+    std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
+    std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+    R_ClearScene(0);
+    frontEndDataOut->surfPos = 0;
+    CL_ResetSkeletonCache(0);
+    ViewOffset(0.0f, 0.0f, 0.0f);
+    R_InitSceneData(0);
+
+    const float origin[3] = {2.0f, -980.0f, 0.0f};
+    constexpr int NUMBER = 14;
+    centity_s& e = Entity(NUMBER, ET_SCRIPTMOVER, flag, origin, 0.0f);
+    R_LinkDObjEntity(0, NUMBER, origin, DObjGetRadius(objects_[NUMBER]) + 16.0f);
+    const float lightingOrigin[3] = {origin[0], origin[1], origin[2] + 4.0f};
+    R_AddDObjToScene(objects_[NUMBER], &e.pose, NUMBER, 0, lightingOrigin, 0.0f, 0.0f, 0.0f, 0.0f, -1);
+    ASSERT_EQ(scene->sceneModelCount, 1);
+    ASSERT_EQ(scene->sceneDObjCount, 0);
+    R_FilterEntitiesIntoCells(0);
+
+    GfxViewParms params;
+    WalkFrom({48, -500, 100}, {0, -1, 0}, &params);
+    R_DrawAllDynEnt(nullptr);
+    R_DrawAllSceneEnt(nullptr);
+    EXPECT_EQ(scene->sceneModelVisData[0][0], 1);
+    R_AddAllSceneEntSurfacesCamera(nullptr);
+    ASSERT_EQ(scene->drawSurfCount[DRAWSURF_STAGE_ENT_LIGHT], 1);
+    const GfxDrawSurf key = scene->drawSurfs[DRAWSURF_STAGE_ENT_LIGHT][0];
+    ASSERT_EQ(R_DrawSurfSurfType(key), uint32_t(SF_SIMPLE_FLAG));
+    auto* record =
+        reinterpret_cast<GfxModelRigidSurface*>(frontEndDataOut->surfsBuffer + 4 * R_DrawSurfObjectId(key));
+    ASSERT_EQ(record->surf.xsurf, &flag->surfs[0]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(record->placement.base.origin[k], origin[k], 1e-3f) << k;
+
+    // The cloth's positions at a game time: 9 columns from the pole along +x, 6 rows up, each vertex three
+    // stored floats.
+    auto positions = [&](float t)
+    {
+        auto source = std::make_unique<GfxCmdBufSourceState>();
+        source->input.consts[CONST_SRC_CODE_GAMETIME][3] = t;
+        GfxCmdBufContext context{source.get(), nullptr};
+        GfxWiiSurface* cloth = &record->surf.xsurf->wiiSurf;
+        const vrxVtxDef* out = CreateSimpleFlagVtxDef(cloth, &context);
+        EXPECT_NE(out, cloth->vtxDef) << "drawn still";
+        std::vector<float> xyz(9 * 6 * 3);
+        if (out == cloth->vtxDef)
+            return xyz;
+        const auto* p = static_cast<const uint8_t*>(out->Components[0].Base);
+        for (size_t i = 0; i < xyz.size(); ++i)
+        {
+            uint32_t word;
+            std::memcpy(&word, p + 4 * i, 4);
+            xyz[i] = std::bit_cast<float>(__builtin_bswap32(word));
+        }
+        return xyz;
+    };
+    const std::vector<float> early = positions(1.0f), late = positions(1.25f);
+    float moved = 0.0f;
+    for (int r = 0; r < 6; ++r)
+    {
+        const size_t pole = 3 * size_t(r * 9), edge = 3 * size_t(r * 9 + 8);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(early[pole + size_t(k)], late[pole + size_t(k)]) << "row " << r << " axis " << k;
+            EXPECT_EQ(early[edge + size_t(k)] == late[edge + size_t(k)], k != 1) << "row " << r << " axis " << k;
+        }
+        EXPECT_EQ(early[pole + 1], 0.0f) << "row " << r;
+        moved = std::max(moved, std::fabs(early[edge + 1] - late[edge + 1]));
+    }
+    EXPECT_GT(moved, 1.0f);
 }

@@ -1387,3 +1387,40 @@ TEST_F(ScriptVmTest, ANativeThreadStartIsRefusedThirtyFramesDeep)
 }
 
 } // namespace
+
+namespace
+{
+void DropSv()
+{
+    Com_Error(ERR_DROP, "\x15" "dropped by a builtin");
+}
+
+// A drop a builtin raises unwinds out of the thread that called it, resumed from its wait with an array in
+// a local and a string on its stack, and out of a caller waiting for it: the level's shutdown that follows
+// the error gives back every entry but the interpreter's spare value.
+TEST_F(ScriptVmTest, ADropRaisedByABuiltinLeavesNothingAfterTheShutdown)
+{
+    // t() { a = []; a[0] = 1; wait 0.05; f("x"); }  f(s) { drop(); }
+    ScrAssembler a(SV);
+    auto t = a.NewLabel(), f = a.NewLabel();
+    a.Bind(f).Params({1}).Builtin(DropSv, 0).Op(OP_DecTop).Op(OP_End);
+    a.Bind(t).Params({}).Op(OP_CreateLocalVariable).U16(1);
+    a.Op(OP_EmptyArray).Op(OP_SetLocalVariableFieldCached0);
+    a.Int(1).Op(OP_GetZero).Op(OP_EvalLocalArrayRefCached0).Op(OP_SetVariableField);
+    a.Op(OP_GetFloat).F32(0.05f).Op(OP_Wait);
+    a.Op(OP_PreFunctionCall).String("x").Call(OP_ScriptFunctionCall, f).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    Run(a, t);
+    Scr_IncTime(SV);
+    const CaughtComError caught = CatchComError([] { Scr_IncTime(SV); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.message, "\x15" "dropped by a builtin");
+    Scr_ShutdownSystem(SV, 0, 1);
+    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
+        Scr_RemoveClassMap(SV, static_cast<unsigned int>(c));
+    unsigned int objects = 0, children = 0;
+    EXPECT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
+    EXPECT_EQ(objects, 0u);
+    EXPECT_EQ(children, 1u) << "only the spare value of the interpreter";
+}
+} // namespace
