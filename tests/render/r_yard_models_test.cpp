@@ -256,6 +256,18 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
         return e;
     }
 
+    // An empty scene for one view, nothing seen yet, the view offset 0.
+    void StartScene()
+    {
+        std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
+        std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+        R_ClearScene(0);
+        frontEndDataOut->surfPos = 0;
+        CL_ResetSkeletonCache(0);
+        ViewOffset(0.0f, 0.0f, 0.0f);
+        R_InitSceneData(0);
+    }
+
     // The frame's view offset, which skeletons are kept relative to, in the client game and the scene.
     void ViewOffset(float x, float y, float z)
     {
@@ -780,13 +792,7 @@ TEST_F(RYardModelsTest, TheSoldierThroughTheDoorIsDrawnAndTheOneNoPortalShowsIsC
     ASSERT_NE(soldier_, nullptr);
     YardWorld yard;
     SceneEntityConfig config;
-    std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
-    std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
-    R_ClearScene(0);
-    frontEndDataOut->surfPos = 0;
-    CL_ResetSkeletonCache(0);
-    ViewOffset(0.0f, 0.0f, 0.0f);
-    R_InitSceneData(0);
+    StartScene();
 
     const float inView[3] = {-300.0f, 0.0f, 0.0f};
     const float hidden[3] = {-744.0f, 448.0f, 0.0f};
@@ -988,13 +994,7 @@ TEST_F(RYardModelsTest, TheYardsFlagSeenFromTheYardIsDrawnAsAWavingFlag)
     ASSERT_EQ(flag->numsurfs, 1);
     YardWorld yard;
     SceneEntityConfig config;
-    std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
-    std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
-    R_ClearScene(0);
-    frontEndDataOut->surfPos = 0;
-    CL_ResetSkeletonCache(0);
-    ViewOffset(0.0f, 0.0f, 0.0f);
-    R_InitSceneData(0);
+    StartScene();
 
     const float origin[3] = {2.0f, -980.0f, 0.0f};
     constexpr int NUMBER = 14;

@@ -1029,6 +1029,19 @@ TEST_F(ScriptVmTest, BothInstancesRunSideBySide)
     EXPECT_EQ(Scr_TestCheckStore(CL), "");
 }
 
+// The level's shutdown and the game's removal of its class maps leave the store holding nothing but the
+// interpreter's spare value.
+void ExpectAnEmptyStoreAfterTheShutdown()
+{
+    Scr_ShutdownSystem(SV, 0, 1);
+    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
+        Scr_RemoveClassMap(SV, static_cast<unsigned int>(c));
+    unsigned int objects = 0, children = 0;
+    EXPECT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
+    EXPECT_EQ(objects, 0u);
+    EXPECT_EQ(children, 1u) << "only the spare value of the interpreter";
+}
+
 TEST_F(ScriptVmTest, ShutdownDestroysWaitingThreads)
 {
     ScrAssembler a(SV);
@@ -1047,13 +1060,7 @@ TEST_F(ScriptVmTest, ShutdownDestroysWaitingThreads)
     a.Install();
     Run(a, w);
     Run(a, n);
-    Scr_ShutdownSystem(SV, 0, 1);
-    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
-        Scr_RemoveClassMap(SV, static_cast<unsigned int>(c));
-    unsigned int objects = 0, children = 0;
-    EXPECT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
-    EXPECT_EQ(objects, 0u);
-    EXPECT_EQ(children, 1u) << "only the spare value of the interpreter";
+    ExpectAnEmptyStoreAfterTheShutdown();
 }
 
 // The entries the store has left, set by the builtin the programs below call just before their record:
@@ -1415,12 +1422,6 @@ TEST_F(ScriptVmTest, ADropRaisedByABuiltinLeavesNothingAfterTheShutdown)
     const CaughtComError caught = CatchComError([] { Scr_IncTime(SV); });
     EXPECT_TRUE(caught.raised);
     EXPECT_EQ(caught.message, "\x15" "dropped by a builtin");
-    Scr_ShutdownSystem(SV, 0, 1);
-    for (int c = 0; c < CLASS_NUM_COUNT; ++c)
-        Scr_RemoveClassMap(SV, static_cast<unsigned int>(c));
-    unsigned int objects = 0, children = 0;
-    EXPECT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
-    EXPECT_EQ(objects, 0u);
-    EXPECT_EQ(children, 1u) << "only the spare value of the interpreter";
+    ExpectAnEmptyStoreAfterTheShutdown();
 }
 } // namespace
