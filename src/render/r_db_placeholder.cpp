@@ -9,8 +9,6 @@ void R_StreamSyncThenFlush() {}
 
 void R_StreamSyncThenSetEnable(bool enable) {}
 
-void R_StreamAlloc_FreeMemory() {}
-
 void R_GeomStreamSyncThenFlush() {}
 
 void R_GeomStreamFreeMemory() {}
