@@ -59,7 +59,7 @@ void StreamAlloc_Candidates(unsigned size, uint32_t* out)
 {
     for (int w = 0; w < STREAM_SLOT_WORDS; ++w)
         out[w] = size <= STREAM_SMALL_SLOT_BYTES ? gFreeBlocksCache1Mask[w]
-                                                  : gFreeBlocksUnusedInvMask[w] & ~gFreeBlocksCache1Mask[w];
+                                                 : gFreeBlocksUnusedInvMask[w] & ~gFreeBlocksCache1Mask[w];
 }
 
 // Words ascending, and within a word from the highest slot down: the order every slot search keeps, so
@@ -103,12 +103,12 @@ void R_StreamAlloc_InitMemory()
     gStreamBufferTotalSlotCount = count1 + count2;
 
     PMem_BeginAlloc(STREAM_ALLOC_PHASE, PHYS_ALLOC_HIGH, TRACK_MISC);
-    gStreamTextureBuf = static_cast<uint8_t*>(PMem_AllocNamed(unsigned(count1) * STREAM_SMALL_SLOT_BYTES, 32,
-                                                              PHYS_MEM2, PHYS_ALLOC_HIGH, "gStreamTextureBuf",
-                                                              TRACK_RENDERER_MISC));
-    gStreamTextureBuf2 = static_cast<uint8_t*>(PMem_AllocNamed(unsigned(count2) * STREAM_LARGE_SLOT_BYTES, 32,
-                                                               PHYS_MEM2, PHYS_ALLOC_HIGH, "gStreamTextureBuf2",
-                                                               TRACK_RENDERER_MISC));
+    gStreamTextureBuf =
+        static_cast<uint8_t*>(PMem_AllocNamed(unsigned(count1) * STREAM_SMALL_SLOT_BYTES, 32, PHYS_MEM2,
+                                              PHYS_ALLOC_HIGH, "gStreamTextureBuf", TRACK_RENDERER_MISC));
+    gStreamTextureBuf2 =
+        static_cast<uint8_t*>(PMem_AllocNamed(unsigned(count2) * STREAM_LARGE_SLOT_BYTES, 32, PHYS_MEM2,
+                                              PHYS_ALLOC_HIGH, "gStreamTextureBuf2", TRACK_RENDERER_MISC));
     gStreamBlocks = static_cast<StreamAllocBlockInfo*>(
         PMem_AllocNamed(unsigned(gStreamBufferTotalSlotCount * sizeof(StreamAllocBlockInfo)), 32, PHYS_MEM2,
                         PHYS_ALLOC_HIGH, "gStreamBlocks", TRACK_RENDERER_MISC));
@@ -172,22 +172,26 @@ bool R_StreamAlloc_Alloc(unsigned int size, EStreamPriority priority, StreamAllo
         used[w] = candidates[w] & ~gFreeBlocks[w];
     }
     unsigned chosen = 0xFFFFFFFFu;
-    StreamAlloc_VisitSlots(freeSlots, [&](unsigned slot) {
-        chosen = slot;
-        return false;
-    });
+    StreamAlloc_VisitSlots(freeSlots,
+                           [&](unsigned slot)
+                           {
+                               chosen = slot;
+                               return false;
+                           });
     if (chosen == 0xFFFFFFFFu)
     {
         int bestDiff = 0;
-        StreamAlloc_VisitSlots(used, [&](unsigned slot) {
-            int diff = int(priority) - gStreamBlocks[slot].priority;
-            if (diff > bestDiff)
-            {
-                bestDiff = diff;
-                chosen = slot;
-            }
-            return true;
-        });
+        StreamAlloc_VisitSlots(used,
+                               [&](unsigned slot)
+                               {
+                                   int diff = int(priority) - gStreamBlocks[slot].priority;
+                                   if (diff > bestDiff)
+                                   {
+                                       bestDiff = diff;
+                                       chosen = slot;
+                                   }
+                                   return true;
+                               });
         if (chosen == 0xFFFFFFFFu)
         {
             *outBlock = nullptr;
@@ -263,12 +267,15 @@ void R_StreamAlloc_RunOptimizationTask(int)
     uint32_t used[STREAM_SLOT_WORDS];
     for (int w = 0; w < STREAM_SLOT_WORDS; ++w)
         used[w] = gFreeBlocksUnusedInvMask[w] & ~gFreeBlocks[w];
-    StreamAlloc_VisitSlots(used, [](unsigned slot) {
-        StreamAllocBlockInfo* block = &gStreamBlocks[slot];
-        if (block->loaded)
-            block->priority = R_Stream_AllocCallback_GetNewState(block->ownerImage, block->priority);
-        return true;
-    });
+    StreamAlloc_VisitSlots(used,
+                           [](unsigned slot)
+                           {
+                               StreamAllocBlockInfo* block = &gStreamBlocks[slot];
+                               if (block->loaded)
+                                   block->priority =
+                                       R_Stream_AllocCallback_GetNewState(block->ownerImage, block->priority);
+                               return true;
+                           });
 }
 
 void R_StreamAlloc_Flush()
@@ -277,8 +284,10 @@ void R_StreamAlloc_Flush()
     uint32_t used[STREAM_SLOT_WORDS];
     for (int w = 0; w < STREAM_SLOT_WORDS; ++w)
         used[w] = gFreeBlocksUnusedInvMask[w] & ~gFreeBlocks[w];
-    StreamAlloc_VisitSlots(used, [](unsigned slot) {
-        R_StreamAlloc_ReleaseImage(int(slot));
-        return true;
-    });
+    StreamAlloc_VisitSlots(used,
+                           [](unsigned slot)
+                           {
+                               R_StreamAlloc_ReleaseImage(int(slot));
+                               return true;
+                           });
 }

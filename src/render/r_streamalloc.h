@@ -31,7 +31,7 @@ constexpr uint16_t STREAM_NO_SLOT = 65535;
 
 struct StreamAllocBlockInfo
 {
-    int priority; // EStreamPriority
+    int priority;         // EStreamPriority
     GfxImage origImage;   // the owner's record as it was before its streamed levels replaced it
     GfxImage* ownerImage; // null when the slot serves nobody
     bool loaded;          // the streamed record is installed in ownerImage

@@ -142,14 +142,14 @@ TEST_F(StreamAllocTest, TheWorldsCountsSizeTheCachesWithinNinetySixSlots)
         bool cut;
     };
     const Case cases[] = {
-        {-1, -1, 32, 9, false},     // the defaults
-        {4, 2, 4, 2, false},        // as asked
-        {0, 0, 0, 0, false},        // no streaming
-        {-2, -128, 0, 0, false},    // below -1 is none, never a huge size
-        {-1, 64, 32, 64, false},    // exactly 96
-        {50, 50, 50, 46, true},     // the large cache takes what is left
-        {127, 127, 96, 0, true},    // the small cache alone fills the sets
-        {-1, 100, 32, 64, true},    // a default counts towards the cut
+        {-1, -1, 32, 9, false},  // the defaults
+        {4, 2, 4, 2, false},     // as asked
+        {0, 0, 0, 0, false},     // no streaming
+        {-2, -128, 0, 0, false}, // below -1 is none, never a huge size
+        {-1, 64, 32, 64, false}, // exactly 96
+        {50, 50, 50, 46, true},  // the large cache takes what is left
+        {127, 127, 96, 0, true}, // the small cache alone fills the sets
+        {-1, 100, 32, 64, true}, // a default counts towards the cut
     };
     for (const Case& c : cases)
     {
