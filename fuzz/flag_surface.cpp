@@ -8,7 +8,7 @@
 // (1 each), the display list's size (2); per component Attr, Stride (2), the pool its array lies in (255
 // for none) and the byte offset there (2); per pool Type, NVerts (2) and Stride, its data following at
 // once (NVerts x Stride bytes); then the display list. Numbers big-endian; what the input lacks is 0.
-#include "core/kx_base.h"
+#include "fuzz/fuzz_render_ring.h"
 #include "host/os/os.h"
 #include "render/r_simple_flag.h"
 #include "render/r_xsurface.h"
@@ -36,11 +36,6 @@ constexpr uint8_t GUARD = 0xA5;
 constexpr uint32_t RENDERER_GQR_WORDS[4] = {0x00040004, 0x00050005, 0x00060006, 0x00070007};
 constexpr int MAX_COMPONENTS = 12;
 constexpr int MAX_POOLS = 4;
-
-void* RingAlloc(unsigned int size, unsigned int alignment, unsigned int flags)
-{
-    return aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
 
 // The input read front to back, 0 once it runs out.
 struct Reader
@@ -110,16 +105,7 @@ bool GuardedAfter(const uint8_t* array, uint32_t bytes, const uint8_t* next)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started;
-    if (!started)
-    {
-        OSInit();
-        kxSystemCallbacks cb{};
-        cb.MemAlloc = RingAlloc;
-        kxSetSystemCallbacks(&cb);
-        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RING_BYTES, true);
-        started = true;
-    }
+    Fuzz_StartRenderRingOnce(RING_BYTES);
     Reader in{data, size};
     vrxVtxDef def{};
     def.VatA = in.U32();

@@ -7,7 +7,7 @@
 // each), the source, the weights, then the command words; numbers big-endian. The section has a vertex
 // pool in slot 0 and the skin pool in slot 1.
 #include "core/com_print.h"
-#include "core/kx_base.h"
+#include "fuzz/fuzz_render_ring.h"
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
 #include "host/lc/lc.h"
@@ -32,11 +32,6 @@ constexpr uint32_t GUARD_BYTES = 8192;
 constexpr uint8_t GUARD = 0xA5;
 alignas(32) uint8_t g_fifo[FIFO_BYTES];
 
-void* RingAlloc(unsigned int size, unsigned int alignment, unsigned int flags)
-{
-    return aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
 uint32_t U16(const uint8_t* p)
 {
     return uint32_t(p[0]) << 8 | p[1];
@@ -53,17 +48,8 @@ bool Guarded(const uint8_t* p, size_t n)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started;
-    if (!started)
-    {
-        OSInit();
-        kxSystemCallbacks cb{};
-        cb.MemAlloc = RingAlloc;
-        kxSetSystemCallbacks(&cb);
-        vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RING_BYTES, true);
+    if (Fuzz_StartRenderRingOnce(RING_BYTES))
         vrxInitSkin();
-        started = true;
-    }
     constexpr size_t HEAD = 13;
     if (size < HEAD)
         return 0;
