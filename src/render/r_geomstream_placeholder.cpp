@@ -1,6 +1,6 @@
 // The geometry streamer's defragmentation control, with the least behaviour until geometry streaming is
-// built: no world stream set is active, so a suspension is done at once, nothing is held and no block
-// can be lent out; the frame's updates stream nothing and are recorded.
+// built: no world stream set is active, so a suspension is done at once and nothing is held; the frame's
+// updates stream nothing and are recorded.
 #include "render/r_geomstream.h"
 
 #include "core/call_trace.h"
@@ -16,13 +16,6 @@ bool R_GeomStreamIsDefragSuspended()
 }
 
 void R_GeomStreamResumeDefrag() {}
-
-bool R_GeomStreamExternalAllocAvailable()
-{
-    return false;
-}
-
-void R_GeomStreamExternalDealloc() {}
 
 void R_StreamUpdate(const float*, unsigned int)
 {
