@@ -4,5 +4,3 @@
 
 void R_XModelStream_AddForceLoad(const char* name) {}
 void R_XModelStream_RemoveForceUnload(const char* name) {}
-void R_GeomStreamSetFakeViewpos(const float* pos) {}
-void R_GeomStreamUnsetFakeViewpos() {}
