@@ -55,15 +55,16 @@ bool VolumeContains(const GfxWorldGeomStreamVolume& volume, const float* p)
 {
     for (int i = 0; i < 3; ++i)
     {
-        const float u =
-            volume.matrix[i][0] * p[0] + volume.matrix[i][1] * p[1] + volume.matrix[i][2] * p[2] + volume.translate[i];
+        const float u = volume.matrix[i][0] * p[0] + volume.matrix[i][1] * p[1] + volume.matrix[i][2] * p[2] +
+                        volume.translate[i];
         if (!(u >= 0.0f && u <= 1.0f))
             return false;
     }
     return true;
 }
 
-bool GroupRegionContains(const GfxWorldGeomStreamInfo& info, const GfxWorldGeomStreamGroup& group, const float* p)
+bool GroupRegionContains(const GfxWorldGeomStreamInfo& info, const GfxWorldGeomStreamGroup& group,
+                         const float* p)
 {
     if (!group.numVolumes)
         return DistanceSq(p, group.roughCenter) < group.streamDist * group.streamDist;
@@ -110,7 +111,8 @@ uint32_t BspStreamSet::getFileSize(GeomStreamData data)
 GeomStreamSurfLimits BspStreamSet::getSurfLimits(GeomStreamData data)
 {
     const GfxWorld* world = rgp.world;
-    return {world ? world->dpvs.surfaceCount : 0, WorldSurfacePools, world};
+    // World surfaces are never skinned: no bones for a skin pool to name.
+    return {world ? world->dpvs.surfaceCount : 0, 0, WorldSurfacePools, world};
 }
 
 void BspStreamSet::SetupLoadedGroups(const GeomStreamParsedGroup& parsed, GeomStreamData data)
@@ -172,7 +174,8 @@ bool BspStreamSet::DefragOkToDefrag(const GeomStreamLoadedGroup* group)
     return !activeGroupsBitset.test(group->data.groupIndex);
 }
 
-void BspStreamSet::R_ListGroupsAabb_r(int treeIndex, const float* viewPos, BitSet<BSP_MAX_STREAM_GROUPS>& bitSet)
+void BspStreamSet::R_ListGroupsAabb_r(int treeIndex, const float* viewPos,
+                                      BitSet<BSP_MAX_STREAM_GROUPS>& bitSet)
 {
     const GfxWorldGeomStreamInfo& info = *StreamInfo();
     const GfxStreamingAabbTree& node = info.aabbTrees[treeIndex];
@@ -242,7 +245,8 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
     }
 
     R_GeomStreamHandleDefrag();
-    for (GeomStreamGroupIter it = loadedGroups.begin(); it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
+    for (GeomStreamGroupIter it = loadedGroups.begin();
+         it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
         if (it->state == GEOMSTREAM_UNLOADING)
             loadedGroups.move_to(&*it, groupPool);
     if (curFileID != KES_FILE_ID_INVALID)
@@ -255,7 +259,8 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
         unload.words[w] = activeGroupsBitset.words[w] & ~desired.words[w];
 
     const bool moving = defragLockBegin != GEOMSTREAM_NONE;
-    for (GeomStreamGroupIter it = loadedGroups.begin(); it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
+    for (GeomStreamGroupIter it = loadedGroups.begin();
+         it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
     {
         if (it->state == GEOMSTREAM_EXTERNAL_ALLOC)
             continue;
@@ -316,7 +321,8 @@ uint8_t* BspStreamSet::ExternalAlloc(unsigned long size)
         GeomStreamGroupIter first = loadedGroups.end();
         GeomStreamGroupIter last = loadedGroups.end();
         bool found = false;
-        for (GeomStreamGroupIter it = loadedGroups.begin(); it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
+        for (GeomStreamGroupIter it = loadedGroups.begin();
+             it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
         {
             if (it->state != GEOMSTREAM_ACTIVE)
             {
@@ -368,7 +374,8 @@ uint8_t* BspStreamSet::ExternalAlloc(unsigned long size)
 void BspStreamSet::ExternalDealloc()
 {
     inExternalAlloc = false;
-    for (GeomStreamGroupIter it = loadedGroups.begin(); it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
+    for (GeomStreamGroupIter it = loadedGroups.begin();
+         it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
     {
         if (it->state != GEOMSTREAM_EXTERNAL_ALLOC)
             continue;

@@ -47,7 +47,8 @@ float DistanceSq(const float* a, const float* b)
 
 // Notes that the model is in range this frame and makes it the choice when its geometry is missing and it
 // is strictly nearer than the choice so far.
-void TestCandidate(XModel* model, float distSq, float* closestDistance, XModel** outXModel, unsigned int frame)
+void TestCandidate(XModel* model, float distSq, float* closestDistance, XModel** outXModel,
+                   unsigned int frame)
 {
     if (!model || !IsStreamedModel(model))
         return;
@@ -84,8 +85,8 @@ void UpdateDynamicModels(const float* viewPos, float* closestDistance, XModel** 
     }
 }
 
-void UpdateStaticModelsAabbNode_r(int treeIndex, const float* viewPos, float* closestDistance, XModel** outXModel,
-                                  int maxDistSq, unsigned int frame)
+void UpdateStaticModelsAabbNode_r(int treeIndex, const float* viewPos, float* closestDistance,
+                                  XModel** outXModel, int maxDistSq, unsigned int frame)
 {
     const GfxWorld* world = rgp.world;
     const GfxWorldXModelStreamInfo& info = world->xmodelStreamInfo;
@@ -103,12 +104,14 @@ void UpdateStaticModelsAabbNode_r(int treeIndex, const float* viewPos, float* cl
     if (node.childCount)
     {
         for (int c = 0; c < node.childCount; ++c)
-            UpdateStaticModelsAabbNode_r(node.firstChild + c, viewPos, closestDistance, outXModel, maxDistSq, frame);
+            UpdateStaticModelsAabbNode_r(node.firstChild + c, viewPos, closestDistance, outXModel, maxDistSq,
+                                         frame);
         return;
     }
     for (int i = 0; i < node.itemCount; ++i)
     {
-        const GfxStaticModelDrawInst& inst = world->dpvs.smodelDrawInsts[info.smodelIndices[node.firstItem + i]];
+        const GfxStaticModelDrawInst& inst =
+            world->dpvs.smodelDrawInsts[info.smodelIndices[node.firstItem + i]];
         TestCandidate(inst.model, DistanceSq(viewPos, inst.origin), closestDistance, outXModel, frame);
     }
 }
@@ -134,7 +137,9 @@ XModelStreamSet::XModelStreamSet() : GeomStreamSet(GEOMSET_XMODEL) {}
 uint32_t XModelStreamSet::GetStreamBufSize()
 {
     const GfxWorld* world = rgp.world;
-    return world && world->xmodelStreamInfo.streamBufSize > 0 ? (uint32_t)world->xmodelStreamInfo.streamBufSize : 0;
+    return world && world->xmodelStreamInfo.streamBufSize > 0
+               ? (uint32_t)world->xmodelStreamInfo.streamBufSize
+               : 0;
 }
 
 const char* XModelStreamSet::getFilename(GeomStreamData data)
@@ -149,7 +154,7 @@ uint32_t XModelStreamSet::getFileSize(GeomStreamData data)
 
 GeomStreamSurfLimits XModelStreamSet::getSurfLimits(GeomStreamData data)
 {
-    return {data.xmodel->numsurfs, ModelSurfacePools, data.xmodel};
+    return {data.xmodel->numsurfs, data.xmodel->numBones, ModelSurfacePools, data.xmodel};
 }
 
 void XModelStreamSet::R_GeomStreamAllocateMemoryInternal()
@@ -175,7 +180,8 @@ bool XModelStreamSet::InStreamMemory(const void* p)
     return InRange(p, streamGeomBuf, bufSize) ||
            InRange(p, streamSideBuf, bufSize * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE) ||
            InRange(p, s_defragGeomBuf, GEOMSTREAM_DEFRAG_BUF_SIZE) ||
-           InRange(p, s_defragSideBuf, (uint64_t)GEOMSTREAM_DEFRAG_BUF_SIZE * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE);
+           InRange(p, s_defragSideBuf,
+                   (uint64_t)GEOMSTREAM_DEFRAG_BUF_SIZE * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE);
 }
 
 void XModelStreamSet::DetachModel(XModel* model)
@@ -247,8 +253,8 @@ void XModelStreamSet::AddForceLoad(const char* name)
             return;
     if (forceLoadCount == XMODEL_STREAM_MAX_FORCED)
     {
-        Com_Printf(CON_CHANNEL_GFX, "R_XModelStream_AddForceLoad: '%s' not forced, %d models are already\n", name,
-                   XMODEL_STREAM_MAX_FORCED);
+        Com_Printf(CON_CHANNEL_GFX, "R_XModelStream_AddForceLoad: '%s' not forced, %d models are already\n",
+                   name, XMODEL_STREAM_MAX_FORCED);
         return;
     }
     forceModels[forceLoadCount++] = model;
