@@ -1,6 +1,7 @@
 // The world and model geometry stream sets over group files on the disc stand-in: which group or model is
 // read first, unloads two updates after leaving, a group that is moving, the lent block of the world
 // buffer with and without a gap, the force list, the three-frame hold, and the flush during a move.
+#include "collision/collision.h"
 #include "core/com_print.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
@@ -631,6 +632,22 @@ TEST_F(GeomStreamExternalTest, NoBlockWithoutABuffer)
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
     R_GeomStreamExternalDealloc();
+}
+
+TEST_F(GeomStreamExternalTest, TheMapEntityTextTakesTheLentBlockElseMemoryOfItsOwn)
+{
+    LoadThree(4);
+    char* text = static_cast<char*>(MapEntsAlloc(100));
+    EXPECT_EQ((uint8_t*)text, g_bspStreamSet->streamGeomBuf + 3 * size_);
+    EXPECT_EQ(List(*g_bspStreamSet), "0A@0 1A@" + At(1) + " 2A@" + At(2) + " -X@" + At(3));
+    memset(text, 'x', 100);
+
+    // Only one block is lent at a time: a second text is placed outside the buffer.
+    uint8_t* other = static_cast<uint8_t*>(MapEntsAlloc(64));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other >= g_bspStreamSet->streamGeomBuf && other < g_bspStreamSet->streamGeomBuf + bufSize_);
+    R_GeomStreamExternalDealloc();
+    EXPECT_EQ(List(*g_bspStreamSet), "0A@0 1A@" + At(1) + " 2A@" + At(2));
 }
 
 // ---- models ------------------------------------------------------------------------------------------
