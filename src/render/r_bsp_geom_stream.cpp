@@ -387,7 +387,9 @@ void BspStreamSet::ExternalDealloc()
 
 bool R_GeomStreamExternalAllocAvailable()
 {
-    return g_bspStreamSet->streamGeomBuf != nullptr;
+    // A world that streams nothing still gets its (empty) buffer; no block can come from that, and its
+    // users then keep to their own memory for the whole level.
+    return g_bspStreamSet->streamGeomBuf != nullptr && g_bspStreamSet->GetStreamBufSize() != 0;
 }
 
 void* R_GeomStreamExternalAlloc(unsigned long size)

@@ -632,6 +632,10 @@ TEST_F(GeomStreamExternalTest, NoBlockWithoutABuffer)
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
     R_GeomStreamExternalDealloc();
+    // A world that streams no geometry has an empty buffer, which lends nothing.
+    Start(0, 0);
+    EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
+    EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
 }
 
 TEST_F(GeomStreamExternalTest, TheMapEntityTextTakesTheLentBlockElseMemoryOfItsOwn)
