@@ -644,8 +644,22 @@ TEST_F(GeomStreamExternalTest, NoBlockWithoutABuffer)
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
     R_GeomStreamExternalDealloc();
-    // A world that streams no geometry has an empty buffer, which lends nothing.
+    // A world that streams no geometry has no buffer, so lends nothing and holds no save back.
     Start(0, 0);
+    EXPECT_EQ(g_bspStreamSet->streamGeomBuf, nullptr);
+    EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
+    EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
+    EXPECT_TRUE(R_GeomStreamSuspendDefrag(false));
+    EXPECT_TRUE(R_GeomStreamIsDefragSuspended());
+    R_GeomStreamResumeDefrag();
+    EXPECT_EQ(s_defragGeomBuf, nullptr);
+}
+
+TEST_F(GeomStreamExternalTest, AWorldStreamingOnlyModelsLendsNoBlockButKeepsTheSideBuffer)
+{
+    Start(0, 4096);
+    EXPECT_NE(g_bspStreamSet->streamGeomBuf, nullptr);
+    EXPECT_NE(s_defragGeomBuf, nullptr);
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
 }
