@@ -79,13 +79,6 @@ GeomStreamLoadedGroup* GeomStreamFixtureSet::Find(uint32_t groupIndex)
     return nullptr;
 }
 
-bool GeomStreamFixtureSet::Moving(const GeomStreamLoadedGroup* group) const
-{
-    return s_whoseDefragBuffer == type && curDefragGroup.valid() &&
-           curDefragGroup.node() == &group->m_dlist_node &&
-           (defragLockBegin != GEOMSTREAM_NONE || group->state != GEOMSTREAM_ACTIVE);
-}
-
 bool GeomStreamFixtureSet::Update(const float* viewPos, unsigned int)
 {
     viewPositions.insert(viewPositions.end(), viewPos, viewPos + 3);
@@ -100,7 +93,7 @@ bool GeomStreamFixtureSet::Update(const float* viewPos, unsigned int)
     }
     for (GeomStreamLoadedGroup& group : loadedGroups)
     {
-        if (group.state != GEOMSTREAM_ACTIVE || Moving(&group))
+        if (group.state != GEOMSTREAM_ACTIVE || R_GeomStreamIsMoving(group))
             continue;
         if (std::find(wanted.begin(), wanted.end(), group.data.groupIndex) == wanted.end())
         {

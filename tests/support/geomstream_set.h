@@ -41,7 +41,6 @@ class GeomStreamFixtureSet : public GeomStreamSet
 
     // The loaded group of this index, or null.
     GeomStreamLoadedGroup* Find(uint32_t groupIndex);
-    bool Moving(const GeomStreamLoadedGroup* group) const;
 
     uint32_t bufSize;
     const char* ext;
