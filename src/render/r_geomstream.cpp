@@ -293,6 +293,14 @@ void GeomStreamSet::ParseAndSetup(const uint8_t* image, uint32_t size, GeomStrea
         SetupLoadedGroups(parsed, data);
 }
 
+bool GeomStreamSet::R_GeomStreamIsMoving(const GeomStreamLoadedGroup& group) const
+{
+    if (s_whoseDefragBuffer != type || !curDefragGroup.valid() ||
+        curDefragGroup.node() != &group.m_dlist_node)
+        return false;
+    return defragLockBegin != GEOMSTREAM_NONE || group.state != GEOMSTREAM_ACTIVE;
+}
+
 uint8_t* GeomStreamSet::SideRangeOf(uint32_t bufOffset) const
 {
     return streamSideBuf + (size_t)bufOffset * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE;

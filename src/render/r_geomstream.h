@@ -230,6 +230,9 @@ class GeomStreamSet
     // otherwise, or an image the reader refuses, gives its group up (file closed, record back to the pool,
     // range free). A refused image's group is not read again until the set is flushed.
     void R_GeomStreamCompleteRead();
+    // Whether the group is being moved (its copy under way, or drawn from the side buffer): an update leaves
+    // it alone, neither unloading it nor counting its range free.
+    bool R_GeomStreamIsMoving(const GeomStreamLoadedGroup& group) const;
     // The side range of the native records of a group at bufOffset of size bytes.
     uint8_t* SideRangeOf(uint32_t bufOffset) const;
     // Parses the group's image where it now lies in the stream buffer and sets its users up.

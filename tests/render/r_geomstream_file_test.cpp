@@ -2,7 +2,7 @@
 // without a byte written outside the side area or into the image; a good image parsed at two addresses
 // giving the same records, which match what the writer was given.
 #include "render/r_geomstream_file.h"
-#include "support/geomstream_support.h"
+#include "tools/geomstream_sample.h"
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_section.h"
 #include "vrx/vrx_vtx.h"

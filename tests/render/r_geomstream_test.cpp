@@ -16,8 +16,9 @@
 #include "render/r_init.h"
 #include "render/r_world.h"
 #include "support/disc_flash.h"
-#include "support/geomstream_support.h"
+#include "support/geomstream_set.h"
 #include "support/gfx_defaults.h"
+#include "tools/geomstream_sample.h"
 #include "vrx/vrx_section.h"
 
 #include <gtest/gtest.h>
