@@ -271,7 +271,6 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
     for (int w = 0; w < BitSet<BSP_MAX_STREAM_GROUPS>::WORDS; ++w)
         unload.words[w] = activeGroupsBitset.words[w] & ~desired.words[w];
 
-    const bool moving = defragLockBegin != GEOMSTREAM_NONE;
     for (GeomStreamGroupIter it = loadedGroups.begin();
          it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
     {
@@ -279,7 +278,7 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
             continue;
         // Listed in any state: not read again.
         desired.clear(it->data.groupIndex);
-        if (moving && it == curDefragGroup)
+        if (R_GeomStreamIsMoving(*it))
             continue;
         if (it->state == GEOMSTREAM_UNLOADING_WAIT)
         {

@@ -298,11 +298,10 @@ bool XModelStreamSet::Update(const float* viewPos, unsigned int frame)
     if (rgp.world && rgp.world->xmodelStreamInfo.aabbTreeCount)
         UpdateStaticModelsAabbNode_r(0, viewPos, &closestDistance, &desired, maxDistSq, frame);
 
-    const bool moving = defragLockBegin != GEOMSTREAM_NONE;
     for (GeomStreamGroupIter it = loadedGroups.begin();
          it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
     {
-        if (moving && it == curDefragGroup)
+        if (R_GeomStreamIsMoving(*it))
             continue;
         if (it->state == GEOMSTREAM_UNLOADING_WAIT)
         {

@@ -20,7 +20,7 @@
 #include "render/r_xmodel_geom_stream.h"
 #include "render/render.h"
 #include "support/disc_flash.h"
-#include "support/geomstream_support.h"
+#include "support/geomstream_set.h"
 #include "support/test_scene.h"
 #include "support/test_support.h"
 #include "tools/geomstream_writer.h"
