@@ -148,9 +148,13 @@ class GeomStreamSetsTest : public EngineTest
 
     // A group of the given surfaces whose region is the box [mins, maxs] (or, with a zero box, the sphere
     // of streamDist about its centre), its file written with vertCount vertices per surface.
+    // Its file's entries name the group's surfaces, or the ones fileSurfs lists.
     int AddGroup(const char* name, const float* center, std::vector<uint16_t> surfs, const float* mins,
-                 const float* maxs, float streamDist = 0.0f, int vertCount = 3)
+                 const float* maxs, float streamDist = 0.0f, int vertCount = 3,
+                 std::vector<uint16_t> fileSurfs = {})
     {
+        if (fileSurfs.empty())
+            fileSurfs = surfs;
         const int index = (int)groupNames_.size();
         groupNames_.emplace_back(name);
         groupSurfs_.push_back(std::move(surfs));
@@ -170,7 +174,7 @@ class GeomStreamSetsTest : public EngineTest
             group.numVolumes = 1;
         }
         std::vector<GeomStreamWriterSurface> written;
-        for (uint16_t s : groupSurfs_.back())
+        for (uint16_t s : fileSurfs)
             written.push_back({s, &geometry_.emplace_back(vertCount).surf});
         const std::vector<uint8_t> bytes = GeomStream_WriteGroupFile(written);
         folders_.WriteDiscFile(std::string(MAP_FOLDER) + "/" + name + ".sgm", bytes);
@@ -179,16 +183,20 @@ class GeomStreamSetsTest : public EngineTest
     }
 
     // A streamed model of surfCount surfaces in its finest level, used below lodDist.
-    XModel& AddModel(const char* name, int surfCount, float lodDist, int vertCount = 3)
+    // Its file's entries name the surfaces in order, or the ones fileSurfs lists.
+    XModel& AddModel(const char* name, int surfCount, float lodDist, int vertCount = 3,
+                     std::vector<uint32_t> fileSurfs = {})
     {
         XModel& model = models_.emplace_back();
         std::vector<XSurface>& surfs = modelSurfs_.emplace_back((size_t)surfCount);
-        std::vector<GeomStreamWriterSurface> written;
         for (int s = 0; s < surfCount; ++s)
-        {
             surfs[(size_t)s].wiiSurf.numPools = 1;
-            written.push_back({(uint32_t)s, &geometry_.emplace_back(vertCount).surf});
-        }
+        if (fileSurfs.empty())
+            for (int s = 0; s < surfCount; ++s)
+                fileSurfs.push_back((uint32_t)s);
+        std::vector<GeomStreamWriterSurface> written;
+        for (uint32_t s : fileSurfs)
+            written.push_back({s, &geometry_.emplace_back(vertCount).surf});
         model.name = name;
         model.numsurfs = (uint8_t)surfCount;
         model.surfs = surfs.data();
@@ -415,6 +423,38 @@ TEST_F(GeomStreamSetsTest, EqualDistancesGoToTheLowestWordThenTheHighestIndexInI
             marked.set((uint32_t)g);
         EXPECT_EQ(g_bspStreamSet->PickClosestGroup(marked, kOrigin), c.expected) << c.marked.size();
     }
+}
+
+// A group's file may name only the group's own surfaces: its unload lets go of exactly those.
+TEST_F(GeomStreamSetsTest, AGroupFileNamingAnotherGroupsSurfaceSetsOnlyItsOwn)
+{
+    const int group = AddGroup("room", kOrigin, {3, 4}, kBoxMins, kBoxMaxs, 0.0f, 3, {3, 9, 4});
+    Start(4096, 0);
+    UpdateWorld(kOrigin);
+    UpdateWorld(kOrigin);
+    ASSERT_TRUE(g_bspStreamSet->activeGroupsBitset.test(group));
+    EXPECT_TRUE(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[3].wiiSurf));
+    EXPECT_TRUE(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[4].wiiSurf));
+    EXPECT_TRUE(Detached(surfaces_[9].wiiSurf));
+}
+
+// While a block is lent the read in flight finishes, but its group is set up only once the block is back.
+TEST_F(GeomStreamSetsTest, AReadFinishingWhileABlockIsLentIsSetUpAfterItsReturn)
+{
+    const int group = AddGroup("room", kOrigin, {3}, kBoxMins, kBoxMaxs);
+    Start(4096, 0);
+    DVDHostHoldReads(true);
+    UpdateWorld(kOrigin);
+    ASSERT_NE(R_GeomStreamExternalAlloc(64), nullptr);
+    DVDHostHoldReads(false);
+    Pump();
+    EXPECT_TRUE(UpdateWorld(kOrigin));
+    EXPECT_EQ(List(*g_bspStreamSet), "0L@0 -X@" + std::to_string(GroupSize(group)));
+    EXPECT_TRUE(Detached(surfaces_[3].wiiSurf));
+    R_GeomStreamExternalDealloc();
+    UpdateWorld(kOrigin);
+    EXPECT_EQ(List(*g_bspStreamSet), "0A@0");
+    EXPECT_TRUE(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[3].wiiSurf));
 }
 
 // A root with two leaves: the left one lists a sphere group and a box group, the right one a group of two
@@ -805,6 +845,22 @@ TEST_F(GeomStreamModelTest, AModelUnloadingIsPickedAndReadAgainBeforeItsRecordIs
     EXPECT_EQ(List(*g_xmodelStreamSet), "soldierA@" + std::to_string(size));
     EXPECT_TRUE(Loaded(model));
     EXPECT_TRUE(PointsIntoModelSet(model, 4096));
+}
+
+// A model file's entry k goes to surface k only when it names that surface (the reader sized its pools by
+// the one it names); a model its file leaves unloaded is not read again while its record is listed.
+TEST_F(GeomStreamModelTest, AModelFileNamingItsSurfacesOutOfOrderIsReadOnce)
+{
+    XModel& model = AddModel("swapped", 2, 100.0f, 3, {1, 0});
+    Start(0, 4096);
+    PlaceSceneModel(0, model, 10.0f);
+    const int reads = DVDHostReadCount();
+    for (int i = 0; i < 5; ++i)
+        UpdateModels(kOrigin);
+    EXPECT_EQ(List(*g_xmodelStreamSet), "swappedA@0");
+    EXPECT_EQ(DVDHostReadCount(), reads + 1);
+    EXPECT_TRUE(Detached(model.surfs[0].wiiSurf));
+    EXPECT_TRUE(Detached(model.surfs[1].wiiSurf));
 }
 
 TEST_F(GeomStreamModelTest, TheForceListIgnoresAForcedNameAndUnknownNamesAndRefusesAFourth)
