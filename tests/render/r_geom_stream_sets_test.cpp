@@ -438,6 +438,31 @@ TEST_F(GeomStreamSetsTest, AGroupFileNamingAnotherGroupsSurfaceSetsOnlyItsOwn)
     EXPECT_TRUE(Detached(surfaces_[9].wiiSurf));
 }
 
+// A surface index past the world's surfaces, or past the model's, refuses the file: printed once, never
+// read again, nothing pointed at it.
+TEST_F(GeomStreamSetsTest, FilesNamingSurfacesPastTheirOwnersAreRefused)
+{
+    AddGroup("room", kOrigin, {3}, kBoxMins, kBoxMaxs, 0.0f, 3, {3, SURFACES});
+    XModel& model = AddModel("soldier", 2, 100.0f, 3, {0, 1, 2});
+    Start(4096, 4096);
+    PlaceSceneModel(0, model, 10.0f);
+    const int printed = com_consoleBufferCurLine;
+    const int reads = DVDHostReadCount();
+    for (int i = 0; i < 4; ++i)
+    {
+        UpdateWorld(kOrigin);
+        UpdateModels(kOrigin);
+    }
+    EXPECT_EQ(List(*g_bspStreamSet), "");
+    EXPECT_EQ(List(*g_xmodelStreamSet), "");
+    EXPECT_EQ(DVDHostReadCount(), reads + 2);
+    EXPECT_TRUE(Detached(surfaces_[3].wiiSurf));
+    EXPECT_TRUE(Detached(model.surfs[0].wiiSurf));
+    EXPECT_EQ(PrintedSince(printed),
+              "geometry stream file room.sgm refused: a surface index is past its owner's surfaces\n"
+              "geometry stream file soldier.xgm refused: a surface index is past its owner's surfaces\n");
+}
+
 // While a block is lent the read in flight finishes, but its group is set up only once the block is back.
 TEST_F(GeomStreamSetsTest, AReadFinishingWhileABlockIsLentIsSetUpAfterItsReturn)
 {
