@@ -888,6 +888,41 @@ TEST_F(GeomStreamModelTest, AModelFileNamingItsSurfacesOutOfOrderIsReadOnce)
     EXPECT_TRUE(Detached(model.surfs[1].wiiSurf));
 }
 
+// Static models through the world's model tree: a node farther than r_streamMaxDist (600) is skipped,
+// however far its models' ranges reach.
+TEST_F(GeomStreamModelTest, StaticModelsAreFoundThroughTheTreeWithinTheStreamingDistance)
+{
+    XModel& nearModel = AddModel("crate", 1, 100.0f);
+    XModel& farModel = AddModel("tower", 1, 1000.0f);
+    GfxStaticModelDrawInst insts[2] = {};
+    insts[0].model = &nearModel;
+    insts[0].origin[0] = 20.0f;
+    insts[1].model = &farModel;
+    insts[1].origin[0] = 750.0f;
+    const uint16_t indices[2] = {0, 1};
+    GfxStreamingAabbTree nodes[3] = {
+        {0, 0, 1, 2, {-64, -64, -64}, {800, 64, 64}},
+        {0, 1, 0, 0, {-64, -64, -64}, {64, 64, 64}},
+        {1, 1, 0, 0, {700, -64, -64}, {800, 64, 64}},
+    };
+    world_.dpvs.smodelDrawInsts = insts;
+    world_.dpvs.smodelCount = 2;
+    world_.xmodelStreamInfo = {3, nodes, 2, const_cast<uint16_t*>(indices), 0};
+    Start(0, 4096);
+    scene->sceneModelCount = 0;
+
+    for (int i = 0; i < 3; ++i)
+        UpdateModels(kOrigin);
+    EXPECT_TRUE(Loaded(nearModel));
+    EXPECT_FALSE(Loaded(farModel)); // its leaf is 700 away
+    EXPECT_EQ(farModel.streamInfo.lastInRangeFrame, 0u);
+
+    UpdateModels(At(150.0f)); // the leaf now 550 away, the tower 600
+    UpdateModels(At(150.0f));
+    EXPECT_TRUE(Loaded(farModel));
+    EXPECT_EQ(farModel.streamInfo.lastInRangeFrame, frame_);
+}
+
 TEST_F(GeomStreamModelTest, TheForceListIgnoresAForcedNameAndUnknownNamesAndRefusesAFourth)
 {
     AddModel("a", 1, 100.0f);
