@@ -2,6 +2,7 @@
 // read first, unloads two updates after leaving, a group that is moving, the lent block of the world
 // buffer with and without a gap, the force list, the three-frame hold, and the flush during a move.
 #include "collision/collision.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
@@ -20,6 +21,7 @@
 #include "render/r_xmodel_geom_stream.h"
 #include "render/render.h"
 #include "support/disc_flash.h"
+#include "support/dobj_systems.h"
 #include "support/geomstream_set.h"
 #include "support/test_scene.h"
 #include "support/test_support.h"
@@ -28,6 +30,7 @@
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_section.h"
 
+#include "anim/dobj.h"
 #include "anim/xmodel.h"
 
 #include <gtest/gtest.h>
@@ -886,6 +889,35 @@ TEST_F(GeomStreamModelTest, AModelFileNamingItsSurfacesOutOfOrderIsReadOnce)
     EXPECT_EQ(DVDHostReadCount(), reads + 1);
     EXPECT_TRUE(Detached(model.surfs[0].wiiSurf));
     EXPECT_TRUE(Detached(model.surfs[1].wiiSurf));
+}
+
+// An animated object's models are measured from its placement, in their order, before the scene's models.
+TEST_F(GeomStreamModelTest, AnObjectsModelsCountFromItsPlacementInTheirOrder)
+{
+    XModel& body = AddModel("body", 1, 100.0f);
+    XModel& head = AddModel("head", 1, 100.0f);
+    XModel& prop = AddModel("prop", 1, 100.0f);
+    Start(0, 4096);
+    const scr_const_t savedConst = StartDObjSystems();
+    DObjModel_s list[2] = {{&body, 0, false}, {&head, 0, false}};
+    DObj_s* obj = Com_ClientDObjCreate(list, 2, nullptr, 5, 0);
+    ASSERT_NE(obj, nullptr);
+    scene->sceneDObj[0].obj = obj;
+    scene->sceneDObj[0].placement.base.origin[0] = 30.0f;
+    scene->sceneDObjCount = 1;
+    PlaceSceneModel(0, prop, 30.0f); // as near, but met after the object's
+
+    for (int i = 0; i < 4; ++i)
+        UpdateModels(kOrigin);
+    EXPECT_EQ(List(*g_xmodelStreamSet),
+              "bodyA@0 headA@" + std::to_string(body.streamInfo.geomFileSize) + " propA@" +
+                  std::to_string(body.streamInfo.geomFileSize + head.streamInfo.geomFileSize));
+    EXPECT_EQ(head.streamInfo.lastInRangeFrame, frame_);
+
+    scene->sceneDObjCount = 0;
+    Com_InitDObj();
+    DObjShutdown();
+    scr_const = savedConst;
 }
 
 // Static models through the world's model tree: a node farther than r_streamMaxDist (600) is skipped,
