@@ -200,7 +200,8 @@ void GeomStreamSet::RefuseGroup(GeomStreamData data, GeomStreamFileError error)
 bool GeomStreamSet::R_GeomStreamLoadFile(uint32_t bufLoc, GeomStreamData data,
                                          GeomStreamGroupIter loadedGroupInsertLoc)
 {
-    if (IsRefused(data) || groupPool.empty())
+    // Without its buffer (before the level's memory is set up, or after it is freed) a set reads nothing.
+    if (!streamGeomBuf || IsRefused(data) || groupPool.empty())
     {
         curBufLoc = GEOMSTREAM_NONE;
         return false;

@@ -312,6 +312,28 @@ TEST_F(GeomStreamTest, AGroupLoadsFromTheMapsFolderOrTheFallbackAndNeverFromOuts
     }
 }
 
+TEST_F(GeomStreamTest, ASetReadsNothingBeforeItsMemoryIsSetUpOrOnceItIsFreed)
+{
+    worldSet_ = std::make_unique<GeomStreamFixtureSet>(GEOMSET_BSP, small_.size() * 4, "sgm");
+    modelSet_ = std::make_unique<GeomStreamFixtureSet>(GEOMSET_XMODEL, 4096, "xgm");
+    R_GeomStreamInit();
+    const uint32_t a = AddGroup("a", small_);
+    folders.MountDisc();
+    worldSet_->wanted = {a};
+    Steps(2);
+    EXPECT_EQ(worldSet_->Find(a), nullptr);
+    EXPECT_TRUE(worldSet_->idle);
+    R_GeomStreamAllocateMemory();
+    Steps(2);
+    ASSERT_NE(worldSet_->Find(a), nullptr);
+    R_GeomStreamFreeMemory();
+    EXPECT_EQ(worldSet_->streamGeomBuf, nullptr);
+    EXPECT_EQ(s_defragGeomBuf, nullptr);
+    Steps(2);
+    EXPECT_EQ(worldSet_->Find(a), nullptr);
+    EXPECT_EQ(worldSet_->curFileID, KES_FILE_ID_INVALID);
+}
+
 TEST_F(GeomStreamTest, AMissingGroupIsTriedAgainAtEveryUpdate)
 {
     MakeSets(small_.size() * 4);
