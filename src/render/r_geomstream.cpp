@@ -233,6 +233,16 @@ bool GeomStreamSet::R_GeomStreamLoadFile(uint32_t bufLoc, GeomStreamData data,
         RefuseGroup(data, GEOMSTREAM_FILE_SIZE);
         return false;
     }
+    // Groups lie end to end and each finds its payload by aligning its address: a file of a part block
+    // would shift every group placed after it off its blocks.
+    if (fileSize % GEOMSTREAM_FILE_SIZE_ALIGN)
+    {
+        kesCloseFile(curFileID);
+        curFileID = KES_FILE_ID_INVALID;
+        curBufLoc = GEOMSTREAM_NONE;
+        RefuseGroup(data, GEOMSTREAM_FILE_SIZE_BLOCKS);
+        return false;
+    }
     doneLoading = false;
     readFailed = false;
     curBufLoc = bufLoc;

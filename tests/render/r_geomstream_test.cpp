@@ -393,6 +393,29 @@ TEST_F(GeomStreamTest, AFileOfTheWrongSizeOrARefusedImageIsPrintedOnceAndTreated
     }
 }
 
+TEST_F(GeomStreamTest, AFileOfAPartBlockIsRefusedSoTheGroupsAfterItStayOnTheirBlocks)
+{
+    // A good image and 16 bytes more: the file's size is the recorded one, but the next group would start
+    // half a block in.
+    Sample odd = small_;
+    odd.bytes.resize(odd.bytes.size() + 16, 0);
+    MakeSets(small_.size() * 4);
+    const uint32_t o = AddGroup("odd", odd);
+    const uint32_t b = AddGroup("b", small_);
+    folders.MountDisc();
+    worldSet_->wanted = {o, b};
+    ConsoleText();
+    Steps(4);
+    EXPECT_EQ(ConsoleText(),
+              "geometry stream file odd.sgm refused: its size is not a whole number of 32-byte blocks\n");
+    EXPECT_EQ(worldSet_->Find(o), nullptr);
+    ASSERT_NE(worldSet_->Find(b), nullptr);
+    EXPECT_EQ(worldSet_->Find(b)->state, GEOMSTREAM_ACTIVE);
+    ASSERT_EQ(worldSet_->setups.size(), 1u);
+    EXPECT_EQ(worldSet_->setups[0].groupIndex, b);
+    EXPECT_EQ(Where(worldSet_->setups[0], small_), "main@0");
+}
+
 // ---- read faults -------------------------------------------------------------------------------------
 
 TEST_F(GeomStreamTest, AHeldReadKeepsTheSetBusyAndAFailedOrCancelledOneGivesItsGroupUp)
