@@ -55,12 +55,18 @@ std::vector<uint8_t> GeomStreamSampleFile(const std::vector<GeomStreamSampleSurf
             XBuildRigidGeometry((const float(*)[3])positions.data(), (const float(*)[3])normals.data(),
                                 s.vertCount, tri, 1, &g, ws);
         }
-        if (s.updates)
+        if (s.updates || s.singleUpdateBatches)
         {
             std::vector<vrxUpdate>& u =
                 updates.emplace_back(std::vector<vrxUpdate>{{1, 0, 0x10}, {2, 0, 0x24}});
-            std::vector<vrxUpdateBatch>& b =
-                batches.emplace_back(std::vector<vrxUpdateBatch>{{2, u.data()}, {0, nullptr}});
+            std::vector<vrxUpdateBatch>& b = batches.emplace_back();
+            if (s.updates)
+                b = {{2, u.data()}, {0, nullptr}};
+            for (int i = 0; i < s.singleUpdateBatches; ++i)
+            {
+                std::vector<vrxUpdate>& one = updates.emplace_back(1, vrxUpdate{3, 0, uint16_t(4 * i)});
+                b.push_back({1, one.data()});
+            }
             g.vtxDef.NBatches = uint16_t(b.size());
             g.vtxDef.Updates = b.data();
         }

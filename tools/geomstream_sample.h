@@ -11,6 +11,7 @@ struct GeomStreamSampleSurface
     int vertCount;        // at least 3: one triangle over the first three
     bool skinned = false; // a skin pool of type 4 (one bone) whose stream fills the arrays, not a vertex pool
     bool updates = false; // two update batches on its definition
+    int singleUpdateBatches = 0; // more batches after those, of one update each
 };
 
 // The group file of these surfaces. Throws std::invalid_argument for a vertex count below 3 or past

@@ -112,9 +112,10 @@ bool GeomStreamFixtureSet::Update(const float* viewPos, unsigned int)
             uint32_t offset;
             GeomStreamGroupIter insertLoc;
             R_GeomStreamFindLoadPosition(getFileSize(data), offset, insertLoc, getFilename(data));
-            if (offset != GEOMSTREAM_NONE)
-                R_GeomStreamLoadFile(offset, data, insertLoc);
-            break;
+            // One read at a time; a group without room ends the search, one without a file (or refused)
+            // lets the next wanted one try.
+            if (offset == GEOMSTREAM_NONE || R_GeomStreamLoadFile(offset, data, insertLoc))
+                break;
         }
     }
     else
