@@ -1,5 +1,5 @@
 // The renderer's client-game entry points with the least behaviour until the renderer front end is built:
-// nothing streams (streaming is idle at once) and no scene is kept; each records its call.
+// geometry streaming is idle at once; the call is recorded.
 #include "render/r_cgame.h"
 
 #include "core/call_trace.h"
@@ -10,22 +10,3 @@ bool R_GeomStreamIdle()
     return true;
 }
 
-void R_StreamUpdateResume()
-{
-    COM_TRACE_CALL();
-}
-
-void R_StreamUpdateSuspend()
-{
-    COM_TRACE_CALL();
-}
-
-void R_StreamAllocThreadAndMemory(float fraction)
-{
-    COM_TRACE_CALL();
-}
-
-void R_StreamFreeThreadAndMemory()
-{
-    COM_TRACE_CALL();
-}

@@ -5,10 +5,6 @@
 
 #include "database/xasset.h"
 
-void R_StreamSyncThenFlush() {}
-
-void R_StreamSyncThenSetEnable(bool enable) {}
-
 void R_GeomStreamSyncThenFlush() {}
 
 void R_GeomStreamFreeMemory() {}

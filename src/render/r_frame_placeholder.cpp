@@ -5,8 +5,6 @@
 
 void R_InitSceneBuffers() {}
 
-void R_StreamInit() {}
-
 void R_GeomStreamInit() {}
 
 void R_CreateDynamicBuffers() {}

@@ -24,11 +24,6 @@ bool R_GeomStreamExternalAllocAvailable()
 
 void R_GeomStreamExternalDealloc() {}
 
-void R_StreamUpdate(const float*, unsigned int)
-{
-    COM_TRACE_CALL();
-}
-
 void R_GeomStreamUpdate(const float*, unsigned int)
 {
     COM_TRACE_CALL();
