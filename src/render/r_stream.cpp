@@ -857,9 +857,4 @@ int R_StreamSleepsThisFrameForTest()
 {
     return gSleepsThisFrame;
 }
-
-void R_StreamUpdateInternalForTest(const float* viewPos, unsigned int frame)
-{
-    R_StreamUpdateInternal(viewPos, frame);
-}
 #endif

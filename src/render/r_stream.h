@@ -81,6 +81,4 @@ void R_StreamResetForTest();
 // The stream thread is inside a step, not parked at a yield.
 bool R_StreamThreadIsRunningForTest();
 int R_StreamSleepsThisFrameForTest();
-// One pass on the calling thread, as the stream thread runs it.
-void R_StreamUpdateInternalForTest(const float* viewPos, unsigned int frame);
 #endif
