@@ -87,6 +87,12 @@ uint64_t StreamMsecToTicks(float msec)
     return ticks > 0.0 ? uint64_t(ticks) : 0;
 }
 
+double StreamTicksToMsec(uint64_t ticks)
+{
+    return msecPerRawTimerTick > 0.0 ? double(ticks) * msecPerRawTimerTick
+                                     : double(ticks) / double(OS_TICKS_PER_MSEC);
+}
+
 uint64_t StreamNow()
 {
     return uint64_t(OSGetTime());
@@ -560,7 +566,7 @@ void R_StreamTextureThreadFunc(unsigned int)
         if (r_streamBlueRed && r_streamBlueRed->current.enabled &&
             ++s_blueRedPasses % STREAM_BLUE_RED_PASSES == 0)
             Com_Printf(CON_CHANNEL_DONT_FILTER, "Texture streamer sleeps per frame: %d, threadTime = %f\n",
-                       gSleepsThisFrame, double(gStreamThreadRawRunTime) * msecPerRawTimerTick);
+                       gSleepsThisFrame, StreamTicksToMsec(gStreamThreadRawRunTime));
         if (gStreamThreadMustExit)
             break;
         if (!gSleepsThisFrame)
@@ -751,6 +757,9 @@ void R_StreamUpdateResume()
 void R_StreamAllocThreadAndMemory(float streamTimePerFrame)
 {
     COM_TRACE_CALL();
+    // One thread in the slot: a second start before the stop would spawn over the running one.
+    if (gStreamInitialized)
+        return;
     gStreamInitialized = true;
     OSInitSemaphore(&gSemaphoreA, 0);
     OSInitSemaphore(&gSemaphoreB, 0);

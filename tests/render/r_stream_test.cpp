@@ -654,3 +654,24 @@ TEST_F(StreamTest, ASyncOnTheMainThreadWaitsForTheReadInFlight)
     EXPECT_EQ(streamFrontEndGlob.imageBeingLoaded, other);
 }
 } // namespace
+
+namespace
+{
+// A second start while the thread runs keeps the one thread: its steps still follow the frames one to
+// one, and the stop ends it.
+TEST_F(StreamTest, ASecondStartKeepsTheOneThread)
+{
+    GfxImage* image = Image("bwall", 64, 64);
+    Surface(MaterialOf(image), 100.0f);
+    BuildTree();
+    StartDisc();
+    R_StreamAllocThreadAndMemory(0.25f);
+    Pass(1);
+    EXPECT_EQ(streamFrontEndGlob.imageBeingLoaded, image);
+    EXPECT_FALSE(R_StreamThreadIsRunningForTest());
+    Pass(2);
+    EXPECT_TRUE(Streamed(image));
+    R_StreamFreeThreadAndMemory();
+    EXPECT_FALSE(Streamed(image));
+}
+} // namespace
