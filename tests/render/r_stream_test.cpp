@@ -4,13 +4,17 @@
 // in lock-step with the frame under the virtual clock.
 #include "core/dvar_fixture.h"
 
+#include "anim/xmodel.h"
+#include "collision/cm_types.h"
 #include "core/com_print.h"
 #include "core/pmem.h"
+#include "effects/fx_dynent.h"
 #include "host/dvd/dvd_control.h"
 #include "platform/kes/kes.h"
 #include "platform/kes/kes_internal.h"
 #include "render/r_backend_data.h"
 #include "render/r_dvars.h"
+#include "render/r_entity_surfs.h"
 #include "render/r_scene.h"
 #include "render/r_stream.h"
 #include "render/r_streamalloc.h"
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -673,5 +678,151 @@ TEST_F(StreamTest, ASecondStartKeepsTheOneThread)
     EXPECT_TRUE(Streamed(image));
     R_StreamFreeThreadAndMemory();
     EXPECT_FALSE(Streamed(image));
+}
+} // namespace
+
+namespace
+{
+// A model's surface is touched at the distance from the view, brought into the model's frame (its offset
+// from the origin on the unit axes, over the scale), to the surface's full-resolution box: for a static
+// model of the world's tree and for a model of the scene, by the placement's rotation about z and scale.
+TEST_F(StreamTest, AModelIsTouchedFromTheViewInItsOwnFrame)
+{
+    struct Case
+    {
+        const char* what;
+        float origin[3];
+        float yawDegrees;
+        float scale;
+        float expectedDistSq; // in the model's units
+    };
+    // The box spans x 10 to 20 of the model; the view stands at the world's origin.
+    const Case cases[] = {
+        {"at the origin", {0, 0, 0}, 0.0f, 1.0f, 100.0f},
+        {"moved 100 along x", {-100, 0, 0}, 0.0f, 1.0f, 6400.0f},
+        {"moved 100 along x, turned half round", {-100, 0, 0}, 180.0f, 1.0f, 12100.0f},
+        {"moved 100 along y, turned a quarter", {0, -100, 0}, 90.0f, 1.0f, 6400.0f},
+        {"moved 100 along x at twice the size", {-100, 0, 0}, 0.0f, 2.0f, 900.0f},
+    };
+    for (bool sceneModel : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << (sceneModel ? "scene model " : "static model ") << c.what);
+            TearDown();
+            SetUp();
+            GfxImage* image = Image("bmodel", 64, 64);
+            Material* material = MaterialOf(image);
+            XModelHighMipBounds bounds = {{10, -5, -5}, {20, 5, 5}};
+            XModel model{};
+            model.numLods = 1;
+            model.lodInfo[0].numsurfs = 1;
+            model.materialHandles = &material;
+            model.streamInfo.highMipBounds = &bounds;
+            const float yaw = c.yawDegrees * float(M_PI) / 180.0f;
+            const float quat[4] = {0.0f, 0.0f, std::sin(yaw / 2), std::cos(yaw / 2)};
+            GfxStaticModelDrawInst inst{};
+            std::unique_ptr<GfxScene> sceneRecord;
+            if (sceneModel)
+            {
+                sceneRecord = std::make_unique<GfxScene>();
+                scene = sceneRecord.get();
+                GfxSceneModel& m = scene->sceneModel[0];
+                m.model = &model;
+                std::memcpy(m.placement.base.quat, quat, sizeof(quat));
+                std::memcpy(m.placement.base.origin, c.origin, sizeof(c.origin));
+                m.placement.scale = c.scale;
+                scene->sceneModelCount = 1;
+                BuildTree();
+            }
+            else
+            {
+                // The axes of the turn about z, times the scale.
+                const float axes[3][3] = {
+                    {std::cos(yaw), std::sin(yaw), 0}, {-std::sin(yaw), std::cos(yaw), 0}, {0, 0, 1}};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        inst.scaledAxes[i][j] = axes[i][j] * c.scale;
+                std::memcpy(inst.origin, c.origin, sizeof(c.origin));
+                inst.scale = c.scale;
+                inst.model = &model;
+                BuildTree();
+                refs_.push_back(~0);
+                root_.itemCount = uint16_t(refs_.size());
+                world_->streamInfo.leafRefCount = int(refs_.size());
+                world_->streamInfo.leafRefs = refs_.data();
+                world_->dpvs.smodelCount = 1;
+                world_->dpvs.smodelDrawInsts = &inst;
+            }
+            StartDisc();
+            Step(1);
+            EXPECT_EQ(streamFrontEndGlob.mostWantedImage1, image);
+            EXPECT_NEAR(streamFrontEndGlob.mostWantedDistSq1, c.expectedDistSq, 0.05f);
+            EXPECT_EQ(streamFrontEndGlob.imageBeingLoaded, image);
+            R_StreamFreeThreadAndMemory();
+            scene = nullptr;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// The scene's dynamic brushes are spread over ten passes: each pass touches every tenth, from an offset
+// that moves on by one a pass, each brush's surfaces as the frame's surface records name them, at the
+// distance to its model's bounds.
+TEST_F(StreamTest, DynamicBrushesAreTouchedATenthAPass)
+{
+    constexpr int BRUSHES = 20;
+    std::unique_ptr<GfxScene> sceneRecord = std::make_unique<GfxScene>();
+    scene = sceneRecord.get();
+    std::unique_ptr<GfxBackEndData> frame = std::make_unique<GfxBackEndData>();
+    GfxBackEndData* savedFrame = frontEndDataOut;
+    frontEndDataOut = frame.get();
+    DynEntityDef* savedDefs = cm.dynEntDefList[DYNENT_DRAW_BRUSH];
+    std::vector<DynEntityDef> defs(BRUSHES);
+    std::vector<GfxBrushModel> models(BRUSHES + 1);
+    std::vector<GfxSceneDynBrush> entries(BRUSHES);
+    std::deque<GfxSurface> brushSurfaces;
+    GfxImage* images[BRUSHES];
+    for (int k = 0; k < BRUSHES; ++k)
+    {
+        images[k] = Image("bbrush" + std::to_string(k), 64, 64, false);
+        // Farther than the high class, one brush 10 units beyond the one before.
+        GfxBrushModel& model = models[size_t(k) + 1];
+        model.bounds[0][0] = 300.0f + 10.0f * float(k);
+        model.bounds[1][0] = model.bounds[0][0] + 1.0f;
+        model.surfaceCount = 1;
+        defs[size_t(k)].brushModel = uint16_t(k + 1);
+        entries[size_t(k)].dynEntId = uint16_t(k);
+        entries[size_t(k)].info.surfId = uint16_t(k * sizeof(BModelSurface) / 4);
+        brushSurfaces.emplace_back();
+        brushSurfaces.back().material = MaterialOf(images[k]);
+        BModelSurface record{};
+        record.surf = &brushSurfaces.back();
+        std::memcpy(frame->surfsBuffer + k * sizeof(BModelSurface), &record, sizeof(record));
+    }
+    world_->models = models.data();
+    world_->modelCount = unsigned(models.size());
+    world_->sceneDynBrush = entries.data();
+    scene->sceneDynBrushCount = BRUSHES;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = defs.data();
+    StartDisc();
+    // Without reads every pass makes its touches.
+    R_StreamSyncThenSetEnable(false);
+    for (unsigned pass = 1; pass <= 12; ++pass)
+    {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
+        Step(pass);
+        const int nearest = int(pass - 1) % 10;
+        EXPECT_EQ(streamFrontEndGlob.mostWantedImage1, images[nearest]);
+        const float dist = 300.0f + 10.0f * float(nearest);
+        EXPECT_FLOAT_EQ(streamFrontEndGlob.mostWantedDistSq1, dist * dist);
+    }
+    R_StreamFreeThreadAndMemory();
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = savedDefs;
+    frontEndDataOut = savedFrame;
+    world_->sceneDynBrush = nullptr;
+    scene = nullptr;
 }
 } // namespace
