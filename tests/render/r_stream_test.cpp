@@ -4,6 +4,7 @@
 // in lock-step with the frame under the virtual clock.
 #include "core/dvar_fixture.h"
 
+#include "anim/dobj.h"
 #include "anim/xmodel.h"
 #include "collision/cm_types.h"
 #include "core/com_print.h"
@@ -685,7 +686,8 @@ namespace
 {
 // A model's surface is touched at the distance from the view, brought into the model's frame (its offset
 // from the origin on the unit axes, over the scale), to the surface's full-resolution box: for a static
-// model of the world's tree and for a model of the scene, by the placement's rotation about z and scale.
+// model of the world's tree, for a model of the scene and for the second model of an animated object of
+// the scene (after one without full-resolution boxes), by the placement's rotation about z and scale.
 TEST_F(StreamTest, AModelIsTouchedFromTheViewInItsOwnFrame)
 {
     struct Case
@@ -704,11 +706,18 @@ TEST_F(StreamTest, AModelIsTouchedFromTheViewInItsOwnFrame)
         {"moved 100 along y, turned a quarter", {0, -100, 0}, 90.0f, 1.0f, 6400.0f},
         {"moved 100 along x at twice the size", {-100, 0, 0}, 0.0f, 2.0f, 900.0f},
     };
-    for (bool sceneModel : {false, true})
+    enum Kind
+    {
+        STATIC_MODEL,
+        SCENE_MODEL,
+        SCENE_OBJECT,
+    };
+    const char* const kindNames[] = {"static model ", "scene model ", "scene object's second model "};
+    for (Kind kind : {STATIC_MODEL, SCENE_MODEL, SCENE_OBJECT})
     {
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << (sceneModel ? "scene model " : "static model ") << c.what);
+            SCOPED_TRACE(testing::Message() << kindNames[kind] << c.what);
             TearDown();
             SetUp();
             GfxImage* image = Image("bmodel", 64, 64);
@@ -723,7 +732,27 @@ TEST_F(StreamTest, AModelIsTouchedFromTheViewInItsOwnFrame)
             const float quat[4] = {0.0f, 0.0f, std::sin(yaw / 2), std::cos(yaw / 2)};
             GfxStaticModelDrawInst inst{};
             std::unique_ptr<GfxScene> sceneRecord;
-            if (sceneModel)
+            XModel bare{};
+            bare.numLods = 1;
+            bare.lodInfo[0].numsurfs = 1;
+            bare.materialHandles = &material;
+            XModel* objectModels[2] = {&bare, &model};
+            DObj_s obj{};
+            obj.numModels = 2;
+            obj.models = objectModels;
+            if (kind == SCENE_OBJECT)
+            {
+                sceneRecord = std::make_unique<GfxScene>();
+                scene = sceneRecord.get();
+                GfxSceneEntity& ent = scene->sceneDObj[0];
+                ent.obj = &obj;
+                std::memcpy(ent.placement.base.quat, quat, sizeof(quat));
+                std::memcpy(ent.placement.base.origin, c.origin, sizeof(c.origin));
+                ent.placement.scale = c.scale;
+                scene->sceneDObjCount = 1;
+                BuildTree();
+            }
+            else if (kind == SCENE_MODEL)
             {
                 sceneRecord = std::make_unique<GfxScene>();
                 scene = sceneRecord.get();
