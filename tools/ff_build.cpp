@@ -62,8 +62,9 @@
 //                                      "" names the table of the empty name, the one the client game uses
 //   font <name> <pixelHeight>          a monospace font: the letters 32 to 127, each advancing half the
 //                                      pixel height, without materials
-//   image <name> <width> <height> <r> <g> <b> <a>
-//                                      an RGBA8 image without mip maps, every texel of that colour
+//   image <name> <width> <height> <r> <g> <b> <a> [streaming]
+//                                      an RGBA8 image without mip maps, every texel of that colour; with
+//                                      "streaming", its full resolution is in a high-mip file on the disc
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
 //                                      a technique set: each word a technique of that type (0 to 50)
 //                                      with one pass of that vertex shader, or no pass without one;
@@ -1107,6 +1108,17 @@ int main(int argc, char** argv)
             for (int c = 0; c < 4; ++c)
                 colour[c] = (uint8_t)rgba[c];
             GfxImage* image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
+            std::string mark;
+            if (words >> mark)
+            {
+                if (mark != "streaming")
+                {
+                    std::fprintf(stderr, "%s:%d: an image takes no '%s'\n", source.c_str(), lineNumber,
+                                 mark.c_str());
+                    return 1;
+                }
+                image->streaming = 1;
+            }
             zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
         }
         else if (type == "techset")

@@ -1227,6 +1227,9 @@ CMB_StaticModel Placed(XModel* model, float x, float y, float z, int quarterTurn
 
 void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
 {
+    // Two small slots and a large one: the yard's three streamed images fit at once.
+    options->textureStreamSlots[0] = 2;
+    options->textureStreamSlots[1] = 1;
     // Sandbags on the enemy's middle cover wall (x 600 to 616, y -40 to 40, 40 high): five bags near by,
     // one heap farther than 640, nothing past 1,600 (from deep in the rooms).
     GWB_LodObject bags;
@@ -1308,6 +1311,76 @@ void GWB_AddHillGrass(const CMB_Description& d, XModel* grass, GWB_Options* opti
             }
     }
 }
+
+namespace
+{
+// The texture streamer's tree: a root over leaves of up to STREAM_TREE_LEAF_ITEMS items each, the
+// surfaces in their order and then the static models, each leaf boxed by its items' full-resolution
+// boxes.
+constexpr size_t STREAM_TREE_LEAF_ITEMS = 16;
+
+void BuildTextureStreamTree(const GWB_Options& options, GWB_World* w)
+{
+    struct Item
+    {
+        int ref;
+        float mins[3], maxs[3];
+    };
+    std::vector<Item> items;
+    for (size_t i = 0; i < w->surfaces.size(); ++i)
+    {
+        const GfxSurface& s = w->surfaces[i];
+        Item item{int(i), {}, {}};
+        std::memcpy(item.mins, s.topMipMins, sizeof(item.mins));
+        std::memcpy(item.maxs, s.topMipMaxs, sizeof(item.maxs));
+        items.push_back(item);
+    }
+    for (size_t i = 0; i < w->smodelInsts.size(); ++i)
+    {
+        const GfxStaticModelInst& inst = w->smodelInsts[i];
+        Item item{~int(i), {}, {}};
+        std::memcpy(item.mins, inst.mins, sizeof(item.mins));
+        std::memcpy(item.maxs, inst.maxs, sizeof(item.maxs));
+        items.push_back(item);
+    }
+    auto grow = [](GfxStreamingAabbTree& node, const float* mins, const float* maxs, bool first)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            node.mins[a] = first ? mins[a] : std::min(node.mins[a], mins[a]);
+            node.maxs[a] = first ? maxs[a] : std::max(node.maxs[a], maxs[a]);
+        }
+    };
+    const size_t leaves = (items.size() + STREAM_TREE_LEAF_ITEMS - 1) / STREAM_TREE_LEAF_ITEMS;
+    Check(items.size() <= 0xFFFF && leaves < 0xFFFF, "too many items for the texture stream tree");
+    w->streamTrees.assign(leaves + 1, GfxStreamingAabbTree{});
+    GfxStreamingAabbTree& root = w->streamTrees[0];
+    root.firstChild = 1;
+    root.childCount = uint16_t(leaves);
+    for (size_t leaf = 0; leaf < leaves; ++leaf)
+    {
+        GfxStreamingAabbTree& node = w->streamTrees[leaf + 1];
+        const size_t first = leaf * STREAM_TREE_LEAF_ITEMS;
+        const size_t count = std::min(STREAM_TREE_LEAF_ITEMS, items.size() - first);
+        node.firstItem = uint16_t(first);
+        node.itemCount = uint16_t(count);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const Item& item = items[first + k];
+            grow(node, item.mins, item.maxs, k == 0);
+            w->streamLeafRefs.push_back(item.ref);
+        }
+        grow(root, node.mins, node.maxs, leaf == 0);
+    }
+    GfxWorldStreamInfo& info = w->world.streamInfo;
+    info.aabbTreeCount = int(w->streamTrees.size());
+    info.aabbTrees = w->streamTrees.data();
+    info.leafRefCount = int(w->streamLeafRefs.size());
+    info.leafRefs = w->streamLeafRefs.data();
+    info.slotCount1 = options.textureStreamSlots[0];
+    info.slotCount2 = options.textureStreamSlots[1];
+}
+} // namespace
 
 std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_Layout& layout,
                                      const GWB_Options& options)
@@ -1622,6 +1695,8 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     dpvs.cullGroupCount = unsigned(w->cullGroups.size());
 
     BuildLodChains(options, lodSurfaces, w.get());
+    if (options.textureStreamSlots[0] || options.textureStreamSlots[1])
+        BuildTextureStreamTree(options, w.get());
     if (options.water)
         SetWater(*options.water, options, w.get());
     if (options.lightGrid)

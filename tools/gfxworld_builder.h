@@ -131,6 +131,9 @@ struct GWB_Options
     std::vector<GWB_LodObject> lodObjects;
     std::optional<GWB_LightGridDescription> lightGrid; // with it, every static model gets its cached lighting
     std::optional<GWB_WaterDescription> water;         // with it, the water brushes are drawn as its cells
+    // The texture streamer's small and large slots; with any, the world gets its stream tree over every
+    // surface and static model.
+    int8_t textureStreamSlots[2] = {0, 0};
 };
 
 // The yard's features: sandbags on the east cover wall as a detail object of a near and a far level, a
@@ -191,6 +194,8 @@ struct GWB_World
     std::vector<GfxColor> gridAmbients;
     std::vector<GfxCachedLightSetting> cachedLightSettings;
     std::vector<GfxCachedLightEffect> cachedLightEffects;
+    std::vector<GfxStreamingAabbTree> streamTrees;
+    std::vector<int> streamLeafRefs;
 };
 
 // Throws std::invalid_argument when the layout's cells or openings do not fit the stored forms.

@@ -12,6 +12,7 @@
 #include "render/r_backend_data.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
+#include "render/r_stream.h"
 #include "render/r_sun.h"
 #include "render_back/render_back.h"
 #include "vrx/vrx_fifo.h"
@@ -289,5 +290,6 @@ void R_ResetForTest()
     RB_ForgetPipeForTest();
     vrxFifoResetForTest();
     R_ClearDrawLog();
+    R_StreamResetForTest();
 }
 #endif

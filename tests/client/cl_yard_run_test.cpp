@@ -35,6 +35,8 @@
 #include "render/r_model_skin.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
+#include "render/r_image.h"
+#include "render/r_streamalloc.h"
 #include "server/sv_local.h"
 #include "support/heap_count.h"
 
@@ -594,6 +596,72 @@ void RecordWorld(const refdef_s* refdef, const GfxViewInfo*)
         f.gridLights = list.count;
     }
     s_worldFrames.push_back(std::move(f));
+}
+
+// ---- the yard's streamed images as the play nears them -----------------------------------------------
+
+// The yard's three images with high-mip files, as each frame's view left them.
+const char* const s_streamedImageNames[3] = {"yard_concrete", "yard_concrete_relief", "yard_wood"};
+struct StreamFrame
+{
+    int slot[3];     // -1 while the image shows its resident levels
+    int priority[3]; // of its slot, while it has one
+    int width[3];    // of the texture the image shows
+};
+std::vector<StreamFrame> s_streamFrames;
+
+void RecordStreams(const refdef_s*, const GfxViewInfo*)
+{
+    StreamFrame f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const GfxImage* image = Image_FindExisting(s_streamedImageNames[i]);
+        const bool streamed = image && image->streamSlot < STREAM_MAX_SLOTS && gStreamBlocks &&
+                              gStreamBlocks[image->streamSlot].loaded &&
+                              gStreamBlocks[image->streamSlot].ownerImage == image;
+        f.slot[i] = streamed ? image->streamSlot : -1;
+        f.priority[i] = streamed ? gStreamBlocks[image->streamSlot].priority : -1;
+        f.width[i] = image ? image->texture.Width : 0;
+    }
+    s_streamFrames.push_back(f);
+}
+
+// The walk starts inside the concrete rooms and reaches the wooden door: both concrete images stream in
+// at once, in use, fall from use and stay high, as the walls stay near; the door's wood streams in while
+// it is still far and rises to high as the player nears it. Each shows its full resolution from the
+// frame its read is in, and keeps its slot: the route never wants an image more than one it holds.
+TEST_F(ClientYardRunTest, TheYardsStreamedImagesStreamInNearThePlayer)
+{
+    s_streamFrames.clear();
+    r_renderSceneHook = RecordStreams;
+    Play();
+    r_renderSceneHook = nullptr;
+    ASSERT_GT(s_streamFrames.size(), 500u);
+    const std::vector<int> expectedRatings[3] = {
+        {STREAM_PRIORITY_IN_USE, STREAM_PRIORITY_FALLING_FROM_USE, STREAM_PRIORITY_HIGH},
+        {STREAM_PRIORITY_IN_USE, STREAM_PRIORITY_FALLING_FROM_USE, STREAM_PRIORITY_HIGH},
+        {STREAM_PRIORITY_LOW, STREAM_PRIORITY_MEDIUM, STREAM_PRIORITY_HIGH},
+    };
+    const int residentWidth[3] = {64, 64, 128};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(s_streamedImageNames[i]);
+        std::vector<int> ratings;
+        int slot = -1;
+        for (const StreamFrame& f : s_streamFrames)
+        {
+            if (slot >= 0)
+            {
+                EXPECT_EQ(f.slot[i], slot) << "evicted";
+            }
+            slot = f.slot[i];
+            EXPECT_EQ(f.width[i], slot >= 0 ? 2 * residentWidth[i] : residentWidth[i]);
+            if (slot >= 0 && (ratings.empty() || ratings.back() != f.priority[i]))
+                ratings.push_back(f.priority[i]);
+        }
+        EXPECT_GE(slot, 0) << "never streamed in";
+        EXPECT_EQ(ratings, expectedRatings[i]);
+    }
 }
 
 // Every frame of the play draws the yard's world: each visible world surface the levels of detail let

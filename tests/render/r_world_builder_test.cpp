@@ -497,6 +497,20 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     EXPECT_EQ(std::memcmp(loaded->simpleWaterData.cells, w.simpleWaterData.cells, sizeof(GfxSimpleWaterCell)),
               0);
 
+    // The texture streamer's tree and slots come through the zone as built.
+    EXPECT_EQ(loaded->streamInfo.slotCount1, 2);
+    EXPECT_EQ(loaded->streamInfo.slotCount2, 1);
+    ASSERT_EQ(loaded->streamInfo.leafRefCount, w.streamInfo.leafRefCount);
+    EXPECT_EQ(std::vector<int>(loaded->streamInfo.leafRefs,
+                               loaded->streamInfo.leafRefs + loaded->streamInfo.leafRefCount),
+              built->streamLeafRefs);
+    ASSERT_EQ(loaded->streamInfo.aabbTreeCount, w.streamInfo.aabbTreeCount);
+    for (int n = 0; n < w.streamInfo.aabbTreeCount; ++n)
+        EXPECT_EQ(std::memcmp(&loaded->streamInfo.aabbTrees[n], &w.streamInfo.aabbTrees[n],
+                              sizeof(GfxStreamingAabbTree)),
+                  0)
+            << "node " << n;
+
     ASSERT_EQ(flag->numsurfs, 1);
     const Material* material = flag->materialHandles[0];
     ASSERT_NE(material, nullptr);
@@ -588,6 +602,55 @@ class YardFeaturesTest : public DvarTest
     XModel pole_ = BoxModel("pole", &poleBox_);
     std::unique_ptr<GWB_World> built_;
 };
+
+// The texture streamer's tree: a root over leaves that between them name every surface and static model
+// once, each leaf's box holding its items' full-resolution boxes and the root's holding the leaves'.
+TEST_F(YardFeaturesTest, TheTextureStreamTreeNamesEverySurfaceAndStaticModelOnceInsideItsBoxes)
+{
+    const GfxWorldStreamInfo& info = World().streamInfo;
+    EXPECT_EQ(info.slotCount1, 2);
+    EXPECT_EQ(info.slotCount2, 1);
+    ASSERT_GT(info.aabbTreeCount, 1);
+    const GfxStreamingAabbTree& root = info.aabbTrees[0];
+    EXPECT_EQ(root.itemCount, 0);
+    EXPECT_EQ(root.firstChild, 1);
+    EXPECT_EQ(root.childCount, info.aabbTreeCount - 1);
+    const GfxWorldDpvsStatic& dpvs = World().dpvs;
+    std::vector<int> surfaceSeen(dpvs.surfaceCount, 0), smodelSeen(dpvs.smodelCount, 0);
+    auto inside = [](const float* mins, const float* maxs, const GfxStreamingAabbTree& node)
+    {
+        for (int a = 0; a < 3; ++a)
+            if (mins[a] < node.mins[a] || maxs[a] > node.maxs[a])
+                return false;
+        return true;
+    };
+    for (int n = 1; n < info.aabbTreeCount; ++n)
+    {
+        SCOPED_TRACE(testing::Message() << "leaf " << n);
+        const GfxStreamingAabbTree& leaf = info.aabbTrees[n];
+        EXPECT_EQ(leaf.childCount, 0);
+        EXPECT_TRUE(inside(leaf.mins, leaf.maxs, root));
+        ASSERT_LE(leaf.firstItem + leaf.itemCount, info.leafRefCount);
+        for (int k = leaf.firstItem; k < leaf.firstItem + leaf.itemCount; ++k)
+        {
+            const int ref = info.leafRefs[k];
+            if (ref >= 0)
+            {
+                ASSERT_LT(unsigned(ref), dpvs.surfaceCount);
+                ++surfaceSeen[size_t(ref)];
+                EXPECT_TRUE(inside(dpvs.surfaces[ref].topMipMins, dpvs.surfaces[ref].topMipMaxs, leaf));
+            }
+            else
+            {
+                ASSERT_LT(unsigned(~ref), dpvs.smodelCount);
+                ++smodelSeen[size_t(~ref)];
+                EXPECT_TRUE(inside(dpvs.smodelInsts[~ref].mins, dpvs.smodelInsts[~ref].maxs, leaf));
+            }
+        }
+    }
+    EXPECT_EQ(surfaceSeen, std::vector<int>(dpvs.surfaceCount, 1));
+    EXPECT_EQ(smodelSeen, std::vector<int>(dpvs.smodelCount, 1));
+}
 
 // The sandbags' chain: its two levels' slices inside the world's lists, their surfaces in the yard's tree
 // for the visibility walk to find; walking from the cover wall across the yard into the south room the

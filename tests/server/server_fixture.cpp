@@ -7,12 +7,14 @@
 #include "server/server.h"
 
 #include "ai/actor_local.h"
+#include "bgame/bgame.h"
 #include "collision/cm_local.h"
 #include "core/cmd.h"
 #include "core/com_config.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/huffman.h"
 #include "core/hunk.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
@@ -142,6 +144,11 @@ void ServerTest::SetUp()
     // as the program's start-up reads it first.
     Sys_ResetServicesForTest();
     Sys_Milliseconds();
+    // The globals start-up keeps one copy of per thread, as the module registers them: the server's
+    // frame and the main thread's client game each set and clear their own player-simulation context,
+    // and either may run while the other is between phases.
+    Sys_AddThreadLocalMemory(&bgs, sizeof(bgs));
+    Sys_AddThreadLocalMemory(&bloc, sizeof(bloc));
     // Start-up keeps pointers into its command line for the rest of the run, as into the program's.
     static char text[] = "";
     text[0] = 0;

@@ -1,0 +1,53 @@
+// Writes the high-mip file of a streamed image of one colour below a disc folder.
+// Usage: highmip_build <disc folder> <image name> <width> <height> <rgb565|rgb5a3|rgba8|cmpr> <levels>
+//                      <r> <g> <b>
+#include "tools/highmip_writer.h"
+
+#include "host/gx/gx.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 10)
+    {
+        std::fprintf(stderr,
+                     "usage: highmip_build <disc> <name> <width> <height> <format> <levels> <r> <g> <b>\n");
+        return 1;
+    }
+    HighMipImage image;
+    image.width = uint16_t(std::atoi(argv[3]));
+    image.height = uint16_t(std::atoi(argv[4]));
+    std::string format = argv[5];
+    if (format == "rgb565")
+        image.format = GX_TF_RGB565;
+    else if (format == "rgb5a3")
+        image.format = GX_TF_RGB5A3;
+    else if (format == "rgba8")
+        image.format = GX_TF_RGBA8;
+    else if (format == "cmpr")
+        image.format = GX_TF_CMPR;
+    else
+    {
+        std::fprintf(stderr, "highmip_build: unknown format %s\n", argv[5]);
+        return 1;
+    }
+    image.levels = uint8_t(std::atoi(argv[6]));
+    std::vector<uint8_t> texels = HighMip_FlatTexels(
+        image, uint8_t(std::atoi(argv[7])), uint8_t(std::atoi(argv[8])), uint8_t(std::atoi(argv[9])));
+    std::vector<uint8_t> file = HighMip_Build(image, texels);
+    std::filesystem::path out = std::filesystem::path(argv[1]) / HighMip_Path(argv[2]);
+    std::filesystem::create_directories(out.parent_path());
+    std::ofstream stream(out, std::ios::binary);
+    stream.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    if (!stream)
+    {
+        std::fprintf(stderr, "highmip_build: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
