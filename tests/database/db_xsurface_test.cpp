@@ -211,6 +211,54 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     }
 }
 
+// A streamed model's finest level loads without its geometry; its coarser levels, and the levels of a
+// model that does not stream, do not.
+TEST_F(XSurfaceLoadTest, OnlyAStreamedLevelMayComeWithoutItsGeometry)
+{
+    {
+        SurfaceFixture f;
+        XModelStreamFinestLod(&f.model, &f.surfaces, 200.0f);
+        XModel* m = Load(f);
+        ASSERT_NE(m, nullptr);
+        for (int s = 0; s < 2; ++s)
+        {
+            EXPECT_EQ(m->surfs[s].wiiSurf.numPools, 1);
+            EXPECT_EQ(m->surfs[s].wiiSurf.pools, nullptr);
+            EXPECT_EQ(m->surfs[s].wiiSurf.vtxDef, nullptr);
+            ASSERT_NE(m->surfs[s + 2].wiiSurf.vtxDef, nullptr);
+        }
+        DB_ResetDatabaseForTest();
+    }
+    const struct
+    {
+        const char* what;
+        std::function<void(SurfaceFixture&)> spoil;
+    } refused[] = {
+        {"a model that does not stream", [](SurfaceFixture& f)
+         { f.surfaces.surfs[0].wiiSurf.pools = nullptr, f.surfaces.surfs[0].wiiSurf.vtxDef = nullptr; }},
+        {"a streamed model's coarser level",
+         [](SurfaceFixture& f)
+         {
+             XModelStreamFinestLod(&f.model, &f.surfaces, 200.0f);
+             f.surfaces.surfs[3].wiiSurf.pools = nullptr, f.surfaces.surfs[3].wiiSurf.vtxDef = nullptr;
+         }},
+        {"a streamed level with a definition but no pools",
+         [](SurfaceFixture& f)
+         {
+             XModelStreamFinestLod(&f.model, &f.surfaces, 200.0f);
+             f.surfaces.surfs[1].wiiSurf.vtxDef = &f.Skinned().vtxDef;
+         }},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        SurfaceFixture f;
+        c.spoil(f);
+        EXPECT_CORRUPT_ZONE("models", "surface without its pools", Load(f));
+        DB_ResetDatabaseForTest();
+    }
+}
+
 TEST_F(XSurfaceLoadTest, UpdateBatchesLoadWithTheirDefinition)
 {
     SurfaceFixture f;
