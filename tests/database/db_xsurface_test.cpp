@@ -9,6 +9,7 @@
 #include "database/db_fields.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -176,8 +177,23 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     FF_LoadZoneBytes(bytes, "sample_yard");
     const XModel* soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
     ASSERT_NE(soldier, nullptr);
-    ASSERT_EQ(soldier->numsurfs, 1);
-    const XSurface& body = soldier->surfs[0];
+    // His finest level streams: its surface keeps its pool count but comes without its geometry, which
+    // his stream file holds; the coarser level is the same body, resident.
+    ASSERT_EQ(soldier->numsurfs, 2);
+    ASSERT_EQ(soldier->numLods, 2);
+    EXPECT_EQ(soldier->flags & XMODEL_FLAG_STREAMED, XMODEL_FLAG_STREAMED);
+    EXPECT_EQ(soldier->streamInfo.numStreamedLods, 1);
+    EXPECT_EQ(soldier->lodInfo[0].dist, 300.0f);
+    EXPECT_EQ(soldier->lodInfo[1].surfIndex, 1);
+    EXPECT_EQ(soldier->streamInfo.geomFileSize,
+              std::filesystem::file_size(std::string(BRANDVELL_TEST_SAMPLE_DISC) +
+                                         "/sample_yard/sample_yard_soldier.xgm"));
+    const GfxWiiSurface& streamed = soldier->surfs[0].wiiSurf;
+    EXPECT_EQ(streamed.numPools, 1);
+    EXPECT_EQ(streamed.pools, nullptr);
+    EXPECT_EQ(streamed.vtxDef, nullptr);
+    EXPECT_TRUE(soldier->surfs[0].deformed);
+    const XSurface& body = soldier->surfs[1];
     EXPECT_TRUE(body.deformed);
     ASSERT_EQ(body.wiiSurf.numPools, 1);
     const GfxSkinPool& skin = body.wiiSurf.pools[0].skin;
