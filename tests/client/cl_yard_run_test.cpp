@@ -60,8 +60,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace
 {
-// The scripted controller runs to 17.6 s; the level's summary comes at 20 s.
-constexpr int64_t PLAY_MS = 21000;
+// The scripted controller runs to 23.9 s, the walk into the north room and out again at its end; the
+// level's summary comes at 20 s.
+constexpr int64_t PLAY_MS = 25000;
 constexpr int MAX_FRAMES = 3000;
 
 // The parts of a player state that the client predicts from the commands.
