@@ -4,13 +4,7 @@
 
 #include "core/call_trace.h"
 
-void R_GeomStreamNotifyLevelRestart()
-{
-    COM_TRACE_CALL();
-}
-
 void UI_CloseAllMenus(int localClientNum)
 {
     COM_TRACE_CALL();
 }
-

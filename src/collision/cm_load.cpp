@@ -13,6 +13,7 @@
 #include "game/g_scr_entry.h"
 #include "platform/kes/kes.h"
 #include "platform/sys_services.h"
+#include "render/r_bsp_geom_stream.h"
 
 #include <cstring>
 #include <type_traits>
@@ -199,7 +200,11 @@ uint16_t Trace_GetDynEntHitId(const trace_t* trace, DynEntityDrawType* drawType)
 
 void* MapEntsAlloc(int size)
 {
-    // The renderer's geometry-stream area gives no external blocks on this host yet.
+    // The world geometry streamer lends a block of its buffer while it has one; when it can make none,
+    // the text takes memory of its own.
+    if (R_GeomStreamExternalAllocAvailable())
+        if (void* block = R_GeomStreamExternalAlloc((unsigned long)size))
+            return block;
     return PMem_AllocNamed((unsigned)size, 32, PHYS_MEM2, PHYS_ALLOC_LOW, "entityString",
                            TRACK_NETWORK_ENTITY);
 }

@@ -4,12 +4,6 @@
 
 #include "core/call_trace.h"
 
-bool R_GeomStreamIdle()
-{
-    COM_TRACE_CALL();
-    return true;
-}
-
 void R_StreamUpdateResume()
 {
     COM_TRACE_CALL();

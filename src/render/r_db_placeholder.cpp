@@ -9,13 +9,7 @@ void R_StreamSyncThenFlush() {}
 
 void R_StreamSyncThenSetEnable(bool enable) {}
 
-void R_GeomStreamSyncThenFlush() {}
-
-void R_GeomStreamFreeMemory() {}
-
-
 void Load_Texture(gpuTexture* texture, unsigned long size, GfxImage* image)
 {
     texture->Data = image->pixels;
 }
-

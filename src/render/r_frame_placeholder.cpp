@@ -7,8 +7,6 @@ void R_InitSceneBuffers() {}
 
 void R_StreamInit() {}
 
-void R_GeomStreamInit() {}
-
 void R_CreateDynamicBuffers() {}
 
 void R_Cinematic_Init() {}

@@ -95,6 +95,7 @@ template <typename T> class reserved_dlist
         bool operator==(const iterator& other) const { return m_node == other.m_node; }
         bool operator!=(const iterator& other) const { return m_node != other.m_node; }
         dlist_node* node() const { return m_node; }
+        bool valid() const { return m_node != nullptr; }
 
       private:
         dlist_node* m_node = nullptr;
@@ -153,9 +154,9 @@ template <typename T> class reserved_dlist
         other.push_back(item);
     }
 
-  private:
     static T* Owner(dlist_node* node) { return (T*)((uint8_t*)node - offsetof(T, m_dlist_node)); }
 
+  private:
     dlist_node m_head;
     uint32_t m_size;
 };
@@ -174,10 +175,12 @@ constexpr uint32_t c_maxMemcpyPerFrame = 0x18000;
 class GeomStreamSet
 {
   public:
-    GeomStreamSet(GeomSetType setType);
+    // Takes its place in s_geomSets (a pointer store into a table that is zero before any constructor
+    // runs; nothing is allocated); the destructor gives the place back to the set it displaced.
+    explicit GeomStreamSet(GeomSetType setType);
     GeomStreamSet(const GeomStreamSet&) = delete;
     GeomStreamSet& operator=(const GeomStreamSet&) = delete;
-    virtual ~GeomStreamSet() = default;
+    virtual ~GeomStreamSet();
 
     virtual uint32_t GetStreamBufSize() = 0;
     // True: nothing to load now.
@@ -256,8 +259,17 @@ class GeomStreamSet
     // treated as missing until the next flush.
     GeomStreamData refusedGroups[GEOMSTREAM_POOL_COUNT];
     uint32_t refusedGroupCount = 0;
-    // A read's final state: set by the completion callback beside doneLoading.
+    // Set by the completion callback when the read ended in any state but completed.
     volatile bool readFailed = false;
+
+  private:
+    void GiveUpLoadingGroup();
+    void RefuseGroup(GeomStreamData data, GeomStreamFileError error);
+    bool IsRefused(GeomStreamData data) const;
+    void ParseAndSetup(const uint8_t* image, uint32_t size, GeomStreamData data, uint8_t* side,
+                       uint32_t sideSize);
+
+    GeomStreamSet* m_displaced = nullptr;
 };
 
 // The side buffer of moves, its native records, and its state (only the state of the record is used:

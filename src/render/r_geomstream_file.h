@@ -44,10 +44,11 @@ struct GeomStreamFileFixup
 };
 
 // What the owner of a group knows of the surfaces the group may name: indices below surfCount, each
-// with the pool count its surface records.
+// with the pool count its surface records; skin pools are walked against boneCount bones.
 struct GeomStreamSurfLimits
 {
     uint32_t surfCount;
+    int boneCount;
     int (*numPools)(const void* owner, uint32_t surfIndex);
     const void* owner;
 };
