@@ -7,6 +7,8 @@
 #include "core/q_angles.h"
 #include "database/database.h"
 #include "database/db_fields.h"
+#include "database/db_gfx.h"
+#include "render/r_geomstream_file.h"
 
 #include <cstring>
 #include <filesystem>
@@ -195,6 +197,40 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     EXPECT_TRUE(soldier->surfs[0].deformed);
     const XSurface& body = soldier->surfs[1];
     EXPECT_TRUE(body.deformed);
+    // His stream file, read as the streamer reads it, holds his finest level's body: the resident
+    // copy's skin pool and display list.
+    std::ifstream xgm(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard/sample_yard_soldier.xgm",
+                      std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(xgm)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size() % 32, 0u);
+    struct alignas(32) Block
+    {
+        uint8_t bytes[32];
+    };
+    std::vector<Block> image(file.size() / 32);
+    std::memcpy(image.data(), file.data(), file.size());
+    std::vector<uint64_t> side(file.size() * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE / 8 + 1);
+    const GeomStreamSurfLimits limits = {
+        soldier->lodInfo[0].numsurfs, soldier->numBones,
+        [](const void* owner, uint32_t surf) { return static_cast<const XModel*>(owner)->surfs[surf].wiiSurf.numPools; },
+        soldier};
+    GeomStreamParsedGroup parsed{};
+    ASSERT_EQ(R_GeomStreamParseFile(image.data()->bytes, uint32_t(file.size()), limits,
+                                    reinterpret_cast<uint8_t*>(side.data()), uint32_t(side.size() * 8), &parsed),
+              GEOMSTREAM_FILE_OK);
+    ASSERT_EQ(parsed.count, 1u);
+    EXPECT_EQ(parsed.entries[0].surfIndex, 0u);
+    const GfxSkinPool& streamedSkin = parsed.entries[0].pools[0].skin;
+    const GfxSkinPool& residentSkin = body.wiiSurf.pools[0].skin;
+    EXPECT_EQ(streamedSkin.Type, residentSkin.Type);
+    EXPECT_EQ(streamedSkin.NVerts, residentSkin.NVerts);
+    EXPECT_EQ(streamedSkin.CmdBlocks, residentSkin.CmdBlocks);
+    EXPECT_EQ(std::memcmp(streamedSkin.CmdList, residentSkin.CmdList, 64u * residentSkin.CmdBlocks), 0);
+    EXPECT_EQ(std::memcmp(streamedSkin.PosNorm, residentSkin.PosNorm,
+                          size_t(DB_GfxSkinPoolSourceCount(&residentSkin))),
+              0);
+    ASSERT_NE(parsed.entries[0].vtxDef, nullptr);
+    ExpectSameDefinition(*parsed.entries[0].vtxDef, *body.wiiSurf.vtxDef);
     ASSERT_EQ(body.wiiSurf.numPools, 1);
     const GfxSkinPool& skin = body.wiiSurf.pools[0].skin;
     EXPECT_EQ(skin.Type, 2);

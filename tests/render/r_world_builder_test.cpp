@@ -9,6 +9,7 @@
 #include "render/r_dpvs.h"
 #include "render/r_dvars.h"
 #include "render/r_foliage.h"
+#include "render/r_geomstream_file.h"
 #include "render/r_simple_flag.h"
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
@@ -478,6 +479,48 @@ TEST(YardStreamGroupTest, TheNorthRoomIsAGroupOfItsOwnWhoseGeometryIsInItsFile)
     ASSERT_EQ(BigEndian32(file, payload), group.surfCount);
     for (uint32_t k = 0; k < group.surfCount; ++k)
         EXPECT_EQ(BigEndian32(file, payload + 4 + 12 * k), group.surfs[k]) << "entry " << k;
+
+    // Read back as the streamer reads it, 32-byte aligned: each entry's records are the surface's
+    // geometry as the world without the group has it, its display list and vertices inside the image.
+    struct alignas(32) Block
+    {
+        uint8_t bytes[32];
+    };
+    std::vector<Block> image(file.size() / 32);
+    std::memcpy(image.data(), file.data(), file.size());
+    std::vector<uint64_t> side(file.size() * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE / 8 + 1);
+    const GeomStreamSurfLimits limits = {
+        plain->world.dpvs.surfaceCount, 0,
+        [](const void* owner, uint32_t surf)
+        { return static_cast<const GfxWorld*>(owner)->dpvs.surfaces[surf].wiiSurf.numPools; },
+        &plain->world};
+    GeomStreamParsedGroup parsed{};
+    const uint8_t* at = image.data()->bytes;
+    ASSERT_EQ(R_GeomStreamParseFile(at, uint32_t(file.size()), limits, reinterpret_cast<uint8_t*>(side.data()),
+                                    uint32_t(side.size() * 8), &parsed),
+              GEOMSTREAM_FILE_OK);
+    ASSERT_EQ(parsed.count, group.surfCount);
+    for (uint32_t k = 0; k < parsed.count; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "entry " << k);
+        const GeomStreamSurfTableEntry& entry = parsed.entries[k];
+        ASSERT_EQ(entry.surfIndex, group.surfs[k]);
+        const GfxWiiSurface& whole = plain->world.dpvs.surfaces[entry.surfIndex].wiiSurf;
+        ASSERT_NE(entry.vtxDef, nullptr);
+        ASSERT_NE(entry.pools, nullptr);
+        EXPECT_EQ(entry.vtxDef->DLSize, whole.vtxDef->DLSize);
+        EXPECT_EQ(entry.vtxDef->nTriangles, whole.vtxDef->nTriangles);
+        ASSERT_EQ(entry.vtxDef->NComponents, whole.vtxDef->NComponents);
+        EXPECT_TRUE(entry.vtxDef->DisplayList >= at && entry.vtxDef->DisplayList < at + file.size());
+        EXPECT_EQ(std::memcmp(entry.vtxDef->DisplayList, whole.vtxDef->DisplayList, whole.vtxDef->DLSize), 0);
+        const GfxVertexPool& pool = entry.pools[0].vertex;
+        const GfxVertexPool& wholePool = whole.pools[0].vertex;
+        ASSERT_EQ(pool.Type, GFX_POOL_TYPE_VERTEX);
+        ASSERT_EQ(pool.NVerts, wholePool.NVerts);
+        ASSERT_EQ(pool.Stride, wholePool.Stride);
+        EXPECT_EQ(std::memcmp(pool.Base, wholePool.Base, size_t(pool.NVerts) * pool.Stride), 0);
+        EXPECT_EQ(entry.vtxDef->Components[0].Base, pool.Base);
+    }
 
     ASSERT_EQ(group.numVolumes, 1);
     ASSERT_EQ(info.volumeCount, 1);
