@@ -150,7 +150,10 @@ void BspStreamSet::StartGroupUnload(GeomStreamGroupIter it)
 
 void BspStreamSet::R_GeomStreamSyncThenFlushInternal()
 {
-    GeomStreamSet::R_GeomStreamSyncThenFlushInternal();
+    // Before the renderer's start-up has placed the sentinel there is nothing to flush (the server frees
+    // its in-game memory whether or not a renderer ever started).
+    if (!loadedGroups.empty())
+        GeomStreamSet::R_GeomStreamSyncThenFlushInternal();
     activeGroupsBitset.clearAll();
 }
 
@@ -227,7 +230,7 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
         return true;
     const GfxWorldGeomStreamInfo* info = StreamInfo();
     // Before the buffer exists (or after it is freed) there is nothing to stream into.
-    if (!info || !info->aabbTreeCount || !streamGeomBuf)
+    if (!info || !info->aabbTreeCount || !streamGeomBuf || loadedGroups.empty())
     {
         idle = true;
         return true;
@@ -387,7 +390,9 @@ void BspStreamSet::ExternalDealloc()
 
 bool R_GeomStreamExternalAllocAvailable()
 {
-    return g_bspStreamSet->streamGeomBuf != nullptr;
+    // A world that streams nothing still gets its (empty) buffer; no block can come from that, and its
+    // users then keep to their own memory for the whole level.
+    return g_bspStreamSet->streamGeomBuf != nullptr && g_bspStreamSet->GetStreamBufSize() != 0;
 }
 
 void* R_GeomStreamExternalAlloc(unsigned long size)

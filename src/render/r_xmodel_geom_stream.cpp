@@ -224,7 +224,9 @@ void XModelStreamSet::R_GeomStreamSyncThenFlushInternal()
     for (GeomStreamGroupIter it = loadedGroups.begin();
          it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
         DetachModel(it->data.xmodel);
-    GeomStreamSet::R_GeomStreamSyncThenFlushInternal();
+    // Before the renderer's start-up has placed the sentinel there is nothing to flush.
+    if (!loadedGroups.empty())
+        GeomStreamSet::R_GeomStreamSyncThenFlushInternal();
 }
 
 XModel* XModelStreamSet::ForceXModelOverride(XModel* model)
@@ -274,7 +276,7 @@ void XModelStreamSet::RemoveForceLoad(const char* name)
 
 bool XModelStreamSet::Update(const float* viewPos, unsigned int frame)
 {
-    if (!streamGeomBuf)
+    if (!streamGeomBuf || loadedGroups.empty())
     {
         idle = true;
         return true;

@@ -523,6 +523,18 @@ TEST_F(GeomStreamSetsTest, AMovingGroupIsNeitherUnloadedNorReadAgain)
     EXPECT_EQ(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[1].wiiSurf), !away);
 }
 
+// The server frees its in-game memory (and so flushes both sets) whether or not a renderer started.
+TEST_F(GeomStreamSetsTest, SetsNotYetStartedFlushAndUpdateAsEmpty)
+{
+    BspStreamSet world;
+    XModelStreamSet models;
+    R_GeomStreamSyncThenFlush();
+    EXPECT_TRUE(world.loadedGroups.empty());
+    EXPECT_TRUE(models.loadedGroups.empty());
+    EXPECT_TRUE(world.Update(kOrigin, 1));
+    EXPECT_TRUE(models.Update(kOrigin, 1));
+}
+
 // ---- the lent block -----------------------------------------------------------------------------------
 
 // Three groups of one size, loaded in the order a, b, c (nearest first) into a buffer of bufGroups
@@ -632,6 +644,10 @@ TEST_F(GeomStreamExternalTest, NoBlockWithoutABuffer)
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
     R_GeomStreamExternalDealloc();
+    // A world that streams no geometry has an empty buffer, which lends nothing.
+    Start(0, 0);
+    EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
+    EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
 }
 
 TEST_F(GeomStreamExternalTest, TheMapEntityTextTakesTheLentBlockElseMemoryOfItsOwn)
