@@ -556,6 +556,33 @@ TEST(YardStreamGroupTest, TheNorthRoomIsAGroupOfItsOwnWhoseGeometryIsInItsFile)
     EXPECT_EQ(info.streamBufSize, GWB_GeomStreamBufSize({group.fileSize}));
 }
 
+// A group of a cell the layout does not have, grown by a negative margin, or of a cell another group has
+// already taken, is refused.
+TEST(YardStreamGroupTest, StreamGroupsThatDoNotFitAreRefused)
+{
+    const CMB_Description d = CMB_YardLevelDescription();
+    const GWB_Layout layout = GWB_YardLayout(d);
+    const struct
+    {
+        const char* what;
+        std::vector<GWB_StreamGroupDescription> groups;
+    } cases[] = {
+        {"a cell past the layout's", {{"g", 3, 0.0f}}},
+        {"a cell before the layout's", {{"g", -1, 0.0f}}},
+        {"a negative margin", {{"g", 1, -1.0f}}},
+        {"one cell in two groups", {{"g", 1, 0.0f}, {"h", 1, 0.0f}}},
+    };
+    for (const auto& c : cases)
+    {
+        GWB_Options options;
+        options.streamGroups = c.groups;
+        EXPECT_THROW(GWB_Build(d, layout, options), std::invalid_argument) << c.what;
+    }
+    GWB_Options both;
+    both.streamGroups = {{"g", 0, 0.0f}, {"h", 2, 16.0f}};
+    EXPECT_NO_THROW(GWB_Build(d, layout, both));
+}
+
 INSTANTIATE_TEST_SUITE_P(Yard, YardWorldTest, ::testing::Values(YARD_LEVEL),
                          [](const auto& level) { return std::string(level.param.name); });
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWorldTest,
