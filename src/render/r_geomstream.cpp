@@ -200,7 +200,8 @@ void GeomStreamSet::RefuseGroup(GeomStreamData data, GeomStreamFileError error)
 bool GeomStreamSet::R_GeomStreamLoadFile(uint32_t bufLoc, GeomStreamData data,
                                          GeomStreamGroupIter loadedGroupInsertLoc)
 {
-    if (IsRefused(data) || groupPool.empty())
+    // Without its buffer (before the level's memory is set up, or after it is freed) a set reads nothing.
+    if (!streamGeomBuf || IsRefused(data) || groupPool.empty())
     {
         curBufLoc = GEOMSTREAM_NONE;
         return false;
@@ -230,6 +231,16 @@ bool GeomStreamSet::R_GeomStreamLoadFile(uint32_t bufLoc, GeomStreamData data,
         curFileID = KES_FILE_ID_INVALID;
         curBufLoc = GEOMSTREAM_NONE;
         RefuseGroup(data, GEOMSTREAM_FILE_SIZE);
+        return false;
+    }
+    // Groups lie end to end and each finds its payload by aligning its address: a file of a part block
+    // would shift every group placed after it off its blocks.
+    if (fileSize % GEOMSTREAM_FILE_SIZE_ALIGN)
+    {
+        kesCloseFile(curFileID);
+        curFileID = KES_FILE_ID_INVALID;
+        curBufLoc = GEOMSTREAM_NONE;
+        RefuseGroup(data, GEOMSTREAM_FILE_SIZE_BLOCKS);
         return false;
     }
     doneLoading = false;
@@ -291,6 +302,14 @@ void GeomStreamSet::ParseAndSetup(const uint8_t* image, uint32_t size, GeomStrea
     assert(error == GEOMSTREAM_FILE_OK);
     if (error == GEOMSTREAM_FILE_OK)
         SetupLoadedGroups(parsed, data);
+}
+
+bool GeomStreamSet::R_GeomStreamIsMoving(const GeomStreamLoadedGroup& group) const
+{
+    if (s_whoseDefragBuffer != type || !curDefragGroup.valid() ||
+        curDefragGroup.node() != &group.m_dlist_node)
+        return false;
+    return defragLockBegin != GEOMSTREAM_NONE || group.state != GEOMSTREAM_ACTIVE;
 }
 
 uint8_t* GeomStreamSet::SideRangeOf(uint32_t bufOffset) const

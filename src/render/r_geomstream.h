@@ -206,8 +206,9 @@ class GeomStreamSet
     // Fills the pool and places the sentinel (renderer start-up).
     void R_GeomStreamInitInternal();
     // Opens the group's file ("%s/%s.%s" under the map's base name, else "common_mp/%s.%s") and queues its
-    // read into the buffer at bufLoc, its record linked before insertLoc. False when no file opens, when
-    // its size is not the recorded one, or when the group was refused before (each refusal printed once).
+    // read into the buffer at bufLoc, its record linked before insertLoc. False when the set has no buffer,
+    // when no file opens, when its size is not the recorded one or not whole 32-byte blocks, or when the
+    // group was refused before (each refusal printed once).
     bool R_GeomStreamLoadFile(uint32_t bufLoc, GeomStreamData data, GeomStreamGroupIter loadedGroupInsertLoc);
     // Checks and parses the image at buf (the group's bytes, wherever they lie now) into side.
     GeomStreamFileError CheckHeaderAndFixup(const uint8_t* buf, uint32_t size, GeomStreamData data,
@@ -230,7 +231,11 @@ class GeomStreamSet
     // otherwise, or an image the reader refuses, gives its group up (file closed, record back to the pool,
     // range free). A refused image's group is not read again until the set is flushed.
     void R_GeomStreamCompleteRead();
-    // The side range of the native records of a group at bufOffset of size bytes.
+    // Whether the group is being moved (its copy under way, or drawn from the side buffer): an update leaves
+    // it alone, neither unloading it nor counting its range free.
+    bool R_GeomStreamIsMoving(const GeomStreamLoadedGroup& group) const;
+    // Where the native records of a group at bufOffset begin: its range of the side area is its buffer
+    // range times GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE.
     uint8_t* SideRangeOf(uint32_t bufOffset) const;
     // Parses the group's image where it now lies in the stream buffer and sets its users up.
     void SetupGroupInMainBuffer(const GeomStreamLoadedGroup& group);
@@ -256,7 +261,7 @@ class GeomStreamSet
     // buffer's size, allocated with it.
     uint8_t* streamSideBuf = nullptr;
     // The groups whose images the reader refused (or whose files have the wrong size), printed once and
-    // treated as missing until the next flush.
+    // treated as missing until the next flush or start-up.
     GeomStreamData refusedGroups[GEOMSTREAM_POOL_COUNT];
     uint32_t refusedGroupCount = 0;
     // Set by the completion callback when the read ended in any state but completed.

@@ -19,6 +19,7 @@ namespace
 const char* const s_errorTexts[] = {
     "accepted",
     "its size is not the recorded one",
+    "its size is not a whole number of 32-byte blocks",
     "its header or fix-up table runs past its end",
     "a fix-up location is unaligned or outside the file",
     "a fix-up base value is outside the file",

@@ -66,6 +66,7 @@ enum GeomStreamFileError
 {
     GEOMSTREAM_FILE_OK = 0,
     GEOMSTREAM_FILE_SIZE,         // the opened file's size differs from the size its owner records
+    GEOMSTREAM_FILE_SIZE_BLOCKS,  // the file is not whole 32-byte blocks, so the groups after it would not be
     GEOMSTREAM_FILE_HEADER,       // too small for its header, or its fix-up table runs past the image
     GEOMSTREAM_FILE_FIXUP_LOC,    // a fix-up location not 4-byte aligned inside the image
     GEOMSTREAM_FILE_FIXUP_BASE,   // a fix-up base value outside the image

@@ -2,7 +2,7 @@
 // without a byte written outside the side area or into the image; a good image parsed at two addresses
 // giving the same records, which match what the writer was given.
 #include "render/r_geomstream_file.h"
-#include "support/geomstream_support.h"
+#include "tools/geomstream_sample.h"
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_section.h"
 #include "vrx/vrx_vtx.h"
@@ -289,6 +289,28 @@ TEST(GeomStreamFileTest, AGoodImageParsesToTheSameRecordsAtTwoAddressesAndIsNotW
     EXPECT_GT(skinned.pools[0].skin.CmdBlocks, 0);
     EXPECT_EQ(skinned.vtxDef->Components[0].Base, nullptr);
     EXPECT_EQ(skinned.vtxDef->Components[1].Base, nullptr);
+}
+
+TEST(GeomStreamFileTest, TheRecordsOfAGoodImageFitASideAreaOfTwiceItsSize)
+{
+    // Small native records packed as tightly as their stored forms: many batches of one update each, and
+    // pools, definitions and components of several surfaces in a row.
+    const struct
+    {
+        const char* what;
+        std::vector<GeomStreamSampleSurface> surfaces;
+    } cases[] = {
+        {"single-update batches", {{0, 3, false, false, 400}}},
+        {"many small surfaces", {{0, 3}, {1, 3, true}, {2, 3, false, true, 3}, {3, 3}, {4, 3, true, true}}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<uint8_t> bytes = GeomStreamSampleFile(c.surfaces);
+        Parse p(bytes, uint32_t(bytes.size()) * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE);
+        EXPECT_EQ(p.Run(bytes, {64, 1, OnePool, nullptr}), GEOMSTREAM_FILE_OK) << c.what;
+        EXPECT_EQ(p.parsed.count, uint32_t(c.surfaces.size())) << c.what;
+        EXPECT_TRUE(p.GuardsIntact()) << c.what;
+    }
 }
 
 TEST(GeomStreamFileTest, TheWriterPadsToWholeBlocksAndPutsThePayloadOnA32ByteBoundary)

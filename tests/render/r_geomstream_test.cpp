@@ -16,8 +16,9 @@
 #include "render/r_init.h"
 #include "render/r_world.h"
 #include "support/disc_flash.h"
-#include "support/geomstream_support.h"
+#include "support/geomstream_set.h"
 #include "support/gfx_defaults.h"
+#include "tools/geomstream_sample.h"
 #include "vrx/vrx_section.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,28 @@ TEST_F(GeomStreamTest, AGroupLoadsFromTheMapsFolderOrTheFallbackAndNeverFromOuts
     }
 }
 
+TEST_F(GeomStreamTest, ASetReadsNothingBeforeItsMemoryIsSetUpOrOnceItIsFreed)
+{
+    worldSet_ = std::make_unique<GeomStreamFixtureSet>(GEOMSET_BSP, small_.size() * 4, "sgm");
+    modelSet_ = std::make_unique<GeomStreamFixtureSet>(GEOMSET_XMODEL, 4096, "xgm");
+    R_GeomStreamInit();
+    const uint32_t a = AddGroup("a", small_);
+    folders.MountDisc();
+    worldSet_->wanted = {a};
+    Steps(2);
+    EXPECT_EQ(worldSet_->Find(a), nullptr);
+    EXPECT_TRUE(worldSet_->idle);
+    R_GeomStreamAllocateMemory();
+    Steps(2);
+    ASSERT_NE(worldSet_->Find(a), nullptr);
+    R_GeomStreamFreeMemory();
+    EXPECT_EQ(worldSet_->streamGeomBuf, nullptr);
+    EXPECT_EQ(s_defragGeomBuf, nullptr);
+    Steps(2);
+    EXPECT_EQ(worldSet_->Find(a), nullptr);
+    EXPECT_EQ(worldSet_->curFileID, KES_FILE_ID_INVALID);
+}
+
 TEST_F(GeomStreamTest, AMissingGroupIsTriedAgainAtEveryUpdate)
 {
     MakeSets(small_.size() * 4);
@@ -368,6 +391,29 @@ TEST_F(GeomStreamTest, AFileOfTheWrongSizeOrARefusedImageIsPrintedOnceAndTreated
         worldSet_.reset();
         modelSet_.reset();
     }
+}
+
+TEST_F(GeomStreamTest, AFileOfAPartBlockIsRefusedSoTheGroupsAfterItStayOnTheirBlocks)
+{
+    // A good image and 16 bytes more: the file's size is the recorded one, but the next group would start
+    // half a block in.
+    Sample odd = small_;
+    odd.bytes.resize(odd.bytes.size() + 16, 0);
+    MakeSets(small_.size() * 4);
+    const uint32_t o = AddGroup("odd", odd);
+    const uint32_t b = AddGroup("b", small_);
+    folders.MountDisc();
+    worldSet_->wanted = {o, b};
+    ConsoleText();
+    Steps(4);
+    EXPECT_EQ(ConsoleText(),
+              "geometry stream file odd.sgm refused: its size is not a whole number of 32-byte blocks\n");
+    EXPECT_EQ(worldSet_->Find(o), nullptr);
+    ASSERT_NE(worldSet_->Find(b), nullptr);
+    EXPECT_EQ(worldSet_->Find(b)->state, GEOMSTREAM_ACTIVE);
+    ASSERT_EQ(worldSet_->setups.size(), 1u);
+    EXPECT_EQ(worldSet_->setups[0].groupIndex, b);
+    EXPECT_EQ(Where(worldSet_->setups[0], small_), "main@0");
 }
 
 // ---- read faults -------------------------------------------------------------------------------------

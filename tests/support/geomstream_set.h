@@ -1,7 +1,7 @@
-// Geometry stream group files and a stream set to read them with, for the stream tests, the group-file
-// fuzz target and the benchmarks: sample files from the writer, and a set derived from the base whose
-// update is the smallest one that drives the base's protocol (the groups it is told to want, first fit,
-// the two-update unload, one move step), with every set-up it is asked for recorded.
+// A stream set to read group files with, for the stream tests, the group-file fuzz target and the
+// benchmarks: derived from the base, its update is the smallest one that drives the base's protocol (the
+// groups it is told to want, first fit, the two-update unload, one move step), with every set-up it is
+// asked for recorded.
 #pragma once
 
 #include "render/r_geomstream.h"
@@ -9,17 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct GeomStreamSampleSurface
-{
-    uint32_t surfIndex;
-    int vertCount;        // at least 3: one triangle over the first three
-    bool skinned = false; // a skin pool of type 4 whose stream fills the arrays, instead of a vertex pool
-    bool updates = false; // two update batches on its definition
-};
-
-// The group file of these surfaces, as the writer makes it.
-std::vector<uint8_t> GeomStreamSampleFile(const std::vector<GeomStreamSampleSurface>& surfaces);
 
 // A set over named group files with recorded sizes; group index i is groups[i].
 class GeomStreamFixtureSet : public GeomStreamSet
@@ -52,7 +41,6 @@ class GeomStreamFixtureSet : public GeomStreamSet
 
     // The loaded group of this index, or null.
     GeomStreamLoadedGroup* Find(uint32_t groupIndex);
-    bool Moving(const GeomStreamLoadedGroup* group) const;
 
     uint32_t bufSize;
     const char* ext;

@@ -1,73 +1,11 @@
-// Sample group files and the fixture stream set.
-#include "support/geomstream_support.h"
+// The fixture stream set.
+#include "support/geomstream_set.h"
 
-#include "tools/geomstream_writer.h"
-#include "tools/skin_builder.h"
-#include "tools/xmodel_builder.h"
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_section.h"
 #include "vrx/vrx_vtx.h"
 
 #include <algorithm>
-#include <deque>
-
-std::vector<uint8_t> GeomStreamSampleFile(const std::vector<GeomStreamSampleSurface>& surfaces)
-{
-    // The writer reads the geometry through pointers: everything stays put until it is done.
-    std::deque<XSurfaceGeometry> geometry;
-    std::deque<GfxWiiSurface> wiiSurfs;
-    std::deque<XSurface> xsurfs;
-    std::deque<std::vector<vrxUpdate>> updates;
-    std::deque<std::vector<vrxUpdateBatch>> batches;
-    const uint16_t tri[3] = {0, 1, 2};
-    std::vector<GeomStreamWriterSurface> written;
-    for (const GeomStreamSampleSurface& s : surfaces)
-    {
-        XSurfaceGeometry& g = geometry.emplace_back();
-        GfxWiiSurface* ws = &wiiSurfs.emplace_back();
-        if (s.skinned)
-        {
-            std::vector<SkinVertex> verts(size_t(s.vertCount));
-            for (int i = 0; i < s.vertCount; ++i)
-            {
-                verts[size_t(i)] = SkinVertex{};
-                verts[size_t(i)].pos[0] = float(i);
-                verts[size_t(i)].pos[1] = float(i % 7);
-                verts[size_t(i)].nrm[2] = 1.0f;
-                verts[size_t(i)].nbones = 1;
-            }
-            XSurface& surf = xsurfs.emplace_back();
-            surf.vertCount = uint16_t(s.vertCount);
-            surf.triCount = 1;
-            surf.triIndices = const_cast<uint16_t*>(tri);
-            XSurfaceBuildSkinnedGeometry(&surf, BuildSkinPool(verts, 4), &g);
-            ws = &surf.wiiSurf;
-        }
-        else
-        {
-            std::vector<float> positions(size_t(s.vertCount) * 3), normals(size_t(s.vertCount) * 3);
-            for (int i = 0; i < s.vertCount; ++i)
-            {
-                positions[size_t(i) * 3] = float(i);
-                positions[size_t(i) * 3 + 1] = float(i % 5);
-                normals[size_t(i) * 3 + 2] = 1.0f;
-            }
-            XBuildRigidGeometry((const float(*)[3])positions.data(), (const float(*)[3])normals.data(),
-                                s.vertCount, tri, 1, &g, ws);
-        }
-        if (s.updates)
-        {
-            std::vector<vrxUpdate>& u =
-                updates.emplace_back(std::vector<vrxUpdate>{{1, 0, 0x10}, {2, 0, 0x24}});
-            std::vector<vrxUpdateBatch>& b =
-                batches.emplace_back(std::vector<vrxUpdateBatch>{{2, u.data()}, {0, nullptr}});
-            g.vtxDef.NBatches = uint16_t(b.size());
-            g.vtxDef.Updates = b.data();
-        }
-        written.push_back({s.surfIndex, ws});
-    }
-    return GeomStream_WriteGroupFile(written);
-}
 
 namespace
 {
@@ -141,13 +79,6 @@ GeomStreamLoadedGroup* GeomStreamFixtureSet::Find(uint32_t groupIndex)
     return nullptr;
 }
 
-bool GeomStreamFixtureSet::Moving(const GeomStreamLoadedGroup* group) const
-{
-    return s_whoseDefragBuffer == type && curDefragGroup.valid() &&
-           curDefragGroup.node() == &group->m_dlist_node &&
-           (defragLockBegin != GEOMSTREAM_NONE || group->state != GEOMSTREAM_ACTIVE);
-}
-
 bool GeomStreamFixtureSet::Update(const float* viewPos, unsigned int)
 {
     viewPositions.insert(viewPositions.end(), viewPos, viewPos + 3);
@@ -162,7 +93,7 @@ bool GeomStreamFixtureSet::Update(const float* viewPos, unsigned int)
     }
     for (GeomStreamLoadedGroup& group : loadedGroups)
     {
-        if (group.state != GEOMSTREAM_ACTIVE || Moving(&group))
+        if (group.state != GEOMSTREAM_ACTIVE || R_GeomStreamIsMoving(group))
             continue;
         if (std::find(wanted.begin(), wanted.end(), group.data.groupIndex) == wanted.end())
         {
@@ -181,9 +112,10 @@ bool GeomStreamFixtureSet::Update(const float* viewPos, unsigned int)
             uint32_t offset;
             GeomStreamGroupIter insertLoc;
             R_GeomStreamFindLoadPosition(getFileSize(data), offset, insertLoc, getFilename(data));
-            if (offset != GEOMSTREAM_NONE)
-                R_GeomStreamLoadFile(offset, data, insertLoc);
-            break;
+            // One read at a time; a group without room ends the search, one without a file (or refused)
+            // lets the next wanted one try.
+            if (offset == GEOMSTREAM_NONE || R_GeomStreamLoadFile(offset, data, insertLoc))
+                break;
         }
     }
     else
