@@ -148,6 +148,16 @@ void BspStreamSet::StartGroupUnload(GeomStreamGroupIter it)
     }
 }
 
+void BspStreamSet::R_GeomStreamAllocateMemoryInternal()
+{
+    // A world that streams nothing gets no buffer, and so no side buffer of moves, and a save's suspension
+    // of moves is done at once instead of at the next drawn frame. A world that streams models keeps its
+    // (perhaps empty) buffer: the model set's moves need the side buffer that comes with it.
+    const GfxWorld* world = rgp.world;
+    if (GetStreamBufSize() || (world && world->xmodelStreamInfo.streamBufSize > 0))
+        GeomStreamSet::R_GeomStreamAllocateMemoryInternal();
+}
+
 void BspStreamSet::R_GeomStreamSyncThenFlushInternal()
 {
     // Before the renderer's start-up has placed the sentinel there is nothing to flush (the server frees
@@ -261,7 +271,6 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
     for (int w = 0; w < BitSet<BSP_MAX_STREAM_GROUPS>::WORDS; ++w)
         unload.words[w] = activeGroupsBitset.words[w] & ~desired.words[w];
 
-    const bool moving = defragLockBegin != GEOMSTREAM_NONE;
     for (GeomStreamGroupIter it = loadedGroups.begin();
          it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
     {
@@ -269,7 +278,7 @@ bool BspStreamSet::Update(const float* viewPos, unsigned int frame)
             continue;
         // Listed in any state: not read again.
         desired.clear(it->data.groupIndex);
-        if (moving && it == curDefragGroup)
+        if (R_GeomStreamIsMoving(*it))
             continue;
         if (it->state == GEOMSTREAM_UNLOADING_WAIT)
         {
@@ -390,8 +399,7 @@ void BspStreamSet::ExternalDealloc()
 
 bool R_GeomStreamExternalAllocAvailable()
 {
-    // A world that streams nothing still gets its (empty) buffer; no block can come from that, and its
-    // users then keep to their own memory for the whole level.
+    // An empty buffer lends nothing: its users keep to their own memory for the whole level.
     return g_bspStreamSet->streamGeomBuf != nullptr && g_bspStreamSet->GetStreamBufSize() != 0;
 }
 

@@ -49,6 +49,7 @@ class BspStreamSet final : public GeomStreamSet
     uint32_t getFileSize(GeomStreamData data) override;
     const char* getMemoryAllocName() override { return "Bsp Geometry Streamer"; }
     const char* getFileExt() override { return "sgm"; }
+    void R_GeomStreamAllocateMemoryInternal() override;
     void R_GeomStreamSyncThenFlushInternal() override;
     void SetupLoadedGroups(const GeomStreamParsedGroup& parsed, GeomStreamData data) override;
     void DefragStartingGroup(const GeomStreamLoadedGroup* group) override;

@@ -229,6 +229,18 @@ void XModelStreamSet::R_GeomStreamSyncThenFlushInternal()
         GeomStreamSet::R_GeomStreamSyncThenFlushInternal();
 }
 
+bool XModelStreamSet::IsListedLive(const XModel* model)
+{
+    // Only a record on its way out may have the model read again beside it; a file that leaves the model
+    // unloaded would otherwise be read into every free range in turn.
+    for (GeomStreamGroupIter it = loadedGroups.begin();
+         it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
+        if (it->data.xmodel == model && it->state != GEOMSTREAM_UNLOADING_WAIT &&
+            it->state != GEOMSTREAM_UNLOADING)
+            return true;
+    return false;
+}
+
 XModel* XModelStreamSet::ForceXModelOverride(XModel* model)
 {
     for (int i = 0; i < forceLoadCount; ++i)
@@ -298,11 +310,10 @@ bool XModelStreamSet::Update(const float* viewPos, unsigned int frame)
     if (rgp.world && rgp.world->xmodelStreamInfo.aabbTreeCount)
         UpdateStaticModelsAabbNode_r(0, viewPos, &closestDistance, &desired, maxDistSq, frame);
 
-    const bool moving = defragLockBegin != GEOMSTREAM_NONE;
     for (GeomStreamGroupIter it = loadedGroups.begin();
          it != loadedGroups.end() && it->state != GEOMSTREAM_SENTINEL; ++it)
     {
-        if (moving && it == curDefragGroup)
+        if (R_GeomStreamIsMoving(*it))
             continue;
         if (it->state == GEOMSTREAM_UNLOADING_WAIT)
         {
@@ -323,7 +334,7 @@ bool XModelStreamSet::Update(const float* viewPos, unsigned int frame)
         return false;
 
     desired = ForceXModelOverride(desired);
-    if (!desired)
+    if (!desired || IsListedLive(desired))
     {
         idle = true;
         return true;

@@ -49,6 +49,8 @@ class XModelStreamSet final : public GeomStreamSet
     // Whether p lies in this set's buffer, its records' side area, or the side buffer of moves and its
     // records (a moving model's surfaces point there).
     bool InStreamMemory(const void* p);
+    // Whether the model has a record that is not being unloaded.
+    bool IsListedLive(const XModel* model);
     void DetachModel(XModel* model);
 
     GeomStreamLoadedGroup m_pool[GEOMSTREAM_POOL_COUNT] = {};

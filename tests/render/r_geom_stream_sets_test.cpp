@@ -2,6 +2,7 @@
 // read first, unloads two updates after leaving, a group that is moving, the lent block of the world
 // buffer with and without a gap, the force list, the three-frame hold, and the flush during a move.
 #include "collision/collision.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
@@ -20,7 +21,8 @@
 #include "render/r_xmodel_geom_stream.h"
 #include "render/render.h"
 #include "support/disc_flash.h"
-#include "support/geomstream_support.h"
+#include "support/dobj_systems.h"
+#include "support/geomstream_set.h"
 #include "support/test_scene.h"
 #include "support/test_support.h"
 #include "tools/geomstream_writer.h"
@@ -28,6 +30,7 @@
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_section.h"
 
+#include "anim/dobj.h"
 #include "anim/xmodel.h"
 
 #include <gtest/gtest.h>
@@ -148,9 +151,13 @@ class GeomStreamSetsTest : public EngineTest
 
     // A group of the given surfaces whose region is the box [mins, maxs] (or, with a zero box, the sphere
     // of streamDist about its centre), its file written with vertCount vertices per surface.
+    // Its file's entries name the group's surfaces, or the ones fileSurfs lists.
     int AddGroup(const char* name, const float* center, std::vector<uint16_t> surfs, const float* mins,
-                 const float* maxs, float streamDist = 0.0f, int vertCount = 3)
+                 const float* maxs, float streamDist = 0.0f, int vertCount = 3,
+                 std::vector<uint16_t> fileSurfs = {})
     {
+        if (fileSurfs.empty())
+            fileSurfs = surfs;
         const int index = (int)groupNames_.size();
         groupNames_.emplace_back(name);
         groupSurfs_.push_back(std::move(surfs));
@@ -170,7 +177,7 @@ class GeomStreamSetsTest : public EngineTest
             group.numVolumes = 1;
         }
         std::vector<GeomStreamWriterSurface> written;
-        for (uint16_t s : groupSurfs_.back())
+        for (uint16_t s : fileSurfs)
             written.push_back({s, &geometry_.emplace_back(vertCount).surf});
         const std::vector<uint8_t> bytes = GeomStream_WriteGroupFile(written);
         folders_.WriteDiscFile(std::string(MAP_FOLDER) + "/" + name + ".sgm", bytes);
@@ -179,16 +186,20 @@ class GeomStreamSetsTest : public EngineTest
     }
 
     // A streamed model of surfCount surfaces in its finest level, used below lodDist.
-    XModel& AddModel(const char* name, int surfCount, float lodDist, int vertCount = 3)
+    // Its file's entries name the surfaces in order, or the ones fileSurfs lists.
+    XModel& AddModel(const char* name, int surfCount, float lodDist, int vertCount = 3,
+                     std::vector<uint32_t> fileSurfs = {})
     {
         XModel& model = models_.emplace_back();
         std::vector<XSurface>& surfs = modelSurfs_.emplace_back((size_t)surfCount);
-        std::vector<GeomStreamWriterSurface> written;
         for (int s = 0; s < surfCount; ++s)
-        {
             surfs[(size_t)s].wiiSurf.numPools = 1;
-            written.push_back({(uint32_t)s, &geometry_.emplace_back(vertCount).surf});
-        }
+        if (fileSurfs.empty())
+            for (int s = 0; s < surfCount; ++s)
+                fileSurfs.push_back((uint32_t)s);
+        std::vector<GeomStreamWriterSurface> written;
+        for (uint32_t s : fileSurfs)
+            written.push_back({s, &geometry_.emplace_back(vertCount).surf});
         model.name = name;
         model.numsurfs = (uint8_t)surfCount;
         model.surfs = surfs.data();
@@ -415,6 +426,63 @@ TEST_F(GeomStreamSetsTest, EqualDistancesGoToTheLowestWordThenTheHighestIndexInI
             marked.set((uint32_t)g);
         EXPECT_EQ(g_bspStreamSet->PickClosestGroup(marked, kOrigin), c.expected) << c.marked.size();
     }
+}
+
+// A group's file may name only the group's own surfaces: its unload lets go of exactly those.
+TEST_F(GeomStreamSetsTest, AGroupFileNamingAnotherGroupsSurfaceSetsOnlyItsOwn)
+{
+    const int group = AddGroup("room", kOrigin, {3, 4}, kBoxMins, kBoxMaxs, 0.0f, 3, {3, 9, 4});
+    Start(4096, 0);
+    UpdateWorld(kOrigin);
+    UpdateWorld(kOrigin);
+    ASSERT_TRUE(g_bspStreamSet->activeGroupsBitset.test(group));
+    EXPECT_TRUE(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[3].wiiSurf));
+    EXPECT_TRUE(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[4].wiiSurf));
+    EXPECT_TRUE(Detached(surfaces_[9].wiiSurf));
+}
+
+// A surface index past the world's surfaces, or past the model's, refuses the file: printed once, never
+// read again, nothing pointed at it.
+TEST_F(GeomStreamSetsTest, FilesNamingSurfacesPastTheirOwnersAreRefused)
+{
+    AddGroup("room", kOrigin, {3}, kBoxMins, kBoxMaxs, 0.0f, 3, {3, SURFACES});
+    XModel& model = AddModel("soldier", 2, 100.0f, 3, {0, 1, 2});
+    Start(4096, 4096);
+    PlaceSceneModel(0, model, 10.0f);
+    const int printed = com_consoleBufferCurLine;
+    const int reads = DVDHostReadCount();
+    for (int i = 0; i < 4; ++i)
+    {
+        UpdateWorld(kOrigin);
+        UpdateModels(kOrigin);
+    }
+    EXPECT_EQ(List(*g_bspStreamSet), "");
+    EXPECT_EQ(List(*g_xmodelStreamSet), "");
+    EXPECT_EQ(DVDHostReadCount(), reads + 2);
+    EXPECT_TRUE(Detached(surfaces_[3].wiiSurf));
+    EXPECT_TRUE(Detached(model.surfs[0].wiiSurf));
+    EXPECT_EQ(PrintedSince(printed),
+              "geometry stream file room.sgm refused: a surface index is past its owner's surfaces\n"
+              "geometry stream file soldier.xgm refused: a surface index is past its owner's surfaces\n");
+}
+
+// While a block is lent the read in flight finishes, but its group is set up only once the block is back.
+TEST_F(GeomStreamSetsTest, AReadFinishingWhileABlockIsLentIsSetUpAfterItsReturn)
+{
+    const int group = AddGroup("room", kOrigin, {3}, kBoxMins, kBoxMaxs);
+    Start(4096, 0);
+    DVDHostHoldReads(true);
+    UpdateWorld(kOrigin);
+    ASSERT_NE(R_GeomStreamExternalAlloc(64), nullptr);
+    DVDHostHoldReads(false);
+    Pump();
+    EXPECT_TRUE(UpdateWorld(kOrigin));
+    EXPECT_EQ(List(*g_bspStreamSet), "0L@0 -X@" + std::to_string(GroupSize(group)));
+    EXPECT_TRUE(Detached(surfaces_[3].wiiSurf));
+    R_GeomStreamExternalDealloc();
+    UpdateWorld(kOrigin);
+    EXPECT_EQ(List(*g_bspStreamSet), "0A@0");
+    EXPECT_TRUE(PointsIntoSet(*g_bspStreamSet, 4096, surfaces_[3].wiiSurf));
 }
 
 // A root with two leaves: the left one lists a sphere group and a box group, the right one a group of two
@@ -644,8 +712,22 @@ TEST_F(GeomStreamExternalTest, NoBlockWithoutABuffer)
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
     R_GeomStreamExternalDealloc();
-    // A world that streams no geometry has an empty buffer, which lends nothing.
+    // A world that streams no geometry has no buffer, so lends nothing and holds no save back.
     Start(0, 0);
+    EXPECT_EQ(g_bspStreamSet->streamGeomBuf, nullptr);
+    EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
+    EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
+    EXPECT_TRUE(R_GeomStreamSuspendDefrag(false));
+    EXPECT_TRUE(R_GeomStreamIsDefragSuspended());
+    R_GeomStreamResumeDefrag();
+    EXPECT_EQ(s_defragGeomBuf, nullptr);
+}
+
+TEST_F(GeomStreamExternalTest, AWorldStreamingOnlyModelsLendsNoBlockButKeepsTheSideBuffer)
+{
+    Start(0, 4096);
+    EXPECT_NE(g_bspStreamSet->streamGeomBuf, nullptr);
+    EXPECT_NE(s_defragGeomBuf, nullptr);
     EXPECT_FALSE(R_GeomStreamExternalAllocAvailable());
     EXPECT_EQ(R_GeomStreamExternalAlloc(32), nullptr);
 }
@@ -791,6 +873,86 @@ TEST_F(GeomStreamModelTest, AModelUnloadingIsPickedAndReadAgainBeforeItsRecordIs
     EXPECT_EQ(List(*g_xmodelStreamSet), "soldierA@" + std::to_string(size));
     EXPECT_TRUE(Loaded(model));
     EXPECT_TRUE(PointsIntoModelSet(model, 4096));
+}
+
+// A model file's entry k goes to surface k only when it names that surface (the reader sized its pools by
+// the one it names); a model its file leaves unloaded is not read again while its record is listed.
+TEST_F(GeomStreamModelTest, AModelFileNamingItsSurfacesOutOfOrderIsReadOnce)
+{
+    XModel& model = AddModel("swapped", 2, 100.0f, 3, {1, 0});
+    Start(0, 4096);
+    PlaceSceneModel(0, model, 10.0f);
+    const int reads = DVDHostReadCount();
+    for (int i = 0; i < 5; ++i)
+        UpdateModels(kOrigin);
+    EXPECT_EQ(List(*g_xmodelStreamSet), "swappedA@0");
+    EXPECT_EQ(DVDHostReadCount(), reads + 1);
+    EXPECT_TRUE(Detached(model.surfs[0].wiiSurf));
+    EXPECT_TRUE(Detached(model.surfs[1].wiiSurf));
+}
+
+// An animated object's models are measured from its placement, in their order, before the scene's models.
+TEST_F(GeomStreamModelTest, AnObjectsModelsCountFromItsPlacementInTheirOrder)
+{
+    XModel& body = AddModel("body", 1, 100.0f);
+    XModel& head = AddModel("head", 1, 100.0f);
+    XModel& prop = AddModel("prop", 1, 100.0f);
+    Start(0, 4096);
+    const scr_const_t savedConst = StartDObjSystems();
+    DObjModel_s list[2] = {{&body, 0, false}, {&head, 0, false}};
+    DObj_s* obj = Com_ClientDObjCreate(list, 2, nullptr, 5, 0);
+    ASSERT_NE(obj, nullptr);
+    scene->sceneDObj[0].obj = obj;
+    scene->sceneDObj[0].placement.base.origin[0] = 30.0f;
+    scene->sceneDObjCount = 1;
+    PlaceSceneModel(0, prop, 30.0f); // as near, but met after the object's
+
+    for (int i = 0; i < 4; ++i)
+        UpdateModels(kOrigin);
+    EXPECT_EQ(List(*g_xmodelStreamSet),
+              "bodyA@0 headA@" + std::to_string(body.streamInfo.geomFileSize) + " propA@" +
+                  std::to_string(body.streamInfo.geomFileSize + head.streamInfo.geomFileSize));
+    EXPECT_EQ(head.streamInfo.lastInRangeFrame, frame_);
+
+    scene->sceneDObjCount = 0;
+    Com_InitDObj();
+    DObjShutdown();
+    scr_const = savedConst;
+}
+
+// Static models through the world's model tree: a node farther than r_streamMaxDist (600) is skipped,
+// however far its models' ranges reach.
+TEST_F(GeomStreamModelTest, StaticModelsAreFoundThroughTheTreeWithinTheStreamingDistance)
+{
+    XModel& nearModel = AddModel("crate", 1, 100.0f);
+    XModel& farModel = AddModel("tower", 1, 1000.0f);
+    GfxStaticModelDrawInst insts[2] = {};
+    insts[0].model = &nearModel;
+    insts[0].origin[0] = 20.0f;
+    insts[1].model = &farModel;
+    insts[1].origin[0] = 750.0f;
+    const uint16_t indices[2] = {0, 1};
+    GfxStreamingAabbTree nodes[3] = {
+        {0, 0, 1, 2, {-64, -64, -64}, {800, 64, 64}},
+        {0, 1, 0, 0, {-64, -64, -64}, {64, 64, 64}},
+        {1, 1, 0, 0, {700, -64, -64}, {800, 64, 64}},
+    };
+    world_.dpvs.smodelDrawInsts = insts;
+    world_.dpvs.smodelCount = 2;
+    world_.xmodelStreamInfo = {3, nodes, 2, const_cast<uint16_t*>(indices), 0};
+    Start(0, 4096);
+    scene->sceneModelCount = 0;
+
+    for (int i = 0; i < 3; ++i)
+        UpdateModels(kOrigin);
+    EXPECT_TRUE(Loaded(nearModel));
+    EXPECT_FALSE(Loaded(farModel)); // its leaf is 700 away
+    EXPECT_EQ(farModel.streamInfo.lastInRangeFrame, 0u);
+
+    UpdateModels(At(150.0f)); // the leaf now 550 away, the tower 600
+    UpdateModels(At(150.0f));
+    EXPECT_TRUE(Loaded(farModel));
+    EXPECT_EQ(farModel.streamInfo.lastInRangeFrame, frame_);
 }
 
 TEST_F(GeomStreamModelTest, TheForceListIgnoresAForcedNameAndUnknownNamesAndRefusesAFourth)
