@@ -17,7 +17,11 @@
 //                                      hill, the yard's "pole <xmodel>" for its flag's pole (the flag
 //                                      itself is an entity of the yard's map, which waves);
 //                                      the yard's has its sandbags' levels of detail, its light grid and
-//                                      the pool as simple water
+//                                      the pool as simple water, and takes "stream north" for its north
+//                                      room as a stream group of its own, whose geometry goes into the
+//                                      file "<map>/<map>_north.sgm" beside the zone (<map> the world's
+//                                      name without its folder and extension); the world's model stream
+//                                      buffer holds the zone's streamed models
 //   comworld <name>                    the level's world record ("com_map") with its primary light 0,
 //                                      the empty light; each light line after it adds the next light
 //   light <spot|omni> <origin> <dir> <color> <radius> [<cosOuter> <cosInner> <exponent>]
@@ -38,7 +42,11 @@
 //                                      it as a flag's cloth instead, a grid of vertices over the box's
 //                                      x-z face, free to wave from 0 at mins x to 255 at maxs x; "lod
 //                                      <distance>" draws it only nearer than that (a static model's cull
-//                                      distance)
+//                                      distance); "stream <distance>" streams its finest level: nearer
+//                                      than that it is drawn from the geometry of the file
+//                                      "<map>/<name>.xgm" beside the zone once that has loaded (<map> the
+//                                      zone's world's, "common_mp" without one), and from a resident copy
+//                                      of the level until then and farther away
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -86,6 +94,7 @@
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_writer.h"
+#include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
 #include "tools/path_builder.h"
 #include "tools/xanim_encoder.h"
@@ -106,6 +115,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -167,6 +177,15 @@ struct BuiltBone
     float origin[3];
 };
 std::deque<BuiltModel> g_models;
+// The geometry stream files the zone's models and worlds make, written beside the zone: a model's file
+// goes into the folder of the zone's world, known only once the world is built.
+struct StreamFile
+{
+    std::string folder; // empty: the world's
+    std::string name;   // with its extension
+    std::vector<uint8_t> bytes;
+};
+std::vector<StreamFile> g_streamFiles;
 std::deque<XAnimEncoded> g_anims;
 std::deque<XAnimNotifyInfo> g_notify;
 
@@ -595,6 +614,30 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
 }
 } // namespace
 
+namespace
+{
+// A map's name without its folder and extension: "maps/sample_yard.d3dbsp" is "sample_yard".
+std::string MapBaseName(const std::string& mapName)
+{
+    std::string base = mapName.substr(mapName.find_last_of('/') + 1);
+    return base.substr(0, base.find_last_of('.'));
+}
+
+// The folder of the zone's streamed models' files: its world's, "common_mp" without one.
+std::string g_streamFolder = "common_mp";
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out))
+    {
+        std::fprintf(stderr, "ff_build: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     const bool pathSeed = argc == 4 && std::string(argv[1]) == "--path-seed";
@@ -728,6 +771,7 @@ int main(int argc, char** argv)
             // walkable level's hill, "pole <model>" in the yard.
             XModel* placed = nullptr;
             XModel *grass = nullptr, *pole = nullptr;
+            bool streamNorth = false;
             size_t at = 0;
             if (layout == "walkable" && at < rest.size() && rest[at] != "grass")
                 placed = model(rest[at++]);
@@ -738,6 +782,9 @@ int main(int argc, char** argv)
                     grass = model(rest[at++]);
                 else if (type == "gfxworld" && layout == "yard" && feature == "pole" && at < rest.size())
                     pole = model(rest[at++]);
+                else if (type == "gfxworld" && layout == "yard" && feature == "stream" && at < rest.size() &&
+                         rest[at] == "north")
+                    streamNorth = (++at, true);
                 else
                 {
                     std::fprintf(stderr, "%s:%d: a %s of the %s layout takes no '%s'\n", source.c_str(),
@@ -782,6 +829,12 @@ int main(int argc, char** argv)
                     GWB_AddYardFeatures(&options, nullptr, pole);
                 if (grass)
                     GWB_AddHillGrass(d, grass, &options);
+                if (streamNorth)
+                    GWB_AddYardStreamGroup(&options, MapBaseName(name));
+                // Room for every streamed model of the zone at once.
+                for (const BuiltModel& b : g_models)
+                    if (b.model.flags & XMODEL_FLAG_STREAMED)
+                        options.xmodelStreamBufSize += int((b.model.streamInfo.geomFileSize + 31) / 32 * 32);
                 try
                 {
                     g_gfxWorlds.push_back(GWB_Build(d, cells, options));
@@ -791,6 +844,11 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, e.what());
                     return 1;
                 }
+                const GWB_World& built = *g_gfxWorlds.back();
+                for (size_t g = 0; g < built.geomStreamFiles.size(); ++g)
+                    g_streamFiles.push_back(
+                        {MapBaseName(name), built.geomStreamNames[g] + ".sgm", built.geomStreamFiles[g]});
+                g_streamFolder = MapBaseName(name);
                 zone.assets.push_back({ASSET_TYPE_GFXWORLD, {.gfxWorld = &g_gfxWorlds.back()->world}});
                 continue;
             }
@@ -861,8 +919,19 @@ int main(int argc, char** argv)
             Material* material = nullptr;
             int cloth[2] = {0, 0};
             float lodDist = 0.0f;
+            float streamDist = 0.0f;
             while (words >> word)
             {
+                if (word == "stream")
+                {
+                    if (!(words >> streamDist) || !(streamDist > 0.0f))
+                    {
+                        std::fprintf(stderr, "%s:%d: a streamed level needs its distance, above 0\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    continue;
+                }
                 if (word == "skinned")
                 {
                     skinned = true;
@@ -959,6 +1028,25 @@ int main(int argc, char** argv)
                 surfaceMaterial = material;
             if (lodDist > 0.0f)
                 built.model.lodInfo[0].dist = lodDist;
+            if (streamDist > 0.0f)
+            {
+                // Entry k of the file is surface k of the streamed level, written before the level's
+                // surfaces give their geometry up.
+                std::vector<GeomStreamWriterSurface> streamed;
+                for (uint32_t k = 0; k < built.model.numsurfs; ++k)
+                    streamed.push_back({k, &built.surfaces.surfs[k].wiiSurf});
+                try
+                {
+                    g_streamFiles.push_back({"", name + ".xgm", GeomStream_WriteGroupFile(streamed)});
+                    XModelStreamFinestLod(&built.model, &built.surfaces, streamDist);
+                }
+                catch (const std::exception& e)
+                {
+                    std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, e.what());
+                    return 1;
+                }
+                built.model.streamInfo.geomFileSize = uint32_t(g_streamFiles.back().bytes.size());
+            }
             zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &built.model}});
         }
         else if (type == "xanim")
@@ -1278,11 +1366,19 @@ int main(int argc, char** argv)
         if (a.type == ASSET_TYPE_GFXWORLD)
             storedWorlds.emplace_back(a.header.gfxWorld);
     std::vector<uint8_t> bytes = pathSeed ? FF_WriteInflated(zone) : FF_WriteZone(zone);
-    FILE* out = std::fopen(argv[2], "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out))
-    {
-        std::fprintf(stderr, "ff_build: cannot write %s\n", argv[2]);
+    if (!WriteFile(argv[2], bytes))
         return 1;
+    if (pathSeed)
+        return 0;
+    const std::string outPath = argv[2];
+    const std::string outFolder = outPath.substr(0, outPath.find_last_of('/') + 1);
+    for (const StreamFile& file : g_streamFiles)
+    {
+        const std::string folder = outFolder + (file.folder.empty() ? g_streamFolder : file.folder);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!WriteFile(folder + "/" + file.name, file.bytes))
+            return 1;
     }
     return 0;
 }

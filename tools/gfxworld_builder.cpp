@@ -1,6 +1,7 @@
 #include "tools/gfxworld_builder.h"
 
 #include "render/r_dpvs_planes.h"
+#include "tools/geomstream_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1132,7 +1133,100 @@ void CacheStaticModelLighting(GWB_World* w)
     dpvs.cachedLightEffectCount = unsigned(w->cachedLightEffects.size());
     dpvs.cachedLightEffects = DataOrNull(w->cachedLightEffects);
 }
+// The stream groups of the options: each group's surfaces are its cell's; their geometry goes into the
+// group's file and leaves the world, which keeps only their pool counts. One volume a group, its cell's
+// box grown by the margin; the tree is one leaf over every group.
+void BuildGeomStreams(const GWB_Layout& layout, const GWB_Options& options,
+                      const std::vector<std::array<size_t, 2>>& cellSurfaces, GWB_World* w)
+{
+    const size_t groupCount = options.streamGroups.size();
+    if (!groupCount)
+        return;
+    Check(groupCount <= 512, "more stream groups than a world holds");
+    GfxStreamingAabbTree root{};
+    root.itemCount = uint16_t(groupCount);
+    for (int k = 0; k < 3; ++k)
+    {
+        root.mins[k] = FAR_AWAY;
+        root.maxs[k] = -FAR_AWAY;
+    }
+    std::vector<unsigned int> fileSizes;
+    std::vector<bool> streamed(w->surfaces.size(), false);
+    for (size_t g = 0; g < groupCount; ++g)
+    {
+        const GWB_StreamGroupDescription& desc = options.streamGroups[g];
+        Check(desc.cell >= 0 && desc.cell < layout.CellCount() && desc.margin >= 0.0f,
+              "a stream group of a cell the layout does not have");
+        const GWB_Box& box = CellBox(layout, desc.cell);
+        GfxWorldGeomStreamVolume volume{};
+        GfxWorldGeomStreamGroup group{};
+        float radiusSq = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const float lo = box.mins[k] - desc.margin;
+            const float hi = box.maxs[k] + desc.margin;
+            volume.matrix[k][k] = 1.0f / (hi - lo);
+            volume.translate[k] = -lo / (hi - lo);
+            group.roughCenter[k] = 0.5f * (lo + hi);
+            radiusSq += 0.25f * (hi - lo) * (hi - lo);
+            root.mins[k] = std::min(root.mins[k], lo);
+            root.maxs[k] = std::max(root.maxs[k], hi);
+        }
+        group.streamDist = std::sqrt(radiusSq);
+        group.firstVolume = uint16_t(w->geomStreamVolumes.size());
+        group.numVolumes = 1;
+        w->geomStreamVolumes.push_back(volume);
+        const auto& run = cellSurfaces[size_t(desc.cell)];
+        std::vector<uint16_t>& surfs = w->geomStreamSurfs.emplace_back();
+        std::vector<GeomStreamWriterSurface> geometry;
+        for (size_t s = run[0]; s < run[1]; ++s)
+        {
+            Check(!streamed[s], "a surface in two stream groups");
+            streamed[s] = true;
+            surfs.push_back(uint16_t(s));
+            geometry.push_back({uint32_t(s), &w->surfaces[s].wiiSurf});
+        }
+        Check(!surfs.empty() && surfs.size() <= 0xFFFF, "a stream group of 1 to 65,535 surfaces");
+        w->geomStreamFiles.push_back(GeomStream_WriteGroupFile(geometry));
+        for (uint16_t s : surfs)
+        {
+            w->surfaces[s].wiiSurf.pools = nullptr;
+            w->surfaces[s].wiiSurf.vtxDef = nullptr;
+        }
+        group.surfs = surfs.data();
+        group.surfCount = uint16_t(surfs.size());
+        group.name = w->geomStreamNames.emplace_back(desc.name).c_str();
+        group.fileSize = unsigned(w->geomStreamFiles.back().size());
+        fileSizes.push_back(group.fileSize);
+        w->geomStreamGroups.push_back(group);
+        w->geomStreamGroupIndices.push_back(uint16_t(g));
+    }
+    w->geomStreamTrees.push_back(root);
+    GfxWorldGeomStreamInfo& info = w->world.geomStreamInfo;
+    info.aabbTreeCount = int(w->geomStreamTrees.size());
+    info.aabbTrees = w->geomStreamTrees.data();
+    info.groupIndexCount = int(w->geomStreamGroupIndices.size());
+    info.groupIndices = w->geomStreamGroupIndices.data();
+    info.groupCount = int(w->geomStreamGroups.size());
+    info.groups = w->geomStreamGroups.data();
+    info.volumeCount = int(w->geomStreamVolumes.size());
+    info.volumes = w->geomStreamVolumes.data();
+    info.streamBufSize = GWB_GeomStreamBufSize(fileSizes);
+}
 } // namespace
+
+int GWB_GeomStreamBufSize(const std::vector<unsigned int>& fileSizes)
+{
+    // The map's entity text, which the collision model keeps in a block of the buffer until the level
+    // has spawned, is well below this.
+    constexpr uint64_t ENTITY_TEXT_ROOM = 32768;
+    uint64_t bytes = ENTITY_TEXT_ROOM;
+    for (unsigned int size : fileSizes)
+        bytes += (uint64_t(size) + 31) / 32 * 32;
+    if (bytes > uint64_t(INT32_MAX))
+        throw std::invalid_argument("stream groups larger than a stream buffer holds");
+    return int(bytes);
+}
 
 GWB_Box GWB_BrushBounds(const CMB_Description& d)
 {
@@ -1224,6 +1318,12 @@ CMB_StaticModel Placed(XModel* model, float x, float y, float z, int quarterTurn
     return placed;
 }
 } // namespace
+
+void GWB_AddYardStreamGroup(GWB_Options* options, const std::string& mapBaseName)
+{
+    // Cell 1 of the yard's layout; the margin lets the room load a step before the eye is in it.
+    options->streamGroups.push_back({mapBaseName + "_north", 1, 64.0f});
+}
 
 void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
 {
@@ -1511,8 +1611,11 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     std::vector<size_t> treeStart(static_cast<size_t>(cellCount)), treeCount(static_cast<size_t>(cellCount));
     std::vector<int> cullGroupOf(size_t(cellCount), -1);
     TreeBuilder trees(d, options, w.get(), &lists, &lodSurfaces);
+    // Each cell's surfaces are one run: its tree's, then its cull group's.
+    std::vector<std::array<size_t, 2>> cellSurfaces(static_cast<size_t>(cellCount));
     for (int c = 0; c < cellCount; ++c)
     {
+        cellSurfaces[size_t(c)][0] = w->surfaces.size();
         std::vector<TreeItem> items;
         std::vector<const Face*> large;
         for (const Face& face : perCell[size_t(c)])
@@ -1567,6 +1670,7 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
             cullGroupOf[size_t(c)] = int(w->cullGroups.size());
             w->cullGroups.push_back(group);
         }
+        cellSurfaces[size_t(c)][1] = w->surfaces.size();
     }
     const size_t worldSurfaceCount = w->surfaces.size();
     // The world's surfaces were made in the order of the trees' and groups' runs.
@@ -1704,5 +1808,7 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
         BuildLightGrid(layout, *options.lightGrid, w.get());
         CacheStaticModelLighting(w.get());
     }
+    BuildGeomStreams(layout, options, cellSurfaces, w.get());
+    world.xmodelStreamInfo.streamBufSize = options.xmodelStreamBufSize;
     return w;
 }

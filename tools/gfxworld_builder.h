@@ -121,6 +121,16 @@ struct GWB_WaterDescription
     std::vector<GfxSimpleWaterWaveGen> waveGens;
 };
 
+// A world stream group: the surfaces of one cell of the layout, whose geometry is kept in the group's
+// own file rather than in the world, and is loaded while the view is inside the cell's box grown by
+// margin on every side.
+struct GWB_StreamGroupDescription
+{
+    std::string name; // its file's, without the extension
+    int cell;
+    float margin;
+};
+
 struct GWB_Options
 {
     // The zone's material of a name, or null when it has none.
@@ -134,7 +144,14 @@ struct GWB_Options
     // The texture streamer's small and large slots; with any, the world gets its stream tree over every
     // surface and static model.
     int8_t textureStreamSlots[2] = {0, 0};
+    std::vector<GWB_StreamGroupDescription> streamGroups;
+    // The model stream buffer's size: room for the streamed models' files the level shows at once.
+    int xmodelStreamBufSize = 0;
 };
+
+// The yard's north room as a world stream group of its own, named "<map base name>_north", loaded
+// within 64 units of the room.
+void GWB_AddYardStreamGroup(GWB_Options* options, const std::string& mapBaseName);
 
 // The yard's features: sandbags on the east cover wall as a detail object of a near and a far level, a
 // light grid of the sun, a lamp over the yard and one in the south room, the pool as simple water, and,
@@ -196,7 +213,19 @@ struct GWB_World
     std::vector<GfxCachedLightEffect> cachedLightEffects;
     std::vector<GfxStreamingAabbTree> streamTrees;
     std::vector<int> streamLeafRefs;
+    // The stream groups of the options, their tree (one leaf over them all) and their files' images.
+    std::vector<GfxStreamingAabbTree> geomStreamTrees;
+    std::vector<uint16_t> geomStreamGroupIndices;
+    std::vector<GfxWorldGeomStreamGroup> geomStreamGroups;
+    std::vector<GfxWorldGeomStreamVolume> geomStreamVolumes;
+    std::deque<std::vector<uint16_t>> geomStreamSurfs;
+    std::deque<std::string> geomStreamNames;
+    std::vector<std::vector<uint8_t>> geomStreamFiles; // per group
 };
+
+// The world stream buffer's size for groups of these file sizes: room for all of them at once, and for
+// the block the collision model borrows for the map's entity text while the level loads.
+int GWB_GeomStreamBufSize(const std::vector<unsigned int>& fileSizes);
 
 // Throws std::invalid_argument when the layout's cells or openings do not fit the stored forms.
 std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& d, const GWB_Layout& layout,

@@ -382,3 +382,28 @@ void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, ui
     }
     SetLodPartBits(model, storage);
 }
+
+void XModelStreamFinestLod(XModel* model, XModelBoxSurfaces* storage, float dist)
+{
+    const size_t count = storage->surfs.size();
+    if (model->numLods != 1 || 2 * count > 255 || count != model->numsurfs)
+        throw std::invalid_argument("a streamed model is built of one level of at most 127 surfaces");
+    // Level 1 is the surfaces as built; level 0 their copies, whose geometry the stream file holds.
+    storage->surfs.insert(storage->surfs.begin(), storage->surfs.begin(), storage->surfs.end());
+    storage->materials.insert(storage->materials.begin(), storage->materials.begin(),
+                              storage->materials.end());
+    for (size_t i = 0; i < count; ++i)
+    {
+        storage->surfs[i].wiiSurf.pools = nullptr;
+        storage->surfs[i].wiiSurf.vtxDef = nullptr;
+    }
+    model->surfs = storage->surfs.data();
+    model->materialHandles = storage->materials.data();
+    model->numsurfs = uint8_t(2 * count);
+    model->lodInfo[1] = model->lodInfo[0];
+    model->lodInfo[1].surfIndex = uint16_t(count);
+    model->lodInfo[0].dist = dist;
+    model->numLods = 2;
+    model->flags |= XMODEL_FLAG_STREAMED;
+    model->streamInfo.numStreamedLods = 1;
+}

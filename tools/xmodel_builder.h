@@ -72,3 +72,11 @@ void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage);
 // half from the root and the model's bone nearest to it (the root alone for a model of one bone). The
 // surfaces' bones become those their vertices blend, and the level's bones those of its surfaces.
 void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type);
+
+// Moves the geometry of the model's finest level to its stream file: the built level (one level, with
+// its geometry) is kept as level 1, drawn from dist on, and a copy of its surfaces becomes level 0,
+// drawn nearer than dist once its geometry has streamed in (the model flagged as streamed, one streamed
+// level). The new level 0's surfaces keep their pool counts but no pools or vertex definition; their
+// geometry is still storage->geometry's, the same as level 1's, for the stream file. Throws
+// std::invalid_argument for a model of more than one level or more surfaces than its count holds.
+void XModelStreamFinestLod(XModel* model, XModelBoxSurfaces* storage, float dist);

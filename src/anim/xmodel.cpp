@@ -66,6 +66,11 @@ void XModelCheck(const XModel* model)
     for (const XModelLodInfo& lod : model->lodInfo)
         if (lod.surfIndex + lod.numsurfs > model->numsurfs)
             XModel_Refuse(model, "a level of detail names surfaces it does not have");
+    // The streamer reads the last streamed level's distance, and the LOD choice asks for the streamed
+    // levels' geometry: they are levels the model has.
+    if ((model->flags & XMODEL_FLAG_STREAMED) &&
+        (model->streamInfo.numStreamedLods < 1 || model->streamInfo.numStreamedLods > model->numLods))
+        XModel_Refuse(model, "its streamed levels of detail are out of range");
     if (model->customCollSurfIndex + model->numCustomCollSurfs > model->numsurfs)
         XModel_Refuse(model, "its collision surfaces are out of range");
     for (int i = 0; i < model->numsurfs; ++i)

@@ -30,8 +30,10 @@ int64_t DB_GfxSkinPoolSourceCount(const void* native);
 // definitions, their display lists and arrays, and the skin pools' command streams against the model's
 // bones.
 void DB_CheckXModelGeometry(const XModel* model);
-// The same for one surface's geometry, its skin streams naming at most boneCount bones.
-void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount);
+// The same for one surface's geometry, its skin streams naming at most boneCount bones. A surface whose
+// geometry streams (streams true) may come without it, neither pools nor vertex definition: it keeps its
+// pool count for the pools that stream in, and is not drawn until they have.
+void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount, bool streams = false);
 const DBStoredType* DB_GfxPoolMember(uint16_t type);
 // Refuses a font the renderer would index past: fewer than 96 glyphs, a pixel height of 0, or glyphs
 // past the first 96 out of letter order.

@@ -958,8 +958,6 @@ void CheckStatic(const GfxWorld* world)
         const uint8_t lightmap = dpvs.surfaces[s].lightmapIndex;
         if (lightmap != NO_LIGHTMAP && lightmap >= world->lightmapCount)
             Refuse("surface lightmap past the lightmaps");
-        // The pipe reads a world surface's display list as it does a model's; no bone moves it.
-        DB_CheckSurfaceGeometry(dpvs.surfaces[s].wiiSurf, 0);
     }
     for (int i = 0; i < world->skySurfCount; ++i)
         if (world->skyStartSurfs[i] < 0 || world->skyStartSurfs[i] >= surfaces)
@@ -1128,6 +1126,21 @@ void CheckStreams(const GfxWorld* world)
     }
 }
 
+// Once the stream groups are known to name surfaces the world has: the pipe reads a world surface's
+// display list as it does a model's (no bone moves it), and only a surface of a stream group may come
+// without its geometry.
+void CheckSurfaceGeometry(const GfxWorld* world)
+{
+    const GfxWorldDpvsStatic& dpvs = world->dpvs;
+    const GfxWorldGeomStreamInfo& geom = world->geomStreamInfo;
+    std::vector<bool> streams(dpvs.surfaceCount);
+    for (int g = 0; g < geom.groupCount; ++g)
+        for (int s = 0; s < geom.groups[g].surfCount; ++s)
+            streams[geom.groups[g].surfs[s]] = true;
+    for (unsigned int s = 0; s < dpvs.surfaceCount; ++s)
+        DB_CheckSurfaceGeometry(dpvs.surfaces[s].wiiSurf, 0, streams[s]);
+}
+
 void DB_GfxWorldLoaded(uint8_t* native)
 {
     GfxWorld* world = reinterpret_cast<GfxWorld*>(native);
@@ -1150,5 +1163,6 @@ void DB_GfxWorldLoaded(uint8_t* native)
     CheckLightGrid(world);
     CheckLods(world);
     CheckStreams(world);
+    CheckSurfaceGeometry(world);
 }
 } // namespace

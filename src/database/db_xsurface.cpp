@@ -267,9 +267,13 @@ int64_t DB_GfxSkinPoolSourceCount(const void* native)
     return (int64_t)pool->TotalVerts * vrxSkinOutputLayout(pool->Type, pool->PosGQR).Size;
 }
 
-void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount)
+void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount, bool streams)
 {
-    if (ws.numPools < 0 || (ws.numPools && !ws.pools))
+    if (ws.numPools < 0)
+        DB_CorruptZone("surface without its pools");
+    if (streams && !ws.pools && !ws.vtxDef)
+        return;
+    if (ws.numPools && !ws.pools)
         DB_CorruptZone("surface without its pools");
     CheckSkinPools(boneCount, ws);
     if (ws.vtxDef)
@@ -278,6 +282,13 @@ void DB_CheckSurfaceGeometry(const GfxWiiSurface& ws, int boneCount)
 
 void DB_CheckXModelGeometry(const XModel* model)
 {
+    // The surfaces of a streamed model's streamed levels come with their geometry or without it.
+    int streamedEnd = 0;
+    if ((model->flags & XMODEL_FLAG_STREAMED) && model->streamInfo.numStreamedLods > 0)
+    {
+        const XModelLodInfo& last = model->lodInfo[model->streamInfo.numStreamedLods - 1];
+        streamedEnd = last.surfIndex + last.numsurfs;
+    }
     for (int s = 0; s < model->numsurfs; ++s)
-        DB_CheckSurfaceGeometry(model->surfs[s].wiiSurf, model->numBones);
+        DB_CheckSurfaceGeometry(model->surfs[s].wiiSurf, model->numBones, s < streamedEnd);
 }

@@ -660,8 +660,10 @@ bool R_GeomStreamSuspendDefrag(bool finishNow)
         while (s_defragBufferGroup.state != GEOMSTREAM_SENTINEL && s_whoseDefragBuffer < GEOMSET_COUNT &&
                s_geomSets[s_whoseDefragBuffer])
             s_geomSets[s_whoseDefragBuffer]->R_GeomStreamHandleDefrag();
-        s_suspendDefragDone = s_defragBufferGroup.state == GEOMSTREAM_SENTINEL;
     }
+    // With no move under way the side buffer can go at once, waited for or not: the save that asks only
+    // once (a checkpoint's write, the console's copy to the flash) would otherwise find it still held.
+    s_suspendDefragDone = s_defragBufferGroup.state == GEOMSTREAM_SENTINEL;
     return s_suspendDefragDone;
 }
 

@@ -170,6 +170,17 @@ TEST_F(XModelLoadTest, ModelsWhoseIndicesDoNotFitAreRefused)
          "it has fewer collision records than collision vertex lists"},
         {[](ModelFixture& f) { f.model.numLods = 5; }, "it has too many levels of detail"},
         {[](ModelFixture& f) { f.classes[1] = 19; }, "a bone's part class is out of range"},
+        // The streamer reads the last streamed level's distance: lodInfo[-1] or past the levels.
+        {[](ModelFixture& f) { f.model.flags = XMODEL_FLAG_STREAMED; },
+         "its streamed levels of detail are out of range"},
+        {[](ModelFixture& f)
+         { f.model.flags = XMODEL_FLAG_STREAMED, f.model.streamInfo.numStreamedLods = -1; },
+         "its streamed levels of detail are out of range"},
+        {[](ModelFixture& f) {
+             f.model.flags = XMODEL_FLAG_STREAMED,
+             f.model.streamInfo.numStreamedLods = int8_t(f.model.numLods + 1);
+         },
+         "its streamed levels of detail are out of range"},
     };
     for (const Case& c : cases)
     {

@@ -48,7 +48,7 @@
 
 namespace
 {
-// The scripted controller runs to 17.6 s; the level's events are over and summed up before this.
+// The scripted controller runs to 23.9 s; the level's events are over and summed up before this.
 constexpr int64_t PLAY_MS = 30000;
 constexpr int MAX_FRAMES = 3000;
 
@@ -239,7 +239,7 @@ int Count(const std::string& text, const std::string& word)
 // The controller script's times (data/sample/yard_input.txt): walk 3.0-4.3 s and 6.0-7.6 s, pointer to the
 // right edge 8.0-8.4 s, aim down the sight 9.0-10.1 s with two shots, jump 10.6 s, crouch tap 11.4 s,
 // prone hold 12.0-12.6 s, stand 13.2 s and 13.8 s, use/reload 14.4 s, grenade 16.0-16.5 s, next weapon
-// 17.5 s.
+// 17.5 s, then west 18.0-20.0 s, north 20.1-22.0 s and south 22.0-23.9 s.
 TEST_F(ClientYardPlayTest, TheScriptedControllersCommandsMoveTheServersPlayerThroughTheYard)
 {
     const YardPlay play = Play();
@@ -307,6 +307,20 @@ TEST_F(ClientYardPlayTest, TheScriptedControllersCommandsMoveTheServersPlayerThr
     // 2 cycles to the next weapon, the pistol.
     EXPECT_EQ(play.At(17400).weapon, static_cast<int>(play.carbine));
     EXPECT_EQ(play.At(19000).weapon, static_cast<int>(play.pistol));
+
+    // Back west through the door into the south room, in front of the doorway to the north room; through
+    // it into the north room, wholly inside it (its wall ends at y 256, the player is 15 units a side);
+    // and back out to the south room's middle row, where he stays.
+    const Sample& west = play.At(20100);
+    EXPECT_LT(west.origin[0], -680.0f + 15.0f);
+    EXPECT_GT(west.origin[0], -760.0f - 15.0f);
+    EXPECT_NEAR(west.origin[1], 0.0f, 2.0f);
+    EXPECT_TRUE(play.Any(20100, 22500, [](const Sample& s) { return s.origin[1] > 256.0f + 15.0f + 40.0f; }))
+        << "in the north room";
+    const Sample& back = play.At(24500);
+    EXPECT_NEAR(back.origin[0], west.origin[0], 30.0f);
+    EXPECT_NEAR(back.origin[1], 0.0f, 4.0f);
+    EXPECT_EQ(back.health, 100);
 
     // The squads fought: shots, the enemy's grenade, deaths; the gun was manned and the lift moved.
     EXPECT_NE(play.events.find("first shot"), std::string::npos);

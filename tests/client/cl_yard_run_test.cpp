@@ -21,9 +21,12 @@
 #include "host/os/os.h"
 #include "host/os/os_control.h"
 #include "anim/dobj.h"
+#include "anim/xmodel.h"
+#include "database/database.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "render/r_backend_data.h"
+#include "render/r_bsp_geom_stream.h"
 #include "render/r_draw2d.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dpvs.h"
@@ -31,12 +34,14 @@
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
 #include "render/r_world.h"
+#include "render/r_xmodel_geom_stream.h"
 #include "render/r_backend_data.h"
 #include "render/r_model_skin.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
 #include "render/r_image.h"
 #include "render/r_streamalloc.h"
+#include "render/r_xsurface.h"
 #include "server/sv_local.h"
 #include "support/heap_count.h"
 
@@ -62,8 +67,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace
 {
-// The scripted controller runs to 17.6 s; the level's summary comes at 20 s.
-constexpr int64_t PLAY_MS = 21000;
+// The scripted controller runs to 23.9 s, the walk into the north room and out again at its end; the
+// level's summary comes at 20 s.
+constexpr int64_t PLAY_MS = 25000;
 constexpr int MAX_FRAMES = 3000;
 
 // The parts of a player state that the client predicts from the commands.
@@ -822,4 +828,243 @@ TEST_F(ClientYardRunTest, TheYardsFlagIsAnEntityInEveryFramesSceneDrawnWavingWhe
     EXPECT_GT(s_flagCheck.seen, 0);
     EXPECT_EQ(s_flagCheck.waving, s_flagCheck.seen);
     EXPECT_LT(s_flagCheck.seen, s_flagCheck.frames) << "out of view before the turn";
+}
+
+namespace
+{
+// ---- geometry streaming as the play goes --------------------------------------------------------------
+
+constexpr int NOT_LISTED = -1;
+
+// The frame's streaming after its update: the north room's group and the soldier's finest level.
+struct StreamFrame
+{
+    int64_t ms;
+    float eye[3];
+    bool inVolume = false; // the eye in the north room's stream volume
+    int groupState = NOT_LISTED;
+    bool groupBit = false;    // loaded, set up and not moving
+    int surfacesIn = 0;       // of the group's surfaces, those with their geometry
+    int surfacesInBuffer = 0; // of those, records in the group's side range over a display list in its image
+    int modelState = NOT_LISTED;
+    bool finestLoaded = false;
+    float nearestSoldier = 1e30f; // from the eye
+    int finestDrawn = 0;          // model draw surfaces of the soldier's finest level
+    int coarserDrawn = 0;         // and of his coarser one
+};
+std::vector<StreamFrame> s_streamFrames;
+
+int StateOf(GeomStreamSet& set, uint64_t bits)
+{
+    for (GeomStreamGroupIter it = set.loadedGroups.begin(); it->state != GEOMSTREAM_SENTINEL; ++it)
+        if (it->data.bits == bits)
+            return it->state;
+    return NOT_LISTED;
+}
+
+bool InVolume(const GfxWorldGeomStreamVolume& v, const float* p)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float c =
+            v.matrix[i][0] * p[0] + v.matrix[i][1] * p[1] + v.matrix[i][2] * p[2] + v.translate[i];
+        if (c < 0.0f || c > 1.0f)
+            return false;
+    }
+    return true;
+}
+
+bool Inside(const void* p, const uint8_t* begin, size_t bytes)
+{
+    return p >= begin && p < begin + bytes;
+}
+
+const XModel* s_soldier;
+
+void RecordStreaming(const refdef_s* refdef, const GfxViewInfo*)
+{
+    const GfxWorld* world = rgp.world;
+    const GfxWorldGeomStreamInfo& info = world->geomStreamInfo;
+    StreamFrame f;
+    f.ms = KPADHostNowMs();
+    std::memcpy(f.eye, refdef->vieworg, sizeof(f.eye));
+    if (info.groupCount == 1)
+    {
+        const GfxWorldGeomStreamGroup& group = info.groups[0];
+        for (int v = 0; v < group.numVolumes; ++v)
+            f.inVolume = f.inVolume || InVolume(info.volumes[group.firstVolume + v], f.eye);
+        BspStreamSet& set = *g_bspStreamSet;
+        f.groupState = StateOf(set, GeomStreamData_Group(0).bits);
+        f.groupBit = set.activeGroupsBitset.test(0);
+        const GeomStreamLoadedGroup* loaded = nullptr;
+        for (GeomStreamGroupIter it = set.loadedGroups.begin(); it->state != GEOMSTREAM_SENTINEL; ++it)
+            if (it->data.bits == GeomStreamData_Group(0).bits)
+                loaded = &*it;
+        for (int k = 0; k < group.surfCount; ++k)
+        {
+            const GfxWiiSurface& wii = world->dpvs.surfaces[group.surfs[k]].wiiSurf;
+            if (!wii.vtxDef)
+                continue;
+            ++f.surfacesIn;
+            if (loaded && set.streamGeomBuf &&
+                Inside(wii.vtxDef, set.SideRangeOf(loaded->bufOffset),
+                       size_t(loaded->size) * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE) &&
+                Inside(wii.pools, set.SideRangeOf(loaded->bufOffset),
+                       size_t(loaded->size) * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE) &&
+                Inside(wii.vtxDef->DisplayList, set.streamGeomBuf + loaded->bufOffset, loaded->size))
+                ++f.surfacesInBuffer;
+        }
+    }
+    if (s_soldier)
+    {
+        f.modelState = StateOf(*g_xmodelStreamSet, GeomStreamData_Model(const_cast<XModel*>(s_soldier)).bits);
+        f.finestLoaded = XModelLodIsLoaded(s_soldier, 0);
+        for (int d = 0; d < scene->sceneDObjCount; ++d)
+        {
+            if (DObjGetModel(scene->sceneDObj[d].obj, 0) != s_soldier)
+                continue;
+            float d2 = 0.0f;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float delta = scene->sceneDObj[d].placement.base.origin[k] - f.eye[k];
+                d2 += delta * delta;
+            }
+            f.nearestSoldier = std::min(f.nearestSoldier, std::sqrt(d2));
+        }
+        for (unsigned int stage :
+             {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL, DRAWSURF_STAGE_ENT_EMISSIVE})
+            for (int i = 0; i < scene->drawSurfCount[stage]; ++i)
+            {
+                const GfxDrawSurf key = scene->drawSurfs[stage][i];
+                const uint32_t type = R_DrawSurfSurfType(key);
+                if (type != SF_XMODEL_RIGID && type != SF_XMODEL_SKINNED)
+                    continue;
+                const auto* record = reinterpret_cast<const GfxModelSkinnedSurface*>(
+                    frontEndDataOut->surfsBuffer + 4 * R_DrawSurfObjectId(key));
+                f.finestDrawn += record->xsurf == &s_soldier->surfs[0];
+                f.coarserDrawn += record->xsurf == &s_soldier->surfs[1];
+            }
+    }
+    s_streamFrames.push_back(f);
+}
+} // namespace
+
+// The world's geometry streams as the player walks: the north room's group is not read until his eye
+// enters the room's stream volume at the end of the walk; the update that finds it there starts the
+// read (loading), a later one finds it complete and sets the group up (active, its bit set, every one of
+// its surfaces pointing at records in the group's side range over the display lists of its image in the
+// buffer); while loading or unloaded its surfaces have no geometry. The update that finds the eye gone
+// detaches the surfaces at once (unloading wait), the next one marks the group unloading and the one
+// after that frees its range, so it is no longer listed two updates after the eye left.
+TEST_F(ClientYardRunTest, TheNorthRoomsGeometryStreamsInWhileTheEyeIsInItsVolumeAndOutTwoUpdatesAfter)
+{
+    s_streamFrames.clear();
+    s_soldier = nullptr;
+    r_renderSceneHook = RecordStreaming;
+    Play();
+    r_renderSceneHook = nullptr;
+    ASSERT_GT(s_streamFrames.size(), 500u);
+    size_t entered = s_streamFrames.size(), left = s_streamFrames.size();
+    for (size_t i = 0; i < s_streamFrames.size(); ++i)
+    {
+        if (s_streamFrames[i].inVolume && entered == s_streamFrames.size())
+            entered = i;
+        if (!s_streamFrames[i].inVolume && entered < i && left == s_streamFrames.size())
+            left = i;
+    }
+    ASSERT_LT(entered, s_streamFrames.size()) << "the eye never entered the north room's volume";
+    ASSERT_LT(left + 3, s_streamFrames.size()) << "the eye never left it";
+    std::printf("the eye in the north room's volume from %lld to %lld ms\n",
+                static_cast<long long>(s_streamFrames[entered].ms),
+                static_cast<long long>(s_streamFrames[left].ms));
+    EXPECT_GT(s_streamFrames[entered].ms, 20000) << "the walk's end";
+    size_t active = s_streamFrames.size();
+    for (size_t i = 0; i < s_streamFrames.size(); ++i)
+    {
+        const StreamFrame& f = s_streamFrames[i];
+        SCOPED_TRACE(testing::Message()
+                     << f.ms << " ms at (" << f.eye[0] << " " << f.eye[1] << " " << f.eye[2] << ")");
+        if (f.groupState == GEOMSTREAM_ACTIVE)
+        {
+            active = std::min(active, i);
+            EXPECT_TRUE(f.groupBit);
+            EXPECT_EQ(f.surfacesInBuffer, int(rgp.world->geomStreamInfo.groups[0].surfCount));
+        }
+        else
+        {
+            EXPECT_FALSE(f.groupBit);
+            EXPECT_EQ(f.surfacesIn, 0);
+        }
+        if (i < entered)
+        {
+            EXPECT_EQ(f.groupState, NOT_LISTED);
+        }
+        else if (i == entered)
+        {
+            EXPECT_EQ(f.groupState, GEOMSTREAM_LOADING);
+        }
+        else if (i < left)
+        {
+            EXPECT_TRUE(f.groupState == GEOMSTREAM_LOADING || f.groupState == GEOMSTREAM_ACTIVE)
+                << f.groupState;
+        }
+    }
+    ASSERT_LT(active, left) << "the group was never set up while the eye was in its volume";
+    EXPECT_GT(s_streamFrames[active].ms, s_streamFrames[entered].ms);
+    for (size_t i = active; i < left; ++i)
+        EXPECT_EQ(s_streamFrames[i].groupState, GEOMSTREAM_ACTIVE) << s_streamFrames[i].ms << " ms";
+    EXPECT_EQ(s_streamFrames[left].groupState, GEOMSTREAM_UNLOADING_WAIT);
+    EXPECT_EQ(s_streamFrames[left + 1].groupState, GEOMSTREAM_UNLOADING);
+    for (size_t i = left + 2; i < s_streamFrames.size(); ++i)
+        EXPECT_EQ(s_streamFrames[i].groupState, NOT_LISTED) << s_streamFrames[i].ms << " ms";
+}
+
+// The soldier's finest level streams: near the squad at the start of the play its file is read and set
+// up, and the soldiers are drawn from that level only once it is in, never before; the coarser level
+// draws them while it loads.
+TEST_F(ClientYardRunTest, TheSoldiersFinestLevelLoadsNearHimAndIsDrawnOnlyOnceLoaded)
+{
+    s_streamFrames.clear();
+    s_soldier = nullptr;
+    r_renderSceneHook = [](const refdef_s* refdef, const GfxViewInfo* view)
+    {
+        if (!s_soldier)
+            s_soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
+        RecordStreaming(refdef, view);
+    };
+    Play();
+    r_renderSceneHook = nullptr;
+    ASSERT_NE(s_soldier, nullptr);
+    ASSERT_TRUE(s_soldier->flags & XMODEL_FLAG_STREAMED);
+    const float range = s_soldier->lodInfo[0].dist + XMODEL_STREAM_RANGE_MARGIN;
+    ASSERT_GT(s_streamFrames.size(), 500u);
+    size_t loading = s_streamFrames.size(), loaded = s_streamFrames.size();
+    int finestFrames = 0, coarserBeforeLoaded = 0;
+    for (size_t i = 0; i < s_streamFrames.size(); ++i)
+    {
+        const StreamFrame& f = s_streamFrames[i];
+        SCOPED_TRACE(testing::Message() << f.ms << " ms, the nearest soldier " << f.nearestSoldier);
+        if (f.modelState == GEOMSTREAM_LOADING)
+            loading = std::min(loading, i);
+        if (f.finestLoaded)
+        {
+            loaded = std::min(loaded, i);
+            EXPECT_EQ(f.modelState, GEOMSTREAM_ACTIVE);
+        }
+        if (f.finestDrawn)
+        {
+            EXPECT_TRUE(f.finestLoaded) << "drawn from his finest level before it is in";
+        }
+        finestFrames += f.finestDrawn > 0;
+        coarserBeforeLoaded += loaded == s_streamFrames.size() && f.coarserDrawn > 0;
+    }
+    ASSERT_LT(loading, s_streamFrames.size()) << "his file was never read";
+    ASSERT_LT(loaded, s_streamFrames.size()) << "his finest level never came in";
+    EXPECT_LT(loading, loaded);
+    EXPECT_LT(s_streamFrames[loading].nearestSoldier, range) << "read only near him";
+    EXPECT_GT(finestFrames, 0) << "never drawn from his finest level";
+    EXPECT_GT(coarserBeforeLoaded, 0) << "drawn from his coarser level while it loaded";
+    std::printf("his file read at %lld ms, in at %lld ms; drawn from his finest level in %d frames\n",
+                static_cast<long long>(s_streamFrames[loading].ms),
+                static_cast<long long>(s_streamFrames[loaded].ms), finestFrames);
 }

@@ -452,6 +452,9 @@ TEST_F(GfxWorldLoadTest, WorldsAtTheEdgeOfEachCheckLoad)
              f.SizeRuntimeArrays();
          }},
         {"512 geometry stream groups", [](TestGfxWorld& f, SpoilHolder& h) { MoreStreamGroups(f, h, 512); }},
+        // Its geometry streams in: the pool count is kept for the pools that come with it.
+        {"a stream group's surface without its geometry",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[2].wiiSurf = {1, nullptr, nullptr}; }},
         {"no light grid and no cached lights",
          [](TestGfxWorld& f, SpoilHolder&)
          {
@@ -560,6 +563,13 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.world.dpvs.litSurfsBegin = 3; }},
         {"surface without its material",
          [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[3].material = nullptr; }},
+        // Only a stream group's surface may lack its geometry, and then all of it.
+        {"surface without its pools",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[3].wiiSurf = {1, nullptr, nullptr}; }},
+        {"surface without its pools",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[2].wiiSurf = {1, nullptr, &f.vtxDef}; }},
+        {"surface without its pools",
+         [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[2].wiiSurf = {-1, nullptr, nullptr}; }},
         {"surface lightmap past the lightmaps",
          [](TestGfxWorld& f, SpoilHolder&) { f.surfaces[0].lightmapIndex = 2; }},
         {"surface lightmap past the lightmaps",

@@ -7,8 +7,11 @@
 #include "core/q_angles.h"
 #include "database/database.h"
 #include "database/db_fields.h"
+#include "database/db_gfx.h"
+#include "render/r_geomstream_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -176,9 +179,58 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     FF_LoadZoneBytes(bytes, "sample_yard");
     const XModel* soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
     ASSERT_NE(soldier, nullptr);
-    ASSERT_EQ(soldier->numsurfs, 1);
-    const XSurface& body = soldier->surfs[0];
+    // His finest level streams: its surface keeps its pool count but comes without its geometry, which
+    // his stream file holds; the coarser level is the same body, resident.
+    ASSERT_EQ(soldier->numsurfs, 2);
+    ASSERT_EQ(soldier->numLods, 2);
+    EXPECT_EQ(soldier->flags & XMODEL_FLAG_STREAMED, XMODEL_FLAG_STREAMED);
+    EXPECT_EQ(soldier->streamInfo.numStreamedLods, 1);
+    EXPECT_EQ(soldier->lodInfo[0].dist, 300.0f);
+    EXPECT_EQ(soldier->lodInfo[1].surfIndex, 1);
+    EXPECT_EQ(soldier->streamInfo.geomFileSize,
+              std::filesystem::file_size(std::string(BRANDVELL_TEST_SAMPLE_DISC) +
+                                         "/sample_yard/sample_yard_soldier.xgm"));
+    const GfxWiiSurface& streamed = soldier->surfs[0].wiiSurf;
+    EXPECT_EQ(streamed.numPools, 1);
+    EXPECT_EQ(streamed.pools, nullptr);
+    EXPECT_EQ(streamed.vtxDef, nullptr);
+    EXPECT_TRUE(soldier->surfs[0].deformed);
+    const XSurface& body = soldier->surfs[1];
     EXPECT_TRUE(body.deformed);
+    // His stream file, read as the streamer reads it, holds his finest level's body: the resident
+    // copy's skin pool and display list.
+    std::ifstream xgm(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard/sample_yard_soldier.xgm",
+                      std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(xgm)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size() % 32, 0u);
+    struct alignas(32) Block
+    {
+        uint8_t bytes[32];
+    };
+    std::vector<Block> image(file.size() / 32);
+    std::memcpy(image.data(), file.data(), file.size());
+    std::vector<uint64_t> side(file.size() * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE / 8 + 1);
+    const GeomStreamSurfLimits limits = {
+        soldier->lodInfo[0].numsurfs, soldier->numBones,
+        [](const void* owner, uint32_t surf) { return static_cast<const XModel*>(owner)->surfs[surf].wiiSurf.numPools; },
+        soldier};
+    GeomStreamParsedGroup parsed{};
+    ASSERT_EQ(R_GeomStreamParseFile(image.data()->bytes, uint32_t(file.size()), limits,
+                                    reinterpret_cast<uint8_t*>(side.data()), uint32_t(side.size() * 8), &parsed),
+              GEOMSTREAM_FILE_OK);
+    ASSERT_EQ(parsed.count, 1u);
+    EXPECT_EQ(parsed.entries[0].surfIndex, 0u);
+    const GfxSkinPool& streamedSkin = parsed.entries[0].pools[0].skin;
+    const GfxSkinPool& residentSkin = body.wiiSurf.pools[0].skin;
+    EXPECT_EQ(streamedSkin.Type, residentSkin.Type);
+    EXPECT_EQ(streamedSkin.NVerts, residentSkin.NVerts);
+    EXPECT_EQ(streamedSkin.CmdBlocks, residentSkin.CmdBlocks);
+    EXPECT_EQ(std::memcmp(streamedSkin.CmdList, residentSkin.CmdList, 64u * residentSkin.CmdBlocks), 0);
+    EXPECT_EQ(std::memcmp(streamedSkin.PosNorm, residentSkin.PosNorm,
+                          size_t(DB_GfxSkinPoolSourceCount(&residentSkin))),
+              0);
+    ASSERT_NE(parsed.entries[0].vtxDef, nullptr);
+    ExpectSameDefinition(*parsed.entries[0].vtxDef, *body.wiiSurf.vtxDef);
     ASSERT_EQ(body.wiiSurf.numPools, 1);
     const GfxSkinPool& skin = body.wiiSurf.pools[0].skin;
     EXPECT_EQ(skin.Type, 2);
@@ -208,6 +260,54 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
         ASSERT_NE(surf.wiiSurf.vtxDef, nullptr);
         EXPECT_EQ(surf.wiiSurf.vtxDef->Components[0].Base, pool.Base);
         EXPECT_EQ(surf.vertList[0].boneOffset, 0); // on the root
+    }
+}
+
+// A streamed model's finest level loads without its geometry; its coarser levels, and the levels of a
+// model that does not stream, do not.
+TEST_F(XSurfaceLoadTest, OnlyAStreamedLevelMayComeWithoutItsGeometry)
+{
+    {
+        SurfaceFixture f;
+        XModelStreamFinestLod(&f.model, &f.surfaces, 200.0f);
+        XModel* m = Load(f);
+        ASSERT_NE(m, nullptr);
+        for (int s = 0; s < 2; ++s)
+        {
+            EXPECT_EQ(m->surfs[s].wiiSurf.numPools, 1);
+            EXPECT_EQ(m->surfs[s].wiiSurf.pools, nullptr);
+            EXPECT_EQ(m->surfs[s].wiiSurf.vtxDef, nullptr);
+            ASSERT_NE(m->surfs[s + 2].wiiSurf.vtxDef, nullptr);
+        }
+        DB_ResetDatabaseForTest();
+    }
+    const struct
+    {
+        const char* what;
+        std::function<void(SurfaceFixture&)> spoil;
+    } refused[] = {
+        {"a model that does not stream", [](SurfaceFixture& f)
+         { f.surfaces.surfs[0].wiiSurf.pools = nullptr, f.surfaces.surfs[0].wiiSurf.vtxDef = nullptr; }},
+        {"a streamed model's coarser level",
+         [](SurfaceFixture& f)
+         {
+             XModelStreamFinestLod(&f.model, &f.surfaces, 200.0f);
+             f.surfaces.surfs[3].wiiSurf.pools = nullptr, f.surfaces.surfs[3].wiiSurf.vtxDef = nullptr;
+         }},
+        {"a streamed level with a definition but no pools",
+         [](SurfaceFixture& f)
+         {
+             XModelStreamFinestLod(&f.model, &f.surfaces, 200.0f);
+             f.surfaces.surfs[1].wiiSurf.vtxDef = &f.Skinned().vtxDef;
+         }},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        SurfaceFixture f;
+        c.spoil(f);
+        EXPECT_CORRUPT_ZONE("models", "surface without its pools", Load(f));
+        DB_ResetDatabaseForTest();
     }
 }
 

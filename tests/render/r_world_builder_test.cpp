@@ -9,6 +9,7 @@
 #include "render/r_dpvs.h"
 #include "render/r_dvars.h"
 #include "render/r_foliage.h"
+#include "render/r_geomstream_file.h"
 #include "render/r_simple_flag.h"
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
@@ -402,6 +403,186 @@ TEST(WorldBuilderLayoutTest, CellsAndOpeningsThatDoNotFitAreRefused)
     }
 }
 
+namespace
+{
+uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes.at(at)) << 24 | uint32_t(bytes.at(at + 1)) << 16 | uint32_t(bytes.at(at + 2)) << 8 |
+           bytes.at(at + 3);
+}
+
+// Whether a point maps into the unit cube of a stream volume.
+bool InVolume(const GfxWorldGeomStreamVolume& v, const float* p)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float c = v.matrix[i][0] * p[0] + v.matrix[i][1] * p[1] + v.matrix[i][2] * p[2] + v.translate[i];
+        if (c < 0.0f || c > 1.0f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// The yard's north room streams as a group of its own: the group lists exactly the surfaces its cell
+// draws, which keep their pool counts but give their geometry up to the group's file (its payload naming
+// them in order, the file a whole number of 32-byte blocks); its one volume is the room grown by 64 units,
+// which the walk from the south room's middle to the yard along y = 0 never enters, under a tree of one
+// leaf; and the stream buffer holds the group.
+TEST(YardStreamGroupTest, TheNorthRoomIsAGroupOfItsOwnWhoseGeometryIsInItsFile)
+{
+    const CMB_Description d = CMB_YardLevelDescription();
+    const GWB_Layout layout = GWB_YardLayout(d);
+    const std::unique_ptr<GWB_World> plain = GWB_Build(d, layout, {});
+    GWB_Options options;
+    GWB_AddYardStreamGroup(&options, "sample_yard");
+    const std::unique_ptr<GWB_World> built = GWB_Build(d, layout, options);
+    const GfxWorld& w = built->world;
+    const GfxWorldGeomStreamInfo& info = w.geomStreamInfo;
+    ASSERT_EQ(info.groupCount, 1);
+    const GfxWorldGeomStreamGroup& group = info.groups[0];
+    EXPECT_STREQ(group.name, "sample_yard_north");
+
+    const int north = 1;
+    const GfxCell& cell = w.cells[north];
+    std::set<unsigned int> drawn;
+    if (cell.aabbTree)
+        for (unsigned int i = 0; i < cell.aabbTree[0].surfaceCount; ++i)
+            drawn.insert(w.dpvs.sortedSurfIndex[cell.aabbTree[0].startSurfIndex + i]);
+    for (int g = 0; g < cell.cullGroupCount; ++g)
+    {
+        const GfxCullGroup& cull = w.dpvs.cullGroups[cell.cullGroups[g]];
+        for (int i = 0; i < cull.surfaceCount; ++i)
+            drawn.insert(w.dpvs.sortedSurfIndex[cull.startSurfIndex + i]);
+    }
+    ASSERT_FALSE(drawn.empty());
+    const std::set<unsigned int> listed(group.surfs, group.surfs + group.surfCount);
+    EXPECT_EQ(listed, drawn);
+    EXPECT_EQ(listed.size(), size_t(group.surfCount)) << "a surface listed twice";
+    ASSERT_EQ(w.dpvs.surfaceCount, plain->world.dpvs.surfaceCount);
+    for (unsigned int s = 0; s < w.dpvs.surfaceCount; ++s)
+    {
+        SCOPED_TRACE(testing::Message() << "surface " << s);
+        const GfxWiiSurface& mine = w.dpvs.surfaces[s].wiiSurf;
+        const GfxWiiSurface& whole = plain->world.dpvs.surfaces[s].wiiSurf;
+        EXPECT_EQ(mine.numPools, whole.numPools);
+        EXPECT_EQ(mine.pools == nullptr, listed.count(s) == 1);
+        EXPECT_EQ(mine.vtxDef == nullptr, listed.count(s) == 1);
+    }
+
+    ASSERT_EQ(built->geomStreamFiles.size(), 1u);
+    const std::vector<uint8_t>& file = built->geomStreamFiles[0];
+    EXPECT_EQ(file.size(), group.fileSize);
+    EXPECT_EQ(file.size() % 32, 0u);
+    const uint32_t fixups = BigEndian32(file, 4);
+    const size_t payload = (8 + 8 * size_t(fixups) + 31) / 32 * 32;
+    ASSERT_EQ(BigEndian32(file, payload), group.surfCount);
+    for (uint32_t k = 0; k < group.surfCount; ++k)
+        EXPECT_EQ(BigEndian32(file, payload + 4 + 12 * k), group.surfs[k]) << "entry " << k;
+
+    // Read back as the streamer reads it, 32-byte aligned: each entry's records are the surface's
+    // geometry as the world without the group has it, its display list and vertices inside the image.
+    struct alignas(32) Block
+    {
+        uint8_t bytes[32];
+    };
+    std::vector<Block> image(file.size() / 32);
+    std::memcpy(image.data(), file.data(), file.size());
+    std::vector<uint64_t> side(file.size() * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE / 8 + 1);
+    const GeomStreamSurfLimits limits = {
+        plain->world.dpvs.surfaceCount, 0,
+        [](const void* owner, uint32_t surf)
+        { return static_cast<const GfxWorld*>(owner)->dpvs.surfaces[surf].wiiSurf.numPools; },
+        &plain->world};
+    GeomStreamParsedGroup parsed{};
+    const uint8_t* at = image.data()->bytes;
+    ASSERT_EQ(R_GeomStreamParseFile(at, uint32_t(file.size()), limits, reinterpret_cast<uint8_t*>(side.data()),
+                                    uint32_t(side.size() * 8), &parsed),
+              GEOMSTREAM_FILE_OK);
+    ASSERT_EQ(parsed.count, group.surfCount);
+    for (uint32_t k = 0; k < parsed.count; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "entry " << k);
+        const GeomStreamSurfTableEntry& entry = parsed.entries[k];
+        ASSERT_EQ(entry.surfIndex, group.surfs[k]);
+        const GfxWiiSurface& whole = plain->world.dpvs.surfaces[entry.surfIndex].wiiSurf;
+        ASSERT_NE(entry.vtxDef, nullptr);
+        ASSERT_NE(entry.pools, nullptr);
+        EXPECT_EQ(entry.vtxDef->DLSize, whole.vtxDef->DLSize);
+        EXPECT_EQ(entry.vtxDef->nTriangles, whole.vtxDef->nTriangles);
+        ASSERT_EQ(entry.vtxDef->NComponents, whole.vtxDef->NComponents);
+        EXPECT_TRUE(entry.vtxDef->DisplayList >= at && entry.vtxDef->DisplayList < at + file.size());
+        EXPECT_EQ(std::memcmp(entry.vtxDef->DisplayList, whole.vtxDef->DisplayList, whole.vtxDef->DLSize), 0);
+        const GfxVertexPool& pool = entry.pools[0].vertex;
+        const GfxVertexPool& wholePool = whole.pools[0].vertex;
+        ASSERT_EQ(pool.Type, GFX_POOL_TYPE_VERTEX);
+        ASSERT_EQ(pool.NVerts, wholePool.NVerts);
+        ASSERT_EQ(pool.Stride, wholePool.Stride);
+        EXPECT_EQ(std::memcmp(pool.Base, wholePool.Base, size_t(pool.NVerts) * pool.Stride), 0);
+        EXPECT_EQ(entry.vtxDef->Components[0].Base, pool.Base);
+    }
+
+    ASSERT_EQ(group.numVolumes, 1);
+    ASSERT_EQ(info.volumeCount, 1);
+    const GfxWorldGeomStreamVolume& volume = info.volumes[group.firstVolume];
+    const GWB_Box& room = layout.cells[north];
+    const float centre[3] = {0.5f * (room.mins[0] + room.maxs[0]), 0.5f * (room.mins[1] + room.maxs[1]), 80};
+    EXPECT_TRUE(InVolume(volume, centre));
+    const float nearWest[3] = {room.mins[0] - 63, centre[1], 80}, farWest[3] = {room.mins[0] - 65, centre[1], 80};
+    EXPECT_TRUE(InVolume(volume, nearWest));
+    EXPECT_FALSE(InVolume(volume, farWest));
+    const float nearSouth[3] = {-720, room.mins[1] - 63, 60}, farSouth[3] = {-720, room.mins[1] - 65, 60};
+    EXPECT_TRUE(InVolume(volume, nearSouth));
+    EXPECT_FALSE(InVolume(volume, farSouth));
+    for (float x = -900; x <= -326; x += 2)
+    {
+        const float walk[3] = {x, 0, 60};
+        EXPECT_FALSE(InVolume(volume, walk)) << x;
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(group.roughCenter[k], 0.5f * (room.mins[k] + room.maxs[k])) << k;
+
+    ASSERT_EQ(info.aabbTreeCount, 1);
+    const GfxStreamingAabbTree& root = info.aabbTrees[0];
+    EXPECT_EQ(root.childCount, 0);
+    ASSERT_EQ(root.itemCount, 1);
+    EXPECT_EQ(info.groupIndices[root.firstItem], 0);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(root.mins[k], room.mins[k] - 64) << k;
+        EXPECT_EQ(root.maxs[k], room.maxs[k] + 64) << k;
+    }
+    EXPECT_GE(info.streamBufSize, int(group.fileSize));
+    EXPECT_EQ(info.streamBufSize, GWB_GeomStreamBufSize({group.fileSize}));
+}
+
+// A group of a cell the layout does not have, grown by a negative margin, or of a cell another group has
+// already taken, is refused.
+TEST(YardStreamGroupTest, StreamGroupsThatDoNotFitAreRefused)
+{
+    const CMB_Description d = CMB_YardLevelDescription();
+    const GWB_Layout layout = GWB_YardLayout(d);
+    const struct
+    {
+        const char* what;
+        std::vector<GWB_StreamGroupDescription> groups;
+    } cases[] = {
+        {"a cell past the layout's", {{"g", 3, 0.0f}}},
+        {"a cell before the layout's", {{"g", -1, 0.0f}}},
+        {"a negative margin", {{"g", 1, -1.0f}}},
+        {"one cell in two groups", {{"g", 1, 0.0f}, {"h", 1, 0.0f}}},
+    };
+    for (const auto& c : cases)
+    {
+        GWB_Options options;
+        options.streamGroups = c.groups;
+        EXPECT_THROW(GWB_Build(d, layout, options), std::invalid_argument) << c.what;
+    }
+    GWB_Options both;
+    both.streamGroups = {{"g", 0, 0.0f}, {"h", 2, 16.0f}};
+    EXPECT_NO_THROW(GWB_Build(d, layout, both));
+}
+
 INSTANTIATE_TEST_SUITE_P(Yard, YardWorldTest, ::testing::Values(YARD_LEVEL),
                          [](const auto& level) { return std::string(level.param.name); });
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWorldTest,
@@ -433,8 +614,12 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     ASSERT_NE(flag, nullptr);
     ASSERT_NE(pole, nullptr);
     const CMB_Description d = CMB_YardLevelDescription();
+    const XModel* soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
+    ASSERT_NE(soldier, nullptr);
     GWB_Options options;
     GWB_AddYardFeatures(&options, nullptr, pole);
+    GWB_AddYardStreamGroup(&options, "sample_yard");
+    options.xmodelStreamBufSize = int((soldier->streamInfo.geomFileSize + 31) / 32 * 32);
     const std::unique_ptr<GWB_World> built = GWB_Build(d, GWB_YardLayout(d), options);
     const GfxWorld& w = built->world;
     ASSERT_EQ(loaded->dpvsPlanes.cellCount, w.dpvsPlanes.cellCount);
@@ -473,10 +658,36 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     {
         EXPECT_EQ(
             std::memcmp(loaded->dpvs.surfaces[s].bounds, w.dpvs.surfaces[s].bounds, sizeof(float[2][3])), 0);
-        ASSERT_NE(loaded->dpvs.surfaces[s].wiiSurf.vtxDef, nullptr);
-        EXPECT_EQ(loaded->dpvs.surfaces[s].wiiSurf.vtxDef->nTriangles,
-                  w.dpvs.surfaces[s].wiiSurf.vtxDef->nTriangles);
+        const GfxWiiSurface& a = loaded->dpvs.surfaces[s].wiiSurf;
+        const GfxWiiSurface& b = w.dpvs.surfaces[s].wiiSurf;
+        EXPECT_EQ(a.numPools, b.numPools);
+        ASSERT_EQ(a.vtxDef == nullptr, b.vtxDef == nullptr) << "surface " << s;
+        if (b.vtxDef)
+            EXPECT_EQ(a.vtxDef->nTriangles, b.vtxDef->nTriangles);
+        else
+            EXPECT_EQ(a.pools, nullptr);
     }
+    // The north room's group, its file on the disc in the map's folder, and room for the soldier's.
+    const GfxWorldGeomStreamInfo& streams = loaded->geomStreamInfo;
+    ASSERT_EQ(streams.groupCount, 1);
+    const GfxWorldGeomStreamGroup& group = streams.groups[0];
+    const GfxWorldGeomStreamGroup& builtGroup = w.geomStreamInfo.groups[0];
+    EXPECT_STREQ(group.name, "sample_yard_north");
+    EXPECT_EQ(std::vector<uint16_t>(group.surfs, group.surfs + group.surfCount),
+              std::vector<uint16_t>(builtGroup.surfs, builtGroup.surfs + builtGroup.surfCount));
+    EXPECT_EQ(std::memcmp(group.roughCenter, builtGroup.roughCenter, sizeof(group.roughCenter)), 0);
+    ASSERT_EQ(streams.volumeCount, 1);
+    EXPECT_EQ(std::memcmp(streams.volumes, w.geomStreamInfo.volumes, sizeof(GfxWorldGeomStreamVolume)), 0);
+    ASSERT_EQ(streams.aabbTreeCount, 1);
+    EXPECT_EQ(std::memcmp(streams.aabbTrees, w.geomStreamInfo.aabbTrees, sizeof(GfxStreamingAabbTree)), 0);
+    EXPECT_EQ(streams.streamBufSize, w.geomStreamInfo.streamBufSize);
+    std::ifstream sgm(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard/sample_yard_north.sgm",
+                      std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(sgm)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, built->geomStreamFiles[0]);
+    EXPECT_EQ(group.fileSize, file.size());
+    EXPECT_EQ(loaded->xmodelStreamInfo.streamBufSize, options.xmodelStreamBufSize);
+    EXPECT_EQ(loaded->xmodelStreamInfo.aabbTreeCount, 0) << "no static model streams";
     EXPECT_EQ(loaded->modelCount, w.modelCount);
     EXPECT_EQ(loaded->primaryLightCount, 2u);
 

@@ -296,8 +296,11 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
 TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBonesOfHisPose)
 {
     ASSERT_NE(soldier_, nullptr);
-    ASSERT_EQ(soldier_->numsurfs, 1);
-    const XSurface& body = soldier_->surfs[0];
+    // 408 units from the view he is drawn from his coarser level, the resident copy of his body (his
+    // finest level streams).
+    ASSERT_EQ(soldier_->numsurfs, 2);
+    ASSERT_EQ(soldier_->lodInfo[1].surfIndex, 1);
+    const XSurface& body = soldier_->surfs[1];
     ASSERT_TRUE(body.deformed);
     ASSERT_EQ(body.wiiSurf.numPools, 1);
     const GfxSkinPool& pool = body.wiiSurf.pools[0].skin;

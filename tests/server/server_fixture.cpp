@@ -33,6 +33,7 @@
 #include "platform/kes/qx.h"
 #include "platform/sys_main.h"
 #include "platform/sys_services.h"
+#include "render/r_db.h"
 #include "platform/wii_aim.h"
 #include "platform/wii_zapper.h"
 #include "script/scr_variable.h"
@@ -169,6 +170,11 @@ void ServerTest::SetUp()
 
 void ServerTest::TearDown()
 {
+    // The geometry stream sets outlive the engine: as the server's shutdown of its in-game memory does,
+    // their buffers go back while the memory they came from is there, and a read still in flight
+    // finishes while the file library and the disc can complete it (the next level's flush would wait
+    // for it for ever, and a test that starts the memory afresh would find the old buffers held).
+    R_GeomStreamFreeMemory();
     // The controllers stop as the program's quit stops them, before the variables they read go.
     IN_Shutdown();
     Kes_Shutdown();
