@@ -15,7 +15,9 @@
 #include "collision/collision.h"
 #include "core/dvar.h"
 #include "hud/cg_warning_indicators.h"
+#include "render/r_cgame.h"
 #include "render/r_dvars.h"
+#include "render/r_geomstream.h"
 #include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,10 @@ TEST_F(CgFrameTest, TimeRunningBackRewindsEffectsWithAZeroFrameTime)
 
 TEST_F(CgFrameTest, GeomStreamDoneIsSentOnceWhenStreamingGoesIdle)
 {
+    // The renderer's last update found nothing to stream: no level of this test streams geometry.
+    const float eye[3] = {};
+    R_GeomStreamUpdate(eye, 1);
+    ASSERT_TRUE(R_GeomStreamIdle());
     cg().geomStreamDone = false;
     EXPECT_EQ(Frame(100), 1);
     EXPECT_TRUE(cg().geomStreamDone);

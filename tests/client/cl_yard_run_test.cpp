@@ -608,17 +608,17 @@ void RecordWorld(const refdef_s* refdef, const GfxViewInfo*)
 
 // The yard's three images with high-mip files, as each frame's view left them.
 const char* const s_streamedImageNames[3] = {"yard_concrete", "yard_concrete_relief", "yard_wood"};
-struct StreamFrame
+struct ImageStreamFrame
 {
     int slot[3];     // -1 while the image shows its resident levels
     int priority[3]; // of its slot, while it has one
     int width[3];    // of the texture the image shows
 };
-std::vector<StreamFrame> s_streamFrames;
+std::vector<ImageStreamFrame> s_imageStreamFrames;
 
 void RecordStreams(const refdef_s*, const GfxViewInfo*)
 {
-    StreamFrame f;
+    ImageStreamFrame f;
     for (int i = 0; i < 3; ++i)
     {
         const GfxImage* image = Image_FindExisting(s_streamedImageNames[i]);
@@ -629,24 +629,26 @@ void RecordStreams(const refdef_s*, const GfxViewInfo*)
         f.priority[i] = streamed ? gStreamBlocks[image->streamSlot].priority : -1;
         f.width[i] = image ? image->texture.Width : 0;
     }
-    s_streamFrames.push_back(f);
+    s_imageStreamFrames.push_back(f);
 }
 
 // The walk starts inside the concrete rooms and reaches the wooden door: both concrete images stream in
 // at once, in use, fall from use and stay high, as the walls stay near; the door's wood streams in while
-// it is still far and rises to high as the player nears it. Each shows its full resolution from the
-// frame its read is in, and keeps its slot: the route never wants an image more than one it holds.
+// it is still far, rises to high as the player nears it and falls to medium and low again as he walks
+// back into the rooms. Each shows its full resolution from the frame its read is in, and keeps its slot:
+// the route never wants an image more than one it holds.
 TEST_F(ClientYardRunTest, TheYardsStreamedImagesStreamInNearThePlayer)
 {
-    s_streamFrames.clear();
+    s_imageStreamFrames.clear();
     r_renderSceneHook = RecordStreams;
     Play();
     r_renderSceneHook = nullptr;
-    ASSERT_GT(s_streamFrames.size(), 500u);
+    ASSERT_GT(s_imageStreamFrames.size(), 500u);
     const std::vector<int> expectedRatings[3] = {
         {STREAM_PRIORITY_IN_USE, STREAM_PRIORITY_FALLING_FROM_USE, STREAM_PRIORITY_HIGH},
         {STREAM_PRIORITY_IN_USE, STREAM_PRIORITY_FALLING_FROM_USE, STREAM_PRIORITY_HIGH},
-        {STREAM_PRIORITY_LOW, STREAM_PRIORITY_MEDIUM, STREAM_PRIORITY_HIGH},
+        {STREAM_PRIORITY_LOW, STREAM_PRIORITY_MEDIUM, STREAM_PRIORITY_HIGH, STREAM_PRIORITY_MEDIUM,
+         STREAM_PRIORITY_LOW},
     };
     const int residentWidth[3] = {64, 64, 128};
     for (int i = 0; i < 3; ++i)
@@ -654,7 +656,7 @@ TEST_F(ClientYardRunTest, TheYardsStreamedImagesStreamInNearThePlayer)
         SCOPED_TRACE(s_streamedImageNames[i]);
         std::vector<int> ratings;
         int slot = -1;
-        for (const StreamFrame& f : s_streamFrames)
+        for (const ImageStreamFrame& f : s_imageStreamFrames)
         {
             if (slot >= 0)
             {
