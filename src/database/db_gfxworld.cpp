@@ -1072,10 +1072,16 @@ void CheckLods(const GfxWorld* world)
             Refuse("level of detail surface past the sorted surfaces");
 }
 
-// A streaming tree: each node's children a later run of the tree, its items a run of their list.
+// The streamers' tree walks recurse once a level.
+constexpr int MAX_STREAM_TREE_DEPTH = 64;
+
+// A streaming tree: each node's children a later run of the tree, its items a run of their list, and no
+// deeper than the walks may recurse.
 void CheckStreamTree(const GfxStreamingAabbTree* trees, int count, int64_t items)
 {
     std::vector<bool> child(count > 0 ? (size_t)count : 0);
+    // A node's parent comes before it, so its level is known when it is reached.
+    std::vector<int> depth(count > 0 ? (size_t)count : 0, 1);
     for (int i = 0; i < count; ++i)
     {
         const GfxStreamingAabbTree& node = trees[i];
@@ -1086,6 +1092,9 @@ void CheckStreamTree(const GfxStreamingAabbTree* trees, int count, int64_t items
             if (child[(size_t)k])
                 Refuse("stream tree node of two parents");
             child[(size_t)k] = true;
+            depth[(size_t)k] = depth[(size_t)i] + 1;
+            if (depth[(size_t)k] > MAX_STREAM_TREE_DEPTH)
+                Refuse("stream tree deeper than 64 levels");
         }
         if (!RunInside(node.firstItem, node.itemCount, items))
             Refuse("stream tree items past their list");

@@ -413,6 +413,7 @@ struct SpoilHolder
     GrownCells grown;
     std::vector<GfxSimpleWaterWaveGen> waveGens;
     std::vector<GfxWorldGeomStreamGroup> groups;
+    std::vector<GfxStreamingAabbTree> trees;
 };
 using Spoil = std::function<void(TestGfxWorld&, SpoilHolder&)>;
 
@@ -421,6 +422,18 @@ void MoreStreamGroups(TestGfxWorld& f, SpoilHolder& h, int count)
     h.groups.assign((size_t)count, f.geomGroups[0]);
     f.world.geomStreamInfo.groups = h.groups.data();
     f.world.geomStreamInfo.groupCount = count;
+}
+
+// The texture stream tree as a chain of nodes, each the one child of the one before: the walks recurse
+// once a level.
+void ChainStreamTree(TestGfxWorld& f, SpoilHolder& h, int levels)
+{
+    h.trees.assign((size_t)levels, f.texTrees[0]);
+    for (int i = 0; i < levels; ++i)
+        h.trees[(size_t)i].firstItem = 0, h.trees[(size_t)i].itemCount = 0,
+                 h.trees[(size_t)i].firstChild = uint16_t(i + 1), h.trees[(size_t)i].childCount = i + 1 < levels;
+    f.world.streamInfo.aabbTrees = h.trees.data();
+    f.world.streamInfo.aabbTreeCount = levels;
 }
 
 TEST_F(GfxWorldLoadTest, WorldsAtTheEdgeOfEachCheckLoad)
@@ -436,6 +449,7 @@ TEST_F(GfxWorldLoadTest, WorldsAtTheEdgeOfEachCheckLoad)
          [](TestGfxWorld& f, SpoilHolder&) { f.nodes[4] = 1; }},
         {"a plane taken as axial by its sign bits",
          [](TestGfxWorld& f, SpoilHolder&) { f.planes[1].signbits = 8, f.planes[1].type = 2; }},
+        {"a stream tree 64 levels deep", [](TestGfxWorld& f, SpoilHolder& h) { ChainStreamTree(f, h, 64); }},
         {"a box tree's children at its end",
          [](TestGfxWorld& f, SpoilHolder&) { f.trees[3].childIndex = 1; }},
         {"lightmap 1 of 2 and 31 for none", [](TestGfxWorld&, SpoilHolder&) {}},
@@ -676,6 +690,8 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          [](TestGfxWorld& f, SpoilHolder&) { f.texTrees[2].childCount = 1, f.texTrees[2].firstChild = 1; }},
         {"stream tree node of two parents",
          [](TestGfxWorld& f, SpoilHolder&) { f.texTrees[1].childCount = 1, f.texTrees[1].firstChild = 2; }},
+        {"stream tree deeper than 64 levels",
+         [](TestGfxWorld& f, SpoilHolder& h) { ChainStreamTree(f, h, 65); }},
         {"stream tree items past their list",
          [](TestGfxWorld& f, SpoilHolder&) { f.geomTrees[1].itemCount = 2; }},
         {"stream tree items past their list",
