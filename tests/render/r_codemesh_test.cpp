@@ -609,6 +609,13 @@ TEST_F(CodeMeshTest, TheParticleCloudsListDrawsEachParticlesQuadFromItsCornersMa
 class VertexStream2Test : public DvarTest
 {
   protected:
+    // A world loaded by an earlier test of the process leaves its stream behind: the renderer lets it go
+    // only at its shutdown.
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        R_VertexStream2_Shutdown();
+    }
     void TearDown() override
     {
         R_VertexStream2_Shutdown();
