@@ -11,4 +11,3 @@ void R_GeomStreamInit() {}
 
 void R_CreateDynamicBuffers() {}
 
-void R_Cinematic_Init() {}
