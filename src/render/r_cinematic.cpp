@@ -707,21 +707,30 @@ void R_Cinematic_AllocateMemory()
         PMem_AllocNamed(CINEMATIC_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "cinematicGlob.memPool", TRACK_CINEMATICS);
 }
 
+namespace
+{
+// The thread may be inside an open whose handle it has not yet stored.
+bool MovieOpenOrOpening()
+{
+    return cinematicGlob.bink || g_cinematicThreadState.load() == CINEMATIC_THREAD_STATE_FROM_HOST_GO_BINK;
+}
+} // namespace
+
 void R_Cinematic_FreeMemory()
 {
     if (!cinematicGlob.memPool)
         return;
-    if (cinematicGlob.bink)
+    if (MovieOpenOrOpening())
     {
         R_Cinematic_StopPlayback();
         // The movie's read buffer and frames live in the pool: it goes only once the movie is closed.
-        for (int tries = 0; cinematicGlob.bink; ++tries)
+        for (int tries = 0; MovieOpenOrOpening(); ++tries)
         {
             if (tries == CINEMATIC_FREE_TRIES)
                 Com_Printf(CON_CHANNEL_GFX, "R_Cinematic_FreeMemory: the movie is still open after %d updates\n",
                            CINEMATIC_FREE_TRIES);
             R_Cinematic_UpdateFrame();
-            if (cinematicGlob.bink)
+            if (MovieOpenOrOpening())
                 Sys_Sleep(5);
         }
     }
@@ -784,6 +793,8 @@ void R_Cinematic_ResetForTest()
 {
     if (cinematicGlob.bink)
         BinkClose(cinematicGlob.bink);
+    if (cinematicGlob.memPool)
+        PMem_Free("Cinematics", PHYS_ALLOC_HIGH);
     cinematicGlob = CinematicGlob{};
     cinematicGlob.activeImageFrame = -1;
     g_cinematicThreadState.store(CINEMATIC_THREAD_STATE_TO_HOST_BETWEEN_UPDATES);

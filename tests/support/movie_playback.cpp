@@ -1,6 +1,7 @@
 #include "support/movie_playback.h"
 
 #include "core/pmem.h"
+#include "core/threads.h"
 #include "host/dvd/dvd.h"
 #include "host/movie/movie_control.h"
 #include "host/os/os_control.h"
@@ -32,7 +33,11 @@ void MoviePlayback::WriteMovie(const std::string& name, const MovieDescription& 
 void MoviePlayback::Step(int count)
 {
     for (int i = 0; i < count; ++i)
+    {
         R_Cinematic_UpdateFrame();
+        // The rest of a frame of 60 a second.
+        Sys_Sleep(16);
+    }
 }
 
 bool MoviePlayback::Play(const char* name, unsigned int flags)

@@ -19,7 +19,7 @@ class MoviePlayback
 
     // "video/<name>.bik" on the disc (mounted again).
     void WriteMovie(const std::string& name, const MovieDescription& description);
-    // The host step, count times.
+    // The host step, count times, each followed by the rest of a frame of 60 a second.
     void Step(int count = 1);
     // Requests the movie and steps until it plays; false when it did not within a second of frames.
     bool Play(const char* name, unsigned int flags);
