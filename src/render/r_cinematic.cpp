@@ -130,15 +130,23 @@ void BindFrame()
                    &set.imageYAdeswizzle, &set.imageCRcBdeswizzle);
 }
 
+// Requests made before the display's creation find no movie thread yet.
+bool HaveThread()
+{
+    return threadId[THREAD_CONTEXT_CINEMATIC] != nullptr;
+}
+
 void SetHighPriority()
 {
-    Sys_SetCinematicsThreadHighPriority();
+    if (HaveThread())
+        Sys_SetCinematicsThreadHighPriority();
     cinematicGlob.atHighPriority = true;
 }
 
 void SetLowPriority()
 {
-    Sys_SetCinematicsThreadLowPriority();
+    if (HaveThread())
+        Sys_SetCinematicsThreadLowPriority();
     cinematicGlob.atHighPriority = false;
 }
 
@@ -742,7 +750,7 @@ void R_Cinematic_FreeMemory()
 void R_Cinematic_UpdateFrame()
 {
     // Frames before the display's creation have no movie thread to wait for.
-    if (!threadId[THREAD_CONTEXT_CINEMATIC])
+    if (!HaveThread())
     {
         BindFrame();
         return;
