@@ -218,8 +218,8 @@ bool R_Cinematic_PrepareRawFile(RawFile* rawfile, char* errorText, int errorText
             data[i + 2] = b1;
             data[i + 3] = b0;
         }
-    if (len < MOVIE_HEADER_SIZE ||
-        (uint32_t(data[4]) << 24 | uint32_t(data[5]) << 16 | uint32_t(data[6]) << 8 | uint32_t(data[7])) > len)
+    if (len < MOVIE_HEADER_SIZE || (uint32_t(data[4]) << 24 | uint32_t(data[5]) << 16 |
+                                    uint32_t(data[6]) << 8 | uint32_t(data[7])) > len)
     {
         Com_sprintf(errorText, errorTextSize, "BinkOpen: %s", "the movie runs past the end of its raw file");
         return false;
@@ -236,7 +236,8 @@ bool R_Cinematic_BinkOpenPath(const char* path, unsigned int flags, char* errorT
         HandOver(CINEMATIC_THREAD_STATE_TO_HOST_ENTERING_BINK);
     if (flags & CINEMATIC_FLAG_MEMORY)
     {
-        RawFile* rawfile = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, path, false, CINEMATIC_RAWFILE_WAIT_MSEC).rawfile;
+        RawFile* rawfile =
+            DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, path, false, CINEMATIC_RAWFILE_WAIT_MSEC).rawfile;
         if (!rawfile)
         {
             Com_sprintf(errorText, errorTextSize, "Couldn't find rawfile '%s' in db", path);
@@ -288,7 +289,8 @@ bool R_Cinematic_BinkOpenPath(const char* path, unsigned int flags, char* errorT
 bool R_Cinematic_BinkOpen(const char* name, unsigned int flags, char* errorText, int errorTextSize)
 {
     char path[256];
-    Com_sprintf(path, sizeof(path), (flags & CINEMATIC_FLAG_BIK_FOLDER) ? "bik/%s.%s" : "video/%s.%s", name, "bik");
+    Com_sprintf(path, sizeof(path), (flags & CINEMATIC_FLAG_BIK_FOLDER) ? "bik/%s.%s" : "video/%s.%s", name,
+                "bik");
     if ((flags & CINEMATIC_FLAG_MEMORY) && !(flags & CINEMATIC_FLAG_BIK_FOLDER))
     {
         // A resident movie has no source of data yet.
@@ -372,7 +374,8 @@ bool R_Cinematic_StartPlayback_Now(const char* name, unsigned int flags)
     char errorText[128];
     if (!R_Cinematic_OpenWithTextures(name, flags, errorText, sizeof(errorText)))
     {
-        Com_Printf(CON_CHANNEL_GFX, "R_Cinematic_BinkOpen '%s' failed: %s; trying default.\n", name, errorText);
+        Com_Printf(CON_CHANNEL_GFX, "R_Cinematic_BinkOpen '%s' failed: %s; trying default.\n", name,
+                   errorText);
         R_Cinematic_HunkReset(&cinematicGlob.binkHunk);
         if (!R_Cinematic_OpenWithTextures(CINEMATIC_DEFAULT_FILENAME, flags, errorText, sizeof(errorText)))
         {
@@ -628,7 +631,8 @@ void R_Cinematic_StartNextPlayback()
     CriticalSectionLock lock(CRITSECT_CINEMATIC);
     if (!cinematicGlob.nextCinematicName[0])
         return;
-    R_Cinematic_StartPlayback_Internal(cinematicGlob.nextCinematicName, cinematicGlob.nextCinematicPlaybackFlags,
+    R_Cinematic_StartPlayback_Internal(cinematicGlob.nextCinematicName,
+                                       cinematicGlob.nextCinematicPlaybackFlags,
                                        cinematicGlob.playbackVolume);
     cinematicGlob.nextCinematicName[0] = '\0';
     cinematicGlob.nextCinematicPlaybackFlags = 0;
@@ -711,8 +715,8 @@ void R_Cinematic_AllocateMemory()
     {
         ~EndPhase() { PMem_EndAlloc("Cinematics", PHYS_ALLOC_HIGH); }
     } endPhase;
-    cinematicGlob.memPool =
-        PMem_AllocNamed(CINEMATIC_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "cinematicGlob.memPool", TRACK_CINEMATICS);
+    cinematicGlob.memPool = PMem_AllocNamed(CINEMATIC_POOL_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH,
+                                            "cinematicGlob.memPool", TRACK_CINEMATICS);
 }
 
 namespace
@@ -735,7 +739,8 @@ void R_Cinematic_FreeMemory()
         for (int tries = 0; MovieOpenOrOpening(); ++tries)
         {
             if (tries == CINEMATIC_FREE_TRIES)
-                Com_Printf(CON_CHANNEL_GFX, "R_Cinematic_FreeMemory: the movie is still open after %d updates\n",
+                Com_Printf(CON_CHANNEL_GFX,
+                           "R_Cinematic_FreeMemory: the movie is still open after %d updates\n",
                            CINEMATIC_FREE_TRIES);
             R_Cinematic_UpdateFrame();
             if (MovieOpenOrOpening())
@@ -760,7 +765,8 @@ void R_Cinematic_UpdateFrame()
     {
         cinematicGlob.restart = false;
         R_Cinematic_StartPlayback_Internal(cinematicGlob.restartCinematicName,
-                                           cinematicGlob.restartCinematicPlaybackFlags, cinematicGlob.playbackVolume);
+                                           cinematicGlob.restartCinematicPlaybackFlags,
+                                           cinematicGlob.playbackVolume);
     }
     bool midBinkIsOkay = !Sync();
     if (R_Cinematic_ThreadFinish(midBinkIsOkay))

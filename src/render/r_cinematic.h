@@ -11,14 +11,14 @@
 #include <cstdint>
 
 // Playback flags.
-constexpr unsigned int CINEMATIC_FLAG_SYNC = 0x1;          // the renderer waits for every step, the open too
+constexpr unsigned int CINEMATIC_FLAG_SYNC = 0x1; // the renderer waits for every step, the open too
 constexpr unsigned int CINEMATIC_FLAG_LOOP = 0x2;
 constexpr unsigned int CINEMATIC_FLAG_HIGH_PRIORITY = 0x4;
-constexpr unsigned int CINEMATIC_FLAG_MEMORY = 0x8;        // a raw file of a loaded zone (with 0x20)
+constexpr unsigned int CINEMATIC_FLAG_MEMORY = 0x8; // a raw file of a loaded zone (with 0x20)
 constexpr unsigned int CINEMATIC_FLAG_RESIDENT = 0x10;
-constexpr unsigned int CINEMATIC_FLAG_BIK_FOLDER = 0x20;   // "bik/%s.%s" rather than "video/%s.%s"
+constexpr unsigned int CINEMATIC_FLAG_BIK_FOLDER = 0x20; // "bik/%s.%s" rather than "video/%s.%s"
 constexpr unsigned int CINEMATIC_FLAG_NO_UNDERRUN_PAUSE = 0x40;
-constexpr unsigned int CINEMATIC_FLAG_WIDEN = 0x80;        // narrower than 16:9: widen, do not letterbox
+constexpr unsigned int CINEMATIC_FLAG_WIDEN = 0x80; // narrower than 16:9: widen, do not letterbox
 
 constexpr const char* CINEMATIC_DEFAULT_FILENAME = "default";
 
@@ -147,7 +147,8 @@ void aramFree(void* block);
 // False when a texture does not fit its texture hunk.
 bool R_Cinematic_InitBinkTextures();
 // Builds an offset texture for a plane of pitch sourceWidth; false when it does not fit.
-bool R_Cinematic_MakeBinkDeswizzleTexture(GfxImage* image, uint32_t& width, uint32_t& height, uint32_t sourceWidth);
+bool R_Cinematic_MakeBinkDeswizzleTexture(GfxImage* image, uint32_t& width, uint32_t& height,
+                                          uint32_t sourceWidth);
 struct Material;
 void RB_DrawBink(const Material* material, float x, float y, float w, float h, float s0, float t0, float s1,
                  float t1, unsigned int color);
@@ -155,7 +156,8 @@ void RB_DrawBink(const Material* material, float x, float y, float w, float h, f
 uint32_t R_Cinematic_DeswizzleWidth(uint32_t pitch);
 // The offsets before tiling: w × 4 byte pairs, columns past P / 8 untouched.
 void fill_offset_buffer(uint8_t* buffer, uint32_t width, uint32_t pitch);
-void swizzle_offsets(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerTexel);
+void swizzle_offsets(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height,
+                     uint32_t bytesPerTexel);
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every movie, the pool and the hunks; the movie thread must not be running an update.

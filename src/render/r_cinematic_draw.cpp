@@ -140,7 +140,8 @@ void fill_offset_buffer(uint8_t* buffer, uint32_t width, uint32_t pitch)
         }
 }
 
-void swizzle_offsets(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerTexel)
+void swizzle_offsets(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t height,
+                     uint32_t bytesPerTexel)
 {
     uint32_t rowBytes = width * bytesPerTexel;
     for (uint32_t band = 0; band < height; band += 4)
@@ -152,7 +153,8 @@ void swizzle_offsets(uint8_t* dst, const uint8_t* src, uint32_t width, uint32_t 
             }
 }
 
-bool R_Cinematic_MakeBinkDeswizzleTexture(GfxImage* image, uint32_t& width, uint32_t& height, uint32_t sourceWidth)
+bool R_Cinematic_MakeBinkDeswizzleTexture(GfxImage* image, uint32_t& width, uint32_t& height,
+                                          uint32_t sourceWidth)
 {
     width = R_Cinematic_DeswizzleWidth(sourceWidth);
     height = DESWIZZLE_HEIGHT;
@@ -178,11 +180,14 @@ bool R_Cinematic_InitBinkTextures()
     for (int i = 0; i < 2; ++i)
     {
         BINKFRAMEPLANESET& planes = buffers.Frames[i];
-        if (!MakePlane(&textures.imageY[i], &planes.YPlane, buffers.YABufferWidth, buffers.YABufferHeight, set) ||
-            !MakePlane(&textures.imageA[i], &planes.APlane, buffers.YABufferWidth, buffers.YABufferHeight, set) ||
-            !MakePlane(&textures.imageCr[i], &planes.cRPlane, buffers.cRcBBufferWidth, buffers.cRcBBufferHeight,
+        if (!MakePlane(&textures.imageY[i], &planes.YPlane, buffers.YABufferWidth, buffers.YABufferHeight,
                        set) ||
-            !MakePlane(&textures.imageCb[i], &planes.cBPlane, buffers.cRcBBufferWidth, buffers.cRcBBufferHeight, set))
+            !MakePlane(&textures.imageA[i], &planes.APlane, buffers.YABufferWidth, buffers.YABufferHeight,
+                       set) ||
+            !MakePlane(&textures.imageCr[i], &planes.cRPlane, buffers.cRcBBufferWidth,
+                       buffers.cRcBBufferHeight, set) ||
+            !MakePlane(&textures.imageCb[i], &planes.cBPlane, buffers.cRcBBufferWidth,
+                       buffers.cRcBBufferHeight, set))
             return false;
     }
     return R_Cinematic_MakeBinkDeswizzleTexture(&textures.imageYAdeswizzle, binkSet.YAdeswizzle_width,
@@ -208,13 +213,15 @@ void R_Cinematic_DrawStretchPic_Letterboxed(int)
         {
             pictureHalfHeight = height * 0.5f * aspect / CINEMATIC_ASPECT;
             float bar = height * 0.5f - pictureHalfHeight;
-            R_AddCmdDrawStretchPic(0.0f, 0.0f, width, bar, 0.0f, 0.0f, 1.0f, 1.0f, colorBlack, rgm.whiteMaterial);
+            R_AddCmdDrawStretchPic(0.0f, 0.0f, width, bar, 0.0f, 0.0f, 1.0f, 1.0f, colorBlack,
+                                   rgm.whiteMaterial);
             R_AddCmdDrawStretchPic(0.0f, height - bar, width, bar, 0.0f, 0.0f, 1.0f, 1.0f, colorBlack,
                                    rgm.whiteMaterial);
         }
     }
-    R_AddCmdDrawStretchPic(width * 0.5f - pictureWidth * 0.5f, height * 0.5f - pictureHalfHeight, pictureWidth,
-                           2.0f * pictureHalfHeight, 0.0f, 0.0f, 1.0f, 1.0f, colorWhite, rgm.cinematicMaterial);
+    R_AddCmdDrawStretchPic(width * 0.5f - pictureWidth * 0.5f, height * 0.5f - pictureHalfHeight,
+                           pictureWidth, 2.0f * pictureHalfHeight, 0.0f, 0.0f, 1.0f, 1.0f, colorWhite,
+                           rgm.cinematicMaterial);
 }
 
 void RB_DrawBink(const Material* material, float x, float y, float w, float h, float s0, float t0, float s1,

@@ -23,8 +23,9 @@ enum GfxPrimStatsTarget
 
 // Binds an image to texture map `index`; the state's bits: 0-1 wrap s, 2-3 wrap t, 4 magnification
 // linear, 5 minification linear, 6-7 the mip mode.
-void R_SetSampler(GfxCmdBufContext context, unsigned int index, unsigned char samplerState, const GfxImage* image);
+void R_SetSampler(GfxCmdBufContext context, unsigned int index, unsigned char samplerState,
+                  const GfxImage* image);
 void Init2DQuadRender();
 void Finish2DQuadRender();
-void RB_DrawStretchPic(const Material* material, float x, float y, float w, float h, float s0, float t0, float s1,
-                       float t1, unsigned int color, GfxPrimStatsTarget statsTarget);
+void RB_DrawStretchPic(const Material* material, float x, float y, float w, float h, float s0, float t0,
+                       float s1, float t1, unsigned int color, GfxPrimStatsTarget statsTarget);

@@ -173,16 +173,16 @@ TEST_F(CinematicPipeTest, TheMovieQuadsStagesRegistersAndVerticesOnThePipe)
         EXPECT_EQ(st->tevRegister[1][ch], c0[ch]) << ch;
 
     // The four stages' combiners: inputs a, b, c, d, then bias, subtract, clamp, scale and output.
-    auto env = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t sub, uint32_t clamp, uint32_t scale) {
-        return d | c << 4 | b << 8 | a << 12 | sub << 18 | clamp << 19 | scale << 20;
-    };
-    auto aenv = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t sub, uint32_t clamp, uint32_t scale) {
-        return d << 4 | c << 7 | b << 10 | a << 13 | sub << 18 | clamp << 19 | scale << 20;
-    };
-    const uint32_t colour[4] = {env(15, 8, 14, 2, 0, 0, 0), env(15, 8, 14, 0, 0, 0, 1), env(15, 8, 12, 0, 0, 1, 0),
-                                env(1, 0, 14, 15, 0, 1, 0)};
-    const uint32_t alpha[4] = {aenv(7, 4, 6, 1, 1, 0, 0), aenv(7, 4, 6, 0, 1, 0, 0), aenv(4, 7, 7, 0, 0, 1, 0),
-                               aenv(7, 7, 7, 5, 0, 1, 0)};
+    auto env =
+        [](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t sub, uint32_t clamp, uint32_t scale)
+    { return d | c << 4 | b << 8 | a << 12 | sub << 18 | clamp << 19 | scale << 20; };
+    auto aenv =
+        [](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t sub, uint32_t clamp, uint32_t scale)
+    { return d << 4 | c << 7 | b << 10 | a << 13 | sub << 18 | clamp << 19 | scale << 20; };
+    const uint32_t colour[4] = {env(15, 8, 14, 2, 0, 0, 0), env(15, 8, 14, 0, 0, 0, 1),
+                                env(15, 8, 12, 0, 0, 1, 0), env(1, 0, 14, 15, 0, 1, 0)};
+    const uint32_t alpha[4] = {aenv(7, 4, 6, 1, 1, 0, 0), aenv(7, 4, 6, 0, 1, 0, 0),
+                               aenv(4, 7, 7, 0, 0, 1, 0), aenv(7, 7, 7, 5, 0, 1, 0)};
     for (int s = 0; s < 4; ++s)
     {
         EXPECT_EQ(st->bp[0xC0 + 2 * s], colour[s]) << "stage " << s;
@@ -265,8 +265,8 @@ TEST_F(CinematicPipeTest, TheStagesTurnYCrCbIntoColourAsTheirTableComputes)
     const struct
     {
         uint8_t y, cr, cb;
-    } cases[] = {{0, 128, 128},   {60, 128, 128},  {128, 128, 128}, {235, 128, 128}, {255, 128, 128},
-                 {128, 200, 128}, {128, 60, 128},  {128, 128, 200}, {128, 128, 60},  {81, 90, 240},
+    } cases[] = {{0, 128, 128},   {60, 128, 128}, {128, 128, 128}, {235, 128, 128}, {255, 128, 128},
+                 {128, 200, 128}, {128, 60, 128}, {128, 128, 200}, {128, 128, 60},  {81, 90, 240},
                  {145, 54, 34},   {41, 240, 110}, {200, 150, 100}};
     for (const auto& c : cases)
     {
@@ -368,7 +368,8 @@ TEST_F(CinematicLetterboxTest, BarsOfAnEighthOnFourByThreeAWiderPictureWithTheFl
          "bink 0 60 640 360 0 0 1 1 rgba(255 255 255 255) material=cinematic\n"},
         {640, 480, 4.0f / 3.0f, CINEMATIC_FLAG_WIDEN,
          "beginshared\nbink -106.667 0 853.333 480 0 0 1 1 rgba(255 255 255 255) material=cinematic\n"},
-        {854, 480, 16.0f / 9.0f, 0, "beginshared\nbink 0 0 854 480 0 0 1 1 rgba(255 255 255 255) material=cinematic\n"},
+        {854, 480, 16.0f / 9.0f, 0,
+         "beginshared\nbink 0 0 854 480 0 0 1 1 rgba(255 255 255 255) material=cinematic\n"},
         {854, 480, 16.0f / 9.0f, CINEMATIC_FLAG_WIDEN,
          "beginshared\nbink 0 0 854 480 0 0 1 1 rgba(255 255 255 255) material=cinematic\n"},
     };

@@ -126,7 +126,8 @@ TEST_F(CinematicTest, TheThreadStepsThroughItsFiveHandOffStates)
             Sys_ResetCinematicsThreadOutstandingRequestEvent();
             Sys_SetCinematicsHostOutstandingRequestEvent();
         }
-        EXPECT_EQ(Sys_WaitForCinematicsThreadOutstandingRequestEventTimeout(s.answers ? 5000 : 50) != 0, s.answers)
+        EXPECT_EQ(Sys_WaitForCinematicsThreadOutstandingRequestEventTimeout(s.answers ? 5000 : 50) != 0,
+                  s.answers)
             << s.answer;
         EXPECT_EQ(g_cinematicThreadState.load(), s.answer);
     }
@@ -295,7 +296,8 @@ TEST_F(CinematicTest, ANearlyEmptyReadBufferPausesTheMovieUnlessItIsSynchronousO
         MovieHostClearCallLog();
         movies->Step();
         EXPECT_EQ(R_Cinematic_IsUnderrun(), c.underrun) << c.flags;
-        EXPECT_EQ(Calls({"BinkPause"}), c.underrun ? std::vector<std::string>{"BinkPause 1"} : std::vector<std::string>{})
+        EXPECT_EQ(Calls({"BinkPause"}),
+                  c.underrun ? std::vector<std::string>{"BinkPause 1"} : std::vector<std::string>{})
             << c.flags;
         // A full buffer goes on.
         MovieHostSetReadBufferUsed(1 << 30);
@@ -320,7 +322,8 @@ TEST_F(CinematicTest, TheDiscGoesBackToTheLoaderAboveNinetyFivePercentAndIsTaken
     {
         uint32_t percent;
         bool discTaken;
-    } steps[] = {{24, true}, {50, true}, {95, true}, {96, false}, {50, false}, {25, false}, {24, true}, {90, true}};
+    } steps[] = {{24, true},  {50, true},  {95, true}, {96, false},
+                 {50, false}, {25, false}, {24, true}, {90, true}};
     for (const auto& s : steps)
     {
         MovieHostSetReadBufferUsed((uint64_t(io) * s.percent + 99) / 100);
@@ -380,8 +383,8 @@ TEST_F(CinematicTest, RawFileMoviesAreSwappedOnceAndRefusedWhenNotWholeWordsOrSh
         EXPECT_TRUE(R_Cinematic_IsFinished()) << r.name;
         EXPECT_FALSE(R_Cinematic_IsStarted()) << r.name;
         EXPECT_TRUE(Calls({"BinkOpen"}).empty()) << r.name;
-        EXPECT_TRUE(ConsoleHistoryHolds(std::string("R_Cinematic_BinkOpen '") + r.name + "' failed: " + r.reason +
-                                        "; trying default."))
+        EXPECT_TRUE(ConsoleHistoryHolds(std::string("R_Cinematic_BinkOpen '") + r.name +
+                                        "' failed: " + r.reason + "; trying default."))
             << r.name;
     }
     const RawFile* odd = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "bik/odd.bik", false, 0).rawfile;
@@ -392,10 +395,11 @@ TEST_F(CinematicTest, AMissingMovieFallsBackToDefault)
 {
     MovieHostClearCallLog();
     ASSERT_TRUE(movies->Play("absent", SYNC | LOOP));
-    EXPECT_EQ(Calls({"BinkOpen"}),
-              (std::vector<std::string>{"BinkOpen video/absent.bik 0x01104400", "BinkOpen video/default.bik 0x01104400"}));
-    EXPECT_TRUE(ConsoleHistoryHolds("R_Cinematic_BinkOpen 'absent' failed: BinkOpen: the movie's file is not on the "
-                                    "disc; trying default."));
+    EXPECT_EQ(Calls({"BinkOpen"}), (std::vector<std::string>{"BinkOpen video/absent.bik 0x01104400",
+                                                             "BinkOpen video/default.bik 0x01104400"}));
+    EXPECT_TRUE(
+        ConsoleHistoryHolds("R_Cinematic_BinkOpen 'absent' failed: BinkOpen: the movie's file is not on the "
+                            "disc; trying default."));
     EXPECT_STREQ(cinematicGlob.currentCinematicName, "absent");
 
     // Neither opens: finished at once, black.
@@ -403,7 +407,8 @@ TEST_F(CinematicTest, AMissingMovieFallsBackToDefault)
     R_Cinematic_StartPlayback("m", SYNC, 1.0f);
     movies->Step();
     EXPECT_TRUE(R_Cinematic_IsFinished());
-    EXPECT_TRUE(ConsoleHistoryHolds("R_Cinematic_BinkOpen 'm' failed: BinkOpen: scripted; not playing movie."));
+    EXPECT_TRUE(
+        ConsoleHistoryHolds("R_Cinematic_BinkOpen 'm' failed: BinkOpen: scripted; not playing movie."));
     EXPECT_EQ(gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_Y], rgi.blackImage);
     EXPECT_EQ(gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_CR], rgi.grayImage);
 }
@@ -421,8 +426,8 @@ TEST_F(CinematicTest, FrameTexturesTheirHunkCannotHoldFailTheOpenWhichTriesDefau
     EXPECT_EQ(Calls({"BinkOpen", "BinkClose"}),
               (std::vector<std::string>{"BinkOpen video/big.bik 0x01104400", "BinkClose",
                                         "BinkOpen video/default.bik 0x01104400"}));
-    EXPECT_TRUE(ConsoleHistoryHolds(
-        "R_Cinematic_BinkOpen 'big' failed: the movie's frames do not fit its texture memory; trying default."));
+    EXPECT_TRUE(ConsoleHistoryHolds("R_Cinematic_BinkOpen 'big' failed: the movie's frames do not fit its "
+                                    "texture memory; trying default."));
     // Every plane the library decodes into lies inside the texture hunk.
     const CinematicHunk& hunk = cinematicGlob.textureSets[cinematicGlob.activeTextureSet].textureHunk;
     for (const BINKFRAMEPLANESET& set : cinematicGlob.binkTextureSet.bink_buffers.Frames)
