@@ -19,6 +19,13 @@ MoviePlayback::MoviePlayback(DiscFlashFolders& folders) : folders_(folders)
 
 MoviePlayback::~MoviePlayback()
 {
+    // The thread goes with the playback: fixtures that do not reset the host would otherwise leave it
+    // answering the next test's hand-offs beside that test's own.
+    if (OSThread* thread = threadId[THREAD_CONTEXT_CINEMATIC])
+    {
+        OSCancelThread(thread);
+        threadId[THREAD_CONTEXT_CINEMATIC] = nullptr;
+    }
     R_Cinematic_ResetForTest();
     OSHostSetVirtualClock(false);
     MovieHostResetForTest();
