@@ -38,7 +38,7 @@ constexpr float LOGO_MAX_SECONDS = 86400.0f;
 
 bool IsPlaying(const char* name)
 {
-    return !I_stricmp(R_Cinematic_GetPlaybackName(), name);
+    return !I_stricmp(R_Cinematic_GetCurrentCinematicName(), name);
 }
 
 // Seconds as whole milliseconds, rounded; what is not a number or below 0 is 0.

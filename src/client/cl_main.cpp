@@ -223,6 +223,8 @@ void CL_AllocatePerLocalClientMemory()
 
 void CL_FreePerLocalClientMemory()
 {
+    // The movie memory goes first: it may lie above the records in the high end.
+    R_Cinematic_FreeMemory();
     if (cl_maxLocalClients <= 0)
         return;
     cl_maxLocalClients = 0;

@@ -19,14 +19,16 @@ static char kxLastAllocName[256];
 // One simulated processor runs one engine thread at a time and switches only at waits, sleeps, yields
 // and the other OS switch points. Most sections hold no such point, so there is nothing to lock; the
 // printing, error, key-binding and physics sections are held across work that may wait, and are real
-// locks. An OS mutex gives up the processor while it waits, so no host lock is held across a switch.
+// locks. So are the movie sections: the host step holds one across its waits for the movie thread, and
+// the request fields they guard are shared with that thread. An OS mutex gives up the processor while it waits, so no host lock is held across a switch.
 // An interrupt cannot wait: it runs between threads and takes none of them.
 static OSMutex s_sectionLocks[CRITSECT_COUNT];
 
 static bool Sys_IsLockedSection(CriticalSection critSect)
 {
     return critSect == CRITSECT_CONSOLE || critSect == CRITSECT_COM_ERROR ||
-           critSect == CRITSECT_KEY_BINDINGS || critSect == CRITSECT_PHYSICS;
+           critSect == CRITSECT_KEY_BINDINGS || critSect == CRITSECT_PHYSICS || critSect == CRITSECT_CINEMATIC ||
+           critSect == CRITSECT_CINEMATIC_TARGET_CHANGE_COMMAND;
 }
 
 void Sys_EnterCriticalSection(CriticalSection critSect)

@@ -48,5 +48,3 @@ bool CG_CheckPlayerForLowClip(const cg_s* cgameGlob);
 void CG_SetupFlameFX(int localClientNum, int on);
 void CG_PlayRumbleOnClient(int localClientNum, const char* rumbleName);
 void IN_CameraLockToggle();
-// Whether a movie has been asked for and has not started yet.
-bool R_Cinematic_IsPending();

@@ -23,7 +23,3 @@ const char* UI_SafeTranslateString(const char* reference)
     return reference;
 }
 
-bool R_Cinematic_IsPending()
-{
-    return false;
-}

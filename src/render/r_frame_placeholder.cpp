@@ -7,4 +7,3 @@ void R_InitSceneBuffers() {}
 
 void R_CreateDynamicBuffers() {}
 
-void R_Cinematic_Init() {}

@@ -10,6 +10,7 @@
 #include "game/g_main.h"
 #include "platform/sys_services.h"
 #include "render/r_backend_data.h"
+#include "render/r_cinematic.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "render/r_stream.h"
@@ -284,6 +285,7 @@ void R_ResetForTest()
     r_glob.screenUpdateNotify = 0;
     r_glob.remoteScreenUpdateNesting = 0;
     r_glob.backEndFrameCount = 0;
+    R_Cinematic_ResetForTest();
     rg = r_globals_t{};
     memset(&rgp, 0, sizeof(rgp));
     R_ForgetWindowForTest();

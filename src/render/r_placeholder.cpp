@@ -1,5 +1,5 @@
 // The renderer's entry points that the engine core reaches, with the least behaviour until the parts of
-// the renderer that own them are built: it plays no movie.
+// the renderer that own them are built.
 #include "render/render.h"
 
 #include "core/call_trace.h"
@@ -9,16 +9,7 @@
 #include "platform/sys_services.h"
 #include "render/r_dvars.h"
 
-void R_Cinematic_AllocateMemory() {}
-
-void R_Cinematic_UpdateFrame()
-{
-    COM_TRACE_CALL();
-}
-
 void R_ShutdownWii()
 {
     COM_TRACE_CALL();
 }
-
-void R_Cinematic_EnableSound(bool enable) {}

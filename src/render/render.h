@@ -49,39 +49,21 @@ void R_Cinematic_AllocateMemory();
 void R_Cinematic_UpdateFrame();
 // Shuts the graphics down before the program returns to the resident loader.
 void R_ShutdownWii();
-// Queues the next movie by name with playback flags; unset queues the empty name with flags 0.
+// Movies: requests, queries and the frame drawn over the display.
 void R_Cinematic_SetNextPlayback(const char* name, unsigned int playbackFlags);
 void R_Cinematic_UnsetNextPlayback();
 void R_Cinematic_StopPlayback();
-// Starts a movie now with playback flags and a volume.
+// Requests a movie with playback flags and a volume of 0..1; the movie thread opens it at the next update.
 void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume);
-// Whether the queued next movie of a sequence may start, and starting it.
+// Whether a next movie of a sequence is queued, and requesting it.
 bool R_Cinematic_IsNextReady();
 void R_Cinematic_StartNextPlayback();
 bool R_Cinematic_IsFinished();
-// The name of the movie that plays now; empty when none.
-const char* R_Cinematic_GetPlaybackName();
+bool R_Cinematic_IsPending();
+// The name of the movie most recently requested; empty after a stop.
+const char* R_Cinematic_GetCurrentCinematicName();
 // Queues the movie's current frame over the display, letterboxed.
-void R_Cinematic_DrawStretchPic_Letterboxed();
-// Until movies play: the queued movie, the stops asked for and the movie started last. The decoding
-// library is absent, so a movie fails to open and counts as finished at once, unless a test lets it open.
-struct CinematicStandIn
-{
-    char nextName[64];
-    unsigned int nextFlags;
-    int stops;
-    char playingName[64] = {};
-    unsigned int playingFlags = 0;
-    float volume = 0.0f;
-    int starts = 0;
-    bool started = false;
-    bool finished = false;
-    bool opens = false; // the next start opens its movie, which then plays until finished is set
-    bool underrun = false; // the decoder fell behind on this update
-};
-#ifdef BRANDVELL_TEST_HOOKS
-CinematicStandIn& R_Cinematic_StandIn();
-#endif
+void R_Cinematic_DrawStretchPic_Letterboxed(int localClientNum = 0);
 Material* Material_RegisterHandle(const char* name, int imageTrack);
 // The pixels of the image of the first entry of the material's texture table and, in bytes, how many
 // there are; null (and 0) for a null material or one without an image.
@@ -89,10 +71,8 @@ const unsigned char* Material_FirstImagePixels(const Material* material, int* by
 void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
                             const float* color, Material* material);
 bool R_Cinematic_IsStarted();
-// Whether the playing movie's decoder fell behind on this update.
+// Whether the playing movie's read buffer ran nearly empty on this update.
 bool R_Cinematic_IsUnderrun();
-// Starts a movie at once with playback flags and a volume of 0..1.
-void R_Cinematic_StartPlayback(const char* name, unsigned int playbackFlags, float volume);
 void R_Cinematic_FreeMemory();
 // The texture-stream and geometry-stream memory of a level, set up once it has loaded.
 void R_StreamAlloc_InitMemory();

@@ -36,6 +36,13 @@ constexpr int CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS = 21;
 // The game time: its fourth component is the time in seconds.
 constexpr int CONST_SRC_CODE_GAMETIME = 18;
 constexpr int TEXTURE_SRC_CODE_RESOLVED_POST_SUN = 21;
+// The movie frame the host step binds: its planes and the two offset textures.
+constexpr int TEXTURE_SRC_CODE_CINEMATIC_Y = 22;
+constexpr int TEXTURE_SRC_CODE_CINEMATIC_CR = 23;
+constexpr int TEXTURE_SRC_CODE_CINEMATIC_CB = 24;
+constexpr int TEXTURE_SRC_CODE_CINEMATIC_A = 25;
+constexpr int TEXTURE_SRC_CODE_CINEMATIC_YA_DESWIZZLE = 26;
+constexpr int TEXTURE_SRC_CODE_CINEMATIC_CRCB_DESWIZZLE = 27;
 
 struct GfxCmdBufInput
 {

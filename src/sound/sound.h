@@ -9,6 +9,9 @@ bool SND_PauseAllSounds(); // true when sound was already paused
 void SND_UnpauseAllSounds();
 void SND_FadeOut(int msec);
 void SND_FadeIn();
+// A movie starts (a volume above 0 puts the sound in its movie state) and ends.
+void SND_NotifyCinematicStart(float volume);
+void SND_NotifyCinematicEnd();
 enum snd_stopsounds_arg_t
 {
     SND_STOP_ALL = 0,

@@ -6,6 +6,8 @@
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
+#include "host/movie/movie_control.h"
+#include "render/r_cinematic.h"
 #include "render/r_draw2d.h"
 #include "render/render.h"
 
@@ -78,25 +80,31 @@ TEST_F(CinematicTest, LogoWithoutFadesOrWithWrongArgumentsIsSafe)
 
 TEST_F(CinematicTest, CinematicFlagsAndStates)
 {
+    Movies();
     Dvar_SetBoolByName("com_introPlayed", false);
+    MovieHostClearCallLog();
     Run(CL_PlayCinematic_f, "cinematic intro 3");
     EXPECT_EQ(clientUIActives[0].connectionState, CA_CINEMATIC);
-    EXPECT_STREQ(R_Cinematic_StandIn().playingName, "intro");
-    EXPECT_EQ(R_Cinematic_StandIn().playingFlags, 5u);
+    EXPECT_STREQ(R_Cinematic_GetCurrentCinematicName(), "intro");
+    EXPECT_EQ(cinematicGlob.playbackFlags, 5u);
+    Movies().Step();
+    EXPECT_EQ(MovieCalls("BinkOpen"), std::vector<std::string>{"BinkOpen video/intro.bik 0x01104400"});
 
     clientUIActives[0].connectionState = CA_DISCONNECTED;
     Run(CL_PlayUICinematic_f, "ui_cinematic menu_loop 3");
     EXPECT_EQ(clientUIActives[0].connectionState, CA_UICINEMATIC);
-    EXPECT_EQ(R_Cinematic_StandIn().playingFlags, 5u + 0x2 + 0x80);
-    EXPECT_EQ(R_Cinematic_StandIn().volume, 0.0f);
+    EXPECT_EQ(cinematicGlob.playbackFlags, 5u + 0x2 + 0x80);
+    EXPECT_EQ(cinematicGlob.playbackVolume, 0.0f);
+    Movies().Step();
 
-    // The same menu movie again is left playing.
-    const int starts = R_Cinematic_StandIn().starts;
+    // The same menu movie again is left playing, and a command without a movie starts none.
+    MovieHostClearCallLog();
     Run(CL_PlayUICinematic_f, "ui_cinematic MENU_LOOP");
-    EXPECT_EQ(R_Cinematic_StandIn().starts, starts);
-
     Run(CL_PlayCinematic_f, "cinematic");
-    EXPECT_EQ(R_Cinematic_StandIn().starts, starts);
+    Movies().Step();
+    EXPECT_TRUE(MovieCalls("BinkOpen").empty());
+    EXPECT_TRUE(MovieCalls("BinkClose").empty());
+    EXPECT_TRUE(R_Cinematic_IsStarted());
 }
 
 TEST_F(CinematicTest, CinematicAfterTheFirstLevelDoesNothing)
@@ -104,37 +112,49 @@ TEST_F(CinematicTest, CinematicAfterTheFirstLevelDoesNothing)
     Dvar_SetBoolByName("com_introPlayed", true);
     Run(CL_PlayCinematic_f, "cinematic intro");
     EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
-    EXPECT_EQ(R_Cinematic_StandIn().starts, 0);
+    EXPECT_FALSE(R_Cinematic_IsPending());
     Dvar_SetBoolByName("com_introPlayed", false);
 }
 
 TEST_F(CinematicTest, UnskippableMovieIgnoresAStopUntilItFinishes)
 {
+    Movies();
     Dvar_SetBoolByName("com_introPlayed", false);
-    R_Cinematic_StandIn().opens = true;
     Run(CL_PlayUnskippableCinematic_f, "unskippablecinematic intro");
     ASSERT_EQ(clientUIActives[0].connectionState, CA_CINEMATIC);
+    Movies().Step();
+    ASSERT_TRUE(R_Cinematic_IsStarted());
 
     SCR_StopCinematic(0);
     CL_StopLogoOrCinematic(0);
     EXPECT_EQ(clientUIActives[0].connectionState, CA_CINEMATIC);
-    EXPECT_EQ(R_Cinematic_StandIn().stops, 0);
+    EXPECT_STREQ(R_Cinematic_GetCurrentCinematicName(), "intro");
 
     // Its end stops it from the screen update.
-    R_Cinematic_StandIn().finished = true;
+    for (int i = 0; i < 10 && !R_Cinematic_IsFinished(); ++i)
+        Movies().Step();
+    ASSERT_TRUE(R_Cinematic_IsFinished());
     SCR_DrawCinematic(0);
     EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
-    EXPECT_EQ(R_Cinematic_StandIn().stops, 1);
+    EXPECT_STREQ(R_Cinematic_GetCurrentCinematicName(), "");
+    MovieHostClearCallLog();
+    Movies().Step();
+    EXPECT_EQ(MovieCalls("BinkClose"), std::vector<std::string>{"BinkClose"});
 }
 
 TEST_F(CinematicTest, SkippedMovieRunsTheNextMap)
 {
+    Movies();
     Dvar_SetBoolByName("com_introPlayed", false);
-    R_Cinematic_StandIn().opens = true;
     Run(CL_PlayCinematic_f, "cinematic intro");
+    Movies().Step();
+    ASSERT_TRUE(R_Cinematic_IsStarted());
     SCR_StopCinematic(0);
     EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
-    EXPECT_EQ(R_Cinematic_StandIn().stops, 1);
+    MovieHostClearCallLog();
+    Movies().Step();
+    EXPECT_EQ(MovieCalls("BinkClose"), std::vector<std::string>{"BinkClose"});
+    EXPECT_FALSE(R_Cinematic_IsStarted());
 }
 
 struct PlaylistCase

@@ -8,6 +8,7 @@
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
 #include "database/database.h"
+#include "render/r_cinematic.h"
 #include "render/render.h"
 #include "server/msg.h"
 #include "server/net_loopback.h"
@@ -136,7 +137,7 @@ class MapLoadingTest : public DvarTestOn<DatabaseTest>
         clientUIActives[0] = {};
         cls = {};
         CL_ResetClientPortMap();
-        R_Cinematic_StandIn() = {};
+        R_Cinematic_ResetForTest();
         Dvar_RegisterFloat("snd_volume", 0.5f, 0.0f, 1.0f, 0, "volume");
         Dvar_RegisterFloat("snd_cinematicVolumeScale", 0.5f, 0.0f, 1.0f, 0, "movie volume");
         Dvar_RegisterString("nextmap", "", 0, "next map");
@@ -158,9 +159,9 @@ class MapLoadingTest : public DvarTestOn<DatabaseTest>
     // The map's movie, or "-" when none started.
     std::string MovieOf(const char* map, bool restart = false)
     {
-        R_Cinematic_StandIn() = {};
+        R_Cinematic_ResetForTest();
         CL_MapLoading(map, restart);
-        return R_Cinematic_StandIn().starts ? R_Cinematic_StandIn().playingName : "-";
+        return cinematicGlob.targetCinematicChanged ? R_Cinematic_GetCurrentCinematicName() : "-";
     }
 };
 
@@ -170,8 +171,8 @@ TEST_F(MapLoadingTest, LoadingMovieFollowsTheMapAndTheSettings)
         "getmapname pel2 strcmp ! if cin_pel2 play then getmapname credits strcmp ! if cin_credits "
         "play then cin_default play");
     EXPECT_EQ(MovieOf("pel1"), "cin_default");
-    EXPECT_EQ(R_Cinematic_StandIn().playingFlags, 5u);
-    EXPECT_FLOAT_EQ(R_Cinematic_StandIn().volume, 0.25f);
+    EXPECT_EQ(cinematicGlob.playbackFlags, 5u);
+    EXPECT_FLOAT_EQ(cinematicGlob.playbackVolume, 0.25f);
     EXPECT_EQ(MovieOf("pel2a"), "cin_pel2");
     EXPECT_EQ(MovieOf("pel2b"), "-");
     EXPECT_EQ(MovieOf("credits"), "-");

@@ -308,7 +308,7 @@ TEST_F(ClientStartTest, StartMultiplayerRunsTheLoaderSequenceToTheHostsExit)
     EXPECT_TRUE(quit);
     std::vector<std::string> trace(com_callTrace, com_callTrace + com_callTraceCount);
     EXPECT_EQ(trace,
-              (std::vector<std::string>{"SCR_StopCinematic", "R_Cinematic_UpdateFrame", "R_ShutdownWii"}));
+              (std::vector<std::string>{"SCR_StopCinematic", "R_ShutdownWii"}));
 }
 
 // ---- local clients --------------------------------------------------------------------------------------

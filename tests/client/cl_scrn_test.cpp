@@ -10,6 +10,7 @@
 #include "core/com_print.h"
 #include "host/os/os.h"
 #include "render/r_draw2d.h"
+#include "render/r_material.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -35,15 +36,19 @@ TEST_P(ScreenFieldTest, DrawsWhatTheStateShows)
     const FieldCase& c = GetParam();
     clientUIActives[0].connectionState = c.state;
     ui_isFullscreen = c.fullscreen;
-    // A movie that plays and a logo in the middle of its full brightness.
-    R_Cinematic_StandIn().started = true;
-    R_Cinematic_StandIn().finished = false;
+    // A movie that plays and a logo in the middle of its full brightness; the renderer's materials of the
+    // movie's frame and its bars as its registration sets them.
+    ASSERT_TRUE(Movies().Play("menu_loop", 0x1 | 0x2));
+    const r_material_globals_t savedMaterials = rgm;
+    rgm.whiteMaterial = Material_RegisterHandle("white", 3);
+    rgm.cinematicMaterial = Material_RegisterHandle("cinematic", 3);
     cls.logo = {
         0, 4000, 1000, 1000, {Material_RegisterHandle("logo1", 3), Material_RegisterHandle("logo2", 3)}};
     cls.realtime = 2000;
     UI_SetMap("mp_sample", "sp");
 
     SCR_UpdateScreen();
+    rgm = savedMaterials;
 
     EXPECT_EQ(FieldDraws(), c.draws) << "state " << c.state
                                      << (c.fullscreen ? " under a full-screen menu" : "");
@@ -52,7 +57,8 @@ TEST_P(ScreenFieldTest, DrawsWhatTheStateShows)
 }
 
 const Draws kClear = {"clear"};
-const Draws kMovie = {"clear", "pic:$cinematic"};
+// On the fixture's 4:3 display the movie is letterboxed: two black bars and the frame.
+const Draws kMovie = {"clear", "pic:white", "pic:white", "bink"};
 const Draws kConnect = {"clear", "text:menu 0", "text:connect mp_sample"};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,8 @@
 #include "client/cl_viewport.h"
 #include "client/client.h"
 #include "core/com_print.h"
+#include "host/movie/movie_control.h"
+#include "render/r_cinematic.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "render/render.h"
@@ -55,8 +57,8 @@ void ClientFixture::SetUp()
     updateScreenCalled = 0;
     cin_skippable = true;
     gInitialSaveState = 4;
-    R_Cinematic_StandIn() = {};
-    R_Cinematic_StandIn().finished = true;
+    R_Cinematic_ResetForTest();
+    MovieHostResetForTest();
     R_ClearDrawLog();
     ui_isFullscreen = 0;
     ui_activeMenu = UIMENU_NONE;
@@ -71,8 +73,37 @@ void ClientFixture::SetUp()
     GfxDefaults_Load();
 }
 
+MoviePlayback& ClientFixture::Movies()
+{
+    if (!m_movies)
+    {
+        m_movieDisc = std::make_unique<DiscFlashFolders>();
+        m_movies = std::make_unique<MoviePlayback>(*m_movieDisc);
+        MovieDescription intro;
+        intro.frameRate = 60;
+        intro.frameCount = 4;
+        m_movies->WriteMovie("intro", intro);
+        m_movies->WriteMovie("menu_loop", MovieDescription{});
+        m_movies->WriteMovie("default", MovieDescription{});
+        // The read buffer full: no underrun pauses these movies.
+        MovieHostSetReadBufferUsed(1 << 30);
+    }
+    return *m_movies;
+}
+
+std::vector<std::string> ClientFixture::MovieCalls(const char* prefix)
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : MovieHostCallLog())
+        if (line.rfind(prefix, 0) == 0)
+            calls.push_back(line);
+    return calls;
+}
+
 void ClientFixture::TearDown()
 {
+    m_movies.reset();
+    m_movieDisc.reset();
     GfxDefaults_Unload();
     TestLoop_DrainAll();
     clients = nullptr;

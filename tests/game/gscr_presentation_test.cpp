@@ -4,6 +4,7 @@
 
 #include "bgame/bg_public.h"
 #include "client/client.h"
+#include "render/r_cinematic.h"
 #include "render/render.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ class GScrPresentationTest : public GScrCallTest
         GScrCallTest::SetUp();
         if (!missionGlobals[0])
             CL_RegisterMissionGlobals();
-        R_Cinematic_StandIn() = {};
+        R_Cinematic_ResetForTest();
         Dvar_SetInt(g_reloading, 0);
         Dvar_SetFloat(g_changelevel_time, 0.0f);
         Dvar_SetBool(g_earthquakeEnable, true);
@@ -239,25 +240,28 @@ TEST_F(GScrPresentationTest, InGameMoviesQueueWithTheirFlags)
     {
         const Case& c = cases[i];
         SCOPED_TRACE(c.builtin);
-        R_Cinematic_StandIn() = {"before", 99, 0};
+        R_Cinematic_SetNextPlayback("before", 99);
         Run(3 * i);
-        EXPECT_STREQ(R_Cinematic_StandIn().nextName, "intro");
-        EXPECT_EQ(R_Cinematic_StandIn().nextFlags, c.flags);
-        R_Cinematic_StandIn() = {"before", 99, 0};
+        EXPECT_STREQ(cinematicGlob.nextCinematicName, "intro");
+        EXPECT_EQ(cinematicGlob.nextCinematicPlaybackFlags, c.flags);
+        R_Cinematic_SetNextPlayback("before", 99);
         Run(3 * i + 1);
         EXPECT_TRUE(RaisedOnce(c.countError)) << PrintHistory();
         Run(3 * i + 2);
         EXPECT_TRUE(RaisedOnce("cinematic name may hold only")) << PrintHistory();
-        EXPECT_STREQ(R_Cinematic_StandIn().nextName, "before");
+        EXPECT_STREQ(cinematicGlob.nextCinematicName, "before");
     }
+    // A stop asks for no movie.
+    R_Cinematic_StartPlayback("playing", 0, 1.0f);
     Run(3 * std::size(cases));
-    EXPECT_STREQ(R_Cinematic_StandIn().nextName, "");
-    EXPECT_EQ(R_Cinematic_StandIn().nextFlags, 0u);
-    EXPECT_EQ(R_Cinematic_StandIn().stops, 1);
+    EXPECT_STREQ(cinematicGlob.nextCinematicName, "");
+    EXPECT_EQ(cinematicGlob.nextCinematicPlaybackFlags, 0u);
+    EXPECT_STREQ(R_Cinematic_GetCurrentCinematicName(), "");
+    R_Cinematic_StartPlayback("playing", 0, 1.0f);
     Run(3 * std::size(cases) + 1);
     EXPECT_TRUE(RaisedOnce("stopcinematicingame takes no parameters: stopcinematicingame()\n"))
         << PrintHistory();
-    EXPECT_EQ(R_Cinematic_StandIn().stops, 1);
+    EXPECT_STREQ(R_Cinematic_GetCurrentCinematicName(), "playing");
 }
 
 TEST_F(GScrPresentationTest, EarthquakesShakeEveryoneOrOnePlayer)

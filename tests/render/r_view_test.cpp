@@ -6,12 +6,15 @@
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
 #include "core/q_math.h"
+#include "host/movie/movie_control.h"
 #include "render/r_backend_data.h"
+#include "render/r_cinematic.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "render/r_init.h"
 #include "render/render.h"
 #include "support/gfx_defaults.h"
+#include "support/movie_playback.h"
 #include "render/r_view.h"
 
 #include <gtest/gtest.h>
@@ -429,17 +432,14 @@ class CineWarningTest : public ViewParmsTest
         // The console font comes from the graphics defaults.
         GfxDefaults_Load();
         cg_draw2D = Dvar_RegisterBool("cg_draw2D", true, 0, "Draw 2D screen elements");
-        savedCinematic = R_Cinematic_StandIn();
     }
     void TearDown() override
     {
-        R_Cinematic_StandIn() = savedCinematic;
         R_ClearDrawLog();
         GfxDefaults_Unload();
         ViewParmsTest::TearDown();
     }
     const dvar_s* cg_draw2D = nullptr;
-    CinematicStandIn savedCinematic{};
 };
 
 TEST_F(CineWarningTest, AMovieUnderTheStatisticsMonitorShowsItsWarningAndItsUnderrun)
@@ -458,12 +458,25 @@ TEST_F(CineWarningTest, AMovieUnderTheStatisticsMonitorShowsItsWarningAndItsUnde
         {true, false, true, true, nullptr},
         {true, true, false, false, nullptr},
     };
+    DiscFlashFolders folders;
+    MoviePlayback movies(folders);
+    movies.WriteMovie("cine", MovieDescription{});
     for (const auto& c : cases)
     {
         Dvar_SetBool(Dvar_FindVar("com_statmon"), c.statmon);
         Dvar_SetBool(cg_draw2D, c.draw2D);
-        R_Cinematic_StandIn().started = c.started;
-        R_Cinematic_StandIn().underrun = c.underrun;
+        // A looping movie on the disc; a read buffer found empty by the update is an underrun.
+        MovieHostSetReadBufferUsed(1 << 30);
+        if (c.started)
+            ASSERT_TRUE(R_Cinematic_IsStarted() || movies.Play("cine", CINEMATIC_FLAG_LOOP));
+        else
+        {
+            R_Cinematic_StopPlayback();
+            movies.Step();
+        }
+        MovieHostSetReadBufferUsed(c.underrun ? 0 : 1 << 30);
+        movies.Step();
+        ASSERT_EQ(R_Cinematic_IsUnderrun(), c.started && c.underrun);
         R_ClearDrawLog();
         R_BeginSharedCmdList();
         R_DrawCineWarning();

@@ -17,6 +17,7 @@
 #include "game/g_main.h"
 #include "game/g_random.h"
 #include "game/g_save_memory.h"
+#include "render/r_cinematic.h"
 #include "render/render.h"
 #include "script/scr_gamevars.h"
 #include "script/scr_stringlist.h"
@@ -319,8 +320,8 @@ TEST_F(SvSaveLevelTest, ALoadCancelsTheQueuedMovieAndGivesThePhysicsTheLevelTime
 
     Com_ClearCallTrace();
     Load(filename);
-    EXPECT_STREQ(R_Cinematic_StandIn().nextName, "");
-    EXPECT_EQ(R_Cinematic_StandIn().nextFlags, 0u);
+    EXPECT_STREQ(cinematicGlob.nextCinematicName, "");
+    EXPECT_EQ(cinematicGlob.nextCinematicPlaybackFlags, 0u);
     std::vector<std::string> physicsTimes;
     for (int i = 0; i < com_callTraceCount; ++i)
     {

@@ -8,6 +8,7 @@
 #include "core/kx_glue.h"
 #include "core/threads.h"
 #include "host/loader/loader.h"
+#include "host/movie/movie_control.h"
 #include "platform/sys_services.h"
 #include "render/r_init.h"
 
@@ -81,6 +82,7 @@ void EngineTest::SetUp()
     updateScreenCalled = 0;
     scr_initialized = 0;
     R_ResetForTest();
+    MovieHostResetForTest();
     CG_ResetForTest();
     // The graphics library allocates through the module's callbacks, as the module entry installs them.
     Sys_SetupKXCallbacks(0, 0);
