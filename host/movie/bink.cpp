@@ -87,6 +87,7 @@ struct LibraryState
     BinkMemFree free = nullptr;
     uint32_t ioSize = 0x60000;
     char error[128] = "";
+    std::atomic<bool> recording{false};
     std::vector<std::string> log;
     int64_t scriptedUsed = -1;
     int failOpens = 0;
@@ -105,6 +106,8 @@ LibraryState& State()
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...)
 {
+    if (!State().recording)
+        return;
     char line[320];
     va_list args;
     va_start(args, format);
@@ -734,6 +737,12 @@ void MovieHostReadErrorAtFrame(uint32_t frame)
     State().readErrorFrame = frame;
 }
 
+void MovieHostRecordCalls(bool on)
+{
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().recording = on;
+}
+
 std::vector<std::string> MovieHostCallLog()
 {
     std::lock_guard<std::mutex> guard(State().lock);
@@ -749,6 +758,7 @@ void MovieHostClearCallLog()
 void MovieHostResetForTest()
 {
     std::lock_guard<std::mutex> guard(State().lock);
+    State().recording = false;
     State().log.clear();
     State().scriptedUsed = -1;
     State().failOpens = 0;

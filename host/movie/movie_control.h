@@ -14,8 +14,10 @@ void MovieHostFailOpens(int count, const char* error);
 void MovieHostSkipFrames(const std::vector<uint32_t>& frames);
 // Going on to this frame (counted from 1) sets the movie's ReadError; 0 clears it.
 void MovieHostReadErrorAtFrame(uint32_t frame);
-// Every library call since the last reset, one line each: its name and its arguments.
+// While on, every library call is logged, one line each: its name and its arguments. Off at first.
+void MovieHostRecordCalls(bool on);
+// The calls logged since the last clear or reset.
 std::vector<std::string> MovieHostCallLog();
 void MovieHostClearCallLog();
-// Forgets faults, fills and the log; no movie may be open.
+// Forgets faults, fills and the log and stops logging; no movie may be open.
 void MovieHostResetForTest();

@@ -97,6 +97,7 @@ class MovieTest : public EngineTest
         EngineTest::SetUp();
         DVDInit();
         MovieHostResetForTest();
+        MovieHostRecordCalls(true);
         g_arena = Arena{};
         g_arena.bytes.assign(1 << 20, 0);
         BinkSetMemory(ArenaAlloc, ArenaFree);
