@@ -260,6 +260,12 @@ bool InflatePlane(BinkMovie* movie, Span input, uint8_t* out, uint32_t pitch, ui
     z_stream& zs = movie->zs;
     if (inflateReset(&zs) != Z_OK)
         return false;
+    // Rows that follow each other in memory are one run: inflate fills it in one call.
+    if (pitch == width)
+    {
+        width *= height;
+        height = 1;
+    }
     int piece = 0;
     zs.next_in = const_cast<Bytef*>(input.data[0]);
     zs.avail_in = input.size[0];

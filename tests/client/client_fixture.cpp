@@ -59,6 +59,7 @@ void ClientFixture::SetUp()
     gInitialSaveState = 4;
     R_Cinematic_ResetForTest();
     MovieHostResetForTest();
+    MovieHostRecordCalls(true);
     R_ClearDrawLog();
     ui_isFullscreen = 0;
     ui_activeMenu = UIMENU_NONE;

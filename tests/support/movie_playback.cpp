@@ -13,6 +13,7 @@ MoviePlayback::MoviePlayback(DiscFlashFolders& folders) : folders_(folders)
     DVDInit();
     folders_.MountDisc();
     MovieHostResetForTest();
+    MovieHostRecordCalls(true);
     OSHostSetVirtualClock(true);
     R_Cinematic_Init();
 }

@@ -83,6 +83,7 @@ void EngineTest::SetUp()
     scr_initialized = 0;
     R_ResetForTest();
     MovieHostResetForTest();
+    MovieHostRecordCalls(true);
     CG_ResetForTest();
     // The graphics library allocates through the module's callbacks, as the module entry installs them.
     Sys_SetupKXCallbacks(0, 0);
