@@ -59,6 +59,8 @@ std::vector<uint8_t> MovieBuild(const MovieDescription& d)
         PutBE32(out, entry, uint32_t(start));
         PutBE32(out, entry + 4, uint32_t(out.size() - start));
     }
+    // Whole 32-bit words: a movie kept as a raw file of a zone is byte-swapped a word at a time.
+    out.resize((out.size() + 3) & ~size_t(3));
     PutBE32(out, 4, uint32_t(out.size()));
     return out;
 }

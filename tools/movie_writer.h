@@ -15,5 +15,5 @@ struct MovieDescription
     bool alpha = false;
 };
 
-// The container's bytes; every plane holds MoviePatternSample of its frame.
+// The container's bytes, whole 32-bit words; every plane holds MoviePatternSample of its frame.
 std::vector<uint8_t> MovieBuild(const MovieDescription& description);

@@ -677,6 +677,11 @@ int Sys_WaitForCinematicsHostOutstandingRequestEventTimeout(int msec)
     return Sys_WaitForSingleObjectTimeout(&g_cinematicsHostOutstandingRequestEvent, msec);
 }
 
+void Sys_WaitForCinematicsHostOutstandingRequestEvent()
+{
+    Sys_WaitForSingleObject(&g_cinematicsHostOutstandingRequestEvent);
+}
+
 #ifdef BRANDVELL_TEST_HOOKS
 void Sys_ResetThreadsForTest()
 {

@@ -188,6 +188,7 @@ int Sys_WaitForCinematicsThreadOutstandingRequestEventTimeout(int msec);
 void Sys_SetCinematicsHostOutstandingRequestEvent();
 void Sys_ResetCinematicsHostOutstandingRequestEvent();
 int Sys_WaitForCinematicsHostOutstandingRequestEventTimeout(int msec);
+void Sys_WaitForCinematicsHostOutstandingRequestEvent();
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every spawned slot (freeing its stack) and every registered global, then makes the calling

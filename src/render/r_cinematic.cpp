@@ -783,7 +783,12 @@ void R_Cinematic_Thread(unsigned int)
 {
     for (;;)
     {
-        if (!Sys_WaitForCinematicsHostOutstandingRequestEventTimeout(CINEMATIC_THREAD_WAIT_MSEC))
+        // The timed wait is there for the read buffer's check, which has work only while the movie reads
+        // in the background; only this thread starts that reading, so without it the wait can block. A
+        // timed wait polls, and an idle movie thread polling all level long slowed every frame.
+        if (!cinematicGlob.hasFileIO)
+            Sys_WaitForCinematicsHostOutstandingRequestEvent();
+        else if (!Sys_WaitForCinematicsHostOutstandingRequestEventTimeout(CINEMATIC_THREAD_WAIT_MSEC))
         {
             R_Cinematic_CheckBinkIO();
             continue;
