@@ -84,6 +84,8 @@ std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to en
 std::vector<DvdCommand*> s_queue; // in issue order; the drive takes the most urgent first
 // Finished commands, kept for the next ones so that a read in a frame makes no heap allocation.
 DvdCommand* s_freeCommands;
+// Commands the first DVDInit puts in the free list.
+constexpr int DVD_PREALLOCATED_COMMANDS = 16;
 // The lower-case form of the path looked up last, its storage reused from one lookup to the next.
 std::string s_lookupKey;
 DvdCommand* s_inFlight;
@@ -449,7 +451,22 @@ void CloseAllFilesLocked()
 
 } // namespace
 
-void DVDInit() {}
+void DVDInit()
+{
+    // Commands are kept for reuse once finished, so the heap holds as many as were ever in flight at
+    // once; taken here, the usual number never grows the heap while levels load beside a movie.
+    std::lock_guard<std::mutex> lock(s_lock);
+    static bool pooled;
+    if (pooled)
+        return;
+    pooled = true;
+    for (int i = 0; i < DVD_PREALLOCATED_COMMANDS; ++i)
+    {
+        DvdCommand* cmd = new DvdCommand{};
+        cmd->nextFree = s_freeCommands;
+        s_freeCommands = cmd;
+    }
+}
 
 int32_t DVDConvertPathToEntrynum(const char* pathPtr)
 {
