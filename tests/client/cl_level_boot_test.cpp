@@ -25,6 +25,7 @@
 #include "game/g_local.h"
 #include "game_script/scr_const.h"
 #include "hud/cg_screen_effects.h"
+#include "render/r_cinematic.h"
 #include "render/r_draw2d.h"
 #include "script/scr_stringlist.h"
 #include "server/server.h"
@@ -366,6 +367,19 @@ TEST_F(ClientLevelBootTest, EachLevelLoadsBehindItsLoadingMovieOrTheDefaultOne)
         for (size_t i = 0; i < decoded.size(); ++i)
             EXPECT_EQ(decoded[i], std::min(int(i) + 1, lastFrame)) << "frame " << i;
     }
+
+    // The disc's shared zone keeps a movie of its own, which plays from memory.
+    MovieHostClearCallLog();
+    R_Cinematic_StartPlayback("sample_intro", 0x8 | 0x20, 1.0f);
+    for (int frames = 0; frames < 30; ++frames)
+        Frame();
+    const std::vector<std::string> log = MovieHostCallLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "BinkOpen (memory) 0x04104400"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "BinkDoFrame 1"), log.end());
+    R_Cinematic_StopPlayback();
+    for (int frames = 0; frames < 5; ++frames)
+        Frame();
+    EXPECT_EQ(MovieHostCallLog().back(), "BinkClose");
 }
 
 TEST_F(ClientLevelBootTest, TheClientGamesRecordsStayInThePerLocalClientPhaseAcrossRespawns)

@@ -173,7 +173,10 @@ void ServerTest::TearDown()
     // The geometry stream sets outlive the engine: as the server's shutdown of its in-game memory does,
     // their buffers go back while the memory they came from is there, and a read still in flight
     // finishes while the file library and the disc can complete it (the next level's flush would wait
-    // for it for ever, and a test that starts the memory afresh would find the old buffers held).
+    // for it for ever, and a test that starts the memory afresh would find the old buffers held). The
+    // movie memory goes first, as the client's free of its memory comes before the server's: a movie
+    // started during the level took it above the stream buffers.
+    R_Cinematic_FreeMemory();
     R_GeomStreamFreeMemory();
     // The controllers stop as the program's quit stops them, before the variables they read go.
     IN_Shutdown();
