@@ -7,6 +7,7 @@
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
+#include "host/dvd/dvd_control.h"
 #include "host/loader/loader.h"
 #include "host/movie/movie_control.h"
 #include "platform/sys_services.h"
@@ -104,6 +105,9 @@ void EngineTest::SetUp()
 void EngineTest::TearDown()
 {
     OSHostResetForTest();
+    // A disc read the ended threads left in flight would complete into the next test, after its
+    // start-up has freed the file the read belongs to: cancelled here, its completion runs now.
+    DVDHostSettleForTest();
     // The host's reset ended every thread but this one; their stacks go back to the heap, which would
     // otherwise run out over a program's tests.
     Sys_ResetThreadsForTest();
