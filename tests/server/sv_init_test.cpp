@@ -20,6 +20,8 @@
 #include "host/os/os_control.h"
 #include "platform/nand_save.h"
 #include "render/r_backend_data.h"
+#include "render/r_cinematic.h"
+#include "render/render.h"
 #include "script/scr_variable.h"
 #include "server/sv_game.h"
 #include "server/sv_world_data.h"
@@ -317,6 +319,16 @@ TEST_F(SvInitTest, TheSpawnTakesThePerClientRecordsOnlyOnceTheDatabasesLoadIsDon
     // real one.
     OSHostSetVirtualClock(false);
     CL_FreePerLocalClientMemory();
+    // The start-up's movie reads the disc for the render thread, which holds the screen until its open
+    // ends: it is closed first, so that the held reads hold the database alone.
+    R_Cinematic_StopPlayback();
+    for (int i = 0; i < 200 && (R_Cinematic_IsStarted() ||
+                                g_cinematicThreadState.load() == CINEMATIC_THREAD_STATE_FROM_HOST_GO_BINK);
+         ++i)
+    {
+        R_Cinematic_UpdateFrame();
+        Sys_Sleep(5);
+    }
     DVDHostHoldReads(true);
     XZoneInfo ui = {"ui", 2, 2};
     DB_LoadXAssets(&ui, 1, 0);
