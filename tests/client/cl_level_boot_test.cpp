@@ -225,7 +225,11 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
 
         cg_activeLocalEntities[0] = {};
         cg_freeLocalEntities[0] = nullptr;
-        const std::vector<std::string> startup = RunUntilStarted();
+        std::vector<std::string> startup = RunUntilStarted();
+        // The loading movie's thread tells the sound of its end at each of its updates, wherever they
+        // fall among the main thread's calls.
+        std::erase(startup, std::string("SND_NotifyCinematicEnd"));
+        std::erase(startup, std::string("SND_NotifyCinematicStart"));
         // Compared as lines, so that a difference shows where it is in the whole list.
         const auto lines = [](const std::vector<std::string>& calls)
         {
@@ -330,11 +334,41 @@ PhaseSpan PerLocalClientPhase()
 // The client game's records are blocks of the client's per-local-client phase, at the high end of the
 // first bank: each level start finds them in memory the phase holds (no zone a level load frees lies
 // under them), and a server shutdown and respawn gives both ends of the bank back where they were.
-// The disc's shared zone keeps a movie of its own, which a running level plays from memory.
-TEST_F(ClientLevelBootTest, TheSharedZonesMovieIsPlayedFromMemory)
+// The disc's "video/cin_levels.txt" names each level's loading movie after it: the yard has its own,
+// played from the disc while the level loads, a frame at a time in order; the sample level has none, so
+// its open falls back to "default". Both are shown on the render thread while the main thread loads.
+TEST_F(ClientLevelBootTest, EachLevelLoadsBehindItsLoadingMovieOrTheDefaultOne)
 {
-    Execute("devmap sample_level\n");
-    RunUntilStarted();
+    for (const char* map : {"sample_yard", "sample_level"})
+    {
+        SCOPED_TRACE(map);
+        MovieHostClearCallLog();
+        Execute((std::string("devmap ") + map + "\n").c_str());
+        RunUntilStarted();
+        const std::vector<std::string> log = MovieHostCallLog();
+        std::vector<std::string> opens;
+        std::vector<int> decoded;
+        for (const std::string& line : log)
+        {
+            if (line.rfind("BinkOpen ", 0) == 0)
+                opens.push_back(line);
+            else if (line.rfind("BinkDoFrame ", 0) == 0)
+                decoded.push_back(std::stoi(line.substr(12)));
+        }
+        const bool yard = !std::strcmp(map, "sample_yard");
+        const std::vector<std::string> wantOpens =
+            yard ? std::vector<std::string>{"BinkOpen video/sample_yard.bik 0x01104400"}
+                 : std::vector<std::string>{"BinkOpen video/sample_level.bik 0x01104400",
+                                            "BinkOpen video/default.bik 0x01104400"};
+        EXPECT_EQ(opens, wantOpens);
+        ASSERT_FALSE(decoded.empty()) << "no frame of the loading movie was decoded";
+        // In order; a movie that does not loop shows its last frame until it is stopped.
+        const int lastFrame = yard ? 24 : 8;
+        for (size_t i = 0; i < decoded.size(); ++i)
+            EXPECT_EQ(decoded[i], std::min(int(i) + 1, lastFrame)) << "frame " << i;
+    }
+
+    // The disc's shared zone keeps a movie of its own, which plays from memory.
     MovieHostClearCallLog();
     R_Cinematic_StartPlayback("sample_intro", 0x8 | 0x20, 1.0f);
     for (int frames = 0; frames < 30; ++frames)
