@@ -647,8 +647,13 @@ void BinkGetRealtime(HBINK bink, BINKREALTIME* rt, uint32_t)
     rt->Frames = 1;
     if (movie->fromFile)
     {
+        const uint32_t readEnd = movie->readEnd.load(std::memory_order_acquire);
         rt->ReadBufferSize = movie->ringSize;
-        rt->ReadBufferUsed = movie->restartReading ? 0 : movie->readEnd.load(std::memory_order_acquire) - movie->consumed;
+        rt->ReadBufferUsed = movie->restartReading ? 0 : readEnd - movie->consumed;
+        // With the rest of the file in the buffer there is nothing left to read: the buffer counts as
+        // full, so that a movie shorter than its buffer does not hold the disc to its end.
+        if (!movie->restartReading && readEnd == movie->fileSize)
+            rt->ReadBufferUsed = rt->ReadBufferSize;
     }
     else
         rt->ReadBufferSize = rt->ReadBufferUsed = movie->fileSize;

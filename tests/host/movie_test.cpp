@@ -251,6 +251,30 @@ TEST_F(MovieTest, TheReadBufferFillsInTheBackgroundAndStopsWhenSuspended)
     BinkClose(bink);
 }
 
+// A movie whose whole file fits its read buffer has nothing left to read once it is in: the buffer counts
+// as full, or playback would keep the disc from the loader until the movie's end.
+TEST_F(MovieTest, AMovieWholeInItsReadBufferReportsTheBufferFull)
+{
+    MovieDescription d;
+    d.frameCount = 4;
+    std::vector<uint8_t> bytes = MovieBuild(d);
+    const uint32_t ioSize = uint32_t(bytes.size()) * 4;
+    HBINK bink = OpenDiscMovie(d, ioSize);
+    ASSERT_NE(bink, nullptr) << BinkGetError();
+    BINKREALTIME rt;
+    for (int i = 0; i < 20; ++i)
+    {
+        DVDHostDrain();
+        BinkGetRealtime(bink, &rt, 0);
+        if (rt.ReadBufferUsed == rt.ReadBufferSize)
+            break;
+        OSSleepTicks(OSMillisecondsToTicks(10));
+    }
+    EXPECT_EQ(rt.ReadBufferSize, ioSize);
+    EXPECT_EQ(rt.ReadBufferUsed, ioSize);
+    BinkClose(bink);
+}
+
 TEST_F(MovieTest, ClosingWithAReadInFlightCancelsItBeforeTheMemoryGoesBack)
 {
     MovieDescription d;

@@ -17,6 +17,7 @@
 #include "game/g_main.h"
 #include "game/g_random.h"
 #include "game/g_save_memory.h"
+#include "host/movie/movie_control.h"
 #include "render/r_cinematic.h"
 #include "render/render.h"
 #include "script/scr_gamevars.h"
@@ -230,6 +231,8 @@ TEST_F(SvSaveLevelTest, ALoadedSaveRunsOnAsTheLevelRanAfterTheSave)
 // have set up their reused storage by then.
 TEST_F(SvSaveLevelTest, ASaveAndALoadOfTheSampleLevelMakeNoHeapAllocation)
 {
+    // The movie stand-in's log of the load's movie calls is the tests' own storage, not the program's.
+    MovieHostRecordCalls(false);
     UseProfile();
     Spawn("sample_level");
     RunFrames(70);
