@@ -2,6 +2,7 @@
 // the surfaces of a loaded group, and the block lent out of the buffer.
 #include "render/r_bsp_geom_stream.h"
 
+#include "core/q_math.h"
 #include "host/gx/gx.h"
 #include "host/os/os.h"
 #include "render/r_backend_data.h"
@@ -35,20 +36,6 @@ float DistanceSq(const float* a, const float* b)
     const float dy = a[1] - b[1];
     const float dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
-}
-
-// Squared distance from p to the box, 0 inside it.
-float BoxDistanceSq(const float* mins, const float* maxs, const float* p)
-{
-    float sum = 0.0f;
-    for (int k = 0; k < 3; ++k)
-    {
-        const float below = mins[k] - p[k] > 0.0f ? mins[k] - p[k] : 0.0f;
-        const float above = p[k] - maxs[k] > 0.0f ? p[k] - maxs[k] : 0.0f;
-        const float d = below + above;
-        sum += d * d;
-    }
-    return sum;
 }
 
 bool VolumeContains(const GfxWorldGeomStreamVolume& volume, const float* p)
@@ -193,7 +180,7 @@ void BspStreamSet::R_ListGroupsAabb_r(int treeIndex, const float* viewPos,
     const GfxWorldGeomStreamInfo& info = *StreamInfo();
     const GfxStreamingAabbTree& node = info.aabbTrees[treeIndex];
     // The view must lie in the box, give or take a unit.
-    if (BoxDistanceSq(node.mins, node.maxs, viewPos) > 1.0f)
+    if (PointToBoxDistSq(viewPos, node.mins, node.maxs) > 1.0f)
         return;
     if (node.childCount)
     {

@@ -12,6 +12,7 @@
 #include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "effects/fx_dynent.h"
@@ -149,21 +150,6 @@ void R_StreamMarkSlotUse(unsigned slot, float distSq, uint32_t frame)
 bool RB_StreamQueueCommandSetHighMip(GfxImage*, uint8_t*)
 {
     return true;
-}
-
-float R_StreamDistSqToBox(const float* point, const float* mins, const float* maxs)
-{
-    float distSq = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        float d = 0.0f;
-        if (point[i] < mins[i])
-            d = mins[i] - point[i];
-        else if (point[i] > maxs[i])
-            d = point[i] - maxs[i];
-        distSq += d * d;
-    }
-    return distSq;
 }
 
 void R_StreamPath(const GfxImage* image, char* path)
@@ -319,7 +305,7 @@ void R_StreamTouchModel(const XModel* model, const float* localView, float maxDi
         if (!R_StreamMaterialHasTextures(material))
             continue;
         const XModelHighMipBounds& bounds = model->streamInfo.highMipBounds[i];
-        float distSq = R_StreamDistSqToBox(localView, bounds.mins, bounds.maxs);
+        float distSq = PointToBoxDistSq(localView, bounds.mins, bounds.maxs);
         if (distSq <= maxDistSq)
             R_StreamTouchImagesFromMaterial(material, distSq, streamFrontEndGlob.frame,
                                             streamFrontEndGlob.imageBeingLoaded);
@@ -375,7 +361,7 @@ void R_StreamUpdateDynamicModels(const float* viewPos, float maxDistSq)
             if (index >= world->modelCount)
                 continue;
             const GfxBrushModel* bmodel = &world->models[index];
-            float distSq = R_StreamDistSqToBox(viewPos, bmodel->bounds[0], bmodel->bounds[1]);
+            float distSq = PointToBoxDistSq(viewPos, bmodel->bounds[0], bmodel->bounds[1]);
             if (distSq < STREAM_DIST_SQ_HIGH)
                 distSq = 0.0f;
             if (distSq > maxDistSq)
@@ -402,7 +388,7 @@ void R_StreamUpdateWorldSurface(const GfxSurface* surface, const float* viewPos,
 {
     if (!R_StreamMaterialHasTextures(surface->material))
         return;
-    float distSq = R_StreamDistSqToBox(viewPos, surface->topMipMins, surface->topMipMaxs);
+    float distSq = PointToBoxDistSq(viewPos, surface->topMipMins, surface->topMipMaxs);
     if (distSq <= maxDistSq)
         R_StreamTouchImagesFromMaterial(surface->material, distSq, streamFrontEndGlob.frame,
                                         streamFrontEndGlob.imageBeingLoaded);
@@ -427,7 +413,7 @@ void R_StreamUpdateAabbNode_r(const GfxWorld* world, int nodeIndex, const float*
         return;
     const GfxWorldStreamInfo& info = world->streamInfo;
     const GfxStreamingAabbTree& node = info.aabbTrees[nodeIndex];
-    if (R_StreamDistSqToBox(viewPos, node.mins, node.maxs) > maxDistSq)
+    if (PointToBoxDistSq(viewPos, node.mins, node.maxs) > maxDistSq)
         return;
     for (int c = 0; c < node.childCount; ++c)
     {

@@ -3,6 +3,8 @@
 // of a loaded model.
 #include "render/r_xmodel_geom_stream.h"
 
+#include "core/q_math.h"
+
 #include "anim/dobj.h"
 #include "anim/xmodel.h"
 #include "core/com_print.h"
@@ -91,15 +93,7 @@ void UpdateStaticModelsAabbNode_r(int treeIndex, const float* viewPos, float* cl
     const GfxWorld* world = rgp.world;
     const GfxWorldXModelStreamInfo& info = world->xmodelStreamInfo;
     const GfxStreamingAabbTree& node = info.aabbTrees[treeIndex];
-    float boxDistSq = 0.0f;
-    for (int k = 0; k < 3; ++k)
-    {
-        const float below = node.mins[k] - viewPos[k] > 0.0f ? node.mins[k] - viewPos[k] : 0.0f;
-        const float above = viewPos[k] - node.maxs[k] > 0.0f ? viewPos[k] - node.maxs[k] : 0.0f;
-        const float d = below + above;
-        boxDistSq += d * d;
-    }
-    if (boxDistSq > (float)maxDistSq)
+    if (PointToBoxDistSq(viewPos, node.mins, node.maxs) > (float)maxDistSq)
         return;
     if (node.childCount)
     {
