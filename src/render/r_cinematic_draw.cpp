@@ -9,7 +9,7 @@
 #include "render/r_material.h"
 #include "render/render.h"
 #include "render_back/rb_draw.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_chan.h"
 #include "vrx/vrx_tev.h"

@@ -2,7 +2,7 @@
 // states, the 2-D quad batch and the ordinary stretch pic.
 #pragma once
 
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 struct GfxImage;
 struct Material;

@@ -1,7 +1,7 @@
 // The back end's inputs with the least behaviour until the back end draws scenes: the draw method
 // chooses only how the scene would be drawn, the code inputs and render targets are plain records, a
 // view's fog and technique table are left to the back end, and the calls are recorded.
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include "core/call_trace.h"
 #include "core/dvar.h"

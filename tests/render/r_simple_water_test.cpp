@@ -17,7 +17,7 @@
 #include "render/r_water_sim.h"
 #include "render/r_world.h"
 #include "render/r_xsurface.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "vrx/vrx_section.h"
 #include "vrx/vrx_tev.h"
 #include "vrx/vrx_vtx.h"
