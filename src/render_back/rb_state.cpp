@@ -8,7 +8,7 @@
 #include "render/r_material.h"
 #include "render_back/rb_codematrix.h"
 #include "render_back/rb_material.h"
-#include "render_back/rb_state_pending_placeholder.h"
+#include "render_back/rb_gx_state.h"
 #include "vrx/vrx_gx.h"
 
 #include <cstring>

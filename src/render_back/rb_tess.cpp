@@ -4,7 +4,7 @@
 
 #include "database/xasset.h"
 #include "render_back/rb_pass.h"
-#include "render_back/rb_state_pending_placeholder.h"
+#include "render_back/rb_gx_state.h"
 
 materialCommands_t tess;
 

@@ -2,6 +2,7 @@
 // to consecutive stages, and the constant-state cache that lets unchanged arguments pass.
 #include "tests/render_back/rb_pass_fixture.h"
 
+#include "render/r_image.h"
 #include "render_back/rb_codematrix.h"
 
 namespace
@@ -17,6 +18,7 @@ class PassArgsTest : public PassTest
 {
   protected:
     GfxCmdBufContext Context() { return {&gfxCmdBufSourceState, &gfxCmdBufState}; }
+    static const gpuTexture* Bound(int stage) { return gfxCmdBufState.samplerTexture[stage]; }
     void Prim() { R_SetPassShaderPrimArguments(Context(), unsigned(args.size()), args.data()); }
 };
 
@@ -99,18 +101,46 @@ TEST_F(PassArgsTest, StableArgumentsBindTheColourMapsToConsecutiveStages)
 {
     UseTextures({2, 5, 13});
     R_SetPassShaderStableArguments(Context(), 0, nullptr);
-    EXPECT_EQ(vrxTexMaps[0], &images[0].texture);
-    EXPECT_EQ(vrxTexMaps[1], &images[2].texture) << "semantic 5 takes no stage";
-    EXPECT_EQ(vrxTexMaps[2], nullptr);
+    EXPECT_EQ(Bound(0), &images[0].texture);
+    EXPECT_EQ(Bound(1), &images[2].texture) << "semantic 5 takes no stage";
+    EXPECT_EQ(Bound(2), nullptr);
 
     UseTextures({3, 28, 29, 12, 1, 14});
-    for (gpuTexture*& map : vrxTexMaps)
-        map = nullptr;
+    R_InitCmdBufState(&gfxCmdBufState);
+    gfxCmdBufState.material = &material;
     R_SetPassShaderStableArguments(Context(), 0, nullptr);
-    EXPECT_EQ(vrxTexMaps[0], &images[0].texture);
-    EXPECT_EQ(vrxTexMaps[1], &images[1].texture);
-    EXPECT_EQ(vrxTexMaps[2], &images[5].texture);
-    EXPECT_EQ(vrxTexMaps[3], nullptr);
+    EXPECT_EQ(Bound(0), &images[0].texture);
+    EXPECT_EQ(Bound(1), &images[1].texture);
+    EXPECT_EQ(Bound(2), &images[5].texture);
+    EXPECT_EQ(Bound(3), nullptr);
+}
+
+TEST_F(PassArgsTest, ColourMapsTakeTheirSamplerByteAndTheOverrideImage)
+{
+    UseTextures({2, 13});
+    GfxImage white = {};
+    GfxImage* const oldWhite = rgi.whiteImage;
+    rgi.whiteImage = &white;
+    Dvar_SetInt(r_colorMap, 2);
+    R_SetPassShaderStableArguments(Context(), 0, nullptr);
+    rgi.whiteImage = oldWhite;
+    EXPECT_EQ(Bound(0), &white.texture);
+    EXPECT_EQ(Bound(1), &white.texture);
+    EXPECT_EQ(gfxCmdBufState.samplerState[0], MATERIAL_COLOR_SAMPLER_STATE);
+    EXPECT_EQ(gfxCmdBufState.samplerState[1], MATERIAL_COLOR_SAMPLER_STATE);
+}
+
+TEST_F(PassArgsTest, AMaterialWithoutTexturesDisablesStageZero)
+{
+    UseTextures({2, 2});
+    R_SetPassShaderStableArguments(Context(), 0, nullptr);
+    ASSERT_NE(vrxTexMaps[0], nullptr);
+    material.textureTable = nullptr;
+    material.textureCount = 0;
+    R_SetPassShaderStableArguments(Context(), 0, nullptr);
+    EXPECT_EQ(Bound(0), nullptr);
+    EXPECT_EQ(vrxTexMaps[0], nullptr);
+    EXPECT_EQ(Bound(1), &images[1].texture) << "only stage 0";
 }
 
 TEST_F(PassArgsTest, MoreColourMapsThanStagesBindTheFirstEight)
@@ -118,7 +148,7 @@ TEST_F(PassArgsTest, MoreColourMapsThanStagesBindTheFirstEight)
     UseTextures({2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
     R_SetPassShaderStableArguments(Context(), 0, nullptr);
     for (int stage = 0; stage < GFX_TEXTURE_STAGE_COUNT; ++stage)
-        EXPECT_EQ(vrxTexMaps[stage], &images[stage].texture) << stage;
+        EXPECT_EQ(Bound(stage), &images[stage].texture) << stage;
 }
 
 TEST_F(PassArgsTest, SetupPassSendsOnlyWordsThatDifferFromTheRequestedOnes)
@@ -144,10 +174,10 @@ TEST_F(PassArgsTest, SetupPassBindsStableArgumentsOnlyWhenThePassHasThem)
 {
     UseTextures({2});
     R_SetupPass(Context(), 0);
-    EXPECT_EQ(vrxTexMaps[0], nullptr);
+    EXPECT_EQ(Bound(0), nullptr);
     passes[0].stableArgCount = 1;
     R_SetupPass(Context(), 0);
-    EXPECT_EQ(vrxTexMaps[0], &images[0].texture);
+    EXPECT_EQ(Bound(0), &images[0].texture);
 }
 
 TEST_F(PassArgsTest, PassCountsWithoutArgumentsAsLoadedReadNothing)
@@ -160,7 +190,7 @@ TEST_F(PassArgsTest, PassCountsWithoutArgumentsAsLoadedReadNothing)
     R_SetupPassPerObjectArgs(Context());
     R_SetupPassPerPrimArgs(Context());
     EXPECT_EQ(ConstState()[0], VERTEX_CONST_STATE_UNKNOWN);
-    EXPECT_EQ(vrxTexMaps[0], &images[0].texture);
+    EXPECT_EQ(Bound(0), &images[0].texture);
 }
 
 TEST_F(PassArgsTest, PerPrimitiveArgumentsFollowThePass)

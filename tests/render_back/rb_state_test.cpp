@@ -73,6 +73,10 @@ TEST_F(StateTest, GlobalInputMarksEveryConstantAViewsOwnKeepsTheRareOnesFrom33)
 TEST_F(StateTest, GpuStateResetKeepsItsDeviceAndTheDefaults)
 {
     GfxDevice device = {};
+    device.depthTestEnable = true;
+    device.depthWriteEnable = true;
+    device.depthTestFunction = GX_LESS;
+    device.alphaTestEnabled = true;
     GfxCmdBufState state;
     memset(&state, 0xA5, sizeof(state));
     state.prim.device = &device;
@@ -90,6 +94,11 @@ TEST_F(StateTest, GpuStateResetKeepsItsDeviceAndTheDefaults)
     EXPECT_EQ(state.samplerTexture[7], nullptr);
     EXPECT_EQ(state.vertexShaderConstState[255], 0u);
     EXPECT_EQ(state.viewport.width, 0);
+    // The defaults are programmed whole on the device.
+    EXPECT_FALSE(device.depthTestEnable);
+    EXPECT_FALSE(device.depthWriteEnable);
+    EXPECT_EQ(device.depthTestFunction, GX_ALWAYS);
+    EXPECT_FALSE(device.alphaTestEnabled);
 }
 
 TEST_F(StateTest, ScreenViewPutsPixelOriginTopLeftAtTheBack)
