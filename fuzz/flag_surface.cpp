@@ -12,7 +12,7 @@
 #include "host/os/os.h"
 #include "render/r_simple_flag.h"
 #include "render/r_xsurface.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_ring.h"
 #include "vrx/vrx_section.h"

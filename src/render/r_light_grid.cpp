@@ -8,7 +8,7 @@
 #include "render/r_dpvs.h"
 #include "render/r_model_pose.h"
 #include "render/r_world.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "vrx/vrx_chan.h"
 
 #include <algorithm>
@@ -170,7 +170,7 @@ void SetLight(const GfxCmdBufSourceState* source, unsigned int mask, const float
     float world[3];
     for (int i = 0; i < 3; ++i)
         world[i] = pos[3] == 0.0f ? -20000.0f * pos[i] : pos[i] - source->eyeOffset[i];
-    const float (*m)[4] = source->world2ViewMatrix;
+    const float (*m)[4] = source->world2ViewMatrix.m;
     float view[3];
     for (int j = 0; j < 3; ++j)
         view[j] = world[0] * m[0][j] + world[1] * m[1][j] + world[2] * m[2][j] + m[3][j];

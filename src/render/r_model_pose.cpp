@@ -7,7 +7,7 @@
 #include "cgame/cg_pose.h"
 #include "core/q_angles.h"
 #include "render/r_scene.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "host/os/os.h"
 #include "render/r_codemesh.h"
 #include "render/r_xsurface.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "render_back/rb_vtxdef.h"
 #include "vrx/vrx_pool.h"
 #include "vrx/vrx_ring.h"

@@ -17,7 +17,7 @@
 #include "render/r_warning.h"
 #include "render/r_world.h"
 #include "render/r_xsurface.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "vrx/vrx_ring.h"
 #include "vrx/vrx_section.h"
 

@@ -13,7 +13,7 @@
 #include "render/r_init.h"
 #include "render/r_world.h"
 #include "render/render.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include <cfloat>
 

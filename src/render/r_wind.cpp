@@ -1,7 +1,7 @@
 // The wind's front-end values and the code constants the back end draws with.
 #include "render/r_wind.h"
 
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include <cmath>
 

@@ -56,24 +56,9 @@ extern GfxCmdBufInput gfxCmdBufInput;
 // The view's fog on the pipe, from the frame's fog settings.
 void R_SetFrameFog(GfxCmdBufInput* input, const GfxViewInfo* viewInfo);
 
-// The back end's state for one draw, as far as the front end writes it: a changed code constant bumps its
-// version, so that the back end uploads it again.
-struct GfxCmdBufSourceState
-{
-    GfxCmdBufInput input;
-    unsigned short constVersions[CONST_SRC_CODE_COUNT];
-    float eyeOffset[3];
-    float world2ViewMatrix[4][4];
-};
-
+struct GfxCmdBufSourceState;
 struct GfxCmdBufState;
-
-// The pair of back-end records every back-end draw works with: what it draws from and what the pipe holds.
-struct GfxCmdBufContext
-{
-    GfxCmdBufSourceState* source;
-    GfxCmdBufState* state;
-};
+struct GfxCmdBufContext;
 
 struct GfxMatrix;
 struct GfxWiiSurface;
@@ -88,12 +73,31 @@ enum GfxRenderTargetId
     R_RENDERTARGET_RESOLVED_POST_SUN = 3,
     R_RENDERTARGET_RESOLVED_SCENE = 4,
     R_RENDERTARGET_FLOAT_Z = 5,
+    R_RENDERTARGET_DYNAMICSHADOWS = 6,
+    R_RENDERTARGET_SHADOWCOOKIE = 7,
+    R_RENDERTARGET_SHADOWCOOKIE_BLUR = 8,
+    R_RENDERTARGET_POST_EFFECT_SRC = 9,
+    R_RENDERTARGET_POST_EFFECT_GODRAYS = 10,
+    R_RENDERTARGET_POST_EFFECT_0 = 11,
+    R_RENDERTARGET_POST_EFFECT_1 = 12,
+    R_RENDERTARGET_SHADOWMAP_SUN = 13,
+    R_RENDERTARGET_SHADOWMAP_SPOT = 14,
     R_RENDERTARGET_COUNT = 15,
+    R_RENDERTARGET_NONE = 16,
+};
+
+struct GfxRenderTargetSurface
+{
+    void* color;        // pixel memory, or null
+    void* depthStencil; // pixel memory, or null
 };
 
 struct GfxRenderTarget
 {
     GfxImage* image; // null until the render targets are made
+    GfxRenderTargetSurface surface;
+    unsigned int width;
+    unsigned int height;
 };
 
 extern GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];

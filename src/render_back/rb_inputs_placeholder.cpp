@@ -1,7 +1,7 @@
 // The back end's inputs with the least behaviour until the back end draws scenes: the draw method
 // chooses only how the scene would be drawn, the code inputs and render targets are plain records, a
 // view's fog and technique table are left to the back end, and the calls are recorded.
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include "core/call_trace.h"
 #include "core/dvar.h"
@@ -38,11 +38,6 @@ void R_UpdateDrawMethod(GfxBackEndData*, const GfxViewInfo*)
 }
 
 void R_SetFrameFog(GfxCmdBufInput*, const GfxViewInfo*)
-{
-    COM_TRACE_CALL();
-}
-
-void R_DrawWiiSurface(GfxCmdBufContext, const GfxWiiSurface*, const GfxMatrix*)
 {
     COM_TRACE_CALL();
 }

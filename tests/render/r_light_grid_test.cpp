@@ -7,7 +7,7 @@
 #include "render/r_light_grid.h"
 #include "render/r_model_pose.h"
 #include "render/r_world.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ class LightGridTest : public vrxtest::VrxTest
 
         *source = {};
         for (int i = 0; i < 4; ++i)
-            source->world2ViewMatrix[i][i] = 1.0f;
+            source->world2ViewMatrix.m[i][i] = 1.0f;
     }
     void TearDown() override
     {
@@ -363,12 +363,12 @@ TEST_F(LightGridTest, TheAmbientBoostMovesAShareOfLightZeroIntoTheAmbient)
 TEST_F(LightGridTest, LightsArePlacedInViewSpace)
 {
     // The view turns world x to view y and world y to view -x, then moves by (1, 2, 3).
-    std::memset(source->world2ViewMatrix, 0, sizeof(source->world2ViewMatrix));
-    source->world2ViewMatrix[0][1] = 1;
-    source->world2ViewMatrix[1][0] = -1;
-    source->world2ViewMatrix[2][2] = 1;
+    std::memset(&source->world2ViewMatrix, 0, sizeof(source->world2ViewMatrix));
+    source->world2ViewMatrix.m[0][1] = 1;
+    source->world2ViewMatrix.m[1][0] = -1;
+    source->world2ViewMatrix.m[2][2] = 1;
     const float translation[4] = {1, 2, 3, 1};
-    std::memcpy(source->world2ViewMatrix[3], translation, sizeof(translation));
+    std::memcpy(source->world2ViewMatrix.m[3], translation, sizeof(translation));
     source->eyeOffset[0] = 5, source->eyeOffset[1] = 6, source->eyeOffset[2] = 7;
     const float colour[3] = {1, 0.5f, 0.25f};
     // A directional light stands 20,000 units back along its travel, the eye offset not applied.

@@ -3,7 +3,7 @@
 #include "anim/dobj.h"
 #include "render/r_model_pose.h"
 #include "render/r_scene.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "render/r_codemesh.h"
 #include "render/r_simple_flag.h"
 #include "render/r_xsurface.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "render_back/rb_vtxdef.h"
 #include "tools/xmodel_builder.h"
 #include "vrx/vrx_pool.h"

@@ -1,7 +1,7 @@
 // The wind: its direction kept horizontal, the variant angles, the back end's own copy, and the code
 // constants that only bump their versions when they change.
 #include "render/r_wind.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 
 #include <gtest/gtest.h>
 

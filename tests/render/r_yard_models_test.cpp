@@ -32,9 +32,9 @@
 #include "render/r_world.h"
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "render/r_xsurface.h"
-#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "support/cg_arrays.h"
 #include "support/dobj_systems.h"
 #include "support/dpvs_grid_world.h"
@@ -966,7 +966,8 @@ TEST_F(RYardModelsTest, ThePoolIsAnimatedNearTheEyeAndFlatFarOff)
     const GfxDrawSurf key = R_DrawSurfSet(0, DRAWSURF_OBJECT_ID, 0u);
     auto heights = [&](const float* eye, float time)
     {
-        std::memcpy(source->eyeOffset, eye, sizeof(source->eyeOffset));
+        std::memcpy(source->eyeOffset, eye, 3 * sizeof(float));
+        source->eyeOffset[3] = 1.0f;
         source->input.consts[CONST_SRC_CODE_GAMETIME][3] = time;
         const GfxWiiSurface* surf = R_SimpleWaterBuildCell(key, source.get(), &matrix);
         std::vector<uint16_t> z;
