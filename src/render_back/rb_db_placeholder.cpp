@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-void R_ShowDirtyDiscError() {}
-
 namespace
 {
 // One placeholder per distinct set-up, named by the first table row that binds it.

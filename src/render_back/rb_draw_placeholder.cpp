@@ -15,14 +15,18 @@ void R_SetSampler(GfxCmdBufContext, unsigned int index, unsigned char samplerSta
     vrxTexMapDirty |= uint8_t(1u << index);
 }
 
+bool isDrawing2D;
+
 void Init2DQuadRender()
 {
     COM_TRACE_CALL();
+    isDrawing2D = true;
 }
 
 void Finish2DQuadRender()
 {
     COM_TRACE_CALL();
+    isDrawing2D = false;
 }
 
 void RB_DrawStretchPic(const Material* material, float x, float y, float w, float h, float s0, float t0,

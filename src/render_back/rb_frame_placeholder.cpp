@@ -1,14 +1,11 @@
-// The back end's frame, render thread and console start-up as far as the front end relies on them, with
-// the least behaviour until the back end draws: frames are counted and walked and nothing is drawn; the
-// frame still ends through the graphics library's fence, flip pacing and display copy, and the render
-// thread runs the remote screen update.
+// The back end's console start-up, flip and per-level stand-ins as far as the front end relies on them,
+// with the least behaviour until the back end draws: a frame ends through the graphics library's fence,
+// flip pacing and display copy.
 #include "render_back/render_back.h"
 
-#include "client/client.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/pmem.h"
-#include "core/threads.h"
 #include "host/loader/wii_simple_draw.h"
 #include "host/vi/vi.h"
 #include "render/r_backend_data.h"
@@ -19,8 +16,6 @@
 #include "vrx/vrx_state.h"
 
 #include <cstring>
-
-const GfxBackEndData* backEndData;
 
 namespace
 {
@@ -42,20 +37,6 @@ void RB_RetraceCallback(uint32_t retraceCount)
         gWiiPostRetraceCallback(retraceCount);
 }
 
-// The list walk of a back end that draws nothing: every record is stepped over up to its end marker.
-void WalkCommandList(const uint8_t* cmds)
-{
-    if (!cmds)
-        return;
-    for (;;)
-    {
-        const auto* header = reinterpret_cast<const GfxCmdHeader*>(cmds);
-        if (header->id == RC_END_OF_LIST || header->byteCount < sizeof(GfxCmdHeader))
-            return;
-        cmds += header->byteCount;
-    }
-}
-
 // The GPU waits where the CPU writes now, until the first frame's breakpoint lets it on.
 void HoldAtWritePosition()
 {
@@ -74,37 +55,6 @@ void RestartBanks()
     vrxFifoComplete.store(true);
 }
 } // namespace
-
-void RB_BeginFrame(const GfxBackEndData* data)
-{
-    backEndData = data;
-    if (!(data->drawType & 1))
-        return;
-    ++r_glob.backEndFrameCount;
-    R_Cinematic_UpdateFrame();
-}
-
-void RB_Draw3D()
-{
-    if (!backEndData->viewInfoCount)
-        return;
-    WalkCommandList(backEndData->viewInfo[backEndData->viewInfoIndex].cmds);
-}
-
-void RB_CallExecuteRenderCommands()
-{
-    if (backEndData->drawType & 2)
-        WalkCommandList(backEndData->cmds);
-}
-
-void RB_EndFrame(unsigned int drawType)
-{
-    if (!(drawType & 2))
-        return;
-    if (s_wiiReady)
-        R_Flip();
-    VIFlush();
-}
 
 // The FIFO and the display buffer lie in physical memory taken with the module's static data, which the
 // pipe can read and write.
@@ -140,7 +90,7 @@ void R_InitWii()
 // the breakpoint armed past this frame's frame-done fence, where the GPU is held until this frame's flip.
 // Arming it while the previous frame still waits for its blank would let the GPU past that frame's copy,
 // and the flip would then move the breakpoint back behind the GPU, which never gets there again.
-void R_Flip()
+static void RB_FlipPipe()
 {
     vrxAddBreakpoint(vrxDrawDoneCallback, nullptr);
     VGX::vrxPixModeSync();
@@ -170,54 +120,7 @@ void R_Flip()
     }
 }
 
-void RB_RenderThread(unsigned int threadContext)
-{
-    (void)threadContext;
-    while (r_glob.haveThreadOwnership.load())
-        Sys_Sleep(1);
-    for (;;)
-    {
-        Sys_WaitBackendEvent();
-        if (Sys_FinishRenderer())
-        {
-            Sys_StopRenderer();
-            Sys_WaitForMainThread();
-            Sys_StartRenderer();
-        }
-        if (!r_glob.remoteScreenUpdateNesting.load())
-            continue;
-        try
-        {
-            ComErrorSite site;
-            r_glob.isRenderingRemoteUpdate = true;
-            r_glob.screenUpdateNotify = 1;
-            while (r_glob.remoteScreenUpdateNesting.load())
-            {
-                Sys_YieldThread();
-                SCR_UpdateScreen();
-            }
-        }
-        catch (const ComErrorUnwind&)
-        {
-        }
-        r_glob.isRenderingRemoteUpdate = false;
-        r_glob.screenUpdateNotify = 1;
-    }
-}
-
-void R_InitRenderTargets() {}
-
 void RB_InitSceneViewport() {}
-
-void RB_InitCodeConstants() {}
-
-void RB_SetInitialState() {}
-
-void RB_InitBackendGlobalStructs() {}
-
-void RB_RegisterBackendAssets() {}
-
-void RB_StreamInit() {}
 
 void RB_AllocSunSpriteQueries() {}
 
@@ -235,9 +138,12 @@ void RB_ResetCoronas()
     COM_TRACE_CALL();
 }
 
-void RB_SetBspImages()
+// Frames end without a flip until the pipe is set up.
+void R_Flip()
 {
-    COM_TRACE_CALL();
+    if (s_wiiReady)
+        RB_FlipPipe();
+    VIFlush();
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
