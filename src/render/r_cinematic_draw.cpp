@@ -257,8 +257,8 @@ void RB_DrawBink(const Material* material, float x, float y, float w, float h, f
     SetCPReg(CP_VCD_HI, CINEMATIC_VCD_HI);
     SetXFReg(XF_INVTXSPEC, CINEMATIC_INVTXSPEC);
 
-    // The 2-D quad batch draws from no view's source state.
-    GfxCmdBufContext context{nullptr, nullptr};
+    // The 2-D quad batch draws with the global pair of state records.
+    GfxCmdBufContext context = gfxCmdBufContext;
     R_SetSampler(context, 0, SAMPLER_PLANE, images[TEXTURE_SRC_CODE_CINEMATIC_Y]);
     R_SetSampler(context, 1, SAMPLER_OFFSETS, images[TEXTURE_SRC_CODE_CINEMATIC_YA_DESWIZZLE]);
     R_SetSampler(context, 2, SAMPLER_OFFSETS, images[TEXTURE_SRC_CODE_CINEMATIC_CRCB_DESWIZZLE]);

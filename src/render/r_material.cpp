@@ -447,3 +447,34 @@ const char* R_MaterialName(const Material* material)
 {
     return material ? material->info.name : "(none)";
 }
+
+namespace
+{
+constexpr MaterialUpdateFrequency R = MTL_UPDATE_RARELY;
+constexpr MaterialUpdateFrequency O = MTL_UPDATE_PER_OBJECT;
+constexpr MaterialUpdateFrequency P = MTL_UPDATE_PER_PRIM;
+} // namespace
+
+// Rows of ten code constants, then the nine matrix families of four.
+const MaterialUpdateFrequency s_codeConstUpdateFreq[CODE_CONST_UPDATE_FREQ_COUNT] = {
+    R, R, R, R, R, R, R, R, R, R, // 0
+    R, R, R, R, R, R, R, R, R, R, // 10
+    R, R, R, R, R, R, R, R, R, R, // 20
+    R, R, R, R, R, R, R, R, R, R, // 30
+    R, R, R, R, R, R, R, R, R, R, // 40
+    R, R, R, O, O, O, O, O, O, P, // 50
+    O, P, R, R, R, R, R, R, R, R, // 60
+    R, R, R, R, R, R, R, R, R, R, // 70
+    R, R, R, R, R, R, R, R, R, R, // 80
+    R, R, R, R, R, R, R, R, R, R, // 90
+    P, R, R,                      // 100
+    P, P, P, P,                   // world
+    O, O, O, O,                   // view
+    O, O, O, O,                   // projection
+    P, P, P, P,                   // world-view
+    O, O, O, O,                   // view-projection
+    P, P, P, P,                   // world-view-projection
+    O, O, O, O,                   // shadow lookup
+    P, P, P, P,                   // world outdoor lookup
+    R, R, R, R,                   // model world-to-object
+};

@@ -118,6 +118,19 @@ void Material_GetVertexShaderName(char* dest, const MaterialPass* pass, int size
 bool Material_GetTextureIndex(const Material* material, unsigned int nameHash, int* index);
 bool Material_GetConstantValue(const Material* material, unsigned int nameHash, float* value);
 
+// How often a code constant or code matrix changes, which decides whether a view's own value survives
+// the back end's reset of a source state.
+enum MaterialUpdateFrequency
+{
+    MTL_UPDATE_PER_PRIM = 0,
+    MTL_UPDATE_PER_OBJECT = 1,
+    MTL_UPDATE_RARELY = 2,
+    MTL_UPDATE_CUSTOM = 3,
+};
+
+constexpr int CODE_CONST_UPDATE_FREQ_COUNT = 139; // 103 code constants, then 36 code matrices
+extern const MaterialUpdateFrequency s_codeConstUpdateFreq[CODE_CONST_UPDATE_FREQ_COUNT];
+
 #ifdef BRANDVELL_TEST_HOOKS
 // Forgets every material the renderer holds.
 void Material_ResetForTest();

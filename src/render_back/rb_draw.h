@@ -2,6 +2,7 @@
 // states, the 2-D quad batch and the ordinary stretch pic.
 #pragma once
 
+#include "render_back/rb_gx_state.h"
 #include "render_back/rb_state.h"
 
 struct GfxImage;
@@ -21,10 +22,6 @@ enum GfxPrimStatsTarget
     GFX_PRIM_STATS_CODE = 9,
 };
 
-// Binds an image to texture map `index`; the state's bits: 0-1 wrap s, 2-3 wrap t, 4 magnification
-// linear, 5 minification linear, 6-7 the mip mode.
-void R_SetSampler(GfxCmdBufContext context, unsigned int index, unsigned char samplerState,
-                  const GfxImage* image);
 // A 2-D quad set-up is open: the command loop opens one for a run of 2-D commands and closes it after.
 extern bool isDrawing2D;
 void Init2DQuadRender();

@@ -1,19 +1,8 @@
-// Least behaviour until the back end draws 2-D: a sampler binds its image to the texture map for the next
-// push of the stages, the quad batch's brackets and the stretch pic are recorded.
+// Least behaviour until the back end draws 2-D: the quad batch's brackets and the stretch pic are recorded.
 #include "render_back/rb_draw.h"
 
 #include "core/call_trace.h"
 #include "database/xasset.h"
-#include "vrx/vrx_tev.h"
-
-void R_SetSampler(GfxCmdBufContext, unsigned int index, unsigned char samplerState, const GfxImage* image)
-{
-    if (index >= VRX_TEX_MAPS)
-        return;
-    vrxTexSampler[index] = samplerState;
-    vrxTexMaps[index] = image ? const_cast<gpuTexture*>(&image->texture) : nullptr;
-    vrxTexMapDirty |= uint8_t(1u << index);
-}
 
 bool isDrawing2D;
 

@@ -41,8 +41,3 @@ void R_SetFrameFog(GfxCmdBufInput*, const GfxViewInfo*)
 {
     COM_TRACE_CALL();
 }
-
-void R_DrawWiiSurface(GfxCmdBufContext, const GfxWiiSurface*, const GfxMatrix*)
-{
-    COM_TRACE_CALL();
-}

@@ -145,7 +145,75 @@ struct GfxCmdBufContext
     GfxCmdBufState* state;
 };
 
+// A command buffer of the front end's: the device its draws program.
+struct GfxCmdBuf
+{
+    GfxDevice* device;
+};
+
+// What an indexed draw of the pass set-up hands on.
+struct GfxDrawPrimArgs
+{
+    int triCount;
+    int baseIndex;
+};
+
 extern GfxCmdBufSourceState gfxCmdBufSourceState;
 extern GfxCmdBufState gfxCmdBufState;
 extern const GfxCmdBufContext gfxCmdBufContext;
 extern GfxDevice gWiiDevice;
+
+// The largest float: marks a code constant no view or pass has written yet.
+constexpr float CODE_CONST_UNSET = 3.4028235e38f;
+
+// Code constants this file writes.
+constexpr int CONST_SRC_CODE_NEARPLANE_ORG = 5;
+constexpr int CONST_SRC_CODE_NEARPLANE_DX = 6;
+constexpr int CONST_SRC_CODE_NEARPLANE_DY = 7;
+constexpr int CONST_SRC_CODE_RENDER_TARGET_SIZE = 10;
+constexpr int CONST_SRC_CODE_VIEWPORT_DIMENSIONS = 53;
+constexpr int CONST_SRC_CODE_VIEWPORT_OFFSET = 54;
+
+// ---- initialisation and draw calls ----------------------------------------------------------------------
+
+// Resets a source state from a code-input block. Constants no pass will rewrite keep their values only when
+// they come from a view's own block (not the global one).
+void R_InitCmdBufSourceState(GfxCmdBufSourceState* source, const GfxCmdBufInput* input, int cameraView);
+// Resets a GPU state, keeping its device, and programs the default render state on that device whole.
+void R_InitCmdBufState(GfxCmdBufState* state);
+// Word 0: colour and alpha writes, no alpha test, culling or blending; word 1: no depth test or writes.
+void R_SetDefaultStateBits(unsigned int* bits);
+void R_ShutdownCmdBufState(GfxCmdBufState* state);
+
+typedef void (*GfxDrawCallback)(const void* userData, GfxCmdBufContext context,
+                                GfxCmdBufContext prepassContext);
+// Begins the view on `source` and runs the callback with a fresh GPU state on `cmdBuf`'s device (and one on
+// the prepass buffer's when given, else the empty context).
+void R_DrawCall(GfxDrawCallback callback, const void* userData, GfxCmdBufSourceState* source,
+                const GfxViewInfo* viewInfo, const GfxDrawSurfListInfo* info, const GfxViewParms* viewParms,
+                GfxCmdBuf* cmdBuf, GfxCmdBuf* prepassCmdBuf);
+
+// ---- views ------------------------------------------------------------------------------------------------
+
+void R_BeginView(GfxCmdBufSourceState* source, const GfxSceneDef* sceneDef, const GfxViewParms* viewParms);
+// The scene's 3-D view, positions made eye-relative; nothing when already in it.
+void R_Set3D(GfxCmdBufSourceState* source);
+void R_CmdBufSet3D(GfxCmdBufSourceState* source);
+// A screen view in viewport pixels, y down; nothing when already in it.
+void R_Set2D(GfxCmdBufSourceState* source);
+void R_CmdBufSet2D(GfxCmdBufSourceState* source, const GfxViewport* viewport);
+void R_DeriveNearPlaneConstantsForView(GfxCmdBufSourceState* source);
+
+// ---- viewports and render targets
+// ---------------------------------------------------------------------------
+
+void R_GetViewport(const GfxCmdBufSourceState* source, GfxViewport* out);
+// Records the viewport drawn with: clears the dirty flag and writes the viewport's code constants.
+void R_UpdateViewport(GfxCmdBufSourceState* source, const GfxViewport* viewport);
+// Applies the viewport to the state's device with its depth range, unless it is the one applied.
+void R_SetViewport(GfxCmdBufState* state, const GfxViewport* viewport);
+void R_SetViewportStruct(GfxCmdBufSourceState* source, const GfxViewport* viewport);
+void R_SetViewportValues(GfxCmdBufSourceState* source, int x, int y, int width, int height);
+void R_SetFullViewport(GfxCmdBufSourceState* source);
+GfxViewportBehavior R_ViewportBehaviorForRenderTarget(GfxRenderTargetId id);
+void R_SetRenderTargetSize(GfxCmdBufSourceState* source, GfxRenderTargetId id);

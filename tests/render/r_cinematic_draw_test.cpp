@@ -13,6 +13,7 @@
 #include "render/r_init.h"
 #include "render/r_material.h"
 #include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "support/gfx_defaults.h"
 #include "vrx/vrx_tev.h"
 
@@ -55,11 +56,20 @@ class CinematicPipeTest : public vrxtest::VrxTest
         hunk.end = hunk.base + POOL_BYTES;
         R_Cinematic_HunkReset(&hunk);
         rgi.blackImage = &black;
+        ForgetBindings();
         Com_ClearCallTrace();
+    }
+    // The 2-D list starts on a freshly initialised GPU state: no stage bound.
+    static void ForgetBindings()
+    {
+        GfxCmdBufState fresh{};
+        fresh.prim = gfxCmdBufState.prim;
+        gfxCmdBufState = fresh;
     }
     void TearDown() override
     {
         rgi.blackImage = nullptr;
+        ForgetBindings();
         R_Cinematic_ResetForTest();
         vrxTevResetForTest();
         VrxTest::TearDown();

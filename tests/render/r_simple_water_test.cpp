@@ -6,7 +6,6 @@
 #include "vrx/vrx_fixture.h"
 
 #include "cgame/cg_world.h"
-#include "core/call_trace.h"
 #include "core/pmem.h"
 #include "render/r_backend_data.h"
 #include "render/r_drawsurf.h"
@@ -36,6 +35,16 @@ extern const dvar_s* r_watersim_scroll;
 namespace
 {
 std::vector<GfxWarningType> s_warnings;
+
+int s_objSetups;
+bool s_objSetupHadMatrix;
+
+bool RecordObjSetup(const GfxCmdBufContext&, const GfxMatrix* worldMatrix, int surfaces)
+{
+    ++s_objSetups;
+    s_objSetupHadMatrix = worldMatrix != nullptr && surfaces == 1;
+    return true;
+}
 
 uint16_t Big16(const uint8_t* at)
 {
@@ -427,12 +436,22 @@ TEST_F(SimpleWaterTest, AFarCellIsTheSharedFlatQuadInItsPaletteTopColour)
         EXPECT_EQ(drawn[i].color[0].a, 255) << i;
     }
 
-    // The back end's entry builds the same cell and hands it to the mesh drawing.
-    Com_ClearCallTrace();
-    GfxCmdBufContext context{&source_, nullptr};
+    // The back end's entry builds the same cell and draws it through the pass's object set-up, with the
+    // cell's own world matrix.
+    MaterialTechnique technique{};
+    technique.objSetup = RecordObjSetup;
+    GfxCmdBufState state{};
+    state.technique = &technique;
+    GfxCmdBufContext context{&source_, &state};
+    s_objSetups = 0;
+    GXHostClearLog();
     R_SimpleWaterBackendCellRender(CellKey(0), &context);
-    std::vector<std::string> traced(com_callTrace, com_callTrace + com_callTraceCount);
-    EXPECT_EQ(std::count(traced.begin(), traced.end(), "R_DrawWiiSurface"), 1);
+    GXFlush();
+    EXPECT_EQ(s_objSetups, 1);
+    EXPECT_TRUE(s_objSetupHadMatrix);
+    const std::vector<GXHostCommand> draws = gxtest::LoggedDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(GXHostGetVertices(draws[0]).size(), 4u);
 }
 
 class WaterSimulationTest : public DvarTest
