@@ -966,7 +966,7 @@ TEST_F(RYardModelsTest, ThePoolIsAnimatedNearTheEyeAndFlatFarOff)
     const GfxDrawSurf key = R_DrawSurfSet(0, DRAWSURF_OBJECT_ID, 0u);
     auto heights = [&](const float* eye, float time)
     {
-        std::memcpy(source->eyeOffset, eye, sizeof(source->eyeOffset));
+        std::memcpy(source->eyeOffset, eye, 3 * sizeof(float));
         source->input.consts[CONST_SRC_CODE_GAMETIME][3] = time;
         const GfxWiiSurface* surf = R_SimpleWaterBuildCell(key, source.get(), &matrix);
         std::vector<uint16_t> z;
