@@ -7,16 +7,17 @@
 #include "core/dvar.h"
 #include "core/threads.h"
 #include "host/os/os.h"
+#include "host/vi/vi.h"
 #include "render/r_dvars.h"
 #include "render/render.h"
-#include "render_back/rb_backend_pending.h"
+#include "render_back/rb_draw.h"
 #include "render_back/rb_fog.h"
 #include "render_back/rb_gx_state.h"
-#include "render_back/rb_state.h"
-#include "render_back/rb_tess.h"
-#include "render_back/rb_draw.h"
 #include "render_back/rb_rendercmds.h"
 #include "render_back/rb_scene.h"
+#include "render_back/rb_state.h"
+#include "render_back/rb_tess.h"
+#include "render_back/rb_video.h"
 #include "render_back/render_back.h"
 #include "vrx/vrx_gx.h"
 
@@ -130,6 +131,9 @@ void RB_CallExecuteRenderCommands()
     VGX::SetFogType(GX_FOG_NONE);
     if (!(backEndData->drawType & 2))
         return;
+    // A frame run before the console's video is up (a test's) has no pipe to program: its lists are not run.
+    if (!g_GraphicsInit)
+        return;
     if (backEndData->viewInfoCount)
         RB_Draw3DCommon();
     R_InitCmdBufSourceState(&gfxCmdBufSourceState, &gfxCmdBufInput, 0);
@@ -147,8 +151,13 @@ void RB_CallExecuteRenderCommands()
 
 void RB_EndFrame(unsigned int drawType)
 {
-    if (drawType & 2)
+    if (!(drawType & 2))
+        return;
+    // A frame run before the console's video is up (a test's) is not flipped.
+    if (g_GraphicsInit)
         R_Flip();
+    // The host counts the frames shown: its frame limit ends a run.
+    VIFlush();
 }
 
 void RB_RenderCommandFrame(const GfxBackEndData* data)

@@ -203,8 +203,3 @@ void Load_ObjSetupMaterialTechniqueWii(ObjectSetupFunc* pObjFunc, MaterialTechni
         }
     }
 }
-
-void Load_DstPool(uint8_t* dst, GfxSkinPool* pool)
-{
-    *dst = 255;
-}

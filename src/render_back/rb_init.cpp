@@ -10,12 +10,9 @@
 #include "render/r_image.h"
 #include "render/r_world.h"
 #include "render/render.h"
-#include "render_back/rb_backend_pending.h"
-#include "render_back/rb_fog.h"
 #include "render_back/rb_gx_state.h"
 #include "render_back/rb_state.h"
-#include "render_back/rb_tess.h"
-#include "render_back/rb_db.h"
+#include "render_back/rb_video.h"
 #include "render_back/render_back.h"
 #include "vrx/vrx_gx.h"
 
@@ -190,5 +187,3 @@ void RB_SetBspImages()
     gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_SKY] = world->skyImage;
     gfxCmdBufInput.codeImageSamplerStates[TEXTURE_SRC_CODE_SKY] = world->skySamplerState;
 }
-
-void R_ShowDirtyDiscError() {}

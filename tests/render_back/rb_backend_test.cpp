@@ -1,6 +1,8 @@
 // The back end's frame and its command loop: the frame flags, the 2-D batch opened and closed around runs
 // of 2-D commands, records stepped over by their byte counts, the pending surface drawn at a list's end,
 // the view drawn only when there is one and its own list run in the closing pass.
+#include "tests/render_back/rb_pipe_fixture.h"
+
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
@@ -9,13 +11,12 @@
 #include "render/r_dvars.h"
 #include "render/r_init.h"
 #include "render_back/rb_backend.h"
-#include "render_back/rb_backend_pending.h"
+#include "render_back/rb_draw.h"
 #include "render_back/rb_fog.h"
 #include "render_back/rb_gx_state.h"
+#include "render_back/rb_inputs.h"
 #include "render_back/rb_state.h"
 #include "render_back/rb_tess.h"
-#include "render_back/rb_draw.h"
-#include "render_back/rb_inputs.h"
 #include "render_back/render_back.h"
 #include "support/backend_data.h"
 #include "vrx/vrx_cache.h"
@@ -28,17 +29,20 @@
 
 namespace
 {
-class RBBackendTest : public DvarTest
+// The console's video up and the back end's first state set, as start-up leaves them.
+class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
 {
   protected:
     BackEndDataWriter frame;
 
     void SetUp() override
     {
-        DvarTest::SetUp();
+        DvarTestOn<rbtest::PipeTest>::SetUp();
         R_RegisterDvars();
         const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
         R_ConfigureRenderer(&config);
+        R_InitWii();
+        RB_SetInitialState();
         gfxDrawMethod.drawScene = GFX_DRAW_SCENE_STANDARD;
         isDrawing2D = false;
         tess.indexCount = 0;
@@ -50,7 +54,7 @@ class RBBackendTest : public DvarTest
     {
         gfxDrawMethod = GfxDrawMethod{};
         backEndData = nullptr;
-        DvarTest::TearDown();
+        DvarTestOn<rbtest::PipeTest>::TearDown();
     }
 
     // The executors, batch brackets and views the frame reached, in order.

@@ -1,23 +1,25 @@
 // The back end's start-up through the renderer's registration: the code-image table after a first and a
 // second start-up, the two render targets that share one image, the pipe's first depth and alpha state,
 // the debug font, and the world's code images.
+#include "tests/render_back/rb_pipe_fixture.h"
+
 #include "core/dvar_fixture.h"
 #include "database/xasset.h"
 #include "host/gx/gx_control.h"
 #include "render/r_backend_data.h"
+#include "render/r_dvars.h"
 #include "render/r_font.h"
 #include "render/r_globals.h"
 #include "render/r_image.h"
 #include "render/r_init.h"
 #include "render/r_world.h"
 #include "render/render.h"
-#include "render_back/rb_backend_pending.h"
 #include "render_back/rb_fog.h"
 #include "render_back/rb_gx_state.h"
-#include "render_back/rb_state.h"
-#include "render_back/rb_tess.h"
 #include "render_back/rb_init.h"
 #include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
+#include "render_back/rb_tess.h"
 #include "render_back/render_back.h"
 #include "support/gfx_defaults.h"
 #include "vrx/vrx_gx.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -162,5 +165,48 @@ TEST_F(RBInitTest, AWorldWithoutASkyLeavesItsSlotEmptyWithItsSampler)
     EXPECT_EQ(gfxCmdBufInput.codeImageSamplerStates[TEXTURE_SRC_CODE_SKY], 0x4C);
     EXPECT_EQ(gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_OUTDOOR], &outdoor);
     rgp.world = before;
+}
+// The pipe's first state on the console's video as start-up brings it up.
+class RBInitialStateTest : public DvarTestOn<rbtest::PipeTest>
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTestOn<rbtest::PipeTest>::SetUp();
+        R_RegisterDvars();
+        R_InitWii();
+    }
+
+    // The depth-mode loads the GPU decoded, once flips let it past the start-up's hold (it runs a frame
+    // behind).
+    static std::vector<uint32_t> DepthModeLoads()
+    {
+        RB_EndFrame(2);
+        RB_EndFrame(2);
+        std::vector<uint32_t> loads;
+        for (const GXHostCommand& c : GXHostGetCommands())
+            if (c.kind == GX_HOST_KIND_BP && c.address == 0x40)
+                loads.push_back(c.value);
+        return loads;
+    }
+};
+
+// Depth test and writes on with GX_GEQUAL (the second, equal request stays in the register cache), then
+// GX_LEQUAL; the GPU state's reset that ends the start-up then programs its default words whole: depth
+// writes off, the test off, the function always. The device record follows the last.
+TEST_F(RBInitialStateTest, TheDepthModeGoesFromGEqualToLEqualBeforeTheDefaultWords)
+{
+    gWiiDevice = GfxDevice{};
+    RB_SetInitialState();
+    EXPECT_EQ(gfxCmdBufState.prim.device, &gWiiDevice);
+    EXPECT_EQ(gWiiDevice.viewportZO, 16777216.0f);
+    EXPECT_EQ(gWiiDevice.alphaTestFunction, GX_ALWAYS);
+    EXPECT_EQ(gWiiDevice.alphaTestRef, 0);
+    EXPECT_EQ(gWiiDevice.depthTestFunction, GX_ALWAYS);
+    EXPECT_FALSE(gWiiDevice.depthTestEnable);
+    const uint32_t on = 1, write = 1u << 4;
+    EXPECT_EQ(DepthModeLoads(),
+              (std::vector<uint32_t>{on | GX_GEQUAL << 1 | write, on | GX_LEQUAL << 1 | write,
+                                     on | GX_LEQUAL << 1, GX_LEQUAL << 1, GX_ALWAYS << 1}));
 }
 } // namespace
