@@ -10,6 +10,13 @@ struct GfxRenderCommandExecState
     const void* cmd;
 };
 
+// Moves the loop past the current record, as every executor does last.
+inline void RB_NextRenderCommand(GfxRenderCommandExecState* execState)
+{
+    const auto* header = static_cast<const GfxCmdHeader*>(execState->cmd);
+    execState->cmd = static_cast<const uint8_t*>(execState->cmd) + header->byteCount;
+}
+
 using GfxRenderCommandExecutor = void (*)(GfxRenderCommandExecState* execState);
 
 // Indexed by command id; entry 0 (the end of the list) is never called.

@@ -5,12 +5,6 @@
 #include "core/call_trace.h"
 #include "render_back/rb_backend.h"
 
-void RB_NextRenderCommand(GfxRenderCommandExecState* execState)
-{
-    const auto* header = static_cast<const GfxCmdHeader*>(execState->cmd);
-    execState->cmd = reinterpret_cast<const uint8_t*>(execState->cmd) + header->byteCount;
-}
-
 #define RB_TRACED_EXECUTOR(name)                                                                             \
     void name(GfxRenderCommandExecState* execState)                                                          \
     {                                                                                                        \

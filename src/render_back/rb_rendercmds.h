@@ -25,6 +25,3 @@ void RB_DrawTrianglesCmd(GfxRenderCommandExecState* execState);
 void RB_DrawQuadList2DCmd(GfxRenderCommandExecState* execState);
 void RB_ProjectionSetCmd(GfxRenderCommandExecState* execState);
 void RB_DrawBinkCmd(GfxRenderCommandExecState* execState);
-
-// Moves the loop past the current record, as every executor does last.
-void RB_NextRenderCommand(GfxRenderCommandExecState* execState);
