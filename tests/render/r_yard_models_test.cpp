@@ -967,6 +967,7 @@ TEST_F(RYardModelsTest, ThePoolIsAnimatedNearTheEyeAndFlatFarOff)
     auto heights = [&](const float* eye, float time)
     {
         std::memcpy(source->eyeOffset, eye, 3 * sizeof(float));
+        source->eyeOffset[3] = 1.0f;
         source->input.consts[CONST_SRC_CODE_GAMETIME][3] = time;
         const GfxWiiSurface* surf = R_SimpleWaterBuildCell(key, source.get(), &matrix);
         std::vector<uint16_t> z;
