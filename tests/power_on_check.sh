@@ -8,8 +8,10 @@ rm -rf "$work"
 mkdir -p "$work/flash" || exit 1
 echo keep >"$work/outside"
 ln -s ../outside "$work/flash/loader.state"
+# Two frames of the main loop, after the two flips with which the video start-up shows its first display
+# buffer.
 for run in 1 2; do
-    out=$("$program" --flash "$work/flash" --frames 2 +ui_skipMainLockout 2>&1)
+    out=$("$program" --flash "$work/flash" --frames 4 +ui_skipMainLockout 2>&1)
     code=$?
     if [ "$code" -ne 0 ]; then
         printf '%s\n' "$out"

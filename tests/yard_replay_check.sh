@@ -66,9 +66,10 @@ for run in 1 2; do
         echo "run $run: the draw log holds no predicted player state"
         failed=1
     fi
+    # The flips count the two with which the video start-up shows its first display buffer.
     markers=$(grep -c '^frame ' "$work/draw$run.txt")
-    if [ "$markers" -ne "$frames" ]; then
-        echo "run $run: the draw log holds $markers frames, expected $frames"
+    if [ "$markers" -ne $((frames - 2)) ]; then
+        echo "run $run: the draw log holds $markers frames, expected $((frames - 2))"
         failed=1
     fi
     if [ "$failed" -ne 0 ]; then

@@ -16,9 +16,9 @@ volatile int gCurrentError;
 volatile bool gOKToReset = true;
 volatile bool gPowerOff;
 int gNANDStatus;
-static uint8_t s_sharedXfb[640 * 480 * 2];
-void* gSharedXFB = s_sharedXfb;
-int gSharedXFBsize = sizeof(s_sharedXfb);
+void* gSharedFifo;
+void* gSharedXFB;
+int gSharedXFBsize;
 
 namespace
 {
@@ -246,7 +246,10 @@ void SetIntroPlayed()
 
 void StartLoadingRenderer() {}
 
-void StopLoadingRenderer() {}
+void StopLoadingRenderer()
+{
+    Loader_NoteLoadingRendererStop();
+}
 
 void SetLoadingProgressText(const char* text) {}
 

@@ -8,6 +8,10 @@ extern volatile int gCurrentError; // a WiiError value; 0 when there is none
 extern volatile bool gOKToReset;   // a reset request may be acted on now
 extern volatile bool gPowerOff;    // the power button was pressed
 extern int gNANDStatus;            // kept for the module while the loader reloads it
+// The command FIFO and the display buffer the loader and the renderer hand to each other: whichever starts
+// the pipe first takes them and publishes them here. This loader draws nothing before the module starts,
+// so all three are null until the renderer's start-up.
+extern void* gSharedFifo;
 extern void* gSharedXFB;
 extern int gSharedXFBsize;
 

@@ -66,7 +66,9 @@ struct LoaderScreenStats
     int captures;                // frame captures
     int quads;                   // quads drawn, full-screen ones included
     float lastCaptureBrightness; // brightness of the last captured frame drawn (1 full, 0 black)
+    int loadingRendererStops;    // calls of StopLoadingRenderer
 };
 const LoaderScreenStats& Loader_ScreenStats();
 void Loader_NoteSysMessage(int error);
+void Loader_NoteLoadingRendererStop();
 void Loader_ResetScreenStatsForTest();

@@ -27,6 +27,11 @@ void Loader_NoteSysMessage(int error)
     g_stats.lastSysMessage = error;
 }
 
+void Loader_NoteLoadingRendererStop()
+{
+    ++g_stats.loadingRendererStops;
+}
+
 void Loader_ResetScreenStatsForTest()
 {
     g_stats = {};

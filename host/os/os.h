@@ -144,6 +144,8 @@ void DCStoreRange(void* addr, uint32_t nBytes);
 void DCFlushRange(void* addr, uint32_t nBytes);
 void DCInvalidateRange(void* addr, uint32_t nBytes);
 void ICInvalidateRange(void* addr, uint32_t nBytes);
+// Waits until the processor's earlier memory accesses have completed; one in-order processor here.
+void PPCSync();
 
 // ---- reports and stops -----------------------------------------------------------------------------
 

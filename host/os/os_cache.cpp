@@ -74,6 +74,8 @@ void DCFlushRange(void* addr, uint32_t nBytes) {}
 void DCInvalidateRange(void* addr, uint32_t nBytes) {}
 void ICInvalidateRange(void* addr, uint32_t nBytes) {}
 
+void PPCSync() {}
+
 BOOL DBIsDebuggerPresent()
 {
     return FALSE;

@@ -34,6 +34,12 @@ void OSHostSetVirtualClock(bool on);
 bool OSHostIsVirtualClock();
 void OSHostAdvanceClock(OSTime ticks); // virtual clock only
 
+// Called with the text of every OSReport, formatted (at most OS_HOST_REPORT_MAX - 1 bytes), after it is
+// printed; tests read the reports' lines through it. Null: none. Returns the previous hook.
+constexpr int OS_HOST_REPORT_MAX = 1024;
+typedef void (*OSHostReportHook)(const char* text);
+OSHostReportHook OSHostSetReportHook(OSHostReportHook hook);
+
 // A host worker thread (disc, flash, audio) announces work that will end in an interrupt, so that the
 // virtual clock does not jump ahead of it while the engine threads all wait for its result.
 void OSHostBeginExternalWork();

@@ -10,6 +10,7 @@
 namespace
 {
 std::atomic<OSHostStopHandler> g_stopHandler{nullptr};
+std::atomic<OSHostReportHook> g_reportHook{nullptr};
 
 [[noreturn]] void Stop(OSHostStop stop, int exitCode, const char* text)
 {
@@ -27,13 +28,26 @@ OSHostStopHandler OSHostSetStopHandler(OSHostStopHandler handler)
     return g_stopHandler.exchange(handler);
 }
 
+OSHostReportHook OSHostSetReportHook(OSHostReportHook hook)
+{
+    return g_reportHook.exchange(hook);
+}
+
 void OSReport(const char* fmt, ...)
 {
-    va_list ap;
+    va_list ap, forHook;
     va_start(ap, fmt);
+    va_copy(forHook, ap);
     vfprintf(stdout, fmt, ap);
     va_end(ap);
     fflush(stdout);
+    if (OSHostReportHook hook = g_reportHook.load())
+    {
+        char text[OS_HOST_REPORT_MAX];
+        vsnprintf(text, sizeof(text), fmt, forHook);
+        hook(text);
+    }
+    va_end(forHook);
 }
 
 void OSFatal(GXColor fg, GXColor bg, const char* msg)

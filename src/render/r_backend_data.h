@@ -577,7 +577,13 @@ struct GfxGlobals
     std::atomic<bool> isRenderingRemoteUpdate;
     std::atomic<int> screenUpdateNotify;
     std::atomic<int> remoteScreenUpdateNesting;
-    std::atomic<int> backEndFrameCount;
+    std::atomic<int> backEndFrameCount; // frames the front end issued with a new-frame flag
+};
+
+// The measures of the platform the back end's samplers follow.
+struct GfxMetrics
+{
+    uint8_t shadowmapSamplerState; // the sampler-state byte of the shadow maps
 };
 
 struct GfxConfiguration
@@ -613,6 +619,9 @@ constexpr int GFX_LOD_CLIENT_COUNT = 1; // only local client 0 renders
 constexpr GfxLodParms GFX_LOD_PARMS_UNSET = {
     {0.0f, 0.0f, 0.0f}, {{1.0f, 0.0f}, {1.0f, 0.0f}}, 0.0f, 0.0f, 0.0f};
 
+// The back end's code-image slots.
+constexpr int GFX_CODE_IMAGE_COUNT = 38;
+
 struct r_globals_t
 {
     bool hasAnyImageOverrides;
@@ -642,6 +651,8 @@ struct r_globals_t
     GfxColor color_axis;
     GfxColor color_allies;
     trStatistics_t* globalstats;
+    // The name materials bind each back-end code image by, or null for a slot no material names.
+    const char* codeImageNames[GFX_CODE_IMAGE_COUNT];
 };
 
 struct r_global_permanent_t
@@ -654,6 +665,7 @@ extern GfxGlobals r_glob;
 extern r_globals_t rg;
 extern r_global_permanent_t rgp;
 extern GfxConfiguration gfxCfg;
+extern GfxMetrics gfxMetrics;
 extern GfxBuffers gfxBuf;
 extern GfxBackEndData* frontEndDataOut;
 extern GfxBackEndData* s_backEndData;

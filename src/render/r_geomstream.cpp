@@ -18,6 +18,7 @@
 #include "render/r_material.h"
 #include "render/r_world.h"
 #include "render/render.h"
+#include "render_back/rb_copy.h"
 
 #include <algorithm>
 #include <cassert>
@@ -39,12 +40,6 @@ constexpr const char* DEFRAG_ALLOC_NAME = "geom defrag buffer";
 constexpr uint32_t DEFRAG_SIDE_BUF_SIZE = GEOMSTREAM_DEFRAG_BUF_SIZE * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE;
 // A flush polls a read in flight at this interval.
 constexpr int FLUSH_POLL_MSEC = 25;
-
-// The locked-cache copy of the console is a plain copy here.
-void memcpy_lockedcache(void* dst, const void* src, uint32_t bytes)
-{
-    memcpy(dst, src, bytes);
-}
 
 // The sentinel stands for the end of the buffer where a walk needs a start.
 uint32_t GroupStart(const GeomStreamLoadedGroup& group, uint32_t bufSize)

@@ -44,6 +44,7 @@ GfxGlobals r_glob;
 r_globals_t rg;
 r_global_permanent_t rgp;
 GfxConfiguration gfxCfg;
+GfxMetrics gfxMetrics;
 GfxBuffers gfxBuf;
 GfxBackEndData* frontEndDataOut;
 GfxBackEndData* s_backEndData;
@@ -286,6 +287,8 @@ void R_IssueRenderCommands(unsigned int type)
     frontEndDataOut->drawType = type;
     R_UpdateSkinCacheUsage();
     R_DrawLogIssue(frontEndDataOut);
+    if (type & 1)
+        ++r_glob.backEndFrameCount;
     RB_BeginFrame(frontEndDataOut);
     RB_Draw3D();
     RB_CallExecuteRenderCommands();

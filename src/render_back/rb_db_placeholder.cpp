@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-void R_ShowDirtyDiscError() {}
-
 namespace
 {
 // One placeholder per distinct set-up, named by the first table row that binds it.
@@ -204,9 +202,4 @@ void Load_ObjSetupMaterialTechniqueWii(ObjectSetupFunc* pObjFunc, MaterialTechni
             return;
         }
     }
-}
-
-void Load_DstPool(uint8_t* dst, GfxSkinPool* pool)
-{
-    *dst = 255;
 }

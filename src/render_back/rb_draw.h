@@ -22,6 +22,8 @@ enum GfxPrimStatsTarget
     GFX_PRIM_STATS_CODE = 9,
 };
 
+// A 2-D quad set-up is open: the command loop opens one for a run of 2-D commands and closes it after.
+extern bool isDrawing2D;
 void Init2DQuadRender();
 void Finish2DQuadRender();
 void RB_DrawStretchPic(const Material* material, float x, float y, float w, float h, float s0, float t0,

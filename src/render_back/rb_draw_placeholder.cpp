@@ -4,14 +4,18 @@
 #include "core/call_trace.h"
 #include "database/xasset.h"
 
+bool isDrawing2D;
+
 void Init2DQuadRender()
 {
     COM_TRACE_CALL();
+    isDrawing2D = true;
 }
 
 void Finish2DQuadRender()
 {
     COM_TRACE_CALL();
+    isDrawing2D = false;
 }
 
 void RB_DrawStretchPic(const Material* material, float x, float y, float w, float h, float s0, float t0,

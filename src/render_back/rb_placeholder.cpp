@@ -1,20 +1,7 @@
 // The renderer back end's entry points, with the least behaviour until it is built.
 #include "render_back/render_back.h"
 
-#include "host/loader/wii_simple_draw.h"
-
-void (*gWiiPostRetraceCallback)(unsigned int retraceCount);
-
 void InitWiiTechniques() {}
-
-void Wii_SwitchToGX() {}
-
-void Wii_SwitchFromGX() {}
-
-bool R_WiiIsWideScreen()
-{
-    return WiiSimpleDraw::IsWideScreen();
-}
 
 float rb_cloudArea[4];
 

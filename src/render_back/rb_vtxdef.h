@@ -5,6 +5,9 @@
 
 struct vrxVtxDef;
 
+// The attribute's component-type field (its number format: for positions and coordinates 0 unsigned 8-bit
+// to 4 float, for colours 0 RGB565 to 5 RGBA8); -1 for an attribute without one.
+int R_WiiGetComponentType(const vrxVtxDef* vtxDef, int attr);
 // The attribute's descriptor field (0 none, 1 direct, 2 8-bit index, 3 16-bit index); -1 for an
 // attribute without a descriptor field (the matrix indices, the normal with binormal and tangent).
 int R_WiiGetComponentAttrType(const vrxVtxDef* vtxDef, int attr);

@@ -41,7 +41,7 @@ void R_InitLightVisHistory(const char* mapName);
 void RB_ResetCoronas();
 // The back end's code images of the current world: its outdoor height map and its sky.
 void RB_SetBspImages();
-// The frames the back end began and presented.
+// The frame being executed: set when it begins, cleared only after a frame handed to the render thread.
 extern const GfxBackEndData* backEndData;
 #ifdef BRANDVELL_TEST_HOOKS
 // The pipe set up again at the next display creation; frames until then end without a flip.

@@ -55,12 +55,14 @@ class SysMainTest : public EngineTest
 
 // The host stops at the main loop's second flip. The render thread flips too, while it keeps the screen
 // alive through start-up's loads, and how often depends on how long they take; a stop it raised would end
-// a thread the test cannot unwind. Only the main thread's flips are counted.
+// a thread the test cannot unwind. Only the main thread's flips are counted, after the two with which the
+// video start-up shows its first display buffer.
+constexpr int VIDEO_START_UP_FLIPS = 2;
 std::atomic<int> s_mainThreadFlips;
 
 void StopAtTheSecondMainThreadFlip(uint32_t)
 {
-    if (Sys_IsMainThread() && ++s_mainThreadFlips == 2)
+    if (Sys_IsMainThread() && ++s_mainThreadFlips == VIDEO_START_UP_FLIPS + 2)
         OSReturnToMenu();
 }
 

@@ -1,0 +1,42 @@
+// The render-command executors with their least behaviour until the back end draws 2-D: each records its
+// call and steps over its record; those whose command does nothing on this platform only step over it.
+#include "render_back/rb_rendercmds.h"
+
+#include "core/call_trace.h"
+#include "render_back/rb_backend.h"
+
+#define RB_TRACED_EXECUTOR(name)                                                                             \
+    void name(GfxRenderCommandExecState* execState)                                                          \
+    {                                                                                                        \
+        COM_TRACE_CALL();                                                                                    \
+        RB_NextRenderCommand(execState);                                                                     \
+    }
+
+#define RB_SKIPPING_EXECUTOR(name)                                                                           \
+    void name(GfxRenderCommandExecState* execState)                                                          \
+    {                                                                                                        \
+        RB_NextRenderCommand(execState);                                                                     \
+    }
+
+RB_TRACED_EXECUTOR(RB_SetMaterialColorCmd)
+RB_TRACED_EXECUTOR(RB_SaveScreenCmd)
+RB_SKIPPING_EXECUTOR(RB_SaveScreenSectionCmd)
+RB_TRACED_EXECUTOR(RB_ClearScreenCmd)
+RB_TRACED_EXECUTOR(RB_SetViewportCmd)
+RB_TRACED_EXECUTOR(RB_StretchPicCmd)
+RB_TRACED_EXECUTOR(RB_StretchPicCmdFlipST)
+RB_TRACED_EXECUTOR(RB_StretchPicRotateXYCmd)
+RB_TRACED_EXECUTOR(RB_StretchPicRotateSTCmd)
+RB_SKIPPING_EXECUTOR(RB_StretchRawCmd)
+RB_TRACED_EXECUTOR(RB_DrawQuadPicCmd)
+RB_TRACED_EXECUTOR(RB_DrawFullScreenColoredQuadCmd)
+RB_TRACED_EXECUTOR(RB_DrawText2DCmd)
+RB_TRACED_EXECUTOR(RB_DrawText3DCmd)
+RB_TRACED_EXECUTOR(RB_BlendSavedScreenBlurredCmd)
+RB_TRACED_EXECUTOR(RB_BlendSavedScreenFlashedCmd)
+RB_SKIPPING_EXECUTOR(RB_DrawPointsCmd)
+RB_SKIPPING_EXECUTOR(RB_DrawLinesCmd)
+RB_SKIPPING_EXECUTOR(RB_DrawTrianglesCmd)
+RB_SKIPPING_EXECUTOR(RB_DrawQuadList2DCmd)
+RB_TRACED_EXECUTOR(RB_ProjectionSetCmd)
+RB_TRACED_EXECUTOR(RB_DrawBinkCmd)

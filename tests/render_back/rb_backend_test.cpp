@@ -1,0 +1,272 @@
+// The back end's frame and its command loop: the frame flags, the 2-D batch opened and closed around runs
+// of 2-D commands, records stepped over by their byte counts, the pending surface drawn at a list's end,
+// the view drawn only when there is one and its own list run in the closing pass.
+#include "tests/render_back/rb_pipe_fixture.h"
+
+#include "core/call_trace.h"
+#include "core/dvar.h"
+#include "core/dvar_fixture.h"
+#include "host/vi/vi_control.h"
+#include "render/r_backend_data.h"
+#include "render/r_dvars.h"
+#include "render/r_init.h"
+#include "render_back/rb_backend.h"
+#include "render_back/rb_draw.h"
+#include "render_back/rb_fog.h"
+#include "render_back/rb_gx_state.h"
+#include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
+#include "render_back/rb_tess.h"
+#include "render_back/render_back.h"
+#include "support/backend_data.h"
+#include "vrx/vrx_cache.h"
+#include "vrx/vrx_gx.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// The console's video up and the back end's first state set, as start-up leaves them.
+class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
+{
+  protected:
+    BackEndDataWriter frame;
+
+    void SetUp() override
+    {
+        DvarTestOn<rbtest::PipeTest>::SetUp();
+        R_RegisterDvars();
+        const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+        R_ConfigureRenderer(&config);
+        R_InitWii();
+        RB_SetInitialState();
+        gfxDrawMethod.drawScene = GFX_DRAW_SCENE_STANDARD;
+        isDrawing2D = false;
+        tess.indexCount = 0;
+        tess.vertexCount = 0;
+        Com_ClearCallTrace();
+    }
+
+    void TearDown() override
+    {
+        gfxDrawMethod = GfxDrawMethod{};
+        backEndData = nullptr;
+        DvarTestOn<rbtest::PipeTest>::TearDown();
+    }
+
+    // The executors, batch brackets and views the frame reached, in order.
+    static std::vector<std::string> Trace()
+    {
+        std::vector<std::string> calls;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            const std::string name = com_callTrace[i];
+            if (name.rfind("RB_", 0) == 0 || name.find("2DQuadRender") != std::string::npos)
+                calls.push_back(name);
+        }
+        return calls;
+    }
+
+    // The frame as the front end runs it.
+    void RunFrame(unsigned int drawType)
+    {
+        GfxBackEndData* data = frame.Issue(drawType);
+        RB_BeginFrame(data);
+        RB_Draw3D();
+        RB_CallExecuteRenderCommands();
+        RB_EndFrame(data->drawType);
+    }
+};
+
+struct LoopCase
+{
+    const char* name;
+    std::vector<uint16_t> ids;
+    std::vector<std::string> trace;
+};
+
+// Each record of a case is of its command's size (a few with more room, as trailing text gives them).
+uint16_t RecordBytes(uint16_t id)
+{
+    switch (id)
+    {
+    case RC_STRETCH_PIC:
+    case RC_STRETCH_PIC_FLIP_ST:
+        return sizeof(GfxCmdStretchPic);
+    case RC_CLEAR_SCREEN:
+        return sizeof(GfxCmdClearScreen);
+    case RC_SAVE_SCREEN_SECTION:
+        return sizeof(GfxCmdSaveScreenSection);
+    case RC_STRETCH_RAW:
+        return 40;
+    case RC_DRAW_POINTS:
+    case RC_DRAW_LINES:
+    case RC_DRAW_TRIANGLES:
+        return 4 + 12 * id;
+    case RC_DRAW_QUADLIST_2D:
+        return 4;
+    default:
+        return 64;
+    }
+}
+
+class RBCommandLoopTest : public RBBackendTest, public ::testing::WithParamInterface<LoopCase>
+{
+};
+
+TEST_P(RBCommandLoopTest, RunsEachRecordAndLeavesTheBatchClosed)
+{
+    CommandListWriter list;
+    for (uint16_t id : GetParam().ids)
+        list.AddRecord(id, RecordBytes(id));
+    list.End();
+    RB_ExecuteRenderCommandsLoop(list.Start());
+    EXPECT_EQ(Trace(), GetParam().trace);
+    EXPECT_FALSE(isDrawing2D);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RBCommandLoopTest,
+    ::testing::Values(
+        LoopCase{"OnlyTheEndRecord", {}, {}},
+        LoopCase{"TwoDBeforeNonTwoD",
+                 {RC_STRETCH_PIC, RC_CLEAR_SCREEN},
+                 {"Init2DQuadRender", "RB_StretchPicCmd", "Finish2DQuadRender", "RB_ClearScreenCmd"}},
+        LoopCase{"EndingOnTwoD",
+                 {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST},
+                 {"RB_ProjectionSetCmd", "Init2DQuadRender", "RB_StretchPicCmdFlipST", "Finish2DQuadRender"}},
+        LoopCase{"ARunOfTwoDSharesOneBatch",
+                 {RC_STRETCH_PIC, RC_DRAW_TEXT_2D, RC_DRAW_QUAD_PIC, RC_SET_VIEWPORT, RC_CLEAR_SCREEN},
+                 {"Init2DQuadRender", "RB_StretchPicCmd", "RB_DrawText2DCmd", "RB_DrawQuadPicCmd",
+                  "Finish2DQuadRender", "RB_SetViewportCmd", "RB_ClearScreenCmd"}},
+        LoopCase{"NoOpRecordsAreSteppedOverByTheirByteCounts",
+                 {RC_SAVE_SCREEN_SECTION, RC_STRETCH_RAW, RC_DRAW_POINTS, RC_DRAW_LINES, RC_DRAW_TRIANGLES,
+                  RC_DRAW_QUADLIST_2D, RC_SAVE_SCREEN},
+                 {"RB_SaveScreenCmd"}},
+        // The no-op records are not 2-D ones: between two pics they close the batch and the next opens one.
+        LoopCase{"ANoOpRecordBetweenPicsClosesTheBatch",
+                 {RC_STRETCH_PIC, RC_STRETCH_RAW, RC_STRETCH_PIC},
+                 {"Init2DQuadRender", "RB_StretchPicCmd", "Finish2DQuadRender", "Init2DQuadRender",
+                  "RB_StretchPicCmd", "Finish2DQuadRender"}}),
+    [](const ::testing::TestParamInfo<LoopCase>& param) { return std::string(param.param.name); });
+
+TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
+{
+    CommandListWriter list;
+    list.AddText2D("a line longer than the record's own four letters of text");
+    list.AddRecord(RC_BLEND_SAVED_SCREEN_FLASHED, sizeof(GfxCmdBlendSavedScreenFlashed));
+    list.End();
+    RB_ExecuteRenderCommandsLoop(list.Start());
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"Init2DQuadRender", "RB_DrawText2DCmd", "Finish2DQuadRender",
+                                                 "RB_BlendSavedScreenFlashedCmd"}));
+}
+
+TEST_F(RBBackendTest, APendingSurfaceIsDrawnWhenTheListEnds)
+{
+    CommandListWriter list;
+    list.End();
+    tess.indexCount = 6;
+    tess.vertexCount = 4;
+    RB_ExecuteRenderCommandsLoop(list.Start());
+    EXPECT_EQ(tess.indexCount, 0u);
+}
+
+TEST_F(RBBackendTest, ANullListStillResetsTheRecordsAndTurnsFogOff)
+{
+    VGX::SetFogType(GX_FOG_EXP);
+    g_fogObjectDisable = 0;
+    gfxCmdBufState.renderTargetId = R_RENDERTARGET_SCENE;
+    gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width = 640;
+    gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].height = 480;
+    GfxBackEndData* data = frame.Issue(3);
+    data->cmds = nullptr;
+    RB_BeginFrame(data);
+    RB_CallExecuteRenderCommands();
+    EXPECT_EQ(g_fogObjectDisable, 1);
+    EXPECT_EQ(GPCache.bpregcache[BP_FOG_C] & 0xF00000u, 0u);
+    EXPECT_EQ(gfxCmdBufSourceState.input.data, data);
+    EXPECT_EQ(gfxCmdBufSourceState.renderTargetWidth, 640);
+    EXPECT_EQ(gfxCmdBufSourceState.renderTargetHeight, 480);
+    EXPECT_EQ(gfxCmdBufState.renderTargetId, R_RENDERTARGET_FRAME_BUFFER);
+    EXPECT_TRUE(Trace().empty());
+    gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER] = GfxRenderTarget{};
+}
+
+TEST_F(RBBackendTest, WithoutTheListFlagOnlyFogIsTurnedOffAndNothingIsShown)
+{
+    frame.SharedList().AddRecord(RC_CLEAR_SCREEN, sizeof(GfxCmdClearScreen));
+    frame.SharedList().End();
+    VGX::SetFogType(GX_FOG_EXP);
+    gfxCmdBufState.renderTargetId = R_RENDERTARGET_SCENE;
+    const uint32_t flips = VIHostGetFlipCount();
+    RunFrame(1);
+    EXPECT_EQ(g_fogObjectDisable, 1);
+    EXPECT_EQ(GPCache.bpregcache[BP_FOG_C] & 0xF00000u, 0u);
+    EXPECT_EQ(gfxCmdBufState.renderTargetId, R_RENDERTARGET_SCENE);
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(VIHostGetFlipCount(), flips);
+    RunFrame(2);
+    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_ClearScreenCmd"});
+    EXPECT_EQ(VIHostGetFlipCount(), flips + 1);
+}
+
+TEST_F(RBBackendTest, WithoutTheNewFrameFlagTheFrameIsOnlyRecorded)
+{
+    Dvar_SetInt(r_texFilterAnisoMax, 4);
+    tess.indexCount = 3;
+    tess.vertexCount = 3;
+    GfxBackEndData* data = frame.Issue(2);
+    RB_BeginFrame(data);
+    EXPECT_EQ(backEndData, data);
+    EXPECT_EQ(tess.indexCount, 3u);
+    EXPECT_EQ(tess.vertexCount, 3u);
+    EXPECT_TRUE(r_texFilterAnisoMax->modified);
+    // A new frame empties the buffer and takes the setting's change.
+    data = frame.Issue(1);
+    RB_BeginFrame(data);
+    EXPECT_EQ(tess.indexCount, 0u);
+    EXPECT_EQ(tess.vertexCount, 0u);
+    EXPECT_FALSE(r_texFilterAnisoMax->modified);
+}
+
+TEST_F(RBBackendTest, WithoutAViewNothingIsDrawnIn3D)
+{
+    RB_BeginFrame(frame.Issue(~0u));
+    RB_Draw3D();
+    EXPECT_TRUE(Trace().empty());
+    frame.AddView();
+    RB_Draw3D();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_Draw3DInternal"});
+}
+
+// The view's own list is the closing pass's, ahead of the shared list; the 3-D draw leaves it alone.
+TEST_F(RBBackendTest, TheViewsOwnListRunsInTheClosingPass)
+{
+    frame.AddView();
+    CommandListWriter& viewList = frame.ViewList(0);
+    viewList.AddRecord(RC_SET_VIEWPORT, sizeof(GfxCmdSetViewport));
+    viewList.End();
+    frame.SharedList().AddRecord(RC_PROJECTION_SET, sizeof(GfxCmdProjectionSet));
+    frame.SharedList().End();
+    RB_BeginFrame(frame.Issue(~0u));
+    RB_Draw3D();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_Draw3DInternal"});
+    RB_CallExecuteRenderCommands();
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"RB_Draw3DInternal", "RB_SetViewportCmd", "RB_ProjectionSetCmd"}));
+}
+
+TEST_F(RBBackendTest, AHandedFrameEndsWithItsDataForgotten)
+{
+    frame.SharedList().AddRecord(RC_CLEAR_SCREEN, sizeof(GfxCmdClearScreen));
+    frame.SharedList().End();
+    const uint32_t flips = VIHostGetFlipCount();
+    RB_RenderCommandFrame(frame.Issue(~0u));
+    EXPECT_EQ(backEndData, nullptr);
+    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_ClearScreenCmd"});
+    EXPECT_EQ(VIHostGetFlipCount(), flips + 1);
+}
+} // namespace
