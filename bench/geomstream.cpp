@@ -1,8 +1,11 @@
 // Geometry streaming's per-frame costs against their peers in the same run: one step of a move (the
 // stream base's dispatch and its copy of 98,304 bytes into the side buffer) against memcpy of the same
 // bytes between the same buffers, and the check and parse of a group image into its native records
-// against memcpy of the image. Before timing, the step must copy the group's bytes and the parse must
-// accept the image (exit code 1 otherwise).
+// against memcpy of the image. The step's copy goes through the locked cache, whose stand-in copies each
+// block into its window and out again where the console's DMA moves it without the processor: the peer
+// copies once, so the ratio holds that second copy too. Before timing, the step must copy the group's bytes
+// and the parse must accept the image (exit code 1 otherwise).
+#include "host/gx/gx.h"
 #include "ratio_report.h"
 #include "render/r_geomstream.h"
 #include "support/geomstream_set.h"
@@ -22,6 +25,8 @@ constexpr uint32_t BUFFER_BYTES = 1u << 20;
 constexpr uint32_t GROUP_BYTES = 3 * c_maxMemcpyPerFrame;
 constexpr uint32_t GROUP_OFFSET = 4 * c_maxMemcpyPerFrame;
 
+// The game's buffers lie in physical memory, where the locked cache's transfers reach them; these stand in
+// for them, made GPU-visible as that memory is.
 alignas(32) uint8_t s_streamBuf[BUFFER_BYTES];
 alignas(32) uint8_t s_defragBuf[GEOMSTREAM_DEFRAG_BUF_SIZE];
 
@@ -32,6 +37,8 @@ GeomStreamFixtureSet& MovingSet()
     {
         auto s = std::make_unique<GeomStreamFixtureSet>(GEOMSET_BSP, BUFFER_BYTES, "sgm");
         s->R_GeomStreamInitInternal();
+        GXHostRegisterGpuRange(s_streamBuf, sizeof(s_streamBuf), "bench stream buffer");
+        GXHostRegisterGpuRange(s_defragBuf, sizeof(s_defragBuf), "bench side buffer");
         s->streamGeomBuf = s_streamBuf;
         for (uint32_t i = 0; i < BUFFER_BYTES; ++i)
             s_streamBuf[i] = uint8_t(i * 7 + 3);

@@ -84,6 +84,11 @@ TEST_F(FlipTest, BanksAlternateAndTheGpuPassesEachFenceInOrderOneFrameBehind)
     // Frame 3's frame-done fence is passed once it is armed; its end waits for the next flip.
     EXPECT_EQ(tokens, (std::vector<uint16_t>{0xDE00, 0xDE01, 0xDF00, 0xDF01, 0xDE00}));
     EXPECT_EQ(TokensInFifo(), tokens);
+    // The GPU waits just past frame 3's frame-done fence, its end fence kept for the retrace's flip.
+    EXPECT_EQ(ReadPointer(), vrxBreakpointsB[0].addr);
+    EXPECT_NE(vrxFrameBkpt.load(), nullptr);
+    EXPECT_EQ(vrxBreakpointsB[1].addr, nullptr);
+    EXPECT_TRUE(vrxFlipQueued.load());
     EXPECT_FALSE(vrxFifoTimedOut.load());
     EXPECT_TRUE(reports.empty());
     // Frames 1 and 2 have reached the display buffer.
