@@ -451,7 +451,22 @@ void CloseAllFilesLocked()
 
 } // namespace
 
-void DVDInit() {}
+void DVDInit()
+{
+    // Commands are kept for reuse once finished, so the heap holds as many as were ever in flight at
+    // once; taken here, the usual number never grows the heap while levels load beside a movie.
+    std::lock_guard<std::mutex> lock(s_lock);
+    static bool pooled;
+    if (pooled)
+        return;
+    pooled = true;
+    for (int i = 0; i < DVD_PREALLOCATED_COMMANDS; ++i)
+    {
+        DvdCommand* cmd = new DvdCommand{};
+        cmd->nextFree = s_freeCommands;
+        s_freeCommands = cmd;
+    }
+}
 
 int32_t DVDConvertPathToEntrynum(const char* pathPtr)
 {
