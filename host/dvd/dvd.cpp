@@ -454,12 +454,14 @@ void CloseAllFilesLocked()
 void DVDInit()
 {
     // Commands are kept for reuse once finished, so the heap holds as many as were ever in flight at
-    // once; taken here, the usual number never grows the heap while levels load beside a movie.
+    // once; taken here, the usual number never grows the heap while levels load beside a movie, at
+    // whichever moment the reads of the two happen to meet.
     std::lock_guard<std::mutex> lock(s_lock);
     static bool pooled;
     if (pooled)
         return;
     pooled = true;
+    s_queue.reserve(DVD_PREALLOCATED_COMMANDS);
     for (int i = 0; i < DVD_PREALLOCATED_COMMANDS; ++i)
     {
         DvdCommand* cmd = new DvdCommand{};

@@ -3,6 +3,7 @@
 #include "host/dvd/dvd.h"
 #include "host/dvd/dvd_control.h"
 #include "support/disc_flash.h"
+#include "support/heap_count.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -245,6 +246,32 @@ TEST_F(DvdTest, QueuedReadsRunByPriorityThenOrder)
     EXPECT_EQ(g_completions[2].file, &files[3]);
     EXPECT_EQ(g_completions[3].file, &files[1]);
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+}
+
+// The drive's commands are taken at its start: however many reads of a level's load and a movie meet in
+// the queue (up to sixteen), they take nothing from the heap, at whichever moment they meet.
+TEST_F(DvdTest, SixteenReadsInFlightAtOnceTakeNoHeap)
+{
+    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+    folders.MountDisc();
+    DVDFileInfo files[16];
+    alignas(32) static uint8_t buffers[16][32];
+    for (DVDFileInfo& f : files)
+        ASSERT_TRUE(DVDOpen("f.bin", &f));
+    g_completions.reserve(17);
+    // The drive's thread starts with the first read, once in a process.
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[0], buffers[0], 32, 0, RecordCompletion, 2));
+    DVDHostDrain();
+
+    DVDHostHoldReads(true);
+    HeapCount_Start();
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(DVDReadAsyncPrio(&files[i], buffers[i], 32, 0, RecordCompletion, 2));
+    const int allocations = HeapCount_Stop();
+    DVDHostHoldReads(false);
+    DVDHostDrain();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(g_completions.size(), 17u);
 }
 
 TEST_F(DvdTest, CancelCompletesQueuedAndHeldReadsAsCanceled)
