@@ -15,18 +15,13 @@
 // register cache filters the peer too: the peer measures the first two filters). Both end the recording
 // with a flush of the FIFO, so both also pay the pipe's decoding of what they sent. Before timing, one
 // pass of each from the same start must leave the same CP, BP and XF registers in the pipe.
-#include "core/cmd.h"
-#include "core/dvar.h"
-#include "core/threads.h"
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
 #include "host/os/os.h"
-#include "platform/sys_main.h"
 #include "ratio_report.h"
-#include "render/r_dvars.h"
+#include "render_bench_start.h"
 #include "render_back/rb_fog.h"
 #include "render_back/rb_gx_state.h"
-#include "script/scr_stringlist.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_tev.h"
 
@@ -255,14 +250,7 @@ BENCHMARK(BM_CompleteState);
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    OSInit();
-    Sys_RunStaticInitialisers();
-    Sys_InitMainThread();
-    SL_Init(SCRIPTINSTANCE_SERVER);
-    Cbuf_Init();
-    Cmd_Init();
-    Dvar_Init();
-    R_RegisterDvars();
+    bench::StartRenderer();
     g_fogSet = 1; // the view's fog, so that additive blends switch it
     if (!Agree())
     {
