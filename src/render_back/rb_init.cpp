@@ -20,6 +20,7 @@
 #include <iterator>
 
 r_backEndGlobals_t backEnd;
+GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
 
 static_assert(GFX_CODE_IMAGE_COUNT == TEXTURE_SRC_CODE_COUNT);
 

@@ -1,6 +1,6 @@
 // The back end's inputs with the least behaviour until the back end draws scenes: the draw method
-// chooses only how the scene would be drawn, the code inputs and render targets are plain records, a
-// view's fog and technique table are left to the back end, and the calls are recorded.
+// chooses only how the scene would be drawn, a view's fog and technique table are left to the back end,
+// and the calls are recorded.
 #include "render_back/rb_state.h"
 
 #include "core/call_trace.h"
@@ -9,8 +9,6 @@
 #include "render/r_dvars.h"
 
 GfxDrawMethod gfxDrawMethod;
-GfxCmdBufInput gfxCmdBufInput;
-GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
 SunFlareDynamic sunFlareArray[GFX_SUN_FLARE_VIEW_COUNT];
 
 void R_InitDrawMethod()

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+GfxCmdBufInput gfxCmdBufInput;
 GfxCmdBufSourceState gfxCmdBufSourceState;
 GfxCmdBufState gfxCmdBufState;
 const GfxCmdBufContext gfxCmdBufContext = {&gfxCmdBufSourceState, &gfxCmdBufState};
