@@ -7,6 +7,7 @@
 #include "render/r_light_grid.h"
 #include "render/r_refdef.h"
 #include "render_back/rb_tech_light.h"
+#include "support/heap_count.h"
 #include "support/tev_dump.h"
 
 #include <gtest/gtest.h>
@@ -243,5 +244,48 @@ TEST_F(TechLightTest, ShadowCasterIsFlatGreyByFadeWithoutFog)
     EXPECT_EQ(MatrixRow(0, 2), (Row{0, 0, -1, 0}));
     EXPECT_EQ(lastLightSettingIndex, lightSetting); // the light grid's cache stays
     lastLightSettingIndex = -1;
+}
+} // namespace
+
+namespace
+{
+// Without a light grid the grid gives a white ambient and no light; the dynamic lights follow from
+// hardware light 4, and channel 0 is lit with clamped diffuse and spot attenuation.
+TEST_F(TechLightTest, LitModelLightingAddsTheDynamicLightsToTheGridsMask)
+{
+    ASSERT_EQ(rgp.world, nullptr);
+    source.dlights[0] = {};
+    source.dlights[0].radius = 10.0f;
+    source.dlightsEnabled = 0b0001;
+    R_SetLitModelLighting(&source, 0.0f);
+    const uint32_t ctrl = GPCache.xfregcache[XF_COLOR_CTRL0];
+    EXPECT_EQ(ctrl >> 1 & 1u, 1u);    // lit
+    EXPECT_EQ(ctrl >> 2 & 0xFu, 0u);  // hardware lights 0-3
+    EXPECT_EQ(ctrl >> 11 & 0xFu, 1u); // hardware lights 4-7
+    EXPECT_EQ(ctrl >> 7 & 3u, 2u);    // clamped diffuse
+    EXPECT_EQ(ctrl >> 9 & 3u, 3u);    // spot attenuation: enabled and selected
+    EXPECT_EQ(GPCache.xfregcache[XF_AMBIENT0], 0xFFFFFFFFu);
+    GXFlush();
+    EXPECT_TRUE(GXHostGetState().lights[4].loaded);
+
+    source.dlightsEnabled = 0;
+    R_SetLitModelLighting(&source, 0.0f);
+    EXPECT_EQ(GPCache.xfregcache[XF_COLOR_CTRL0] >> 11 & 0xFu, 0u);
+}
+
+TEST_F(TechLightTest, SetUpsTakeNoHeap)
+{
+    GfxMatrix world = Identity();
+    source.dlightsEnabled = 0b1111;
+    HeapCount_Start();
+    set_worldmat(&source, &world);
+    set_worldmat_infinitely_far(&source, &world);
+    SetupParticleCloudMatrices(&source, &world);
+    SetDLights(&source, 0);
+    R_SetLitModelLighting(&source, 0.5f);
+    R_SetObjectFog(true);
+    techModelShadowCaster::MatSetup(Context());
+    techModelShadowCaster::ObjSetup(Context(), &world, 1);
+    EXPECT_EQ(HeapCount_Stop(), 0);
 }
 } // namespace
