@@ -9,6 +9,7 @@
 #include "render_back/rb_tech_light.h"
 #include "support/heap_count.h"
 #include "support/tev_dump.h"
+#include "vrx/vrx_chan.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,8 @@ TEST_F(TechLightTest, DynamicLightsPackIntoHardwareLightsFromFour)
     EXPECT_EQ(SetDLights(&source, 0x3), 0x33u);
     GXFlush();
     const GXHostState& s = GXHostGetState();
+    EXPECT_EQ(tevdump::Lights(s), (std::vector<std::string>{"light 4: ff7f00ff pos (5, 1, -2)",
+                                                            "light 5: 0000ffff pos (25, 1, -2)"}));
     const GXHostLight& l1 = s.lights[4];
     ASSERT_TRUE(l1.loaded);
     EXPECT_EQ(l1.color.r, 255);
@@ -237,6 +240,13 @@ TEST_F(TechLightTest, ShadowCasterIsFlatGreyByFadeWithoutFog)
                                            "A(ZERO, ZERO, ZERO, RASA) -> PREV"});
         const uint32_t g = c.grey;
         EXPECT_EQ(GPCache.xfregcache[XF_MATERIAL0], g << 24 | g << 16 | g << 8 | 0xFF);
+        const std::vector<std::string> chans = tevdump::Channels(GXHostGetState());
+        ASSERT_EQ(chans.size(), 1u);
+        char mat[16];
+        snprintf(mat, sizeof(mat), "%02x%02x%02xff", g, g, g);
+        EXPECT_EQ(chans[0].substr(0, 59),
+                  std::string("chan 0: unlit lights 0x00 diffuse 0 attn 2 mat reg ") + mat);
+        EXPECT_EQ(tevdump::FogType(GXHostGetState()), GX_FOG_NONE);
     }
     const int lightSetting = lastLightSettingIndex = 12;
     GfxMatrix world = Identity();
@@ -265,6 +275,13 @@ TEST_F(TechLightTest, LitModelLightingAddsTheDynamicLightsToTheGridsMask)
     EXPECT_EQ(ctrl >> 7 & 3u, 2u);    // clamped diffuse
     EXPECT_EQ(ctrl >> 9 & 3u, 3u);    // spot attenuation: enabled and selected
     EXPECT_EQ(GPCache.xfregcache[XF_AMBIENT0], 0xFFFFFFFFu);
+    vrxSetNumChans(1);
+    GPCache.Flush();
+    GXFlush();
+    const std::vector<std::string> chans = tevdump::Channels(GXHostGetState());
+    ASSERT_EQ(chans.size(), 1u);
+    EXPECT_EQ(chans[0].substr(0, 42), "chan 0: lit lights 0x10 diffuse 2 attn 1 m");
+    EXPECT_EQ(chans[0].substr(chans[0].size() - 16), "amb reg ffffffff");
     GXFlush();
     EXPECT_TRUE(GXHostGetState().lights[4].loaded);
 

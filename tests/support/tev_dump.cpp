@@ -136,4 +136,43 @@ std::vector<std::string> SwapTables(const GXHostState& state, int count)
     }
     return out;
 }
+std::vector<std::string> Channels(const GXHostState& state)
+{
+    std::vector<std::string> out;
+    const uint32_t n = state.xf[0x09] & 3;
+    for (uint32_t c = 0; c < n && c < 2; ++c)
+    {
+        const uint32_t ctrl = state.xf[0x0E + c];
+        const uint32_t lights = (ctrl >> 2 & 0xF) | (ctrl >> 11 & 0xF) << 4;
+        // Attenuation: bit 9 enables it, bit 10 selects spot over specular.
+        const uint32_t attn = !(ctrl >> 9 & 1) ? 2 : (ctrl >> 10 & 1) ? 1 : 0;
+        char b[128];
+        snprintf(b, sizeof(b), "chan %u: %s lights 0x%02x diffuse %u attn %u mat %s %08x amb %s %08x", c,
+                 ctrl >> 1 & 1 ? "lit" : "unlit", lights, ctrl >> 7 & 3, attn, ctrl & 1 ? "vtx" : "reg",
+                 state.xf[0x0C + c], ctrl >> 6 & 1 ? "vtx" : "reg", state.xf[0x0A + c]);
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<std::string> Lights(const GXHostState& state)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < 8; ++i)
+    {
+        const GXHostLight& l = state.lights[i];
+        if (!l.loaded)
+            continue;
+        char b[128];
+        snprintf(b, sizeof(b), "light %d: %02x%02x%02x%02x pos (%g, %g, %g)", i, l.color.r, l.color.g,
+                 l.color.b, l.color.a, double(l.pos[0]), double(l.pos[1]), double(l.pos[2]));
+        out.push_back(b);
+    }
+    return out;
+}
+
+uint32_t FogType(const GXHostState& state)
+{
+    return state.bp[0xF1] >> 21 & 7;
+}
 } // namespace tevdump

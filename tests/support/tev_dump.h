@@ -17,4 +17,11 @@ std::vector<std::string> Stages(const GXHostState& state);
 std::vector<std::string> TexGens(const GXHostState& state);
 // "swap N: r g b a" for the first `count` swap tables.
 std::vector<std::string> SwapTables(const GXHostState& state, int count);
+// "chan N: lit|unlit lights 0xMM diffuse D attn A mat reg|vtx RRGGBBAA amb reg|vtx RRGGBBAA" for the
+// colour part of each rasterised channel in use.
+std::vector<std::string> Channels(const GXHostState& state);
+// "light N: RRGGBBAA pos (x, y, z)" for each loaded hardware light.
+std::vector<std::string> Lights(const GXHostState& state);
+// The fog type of the fog registers (0 none, 4 exponential ...).
+uint32_t FogType(const GXHostState& state);
 } // namespace tevdump
