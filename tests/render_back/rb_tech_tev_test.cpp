@@ -327,3 +327,42 @@ TEST_F(TechTevTest, ConstArrayMissingLastAndSkippedExtraConstants)
     EXPECT_EQ(out[1].v[3], 0.0f);
 }
 } // namespace
+
+namespace
+{
+
+// Two layers through the pipe's TEV evaluator: vertex green times layer 1's alpha blends the base colour
+// towards layer 1's, and the base alpha passes on; vertex red alone does not weight layer 1.
+TEST_F(TechTevTest, TwoLayersBlendByVertexGreenTimesLayerAlpha)
+{
+    vrxClearGP();
+    int texmap = 0;
+    SetInitialTextureLayerStates(texmap, 2, 0, false, false, 0.0f, false, GFX_TEV_DEST_PREV);
+    SetAdditionalTextureLayerStates(texmap, 2, 0, GFX_TEV_DEST_PREV);
+    const GXHostState& s = Pushed();
+    const GXColor base{200, 100, 50, 180};
+    const GXColor layer1{10, 20, 250, 255};
+    struct
+    {
+        GXColor vertex;
+        GXColor expected;
+    } cases[] = {
+        {{0, 0, 0, 255}, {200, 100, 50, 180}},
+        {{255, 0, 255, 255}, {200, 100, 50, 180}},
+        {{0, 255, 0, 0}, {10, 20, 250, 180}},
+    };
+    for (const auto& c : cases)
+    {
+        GXHostTevInput in{};
+        in.texel[0] = base;
+        in.texel[1] = layer1;
+        in.texel[2] = layer1;
+        in.raster[0] = c.vertex;
+        const GXColor out = GXHostEvaluateTev(s, in);
+        EXPECT_EQ(out.r, c.expected.r);
+        EXPECT_EQ(out.g, c.expected.g);
+        EXPECT_EQ(out.b, c.expected.b);
+        EXPECT_EQ(out.a, c.expected.a);
+    }
+}
+} // namespace
