@@ -106,23 +106,15 @@ void AdditionalLayer(int& texmap, uint32_t rasSwap, uint32_t texSwap, uint32_t t
 {
     vrxBeginTevStage();
     vrxTevSwap(rasSwap, texSwap);
-    bool sepaMapUsed = false;
-    if (sepa)
-    {
-        uint32_t alphaCoord = vrxSetTexCoordIdent(src);
-        vrxSelectTex(uint32_t(texmap), alphaCoord, VRX_COLOR0A0);
-        sepaMapUsed = true;
-    }
-    else
-    {
-        vrxSelectTex(uint32_t(texmap), texCoord, VRX_COLOR0A0);
-    }
+    // The weight is the layer's alpha: of its separate alpha texture, on a coordinate of its own, or of
+    // its colour texture.
+    vrxSelectTex(uint32_t(texmap), sepa ? vrxSetTexCoordIdent(src) : texCoord, VRX_COLOR0A0);
     ColorStage(GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXA, GX_CC_ZERO, GFX_TEV_DEST_PREV);
     // A pass-through, not what the register cache last held: a previous set-up's alpha combiner here may
     // write REG0, which holds the base alpha the layer stage passes on.
     AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
-    if (sepaMapUsed)
+    if (sepa)
         ++texmap;
 
     vrxBeginTevStage();
