@@ -2,6 +2,7 @@
 #include "render_back/rb_tech_light.h"
 
 #include "core/dvar.h"
+#include "core/q_math.h"
 #include "render/r_backend_data.h"
 #include "render/r_dvars.h"
 #include "render/r_light_grid.h"
@@ -28,15 +29,6 @@ constexpr uint32_t HW_LIGHT_END = 0x100;
 constexpr float OMNI_REF_DISTANCE_FACTOR = 0.5f;
 constexpr float OMNI_REF_BRIGHTNESS = 0.3f;
 
-// out = a × b, row vectors.
-void MatrixMultiply44(const GfxMatrix& a, const GfxMatrix& b, GfxMatrix* out)
-{
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out->m[i][j] =
-                a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-}
-
 // The pipe takes the transpose of the object-to-view matrix's first three columns, and looks down -z
 // where the renderer's view space looks down +z.
 void PipeMatrix(const GfxMatrix& r, float out[3][4])
@@ -51,7 +43,7 @@ void PipeMatrix(const GfxMatrix& r, float out[3][4])
 void ObjectToPipe(const GfxCmdBufSourceState* source, const GfxMatrix& worldMat, float out[3][4])
 {
     GfxMatrix r;
-    MatrixMultiply44(worldMat, source->world2ViewMatrix, &r);
+    MatrixMultiply44(worldMat.m, source->world2ViewMatrix.m, r.m);
     PipeMatrix(r, out);
 }
 
@@ -82,7 +74,7 @@ void set_worldmat_infinitely_far(GfxCmdBufSourceState* source, const GfxMatrix* 
     if (!worldMat)
         return;
     GfxMatrix r;
-    MatrixMultiply44(*worldMat, source->world2ViewMatrix, &r);
+    MatrixMultiply44(worldMat->m, source->world2ViewMatrix.m, r.m);
     for (int i = 0; i < 4; ++i)
     {
         for (int j = 0; j < 3; ++j)
