@@ -3,7 +3,8 @@
 // bytes between the same buffers, and the check and parse of a group image into its native records
 // against memcpy of the image. The step's copy goes through the locked cache, whose stand-in copies each
 // block into its window and out again where the console's DMA moves it without the processor: the peer
-// copies once, so the ratio holds that second copy too. Before timing, the step must copy the group's bytes
+// copies once, so the ratio holds that second copy too; a second peer makes the same two copies a 4 KB block
+// at a time through a window of its own, which leaves the step's own cost beside them. Before timing, the step must copy the group's bytes
 // and the parse must accept the image (exit code 1 otherwise).
 #include "host/gx/gx.h"
 #include "ratio_report.h"
@@ -80,6 +81,24 @@ void BM_DefragMemcpy(benchmark::State& state)
     for (auto _ : state)
     {
         memcpy(s_defragBuf, s_streamBuf + GROUP_OFFSET, c_maxMemcpyPerFrame);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * c_maxMemcpyPerFrame);
+}
+
+// The two copies the locked cache's stand-in makes, without its checks or the step's dispatch.
+void BM_DefragTwoCopies(benchmark::State& state)
+{
+    MovingSet();
+    alignas(32) static uint8_t window[4096];
+    for (auto _ : state)
+    {
+        for (uint32_t at = 0; at < c_maxMemcpyPerFrame; at += sizeof(window))
+        {
+            memcpy(window, s_streamBuf + GROUP_OFFSET + at, sizeof(window));
+            benchmark::ClobberMemory();
+            memcpy(s_defragBuf + at, window, sizeof(window));
+        }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * c_maxMemcpyPerFrame);
@@ -172,6 +191,7 @@ bool SameAnswers()
 
 BENCHMARK(BM_DefragStep);
 BENCHMARK(BM_DefragMemcpy);
+BENCHMARK(BM_DefragTwoCopies);
 BENCHMARK(BM_ParseGroup);
 BENCHMARK(BM_ParseMemcpy);
 } // namespace
@@ -187,6 +207,7 @@ int main(int argc, char** argv)
     printf("\nMove step: %u bytes; group image: %u bytes\n", c_maxMemcpyPerFrame, TheGroup().size);
     printf("Time ratios over paired repetitions (higher: the first is slower):\n");
     reporter.PrintRatio("move step / memcpy", "BM_DefragStep", "BM_DefragMemcpy", "at most 1.2");
+    reporter.PrintRatio("move step / two copies through 4 KB", "BM_DefragStep", "BM_DefragTwoCopies", nullptr);
     reporter.PrintRatio("group parse / memcpy of its image", "BM_ParseGroup", "BM_ParseMemcpy", "at most 3");
     benchmark::Shutdown();
     return 0;
