@@ -1,7 +1,7 @@
 // The renderer back end's entry points that the asset database reaches. The technique binding (table,
-// matcher, separate-alpha tokens) is whole; the set-up functions it binds are placeholders until the
-// technique families are built: each distinct family instance is a distinct function that sets nothing
-// up and lets the surfaces be drawn.
+// matcher, separate-alpha tokens) is whole, and the lit-model families are bound; the other set-up
+// functions it binds are placeholders until their technique families are built: each distinct family
+// instance is a distinct function that sets nothing up and lets the surfaces be drawn.
 #include "render_back/rb_db.h"
 
 #include "render_back/rb_tech_model.h"

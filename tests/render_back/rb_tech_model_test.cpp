@@ -30,7 +30,7 @@ namespace
 using namespace rbtest;
 using Lines = std::vector<std::string>;
 
-constexpr int AMBIENT_BOOST_SETTING = 0; // the one cached light setting of the fixture's grid
+constexpr int LIGHT_SETTING = 0; // the one cached light setting of the fixture's grid
 
 // A world whose light grid has one light, straight down and white, and one cached light setting of
 // ambient (100, 100, 100) lit by it at full strength; models are drawn as static models of that setting.
@@ -70,7 +70,7 @@ class TechModelTest : public GxStateTest
 
         for (int i = 0; i < 4; ++i)
             source.world2ViewMatrix.m[i][i] = 1.0f;
-        const int settingIndex = AMBIENT_BOOST_SETTING;
+        const int settingIndex = LIGHT_SETTING;
         memcpy(&source.input.consts[CONST_SRC_CODE_MODEL_LIGHTING_ORIGIN][3], &settingIndex, sizeof(int));
 
         boostConstant = {R_HashString("ambientBoost"), "", {0.5f, 0.0f, 0.0f, 0.0f}};
@@ -282,7 +282,7 @@ TEST_F(TechModelTest, ARunOfModelsOfOneLightSettingLoadsTheGridsLightsOnce)
     techLitModel<1, 1, 0, 0>::MatSetup(Context());
     Tech::ObjSetup(Context(), nullptr, 1);
     EXPECT_EQ(LightLoads(), 0u);
-    EXPECT_EQ(lastLightSettingIndex, AMBIENT_BOOST_SETTING);
+    EXPECT_EQ(lastLightSettingIndex, LIGHT_SETTING);
 }
 
 // The lprobe and tree-canopy rows draw with the stages of the lit-model rows of the same options,
