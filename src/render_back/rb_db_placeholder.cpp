@@ -5,6 +5,7 @@
 #include "render_back/rb_db.h"
 
 #include "core/q_shared.h"
+#include "render_back/rb_tech_world.h"
 
 #include <cstring>
 
@@ -35,18 +36,18 @@ const ObjectSetupFunc missingTechObjSetup = &RB_MissingTechObjSetup;
 // Rows 49 to 58 reuse the lit-model object set-ups of the same options and, like the rest of their
 // rows, bind no material set-up.
 const tech_ent techniques[TECHNIQUE_TABLE_ROWS] = {
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3_sls", OBJ(1), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3", OBJ(2), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3_sls", OBJ(3), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3", OBJ(4), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3_sls", OBJ(5), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3", OBJ(6), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3_sls", OBJ(7), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3", OBJ(8), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_fade_nc_w_sm3", OBJ(9), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_nc_w_sm3", OBJ(10), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_fade_nc_w_sm3", OBJ(11), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_nc_w_sm3", OBJ(12), nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3_sls", &techLitWorld<1, 0, 1, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3", &techLitWorld<1, 0, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3_sls", &techLitWorld<1, 0, 0, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3", &techLitWorld<1, 0, 0, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3_sls", &techLitWorld<1, 1, 1, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3", &techLitWorld<1, 1, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3_sls", &techLitWorld<1, 1, 0, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3", &techLitWorld<1, 1, 0, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_fade_nc_w_sm3", &techLitWorld<2, 0, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_nc_w_sm3", &techLitWorld<2, 0, 0, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_fade_nc_w_sm3", &techLitWorld<3, 0, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_nc_w_sm3", &techLitWorld<3, 0, 0, 0, 0>::ObjSetup, nullptr},
     {"lp[|_skin]_[a|r|t|b]0c0_fade_nc_m_sm3_sls_ambb", OBJ(13), MAT(13)},
     {"lp[|_skin]_[a|r|t|b]0c0_fade_nc_m_sm3_ambb", OBJ(14), MAT(14)},
     {"lp[|_skin]_[a|r|t|b]0c0_nc_m_sm3_sls_ambb", OBJ(15), MAT(15)},
