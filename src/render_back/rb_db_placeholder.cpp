@@ -1,12 +1,12 @@
 // The renderer back end's entry points that the asset database reaches. The technique binding (table,
-// matcher, separate-alpha tokens) is whole, and the lit-model families are bound; the other set-up
+// matcher, separate-alpha tokens) is whole, and the lit-world and lit-model families are bound; the other set-up
 // functions it binds are placeholders until their technique families are built: each distinct family
 // instance is a distinct function that sets nothing up and lets the surfaces be drawn.
 #include "render_back/rb_db.h"
 
-#include "render_back/rb_tech_model.h"
-
 #include "core/q_shared.h"
+#include "render_back/rb_tech_model.h"
+#include "render_back/rb_tech_world.h"
 
 #include <cstring>
 
@@ -38,18 +38,18 @@ const ObjectSetupFunc missingTechObjSetup = &RB_MissingTechObjSetup;
 // object set-up programs no stages, so without it such a material would draw with whatever stage program
 // the material before it left.
 const tech_ent techniques[TECHNIQUE_TABLE_ROWS] = {
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3_sls", OBJ(1), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3", OBJ(2), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3_sls", OBJ(3), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3", OBJ(4), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3_sls", OBJ(5), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3", OBJ(6), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3_sls", OBJ(7), nullptr},
-    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3", OBJ(8), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_fade_nc_w_sm3", OBJ(9), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_nc_w_sm3", OBJ(10), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_fade_nc_w_sm3", OBJ(11), nullptr},
-    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_nc_w_sm3", OBJ(12), nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3_sls", &techLitWorld<1, 0, 1, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_nc_w_sm3", &techLitWorld<1, 0, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3_sls", &techLitWorld<1, 0, 0, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_nc_w_sm3", &techLitWorld<1, 0, 0, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3_sls", &techLitWorld<1, 1, 1, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_fade_w_sm3", &techLitWorld<1, 1, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3_sls", &techLitWorld<1, 1, 0, 0, 1>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_[a|r|t|b]0c0_w_sm3", &techLitWorld<1, 1, 0, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_fade_nc_w_sm3", &techLitWorld<2, 0, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1_nc_w_sm3", &techLitWorld<2, 0, 0, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_fade_nc_w_sm3", &techLitWorld<3, 0, 1, 0, 0>::ObjSetup, nullptr},
+    {"lm[|_sm][|_sun|_spot]_?0c0?1c1?2c2_nc_w_sm3", &techLitWorld<3, 0, 0, 0, 0>::ObjSetup, nullptr},
     {"lp[|_skin]_[a|r|t|b]0c0_fade_nc_m_sm3_sls_ambb", &techLitModel<1, 0, 1, 1>::ObjSetup,
      &techLitModel<1, 0, 1, 1>::MatSetup},
     {"lp[|_skin]_[a|r|t|b]0c0_fade_nc_m_sm3_ambb", &techLitModel<1, 0, 1, 0>::ObjSetup,
