@@ -1,8 +1,11 @@
 // The renderer back end's entry points that the asset database reaches. The technique binding (table,
-// matcher, separate-alpha tokens) is whole; the set-up functions it binds are placeholders until the
-// technique families are built: each distinct family instance is a distinct function that sets nothing
-// up and lets the surfaces be drawn.
+// matcher, separate-alpha tokens) is whole; the set-up functions of the families not built yet are
+// placeholders: each distinct family instance is a distinct function that sets nothing up and lets the
+// surfaces be drawn.
 #include "render_back/rb_db.h"
+
+#include "render_back/rb_tech_light.h"
+#include "render_back/rb_tech_special.h"
 
 #include "core/q_shared.h"
 
@@ -21,16 +24,11 @@ template <int Row> bool RB_MatSetupPlaceholder(const GfxCmdBufContext&)
     return true;
 }
 
-bool RB_MissingTechObjSetup(const GfxCmdBufContext&, const GfxMatrix*, int)
-{
-    return true;
-}
-
 #define OBJ(row) &RB_ObjSetupPlaceholder<row>
 #define MAT(row) &RB_MatSetupPlaceholder<row>
 } // namespace
 
-const ObjectSetupFunc missingTechObjSetup = &RB_MissingTechObjSetup;
+const ObjectSetupFunc missingTechObjSetup = &missingTech::ObjSetup;
 
 // Rows 49 to 58 reuse the lit-model object set-ups of the same options and, like the rest of their
 // rows, bind no material set-up.
@@ -93,20 +91,20 @@ const tech_ent techniques[TECHNIQUE_TABLE_ROWS] = {
     {"lprobe_amb_[a|r|t]0c0_m_sm3[|_dfoliage][|_sco]", OBJ(28), nullptr},
     {"[treecanopy_nc|m_treecanopy]_m_fade", OBJ(22), nullptr},
     {"[treecanopy_nc|m_treecanopy]_m", OBJ(24), nullptr},
-    {"distortion_[scale|shade]_zfeather[|_fog][|_sepa]", OBJ(59), nullptr},
-    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_w|_m]", OBJ(60), nullptr},
-    {"[vertcol_simple|zfeather|effect]_add[|_falloff][|_fog]", OBJ(61), nullptr},
-    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_m]_sepa", OBJ(62), nullptr},
-    {"particle_cloud[|_outdoor]_add", OBJ(63), nullptr},
-    {"particle_cloud[|_outdoor]", OBJ(64), nullptr},
-    {"objective_base[|_nc][|_m|_n]", OBJ(65), nullptr},
-    {"sky[|_noncubemap][|_nc][|_m][|_add]_sepa", OBJ(66), nullptr},
-    {"sky[|_noncubemap][|_nc][|_m][|_add]", OBJ(67), nullptr},
-    {"water_dynamic_custom_wii[|_nc][|_m|_w]", OBJ(68), nullptr},
-    {"water_custom_wii[|_nc][|_m|_w]", OBJ(69), nullptr},
-    {"vertcol_simple2d_sepa", OBJ(70), nullptr},
-    {"vertcol_simple2d", OBJ(71), nullptr},
-    {"shadowcookie_caster[|_nc][|_m]", OBJ(72), MAT(72)},
+    {"distortion_[scale|shade]_zfeather[|_fog][|_sepa]", &techInvisible::ObjSetup, nullptr},
+    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_w|_m]", &techVertcol<0, 0>::ObjSetup, nullptr},
+    {"[vertcol_simple|zfeather|effect]_add[|_falloff][|_fog]", &techVertcol<1, 0>::ObjSetup, nullptr},
+    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_m]_sepa", &techVertcol<0, 1>::ObjSetup, nullptr},
+    {"particle_cloud[|_outdoor]_add", &techParticleCloud<1>::ObjSetup, nullptr},
+    {"particle_cloud[|_outdoor]", &techParticleCloud<0>::ObjSetup, nullptr},
+    {"objective_base[|_nc][|_m|_n]", &techObjective::ObjSetup, nullptr},
+    {"sky[|_noncubemap][|_nc][|_m][|_add]_sepa", &techSky<1>::ObjSetup, nullptr},
+    {"sky[|_noncubemap][|_nc][|_m][|_add]", &techSky<0>::ObjSetup, nullptr},
+    {"water_dynamic_custom_wii[|_nc][|_m|_w]", &techOcean::ObjSetup, nullptr},
+    {"water_custom_wii[|_nc][|_m|_w]", &techWater::ObjSetup, nullptr},
+    {"vertcol_simple2d_sepa", &tech2d<1>::ObjSetup, nullptr},
+    {"vertcol_simple2d", &tech2d<0>::ObjSetup, nullptr},
+    {"shadowcookie_caster[|_nc][|_m]", &techModelShadowCaster::ObjSetup, &techModelShadowCaster::MatSetup},
 };
 
 bool PatternMatch(const char* name, const char* pattern)
