@@ -28,6 +28,7 @@
 #include "render/r_backend_data.h"
 #include "render/r_scene.h"
 #include "render_back/rb_tech_model.h"
+#include "render_back/rb_tech_special.h"
 #include "render_back/rb_tech_tev.h"
 #include "render_back/render_back.h"
 #include "script/scr_memorytree.h"
@@ -53,7 +54,8 @@ const StaticInitialiser s_staticInitialisers[] = {
     Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
     Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, VehAnim_StaticInit,
     Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      R_AllocBackEndData, R_AllocScene,
-    RB_AllocPipeMemory,    HashConstantAndTextureNames, RB_TechModelStaticInit, nullptr,
+    RB_AllocPipeMemory,    HashConstantAndTextureNames, RB_TechModelStaticInit, RB_HashSpecialTechniqueNames,
+    nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

@@ -1,8 +1,6 @@
 // The renderer back end's entry points, with the least behaviour until it is built.
 #include "render_back/render_back.h"
 
-void InitWiiTechniques() {}
-
 float rb_cloudArea[4];
 
 void R_SetCloudArea(float* area)

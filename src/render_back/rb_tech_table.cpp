@@ -1,38 +1,18 @@
-// The renderer back end's entry points that the asset database reaches. The technique binding (table,
-// matcher, separate-alpha tokens) is whole, and the lit-world and lit-model families are bound; the other set-up
-// functions it binds are placeholders until their technique families are built: each distinct family
-// instance is a distinct function that sets nothing up and lets the surfaces be drawn.
+// The technique table and the load-time binding: a technique's name, its separate-alpha tokens taken out,
+// is matched against the table's patterns in order, and the first row that matches gives the set-up
+// functions the technique keeps for good.
 #include "render_back/rb_db.h"
 
 #include "core/q_shared.h"
+#include "render_back/rb_tech_light.h"
 #include "render_back/rb_tech_model.h"
+#include "render_back/rb_tech_special.h"
 #include "render_back/rb_tech_world.h"
+#include "render_back/render_back.h"
 
 #include <cstring>
 
-namespace
-{
-// One placeholder per distinct set-up, named by the first table row that binds it.
-template <int Row> bool RB_ObjSetupPlaceholder(const GfxCmdBufContext&, const GfxMatrix*, int)
-{
-    return true;
-}
-
-template <int Row> bool RB_MatSetupPlaceholder(const GfxCmdBufContext&)
-{
-    return true;
-}
-
-bool RB_MissingTechObjSetup(const GfxCmdBufContext&, const GfxMatrix*, int)
-{
-    return true;
-}
-
-#define OBJ(row) &RB_ObjSetupPlaceholder<row>
-#define MAT(row) &RB_MatSetupPlaceholder<row>
-} // namespace
-
-const ObjectSetupFunc missingTechObjSetup = &RB_MissingTechObjSetup;
+const ObjectSetupFunc missingTechObjSetup = &missingTech::ObjSetup;
 
 // Rows 49 to 58 reuse the lit-model set-ups of the same options, material set-up included: the lit-model
 // object set-up programs no stages, so without it such a material would draw with whatever stage program
@@ -124,20 +104,20 @@ const tech_ent techniques[TECHNIQUE_TABLE_ROWS] = {
      &techLitModel<1, 0, 0, 0>::MatSetup},
     {"[treecanopy_nc|m_treecanopy]_m", &techLitModel<0, 0, 0, 0>::ObjSetup,
      &techLitModel<0, 0, 0, 0>::MatSetup},
-    {"distortion_[scale|shade]_zfeather[|_fog][|_sepa]", OBJ(59), nullptr},
-    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_w|_m]", OBJ(60), nullptr},
-    {"[vertcol_simple|zfeather|effect]_add[|_falloff][|_fog]", OBJ(61), nullptr},
-    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_m]_sepa", OBJ(62), nullptr},
-    {"particle_cloud[|_outdoor]_add", OBJ(63), nullptr},
-    {"particle_cloud[|_outdoor]", OBJ(64), nullptr},
-    {"objective_base[|_nc][|_m|_n]", OBJ(65), nullptr},
-    {"sky[|_noncubemap][|_nc][|_m][|_add]_sepa", OBJ(66), nullptr},
-    {"sky[|_noncubemap][|_nc][|_m][|_add]", OBJ(67), nullptr},
-    {"water_dynamic_custom_wii[|_nc][|_m|_w]", OBJ(68), nullptr},
-    {"water_custom_wii[|_nc][|_m|_w]", OBJ(69), nullptr},
-    {"vertcol_simple2d_sepa", OBJ(70), nullptr},
-    {"vertcol_simple2d", OBJ(71), nullptr},
-    {"shadowcookie_caster[|_nc][|_m]", OBJ(72), MAT(72)},
+    {"distortion_[scale|shade]_zfeather[|_fog][|_sepa]", &techInvisible::ObjSetup, nullptr},
+    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_w|_m]", &techVertcol<0, 0>::ObjSetup, nullptr},
+    {"[vertcol_simple|zfeather|effect]_add[|_falloff][|_fog]", &techVertcol<1, 0>::ObjSetup, nullptr},
+    {"[vertcol_simple|zfeather|effect][|_falloff][|_fog][|_m]_sepa", &techVertcol<0, 1>::ObjSetup, nullptr},
+    {"particle_cloud[|_outdoor]_add", &techParticleCloud<1>::ObjSetup, nullptr},
+    {"particle_cloud[|_outdoor]", &techParticleCloud<0>::ObjSetup, nullptr},
+    {"objective_base[|_nc][|_m|_n]", &techObjective::ObjSetup, nullptr},
+    {"sky[|_noncubemap][|_nc][|_m][|_add]_sepa", &techSky<1>::ObjSetup, nullptr},
+    {"sky[|_noncubemap][|_nc][|_m][|_add]", &techSky<0>::ObjSetup, nullptr},
+    {"water_dynamic_custom_wii[|_nc][|_m|_w]", &techOcean::ObjSetup, nullptr},
+    {"water_custom_wii[|_nc][|_m|_w]", &techWater::ObjSetup, nullptr},
+    {"vertcol_simple2d_sepa", &tech2d<1>::ObjSetup, nullptr},
+    {"vertcol_simple2d", &tech2d<0>::ObjSetup, nullptr},
+    {"shadowcookie_caster[|_nc][|_m]", &techModelShadowCaster::ObjSetup, &techModelShadowCaster::MatSetup},
 };
 
 bool PatternMatch(const char* name, const char* pattern)
@@ -234,3 +214,6 @@ void Load_ObjSetupMaterialTechniqueWii(ObjectSetupFunc* pObjFunc, MaterialTechni
         }
     }
 }
+
+// The table is constant data: nothing to set up at start-up.
+void InitWiiTechniques() {}
