@@ -21,38 +21,10 @@ void RB_TechModelStaticInit()
 namespace
 {
 constexpr int FADE_CONST = 19; // first component: the surface's fade
-constexpr uint32_t GX_TEV_KASEL_K0_A = 28;
-constexpr uint32_t NO_TEXTURE = 255;
 
 uint32_t TechniqueFlags(const GfxCmdBufContext& context)
 {
     return context.state->technique->flags;
-}
-
-// Truncated as the konst colour takes it; a fade outside 0 to 1 is held to the byte's range first.
-uint8_t FadeByte(float fade)
-{
-    float v = 255.0f * fade;
-    if (!(v > 0.0f))
-        return 0;
-    if (v > 255.0f)
-        v = 255.0f;
-    return uint8_t(v);
-}
-
-// The output alpha times the fade; the colour passes on.
-void SetFadeStage(const GfxCmdBufContext& context)
-{
-    const uint8_t f = FadeByte(context.source->input.consts[FADE_CONST][0]);
-    vrxSetTevKColor(0, GXColor{f, f, f, f});
-    vrxBeginTevStage();
-    vrxSelectTex(NO_TEXTURE, NO_TEXTURE, VRX_COLOR0A0);
-    vrxTevColorIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-    vrxTevColorOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    vrxSelectAlphaKonst(GX_TEV_KASEL_K0_A);
-    vrxTevAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_ZERO);
-    vrxTevAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
-    vrxEndTevStage();
 }
 
 // One channel whose material colour is the vertex colour or white; its lighting is the object set-up's.
@@ -100,7 +72,7 @@ template <int F, int V, int A, int S> bool techLitModel<F, V, A, S>::MatSetup(co
     if constexpr (S != 0)
         SetSublayerScrollStates(&context);
     if constexpr (F != 0)
-        SetFadeStage(context);
+        SetFadeStage(context.source->input.consts[FADE_CONST][0]);
     SetModelChannel<V>();
     return true;
 }
@@ -125,7 +97,7 @@ bool techLitModelScroll<F, V, A, S>::ObjSetup(const GfxCmdBufContext& context, c
     if constexpr (S != 0)
         SetSublayerScrollStates(&context);
     if constexpr (F != 0)
-        SetFadeStage(context);
+        SetFadeStage(context.source->input.consts[FADE_CONST][0]);
     R_SetLitModelLighting(context.source, ModelAmbientBoost<A>(context));
     SetModelChannel<V>();
     return true;

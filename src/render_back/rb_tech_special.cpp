@@ -31,39 +31,16 @@ constexpr uint32_t NO_TEXTURE = 255;
 // Texture coordinates of the ocean's layers per unit of object position (about 1 / 40.96).
 constexpr float OCEAN_TEXCOORD_SCALE = 0.024414435f;
 
-// A whole combiner: add, bias 0, scale 1, clamped.
-void ColorStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dest = GX_TEVPREV)
-{
-    vrxTevColorIn(a, b, c, d);
-    vrxTevColorOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, dest);
-}
-
-void AlphaStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dest = GX_TEVPREV)
-{
-    vrxTevAlphaIn(a, b, c, d);
-    vrxTevAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, dest);
-}
-
 // For a combiner whose result the next stage overwrites: a pass-through rather than whatever a previous
 // set-up left at this stage, which might write a register a later stage reads.
 void PassColor()
 {
-    ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
 }
 
 void PassAlpha()
 {
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-}
-
-// Truncated to a byte; values past either end (malformed material constants) are held there, NaN gives 0.
-uint8_t KonstByte(double v)
-{
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return uint8_t(v);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
 }
 
 float GameTime(const GfxCmdBufSourceState* source)
@@ -120,7 +97,7 @@ void PremultiplyStage()
 {
     vrxBeginTevStage();
     vrxSelectTex(NO_TEXTURE, NO_TEXTURE, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO);
     PassAlpha();
     vrxEndTevStage();
 }
@@ -134,12 +111,12 @@ template <int SeparateAlpha> void VertexColourLayer()
         vrxBeginTevStage();
         vrxSelectTex(0, IdentityCoord(), VRX_COLOR0A0);
         PassColor();
-        AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
         vrxEndTevStage();
 
         vrxBeginTevStage();
         vrxSelectTex(1, IdentityCoord(), VRX_COLOR0A0);
-        ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
         PassAlpha();
         vrxEndTevStage();
     }
@@ -147,8 +124,8 @@ template <int SeparateAlpha> void VertexColourLayer()
     {
         vrxBeginTevStage();
         vrxSelectTex(0, IdentityCoord(), VRX_COLOR0A0);
-        ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-        AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
         vrxEndTevStage();
     }
 }
@@ -160,8 +137,8 @@ void KonstColourStage(GXColor konst, uint32_t a, uint32_t b, uint32_t c, uint32_
     vrxBeginTevStage();
     vrxSelectTex(0, IdentityCoord(), VRX_COLOR0A0);
     vrxSelectColorKonst(GX_TEV_KCSEL_K0);
-    ColorStage(a, b, c, d);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    SetTevColorStage(a, b, c, d);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
     vrxEndTevStage();
 }
 } // namespace
@@ -191,14 +168,14 @@ bool techParticleCloud<Additive>::ObjSetup(const GfxCmdBufContext& context, cons
     SetupParticleCloudMatrices(source, HeldWorldMatrix(source, worldMat));
 
     const float* color = source->input.consts[PARTICLE_CLOUD_COLOR_CONST];
-    vrxSetTevKColor(0, GXColor{KonstByte(255.0f * color[0]), KonstByte(255.0f * color[1]),
-                               KonstByte(255.0f * color[2]), KonstByte(255.0f * color[3])});
+    vrxSetTevKColor(0, GXColor{ClampedByte(255.0f * color[0]), ClampedByte(255.0f * color[1]),
+                               ClampedByte(255.0f * color[2]), ClampedByte(255.0f * color[3])});
     vrxBeginTevStage();
     vrxSelectTex(0, IdentityCoord(), VRX_COLOR0A0);
     vrxSelectColorKonst(GX_TEV_KCSEL_K0);
     vrxSelectAlphaKonst(GX_TEV_KASEL_K0_A);
-    ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
-    AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
     vrxEndTevStage();
     if constexpr (Additive)
         PremultiplyStage();
@@ -214,7 +191,7 @@ bool techObjective::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* w
     vrxClearGP();
     R_SetObjectFog(false);
     // In double, so that the turn's ends are 204 and 51: in single precision 0.5 - 0.3 falls below 0.2.
-    const uint8_t b = KonstByte(255.0 * (0.5 + 0.3 * GameTimeSine(context.source)));
+    const uint8_t b = ClampedByte(255.0 * (0.5 + 0.3 * GameTimeSine(context.source)));
     // The texture plus the konst colour, clamped.
     KonstColourStage(GXColor{b, b, uint8_t(b / 2), b}, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_KONST);
     PlainVertexColour<1>();
@@ -226,7 +203,7 @@ bool missingTech::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* wor
     set_worldmat(context.source, worldMat);
     vrxClearGP();
     R_SetObjectFog(false);
-    const uint8_t b = KonstByte(255.0 * (0.5 + 0.5 * GameTimeSine(context.source)));
+    const uint8_t b = ClampedByte(255.0 * (0.5 + 0.5 * GameTimeSine(context.source)));
     KonstColourStage(GXColor{255, b, b, 255}, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
     PlainVertexColour<2>();
     return true;
@@ -257,12 +234,12 @@ bool techSky<SeparateAlpha>::ObjSetup(const GfxCmdBufContext& context, const Gfx
         vrxBeginTevStage();
         vrxSelectTex(0, vrxSetTexCoord2x4(GX_TG_TEX0, vrxLoadTexMatrix(scrollMtx)), VRX_COLOR0A0);
         PassColor();
-        AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
         vrxEndTevStage();
 
         vrxBeginTevStage();
         vrxSelectTex(1, vrxSetTexCoord2x4(GX_TG_TEX0, vrxLoadTexMatrix(scrollMtx)), VRX_COLOR0A0);
-        ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
         PassAlpha();
         vrxEndTevStage();
     }
@@ -270,8 +247,8 @@ bool techSky<SeparateAlpha>::ObjSetup(const GfxCmdBufContext& context, const Gfx
     {
         vrxBeginTevStage();
         vrxSelectTex(0, vrxSetTexCoord2x4(GX_TG_TEX0, vrxLoadTexMatrix(scrollMtx)), VRX_COLOR0A0);
-        ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-        AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
         vrxEndTevStage();
     }
     PlainVertexColour<1>();
@@ -326,7 +303,7 @@ bool techOcean::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* world
     // same coordinates.
     vrxBeginTevStage();
     vrxSelectTex(3, coord[0], VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
     PassAlpha();
     vrxEndTevStage();
 
@@ -335,12 +312,12 @@ bool techOcean::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* world
         vrxBeginTevStage();
         vrxSelectTex(uint32_t(layer - 1), coord[layer], VRX_COLOR0A0);
         PassColor();
-        AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
         vrxEndTevStage();
 
         vrxBeginTevStage();
         vrxSelectTex(uint32_t(layer + 3), coord[layer], VRX_COLOR0A0);
-        ColorStage(GX_CC_CPREV, GX_CC_TEXC, GX_CC_APREV, GX_CC_ZERO);
+        SetTevColorStage(GX_CC_CPREV, GX_CC_TEXC, GX_CC_APREV, GX_CC_ZERO);
         PassAlpha();
         vrxEndTevStage();
     }
@@ -349,14 +326,14 @@ bool techOcean::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* world
     // high; the output alpha is the vertex alpha.
     vrxBeginTevStage();
     vrxSelectTex(2, coord[3], VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
-    AlphaStage(GX_CA_TEXA, GX_CA_ZERO, GX_CA_RASA, GX_CA_ZERO);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
+    SetTevAlphaStage(GX_CA_TEXA, GX_CA_ZERO, GX_CA_RASA, GX_CA_ZERO);
     vrxEndTevStage();
 
     vrxBeginTevStage();
     vrxSelectTex(6, coord[3], VRX_COLOR0A0);
-    ColorStage(GX_CC_CPREV, GX_CC_TEXC, GX_CC_APREV, GX_CC_ZERO);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    SetTevColorStage(GX_CC_CPREV, GX_CC_TEXC, GX_CC_APREV, GX_CC_ZERO);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
     vrxEndTevStage();
 
     PlainVertexColour<1>();
@@ -388,15 +365,15 @@ bool techWater::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* world
     const uint32_t coordB =
         vrxSetTexCoord2x4(GX_TG_TEX0, vrxLoadTexMatrix(TexMatrix(1.0f, 1.0f, scroll[2] * t, scroll[3] * t)));
     // The opacity is a byte already: its alpha is not scaled.
-    const GXColor konst{KonstByte(255.0f * color[0]), KonstByte(255.0f * color[1]),
-                        KonstByte(255.0f * color[2]), KonstByte(opacity[0])};
+    const GXColor konst{ClampedByte(255.0f * color[0]), ClampedByte(255.0f * color[1]),
+                        ClampedByte(255.0f * color[2]), ClampedByte(opacity[0])};
 
     // Layer 1, tinted, into REG0.
     vrxSetTevKColor(0, konst);
     vrxBeginTevStage();
     vrxSelectTex(1, coordA, VRX_COLOR0A0);
     vrxSelectColorKonst(GX_TEV_KCSEL_K0);
-    ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO, GX_TEVREG0);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO, GX_TEVREG0);
     PassAlpha();
     vrxEndTevStage();
 
@@ -405,22 +382,22 @@ bool techWater::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* world
     vrxBeginTevStage();
     vrxSelectTex(0, coordB, VRX_COLOR0A0);
     vrxSelectColorKonst(GX_TEV_KCSEL_K0);
-    ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
     vrxEndTevStage();
 
     vrxSetTevKColor(0, konst);
     vrxBeginTevStage();
     vrxSelectTex(2, coordB, VRX_COLOR0A0);
     vrxSelectAlphaKonst(GX_TEV_KASEL_K0_A);
-    ColorStage(GX_CC_C0, GX_CC_TEXC, GX_CC_APREV, GX_CC_ZERO);
-    AlphaStage(GX_CA_ZERO, GX_CA_KONST, GX_CA_RASA, GX_CA_ZERO);
+    SetTevColorStage(GX_CC_C0, GX_CC_TEXC, GX_CC_APREV, GX_CC_ZERO);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_KONST, GX_CA_RASA, GX_CA_ZERO);
     vrxEndTevStage();
 
     vrxSetTevKColor(0, konst);
     vrxBeginTevStage();
     vrxSelectTex(2, coordB, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_RASC, GX_CC_ZERO);
     PassAlpha();
     vrxEndTevStage();
 
@@ -447,8 +424,8 @@ bool techInvisible::ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* w
     R_SetObjectFog(true);
     vrxBeginTevStage();
     vrxSelectTex(0, IdentityCoord(), VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO);
     vrxEndTevStage();
     PlainVertexColour<2>();
     return true;

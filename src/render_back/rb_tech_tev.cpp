@@ -39,20 +39,8 @@ constexpr uint32_t GX_CH_RED = 0;
 constexpr uint32_t GX_CH_GREEN = 1;
 constexpr uint32_t GX_CH_BLUE = 2;
 constexpr uint32_t GX_CH_ALPHA = 3;
+constexpr uint32_t GX_TEV_KASEL_K0_A = 28;
 constexpr uint32_t GX_TEV_KASEL_K1_A = 29;
-
-// A whole combiner: add, bias 0, scale 1, clamped.
-void ColorStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, GfxTevDstArg dest)
-{
-    vrxTevColorIn(a, b, c, d);
-    vrxTevColorOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, uint32_t(dest));
-}
-
-void AlphaStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, GfxTevDstArg dest)
-{
-    vrxTevAlphaIn(a, b, c, d);
-    vrxTevAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, uint32_t(dest));
-}
 
 // The library's texture-scale update rewrites only the size bits of these registers and nothing clears
 // the range-bias bit, so it stays set for the coordinate in later draws.
@@ -109,18 +97,18 @@ void AdditionalLayer(int& texmap, uint32_t rasSwap, uint32_t texSwap, uint32_t t
     // The weight is the layer's alpha: of its separate alpha texture, on a coordinate of its own, or of
     // its colour texture.
     vrxSelectTex(uint32_t(texmap), sepa ? vrxSetTexCoordIdent(src) : texCoord, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXA, GX_CC_ZERO, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXA, GX_CC_ZERO, GFX_TEV_DEST_PREV);
     // A pass-through, not what the register cache last held: a previous set-up's alpha combiner here may
     // write REG0, which holds the base alpha the layer stage passes on.
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
     if (sepa)
         ++texmap;
 
     vrxBeginTevStage();
     vrxSelectTex(uint32_t(texmap), texCoord, VRX_COLOR0A0);
-    ColorStage(GX_CC_C0, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO, dest);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0, dest);
+    SetTevColorStage(GX_CC_C0, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO, dest);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0, dest);
     vrxEndTevStage();
     ++texmap;
 }
@@ -141,11 +129,11 @@ void SetInitialTextureLayerStates(int& texmap, int nLayers, int flags, bool vert
         vrxSelectTex(uint32_t(texmap), coord, VRX_COLOR0A0);
         // Its colour is overwritten by the base stage; a pass-through rather than whatever combiner a
         // previous set-up left here, which might write a colour register a later stage reads.
-        ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GFX_TEV_DEST_PREV);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GFX_TEV_DEST_PREV);
         if (vertColor)
-            AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO, GFX_TEV_DEST_PREV);
+            SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO, GFX_TEV_DEST_PREV);
         else
-            AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA, GFX_TEV_DEST_PREV);
+            SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA, GFX_TEV_DEST_PREV);
         vrxEndTevStage();
         ++texmap;
     }
@@ -155,17 +143,17 @@ void SetInitialTextureLayerStates(int& texmap, int nLayers, int flags, bool vert
     vrxSelectTex(uint32_t(texmap), coord, VRX_COLOR0A0);
     if (vertColor || (lightgrid && nLayers == 1))
     {
-        ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO, outputChannel);
-        AlphaStage(GX_CA_ZERO, GX_CA_TEXA, sepa ? GX_CA_APREV : GX_CA_RASA, GX_CA_ZERO, outputChannel);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO, outputChannel);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, sepa ? GX_CA_APREV : GX_CA_RASA, GX_CA_ZERO, outputChannel);
     }
     else
     {
         GfxTevDstArg dest = nLayers > 1 ? GFX_TEV_DEST_REG0 : outputChannel;
-        ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, dest);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, dest);
         if (sepa)
-            AlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO, dest);
+            SetTevAlphaStage(GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO, dest);
         else
-            AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA, dest);
+            SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA, dest);
     }
     vrxEndTevStage();
     ++texmap;
@@ -211,23 +199,23 @@ void SetSublayerScrollStates(const GfxCmdBufContext* context)
     vrxBeginTevStage();
     uint32_t baseCoord = vrxSetTexCoord2x4(GX_TG_TEX0, vrxLoadTexMatrix(baseMtx));
     vrxSelectTex(uint32_t(baseMap), baseCoord, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GFX_TEV_DEST_REG0);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GFX_TEV_DEST_REG0);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
 
     vrxBeginTevStage();
     uint32_t multiplyCoord = vrxSetTexCoord2x4(GX_TG_TEX0, vrxLoadTexMatrix(multiplyMtx));
     vrxSelectTex(uint32_t(multiplyMap), multiplyCoord, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_C0, GX_CC_ZERO, GFX_TEV_DEST_REG0);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_TEXC, GX_CC_C0, GX_CC_ZERO, GFX_TEV_DEST_REG0);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
 
     vrxSetTevKColor(1, GXColor{255, 255, 255, 255});
 
     vrxBeginTevStage();
-    ColorStage(GX_CC_C0, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_C0, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO, GFX_TEV_DEST_PREV);
     vrxSelectAlphaKonst(GX_TEV_KASEL_K1_A);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST, GFX_TEV_DEST_PREV);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
 }
 
@@ -250,4 +238,42 @@ void GetConstArray(const Material* material, int count, const unsigned int* indi
     }
     for (; k < count; ++k)
         out[indices[k]] = Vector4{};
+}
+
+void SetTevColorStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dest, uint32_t scale)
+{
+    vrxTevColorIn(a, b, c, d);
+    vrxTevColorOp(GX_TEV_ADD, GX_TB_ZERO, scale, 1, dest);
+}
+
+void SetTevAlphaStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dest)
+{
+    vrxTevAlphaIn(a, b, c, d);
+    vrxTevAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, dest);
+}
+
+uint8_t ClampedByte(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return uint8_t(v);
+}
+
+uint8_t UnitByte(float value)
+{
+    return ClampedByte(255.0f * value);
+}
+
+void SetFadeStage(float fade)
+{
+    const uint8_t f = UnitByte(fade);
+    vrxSetTevKColor(0, GXColor{f, f, f, f});
+    vrxBeginTevStage();
+    vrxSelectTex(255, 255, VRX_COLOR0A0);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+    vrxSelectAlphaKonst(GX_TEV_KASEL_K0_A);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_ZERO);
+    vrxEndTevStage();
 }

@@ -48,3 +48,15 @@ struct Vector4
 // material's ascending constant table; a wanted constant the material lacks reads as zero.
 void GetConstArray(const Material* material, int count, const unsigned int* indices,
                    const unsigned int* hashes, Vector4* out);
+
+// One stage's whole combiner, in the current stage: add, bias 0, clamped, into `dest` (a TEV register,
+// GFX_TEV_DEST_PREV by default); the colour's scale is `scale` (1 by default).
+void SetTevColorStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dest = GFX_TEV_DEST_PREV,
+                      uint32_t scale = 0);
+void SetTevAlphaStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t dest = GFX_TEV_DEST_PREV);
+// A konst byte: truncated, a value past either end (a malformed material constant) held there, NaN 0.
+uint8_t ClampedByte(double v);
+// 255 times a value meant to lie in 0 to 1, as ClampedByte.
+uint8_t UnitByte(float value);
+// A stage that passes the colour on and multiplies the alpha by the fade, through konst 0.
+void SetFadeStage(float fade);

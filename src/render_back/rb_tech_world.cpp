@@ -20,34 +20,6 @@ constexpr int CONST_SRC_CODE_FADE = 19; // first component: the surface's fade
 constexpr unsigned char LIGHTMAP_SAMPLER_STATE = 0x12;
 // Bilinear, no mips, clamped: the cookie's border must not repeat across the world.
 constexpr unsigned char SHADOWCOOKIE_SAMPLER_STATE = 0x62;
-constexpr uint32_t MAP_NONE = 255;
-constexpr uint32_t COORD_NONE = 255;
-constexpr uint32_t GX_TEV_KASEL_K0_A = 28;
-
-// A whole combiner: add, bias 0, clamped.
-void ColorStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, GfxTevDstArg dest,
-                uint32_t scale = GX_CS_SCALE_1)
-{
-    vrxTevColorIn(a, b, c, d);
-    vrxTevColorOp(GX_TEV_ADD, GX_TB_ZERO, scale, 1, uint32_t(dest));
-}
-
-void AlphaStage(uint32_t a, uint32_t b, uint32_t c, uint32_t d, GfxTevDstArg dest)
-{
-    vrxTevAlphaIn(a, b, c, d);
-    vrxTevAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, uint32_t(dest));
-}
-
-// 255 × the value, truncated; held to 0-255 first so that an out-of-range fade is no undefined cast.
-uint8_t UnitByte(float value)
-{
-    float v = 255.0f * value;
-    if (!(v > 0.0f))
-        return 0;
-    if (v > 255.0f)
-        v = 255.0f;
-    return uint8_t(v);
-}
 
 // The lightmap on map `lm`, sampled through the mesh's texture coordinate nLayers on channel 1 (the
 // dynamic lights). Without dynamic lights the layers in PREV are multiplied by the lightmap. With them the
@@ -62,19 +34,19 @@ void LightmapStages(const GfxCmdBufContext& context, int lm, int nLayers, const 
     vrxSelectTex(uint32_t(lm), lmCoord, VRX_COLOR1A1);
     if (!dlights)
     {
-        ColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GFX_TEV_DEST_PREV);
-        AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
+        SetTevColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GFX_TEV_DEST_PREV);
+        SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
         vrxEndTevStage();
         return;
     }
-    ColorStage(GX_CC_RASC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GFX_TEV_DEST_PREV, GX_CS_DIVIDE_2);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_RASC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GFX_TEV_DEST_PREV, GX_CS_DIVIDE_2);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
 
     vrxBeginTevStage();
     vrxSelectTex(uint32_t(lm), lmCoord, VRX_COLOR1A1);
-    ColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO, GFX_TEV_DEST_PREV, GX_CS_SCALE_2);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO, GFX_TEV_DEST_PREV, GX_CS_SCALE_2);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
 }
 
@@ -94,20 +66,8 @@ void ShadowCookieStage(const GfxCmdBufContext& context, int map, const GfxImage*
     vrxBeginTevStage();
     const uint32_t coord = vrxSetTexCoord2x4(GX_TG_POS, vrxLoadTexMatrix(lookup));
     vrxSelectTex(uint32_t(map), coord, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GFX_TEV_DEST_PREV);
-    AlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
-    vrxEndTevStage();
-}
-
-void FadeStage(float fade)
-{
-    const uint8_t f = UnitByte(fade);
-    vrxSetTevKColor(0, GXColor{f, f, f, f});
-    vrxBeginTevStage();
-    vrxSelectTex(MAP_NONE, COORD_NONE, VRX_COLOR0A0);
-    ColorStage(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GFX_TEV_DEST_PREV);
-    vrxSelectAlphaKonst(GX_TEV_KASEL_K0_A);
-    AlphaStage(GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_ZERO, GFX_TEV_DEST_PREV);
+    SetTevColorStage(GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GFX_TEV_DEST_PREV);
+    SetTevAlphaStage(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GFX_TEV_DEST_PREV);
     vrxEndTevStage();
 }
 
@@ -165,7 +125,7 @@ bool techLitWorld<nLayers, vertColor, fade, unused, sublayerScroll>::ObjSetup(co
     if constexpr (sublayerScroll != 0)
         SetSublayerScrollStates(&context);
     if constexpr (fade != 0)
-        FadeStage(source->input.consts[CONST_SRC_CODE_FADE][0]);
+        SetFadeStage(source->input.consts[CONST_SRC_CODE_FADE][0]);
 
     // Channel 0 is programmed here without the light grid: the next lit model must reload its lights.
     lastLightSettingIndex = -1;
