@@ -31,6 +31,9 @@ using Corner = std::array<float, 4>; // x, y, s, t
 constexpr uint8_t CP_ADDR_VAT_A7 = 0x77;
 constexpr uint32_t XF_ADDR_PROJECTION_TYPE = 0x1026;
 constexpr uint32_t GEN_MODE_CULL_SHIFT = 14;
+// One colour channel, unlit, its colour from the vertex over a black transparent ambient.
+const std::vector<std::string> kUnlitVertexChannel = {
+    "chan 0: unlit lights 0x00 diffuse 0 attn 2 mat vtx 00000000 amb reg 00000000"};
 
 // What the textured materials' unlit technique was asked, and the one stage it builds: the texture of map
 // 0 times the vertex colour.
@@ -196,6 +199,7 @@ TEST_F(DrawTest, ALoneStretchPicOpensAndClosesItsOwnSetUp)
     // The set-up opens after the material's state words: its depth mode is the one drawn with.
     EXPECT_EQ(at.bp[0x40], 1u | GX_ALWAYS << 1) << "depth test always passing, no writes";
     EXPECT_EQ(at.clipMode, uint32_t(GX_CLIP_DISABLE));
+    EXPECT_EQ(tevdump::Channels(at), kUnlitVertexChannel);
     EXPECT_EQ(Cull(GXHostGetState()), uint32_t(VRX_CULL_BACK));
     EXPECT_EQ(SetUpsOpened(), 1);
 
@@ -482,6 +486,7 @@ TEST_F(DrawTest, ImmediateTrianglesAnnounceTheirVerticesAfterTwentyNineNoOperati
     EXPECT_EQ(state.bp[0x40], 1u | GX_LEQUAL << 1) << "depth test, no writes";
     EXPECT_EQ(state.clipMode, uint32_t(GX_CLIP_ENABLE));
     EXPECT_EQ(Cull(state), uint32_t(VRX_CULL_NONE));
+    EXPECT_EQ(tevdump::Channels(state), kUnlitVertexChannel);
     const std::span<const GXHostVertex> v = GXHostGetVertices(draws[0]);
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[5].pos[0], 5.0f);
