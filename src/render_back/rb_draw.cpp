@@ -257,7 +257,7 @@ void RB_StretchPicCmd(GfxRenderCommandExecState* execState)
 {
     const auto* cmd = static_cast<const GfxCmdStretchPic*>(execState->cmd);
     RB_DrawStretchPic(cmd->material, cmd->x, cmd->y, cmd->w, cmd->h, cmd->s0, cmd->t0, cmd->s1, cmd->t1,
-                      RB_PackedColor(cmd->color), GFX_PRIM_STATS_HUD);
+                      RB_PackColor(cmd->color), GFX_PRIM_STATS_HUD);
     RB_NextRenderCommand(execState);
 }
 
@@ -265,7 +265,7 @@ void RB_StretchPicCmdFlipST(GfxRenderCommandExecState* execState)
 {
     const auto* cmd = static_cast<const GfxCmdStretchPic*>(execState->cmd);
     RB_DrawStretchPicFlipST(cmd->material, cmd->x, cmd->y, cmd->w, cmd->h, cmd->s0, cmd->t0, cmd->s1, cmd->t1,
-                            RB_PackedColor(cmd->color), GFX_PRIM_STATS_HUD);
+                            RB_PackColor(cmd->color), GFX_PRIM_STATS_HUD);
     RB_NextRenderCommand(execState);
 }
 
@@ -275,7 +275,7 @@ void RB_StretchPicRotateXYCmd(GfxRenderCommandExecState* execState)
     const auto* cmd = static_cast<const GfxCmdStretchPicRotateXY*>(execState->cmd);
     SetUnlitStateBits(cmd->material);
     Start2DQuadRender(cmd->material, 0);
-    const unsigned int color = RB_PackedColor(cmd->color);
+    const unsigned int color = RB_PackColor(cmd->color);
     const float cx = cmd->x + cmd->w * 0.5f, cy = cmd->y + cmd->h * 0.5f;
     const float angle = cmd->rotation * PI_F / 180.0f;
     const float cosA = cosf(angle), sinA = sinf(angle);
@@ -295,7 +295,7 @@ void RB_StretchPicRotateSTCmd(GfxRenderCommandExecState* execState)
     const auto* cmd = static_cast<const GfxCmdStretchPicRotateST*>(execState->cmd);
     SetUnlitStateBits(cmd->material);
     Start2DQuadRender(cmd->material, SAMPLER_2D_CLAMP);
-    const unsigned int color = RB_PackedColor(cmd->color);
+    const unsigned int color = RB_PackColor(cmd->color);
     const float angle = cmd->rotation * PI_F / 180.0f;
     const float cosA = cosf(angle), sinA = sinf(angle);
     const float r = cmd->radiusST;
@@ -320,7 +320,7 @@ void RB_DrawQuadPicCmd(GfxRenderCommandExecState* execState)
     const auto* cmd = static_cast<const GfxCmdDrawQuadPic*>(execState->cmd);
     SetUnlitStateBits(cmd->material);
     Start2DQuadRender(cmd->material, 0);
-    const unsigned int color = RB_PackedColor(cmd->color);
+    const unsigned int color = RB_PackColor(cmd->color);
     static const float st[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
     for (int i = 0; i < 4; ++i)
         Vertex2D(cmd->verts[i][0], cmd->verts[i][1], color, st[i][0], st[i][1]);
@@ -331,8 +331,7 @@ void RB_DrawQuadPicCmd(GfxRenderCommandExecState* execState)
 void RB_DrawFullScreenColoredQuadCmd(GfxRenderCommandExecState* execState)
 {
     const auto* cmd = static_cast<const GfxCmdDrawFullScreenColoredQuad*>(execState->cmd);
-    RB_DrawFullScreenColoredQuad(cmd->material, cmd->s0, cmd->t0, cmd->s1, cmd->t1,
-                                 RB_PackedColor(cmd->color));
+    RB_DrawFullScreenColoredQuad(cmd->material, cmd->s0, cmd->t0, cmd->s1, cmd->t1, RB_PackColor(cmd->color));
     RB_NextRenderCommand(execState);
 }
 
@@ -346,7 +345,7 @@ void RB_DrawBinkCmd(GfxRenderCommandExecState* execState)
 {
     const auto* cmd = static_cast<const GfxCmdStretchPic*>(execState->cmd);
     RB_DrawBink(cmd->material, cmd->x, cmd->y, cmd->w, cmd->h, cmd->s0, cmd->t0, cmd->s1, cmd->t1,
-                RB_PackedColor(cmd->color));
+                RB_PackColor(cmd->color));
     RB_NextRenderCommand(execState);
 }
 

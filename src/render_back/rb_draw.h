@@ -45,7 +45,7 @@ constexpr uint32_t IMMEDIATE_VAT_C = 0x04824120;
 
 // The colours of the 2-D and immediate vertices are packed with red in the most significant byte, as the
 // pipe reads them.
-inline unsigned int RB_PackedColor(GfxColor color)
+inline unsigned int RB_PackColor(GfxColor color)
 {
     return unsigned(color.array[0]) << 24 | unsigned(color.array[1]) << 16 | unsigned(color.array[2]) << 8 |
            unsigned(color.array[3]);
