@@ -155,7 +155,7 @@ void RB_EndFrame(unsigned int drawType)
         return;
     // A frame run before the console's video is up (a test's) is not flipped.
     if (g_GraphicsInit)
-        R_Flip();
+        RB_SwapBuffers();
     // The host counts the frames shown: its frame limit ends a run.
     VIFlush();
 }

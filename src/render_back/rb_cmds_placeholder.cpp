@@ -1,5 +1,6 @@
-// The render-command executors with their least behaviour until the back end draws 2-D: each records its
-// call and steps over its record; those whose command does nothing on this platform only step over it.
+// The render-command executors of the screen commands and text with their least behaviour until the back
+// end draws them: each records its call and steps over its record; those whose command does nothing on
+// this platform only step over it.
 #include "render_back/rb_rendercmds.h"
 
 #include "core/call_trace.h"
@@ -23,13 +24,6 @@ RB_TRACED_EXECUTOR(RB_SaveScreenCmd)
 RB_SKIPPING_EXECUTOR(RB_SaveScreenSectionCmd)
 RB_TRACED_EXECUTOR(RB_ClearScreenCmd)
 RB_TRACED_EXECUTOR(RB_SetViewportCmd)
-RB_TRACED_EXECUTOR(RB_StretchPicCmd)
-RB_TRACED_EXECUTOR(RB_StretchPicCmdFlipST)
-RB_TRACED_EXECUTOR(RB_StretchPicRotateXYCmd)
-RB_TRACED_EXECUTOR(RB_StretchPicRotateSTCmd)
-RB_SKIPPING_EXECUTOR(RB_StretchRawCmd)
-RB_TRACED_EXECUTOR(RB_DrawQuadPicCmd)
-RB_TRACED_EXECUTOR(RB_DrawFullScreenColoredQuadCmd)
 RB_TRACED_EXECUTOR(RB_DrawText2DCmd)
 RB_TRACED_EXECUTOR(RB_DrawText3DCmd)
 RB_TRACED_EXECUTOR(RB_BlendSavedScreenBlurredCmd)
@@ -37,6 +31,4 @@ RB_TRACED_EXECUTOR(RB_BlendSavedScreenFlashedCmd)
 RB_SKIPPING_EXECUTOR(RB_DrawPointsCmd)
 RB_SKIPPING_EXECUTOR(RB_DrawLinesCmd)
 RB_SKIPPING_EXECUTOR(RB_DrawTrianglesCmd)
-RB_SKIPPING_EXECUTOR(RB_DrawQuadList2DCmd)
 RB_TRACED_EXECUTOR(RB_ProjectionSetCmd)
-RB_TRACED_EXECUTOR(RB_DrawBinkCmd)

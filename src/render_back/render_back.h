@@ -26,7 +26,10 @@ void R_InitWii();
 // The pipe's FIFO and display buffer, taken with the module's static data.
 void RB_AllocPipeMemory();
 void R_Flip();
+// The frame shown: the flip.
+void RB_SwapBuffers();
 void R_InitRenderTargets();
+// The scene viewport of the back end's source state over the whole display.
 void RB_InitSceneViewport();
 void RB_InitCodeConstants();
 void RB_SetInitialState();

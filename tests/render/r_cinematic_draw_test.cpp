@@ -3,7 +3,6 @@
 // the colour its stages give for Y, Cr and Cb.
 #include "tests/vrx/vrx_fixture.h"
 
-#include "core/call_trace.h"
 #include "core/dvar_fixture.h"
 #include "render/r_backend_data.h"
 #include "render/r_cinematic.h"
@@ -12,9 +11,11 @@
 #include "render/r_image.h"
 #include "render/r_init.h"
 #include "render/r_material.h"
+#include "render_back/rb_draw.h"
 #include "render_back/rb_inputs.h"
 #include "render_back/rb_state.h"
 #include "support/gfx_defaults.h"
+#include "vrx/vrx_state.h"
 #include "vrx/vrx_tev.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,6 @@ class CinematicPipeTest : public vrxtest::VrxTest
         R_Cinematic_HunkReset(&hunk);
         rgi.blackImage = &black;
         ForgetBindings();
-        Com_ClearCallTrace();
     }
     // The 2-D list starts on a freshly initialised GPU state: no stage bound.
     static void ForgetBindings()
@@ -232,8 +232,12 @@ TEST_F(CinematicPipeTest, TheMovieQuadsStagesRegistersAndVerticesOnThePipe)
             EXPECT_EQ(v[i].tex[t][1], want[i][3]) << i << " " << t;
         }
     }
-    EXPECT_EQ(std::vector<std::string>(com_callTrace, com_callTrace + com_callTraceCount),
-              (std::vector<std::string>{"Init2DQuadRender", "Finish2DQuadRender"}));
+    // The quad opened its own 2-D set-up, drew without culling and closed it again.
+    EXPECT_EQ(st->bp[0x00] >> 14 & 3, uint32_t(VRX_CULL_NONE));
+    EXPECT_FALSE(isDrawing2D);
+    GPCache.Flush();
+    GXFlush();
+    EXPECT_EQ(GXHostGetState().bp[0x00] >> 14 & 3, uint32_t(VRX_CULL_BACK));
 }
 
 TEST_F(CinematicPipeTest, TheOffsetTexturesTiledContentsReadBackThroughThePipe)
@@ -323,14 +327,32 @@ TEST_F(CinematicPipeTest, TheStagesTurnYCrCbIntoColourAsTheirTableComputes)
 
 TEST_F(CinematicPipeTest, AFrameBeforeTheFirstDecodeIsAnOrdinaryStretchPic)
 {
+    // Vertex format 7 as start-up leaves it, and a material that draws in the vertex colour.
+    SetCPReg(CP_VAT_A + 7, vat7_a);
+    SetCPReg(CP_VAT_B + 7, vat7_b);
+    SetCPReg(CP_VAT_C + 7, vat7_c);
+    GfxStateBits bits = {{0x18004800, 0x2}};
+    Material material = {};
+    material.info.name = "cinematic";
+    material.stateBitsCount = 1;
+    material.stateBitsTable = &bits;
     gfxCmdBufInput.codeImages[TEXTURE_SRC_CODE_CINEMATIC_Y] = rgi.blackImage;
     GXHostClearLog();
-    RB_DrawBink(nullptr, 1, 2, 3, 4, 0.25f, 0.5f, 0.75f, 1, 0x11223344);
-    GXFlush();
-    EXPECT_TRUE(gxtest::LoggedDraws().empty());
-    ASSERT_EQ(com_callTraceCount, 1);
-    EXPECT_STREQ(com_callTrace[0], "RB_DrawStretchPic");
-    EXPECT_STREQ(com_callTraceArgs[0], " 1 2 3 4 0.25 0.5 0.75 1 11223344");
+    RB_DrawBink(&material, 1, 2, 3, 4, 0.25f, 0.5f, 0.75f, 1, 0x11223344);
+    const GXHostCommand draw = Draw();
+    EXPECT_EQ(draw.opcode, QUAD_2D_DRAW_CMD);
+    std::span<const GXHostVertex> v = GXHostGetVertices(draw);
+    ASSERT_EQ(v.size(), 4u);
+    const float want[4][4] = {{1, 2, 0.25f, 0.5f}, {4, 2, 0.75f, 0.5f}, {4, 6, 0.75f, 1}, {1, 6, 0.25f, 1}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(v[i].pos[0], want[i][0]) << i;
+        EXPECT_EQ(v[i].pos[1], want[i][1]) << i;
+        EXPECT_EQ(v[i].tex[0][0], want[i][2]) << i;
+        EXPECT_EQ(v[i].tex[0][1], want[i][3]) << i;
+        EXPECT_EQ(v[i].color[0].r, 0x11);
+        EXPECT_EQ(v[i].color[0].a, 0x44);
+    }
 }
 
 // The frame over the display: letterbox bars on displays narrower than 16:9 unless the movie widens.

@@ -6,6 +6,7 @@
 #include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "database/xasset.h"
 #include "host/vi/vi_control.h"
 #include "render/r_backend_data.h"
 #include "render/r_dvars.h"
@@ -24,16 +25,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace
 {
+struct Batches
+{
+    int opened;
+    int quads;
+    bool operator==(const Batches&) const = default;
+};
+
+void PrintTo(const Batches& b, std::ostream* os)
+{
+    *os << "{opened " << b.opened << ", quads " << b.quads << "}";
+}
+
 // The console's video up and the back end's first state set, as start-up leaves them.
 class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
 {
   protected:
     BackEndDataWriter frame;
+    // The 2-D records draw with a material in the vertex colour, as the front end always names one.
+    GfxStateBits picBits = {{0x18004800, 0x2}};
+    Material picMaterial = {};
 
     void SetUp() override
     {
@@ -47,7 +64,13 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
         isDrawing2D = false;
         tess.indexCount = 0;
         tess.vertexCount = 0;
+        picMaterial.info.name = "pic";
+        picMaterial.stateBitsCount = 1;
+        picMaterial.stateBitsTable = &picBits;
         Com_ClearCallTrace();
+        GPCache.Flush();
+        GXFlush();
+        GXHostClearLog();
     }
 
     void TearDown() override
@@ -57,17 +80,33 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
         DvarTestOn<rbtest::PipeTest>::TearDown();
     }
 
-    // The executors, batch brackets and views the frame reached, in order.
+    // The stand-in executors and views the frame reached, in order.
     static std::vector<std::string> Trace()
     {
         std::vector<std::string> calls;
         for (int i = 0; i < com_callTraceCount; ++i)
         {
             const std::string name = com_callTrace[i];
-            if (name.rfind("RB_", 0) == 0 || name.find("2DQuadRender") != std::string::npos)
+            if (name.rfind("RB_", 0) == 0)
                 calls.push_back(name);
         }
         return calls;
+    }
+
+    // The 2-D batches opened (each writes vertex format 7's words itself) and the quads drawn. The GPU waits
+    // at the fence start-up left until a flip moves it: it reads on to the end here.
+    static Batches PipeBatches()
+    {
+        GXDisableBreakPt();
+        GPCache.Flush();
+        GXFlush();
+        Batches b{0, 0};
+        for (const GXHostCommand& c : GXHostGetCommands())
+        {
+            b.opened += c.kind == GX_HOST_KIND_CP && c.address == 0x77;
+            b.quads += c.kind == GX_HOST_KIND_DRAW && c.opcode == QUAD_2D_DRAW_CMD;
+        }
+        return b;
     }
 
     // The frame as the front end runs it.
@@ -86,6 +125,8 @@ struct LoopCase
     const char* name;
     std::vector<uint16_t> ids;
     std::vector<std::string> trace;
+    int batches;
+    int quads;
 };
 
 // Each record of a case is of its command's size (a few with more room, as trailing text gives them).
@@ -113,6 +154,28 @@ uint16_t RecordBytes(uint16_t id)
     }
 }
 
+// The records that draw a quad name their material right after the header.
+bool DrawsWithMaterial(uint16_t id)
+{
+    switch (id)
+    {
+    case RC_STRETCH_PIC:
+    case RC_STRETCH_PIC_FLIP_ST:
+    case RC_STRETCH_PIC_ROTATE_XY:
+    case RC_STRETCH_PIC_ROTATE_ST:
+    case RC_DRAW_QUAD_PIC:
+    case RC_DRAW_FULL_SCREEN_COLORED_QUAD:
+        return true;
+    default:
+        return false;
+    }
+}
+static_assert(offsetof(GfxCmdStretchPic, material) == sizeof(GfxCmdHeader) &&
+              offsetof(GfxCmdStretchPicRotateXY, material) == sizeof(GfxCmdHeader) &&
+              offsetof(GfxCmdStretchPicRotateST, material) == sizeof(GfxCmdHeader) &&
+              offsetof(GfxCmdDrawQuadPic, material) == sizeof(GfxCmdHeader) &&
+              offsetof(GfxCmdDrawFullScreenColoredQuad, material) == sizeof(GfxCmdHeader));
+
 class RBCommandLoopTest : public RBBackendTest, public ::testing::WithParamInterface<LoopCase>
 {
 };
@@ -121,36 +184,47 @@ TEST_P(RBCommandLoopTest, RunsEachRecordAndLeavesTheBatchClosed)
 {
     CommandListWriter list;
     for (uint16_t id : GetParam().ids)
-        list.AddRecord(id, RecordBytes(id));
+    {
+        GfxCmdHeader* record = list.AddRecord(id, RecordBytes(id));
+        if (DrawsWithMaterial(id))
+            reinterpret_cast<GfxCmdStretchPic*>(record)->material = &picMaterial;
+    }
     list.End();
     RB_ExecuteRenderCommandsLoop(list.Start());
     EXPECT_EQ(Trace(), GetParam().trace);
+    EXPECT_EQ(PipeBatches(), (Batches{GetParam().batches, GetParam().quads}));
     EXPECT_FALSE(isDrawing2D);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RBCommandLoopTest,
     ::testing::Values(
-        LoopCase{"OnlyTheEndRecord", {}, {}},
-        LoopCase{"TwoDBeforeNonTwoD",
-                 {RC_STRETCH_PIC, RC_CLEAR_SCREEN},
-                 {"Init2DQuadRender", "RB_StretchPicCmd", "Finish2DQuadRender", "RB_ClearScreenCmd"}},
-        LoopCase{"EndingOnTwoD",
-                 {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST},
-                 {"RB_ProjectionSetCmd", "Init2DQuadRender", "RB_StretchPicCmdFlipST", "Finish2DQuadRender"}},
+        LoopCase{"OnlyTheEndRecord", {}, {}, 0, 0},
+        LoopCase{"TwoDBeforeNonTwoD", {RC_STRETCH_PIC, RC_CLEAR_SCREEN}, {"RB_ClearScreenCmd"}, 1, 1},
+        LoopCase{"EndingOnTwoD", {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST}, {"RB_ProjectionSetCmd"}, 1, 1},
         LoopCase{"ARunOfTwoDSharesOneBatch",
                  {RC_STRETCH_PIC, RC_DRAW_TEXT_2D, RC_DRAW_QUAD_PIC, RC_SET_VIEWPORT, RC_CLEAR_SCREEN},
-                 {"Init2DQuadRender", "RB_StretchPicCmd", "RB_DrawText2DCmd", "RB_DrawQuadPicCmd",
-                  "Finish2DQuadRender", "RB_SetViewportCmd", "RB_ClearScreenCmd"}},
+                 {"RB_DrawText2DCmd", "RB_SetViewportCmd", "RB_ClearScreenCmd"},
+                 1,
+                 2},
         LoopCase{"NoOpRecordsAreSteppedOverByTheirByteCounts",
                  {RC_SAVE_SCREEN_SECTION, RC_STRETCH_RAW, RC_DRAW_POINTS, RC_DRAW_LINES, RC_DRAW_TRIANGLES,
                   RC_DRAW_QUADLIST_2D, RC_SAVE_SCREEN},
-                 {"RB_SaveScreenCmd"}},
+                 {"RB_SaveScreenCmd"},
+                 0,
+                 0},
         // The no-op records are not 2-D ones: between two pics they close the batch and the next opens one.
         LoopCase{"ANoOpRecordBetweenPicsClosesTheBatch",
                  {RC_STRETCH_PIC, RC_STRETCH_RAW, RC_STRETCH_PIC},
-                 {"Init2DQuadRender", "RB_StretchPicCmd", "Finish2DQuadRender", "Init2DQuadRender",
-                  "RB_StretchPicCmd", "Finish2DQuadRender"}}),
+                 {},
+                 2,
+                 2},
+        // The full-screen quad is not a 2-D command: outside a batch it opens and closes its own.
+        LoopCase{"AFullScreenQuadOpensItsOwnBatch",
+                 {RC_STRETCH_PIC, RC_DRAW_FULL_SCREEN_COLORED_QUAD, RC_STRETCH_PIC},
+                 {},
+                 3,
+                 3}),
     [](const ::testing::TestParamInfo<LoopCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
@@ -160,8 +234,8 @@ TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
     list.AddRecord(RC_BLEND_SAVED_SCREEN_FLASHED, sizeof(GfxCmdBlendSavedScreenFlashed));
     list.End();
     RB_ExecuteRenderCommandsLoop(list.Start());
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"Init2DQuadRender", "RB_DrawText2DCmd", "Finish2DQuadRender",
-                                                 "RB_BlendSavedScreenFlashedCmd"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"RB_DrawText2DCmd", "RB_BlendSavedScreenFlashedCmd"}));
+    EXPECT_EQ(PipeBatches(), (Batches{1, 0}));
 }
 
 TEST_F(RBBackendTest, APendingSurfaceIsDrawnWhenTheListEnds)

@@ -1,6 +1,7 @@
 // After start-up a frame takes nothing from the heap, from its beginning to its flip, over a hundred
 // frames of a list that reaches every kind of command and a view.
 #include "core/dvar_fixture.h"
+#include "database/xasset.h"
 #include "host/vi/vi.h"
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
@@ -37,13 +38,38 @@ class RBFrameHeapTest : public DvarTest
     }
 };
 
+// The records that draw name a material right after their header, as the front end always does: one in
+// the vertex colour.
+void NameMaterial(GfxCmdHeader* record, const Material* material)
+{
+    switch (record->id)
+    {
+    case RC_STRETCH_PIC:
+    case RC_STRETCH_PIC_FLIP_ST:
+    case RC_STRETCH_PIC_ROTATE_XY:
+    case RC_STRETCH_PIC_ROTATE_ST:
+    case RC_DRAW_QUAD_PIC:
+    case RC_DRAW_FULL_SCREEN_COLORED_QUAD:
+    case RC_BINK:
+        reinterpret_cast<GfxCmdStretchPic*>(record)->material = material;
+        break;
+    default:
+        break;
+    }
+}
+
 TEST_F(RBFrameHeapTest, AHundredFramesTakeNoHeap)
 {
+    GfxStateBits bits = {{0x18004800, 0x2}};
+    Material material = {};
+    material.info.name = "frame";
+    material.stateBitsCount = 1;
+    material.stateBitsTable = &bits;
     BackEndDataWriter frame;
     frame.AddView();
     CommandListWriter& viewList = frame.ViewList(0);
     viewList.AddRecord(RC_SET_VIEWPORT, sizeof(GfxCmdSetViewport));
-    viewList.AddRecord(RC_STRETCH_PIC, sizeof(GfxCmdStretchPic));
+    NameMaterial(viewList.AddRecord(RC_STRETCH_PIC, sizeof(GfxCmdStretchPic)), &material);
     viewList.End();
     CommandListWriter& list = frame.SharedList();
     for (uint16_t id = RC_SET_MATERIAL_COLOR; id < RC_COUNT; ++id)
@@ -51,7 +77,7 @@ TEST_F(RBFrameHeapTest, AHundredFramesTakeNoHeap)
         if (id == RC_DRAW_TEXT_2D)
             list.AddText2D("frame");
         else
-            list.AddRecord(id, 64);
+            NameMaterial(list.AddRecord(id, 64), &material);
     }
     list.End();
     GfxBackEndData* data = frame.Issue(~0u);
