@@ -62,8 +62,7 @@ void SetUnlitVertexColorChannels()
 }
 
 // The stages of the material's unlit technique over its textures; a material without textures, or without
-// an unlit technique to sample them with, draws in the vertex colour alone. So does a technique whose
-// set-ups built no stage: the pipe cannot run an empty stage program.
+// an unlit technique to sample them with, draws in the vertex colour alone.
 void SetMaterialStages(const Material* material, unsigned char samplerFlags)
 {
     const MaterialTechnique* technique = Material_GetTechnique(material, TECHNIQUE_UNLIT);
@@ -75,8 +74,7 @@ void SetMaterialStages(const Material* material, unsigned char samplerFlags)
         if (technique->matSetup)
             technique->matSetup(gfxCmdBufContext);
         technique->objSetup(gfxCmdBufContext, nullptr, 1);
-        if (vrxNumTevStages)
-            return;
+        return;
     }
     vrxBeginTevStage();
     vrxSelectTex(GX_TEXMAP_NULL, 0x100, GX_COLOR0A0);

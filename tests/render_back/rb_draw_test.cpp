@@ -217,11 +217,6 @@ TEST_F(DrawTest, TheMaterialsUnlitStateWordsAreRequestedOnlyWhenTheyChange)
     EXPECT_EQ(gfxCmdBufState.activeStateBits[0], stateBits[1].loadBits[0]);
 }
 
-bool NoStageObjSetup(const GfxCmdBufContext&, const GfxMatrix*, int)
-{
-    return true;
-}
-
 struct VertexColourCase
 {
     const char* name;
@@ -230,13 +225,12 @@ struct VertexColourCase
     ObjectSetupFunc objSetup;
 };
 
-// A material with textures but no unlit technique has no set-up to sample them with, and a technique whose
-// set-ups build no stage leaves no program the pipe can run: both draw as a material without textures.
+// A material with textures but no unlit technique has no set-up to sample them with: it draws as a material
+// without textures.
 TEST_F(DrawTest, AMaterialWithoutTexturesDrawsInTheVertexColourOnly)
 {
     const VertexColourCase cases[] = {{"no textures", false, true, TestObjSetup},
-                                      {"no unlit technique", true, false, TestObjSetup},
-                                      {"a technique that builds no stage", true, true, NoStageObjSetup}};
+                                      {"no unlit technique", true, false, TestObjSetup}};
     for (const VertexColourCase& c : cases)
     {
         SCOPED_TRACE(c.name);
