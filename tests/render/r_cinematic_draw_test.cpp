@@ -332,6 +332,9 @@ TEST_F(CinematicPipeTest, AFrameBeforeTheFirstDecodeIsAnOrdinaryStretchPic)
     SetCPReg(CP_VAT_B + 7, vat7_b);
     SetCPReg(CP_VAT_C + 7, vat7_c);
     GfxStateBits bits = {{0x18004800, 0x2}};
+    // The state words as start-up applies them, so the material requests no change of a device.
+    for (int w = 0; w < 2; ++w)
+        gfxCmdBufState.refStateBits[w] = gfxCmdBufState.activeStateBits[w] = bits.loadBits[w];
     Material material = {};
     material.info.name = "cinematic";
     material.stateBitsCount = 1;
