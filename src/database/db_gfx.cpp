@@ -133,7 +133,8 @@ void DB_MaterialLoaded(uint8_t* native)
     // The renderer scans every counted entry and divides by the atlas grid.
     const Material* material = (const Material*)native;
     if ((material->textureCount && !material->textureTable) ||
-        (material->constantCount && !material->constantTable))
+        (material->constantCount && !material->constantTable) ||
+        (material->stateBitsCount && !material->stateBitsTable))
         DB_CorruptZone("count past the table it points into");
     if (!material->info.textureAtlasRowCount || !material->info.textureAtlasColumnCount)
         DB_CorruptZone("texture atlas without rows or columns");
@@ -153,7 +154,7 @@ void DB_MaterialLoaded(uint8_t* native)
         int passes = technique->passCount;
         if (type == TECHNIQUE_UNLIT && !passes)
             passes = 1;
-        if (material->stateBitsEntry[type] + passes > material->stateBitsCount)
+        if (passes && material->stateBitsEntry[type] + passes > material->stateBitsCount)
             DB_CorruptZone("state bits entry past the material's state bits");
     }
 }

@@ -178,6 +178,8 @@ TEST_F(TechniqueLoadTest, StoredIndicesPastWhatTheyIndexAreRefusedAsACorruptZone
         {"the lit passes past the state bits",
          [](TechniqueLoadTest* f) { f->material_.stateBitsEntry[TECHNIQUE_LIT] = 2; },
          "state bits entry past the material's state bits"},
+        {"state bits without a table", [](TechniqueLoadTest* f) { f->material_.stateBitsTable = nullptr; },
+         "count past the table it points into"},
         {"an entry of 0xFF",
          [](TechniqueLoadTest* f) { f->material_.stateBitsEntry[TECHNIQUE_UNLIT] = 0xFF; },
          "state bits entry past the material's state bits"},
@@ -188,11 +190,11 @@ TEST_F(TechniqueLoadTest, StoredIndicesPastWhatTheyIndexAreRefusedAsACorruptZone
              f->material_.stateBitsEntry[TECHNIQUE_UNLIT] = 3;
          },
          "state bits entry past the material's state bits"},
-        {"another technique without passes at the count",
+        {"another technique without passes at 0xFF",
          [](TechniqueLoadTest* f)
          {
              f->lit_.passCount = 0;
-             f->material_.stateBitsEntry[TECHNIQUE_LIT] = 3;
+             f->material_.stateBitsEntry[TECHNIQUE_LIT] = 0xFF;
          },
          nullptr},
     };
