@@ -1,7 +1,8 @@
-// A writer-made zone of images, a technique set with passes, two materials sharing their tables and a
-// light definition, its inflated content spoiled by the input (a 16-bit position and a byte to store
-// there, per change): the loader must refuse or accept without reading outside the records, and accepted
-// materials are read the way the renderer reads them: sorted, their tables scanned to their counts.
+// A writer-made zone of images, a technique set with passes and shader arguments, two materials sharing
+// their tables and a light definition, its inflated content spoiled by the input (a 16-bit position and a
+// byte to store there, per change): the loader must refuse or accept without reading outside the records,
+// and accepted materials are read the way the renderer reads them: sorted, their tables scanned to their
+// counts, each pass's state bits and arguments taken.
 #include "core/com_print.h"
 #include "database/database.h"
 #include "database/db_local.h"
@@ -19,7 +20,12 @@ struct BaseAssets
     uint8_t pixels[64] = {};
     GfxImage image{};
     MaterialVertexShader shader = {"vs_lit", nullptr};
-    MaterialPass passes[2] = {{&shader, 0, 0, 0, 0, nullptr}, {&shader, 0, 0, 0, 0, nullptr}};
+    // Per-primitive code constants (a matrix's four rows and a constant), a per-object matrix's last
+    // three rows and a stable argument of another type; the second pass's one argument.
+    MaterialShaderArgument args[4] = {
+        {3, 0, {{112, 0, 4}}}, {3, 4, {{5, 0, 1}}}, {3, 8, {{103, 1, 3}}}, {7, 0, {{0x1234, 0, 0}}}};
+    MaterialShaderArgument moreArgs[1] = {{3, 252, {{116, 0, 4}}}};
+    MaterialPass passes[2] = {{&shader, 2, 1, 1, 0, args}, {&shader, 1, 0, 0, 0, moreArgs}};
     MaterialTechnique lit = {"lit", 0x4, 2, nullptr, nullptr, passes};
     MaterialTechnique emissive = {"emissive", 0, 1, nullptr, nullptr, passes};
     MaterialTechnique prepass = {"prepass", 0x4, 0, nullptr, nullptr, nullptr};
@@ -59,7 +65,8 @@ std::vector<uint8_t> BaseContent(BaseAssets* a)
         mat.info.textureAtlasRowCount = 2;
         mat.info.textureAtlasColumnCount = 2;
         memset(mat.stateBitsEntry, 0xFF, sizeof(mat.stateBitsEntry));
-        mat.stateBitsEntry[TECHNIQUE_LIT] = 1;
+        mat.stateBitsEntry[TECHNIQUE_EMISSIVE] = 1;
+        mat.stateBitsEntry[TECHNIQUE_LIT] = 0;
         mat.textureCount = 2;
         mat.constantCount = 2;
         mat.stateBitsCount = 2;
@@ -100,6 +107,20 @@ void UseMaterials()
             if (m->textureTable[t].u.image && m->textureTable[t].u.image->name)
                 sum += (float)strlen(m->textureTable[t].u.image->name);
         sum += 1.0f / (float)m->info.textureAtlasRowCount + 1.0f / (float)m->info.textureAtlasColumnCount;
+        // Each pass's state bits and arguments, as the pass set-up takes them.
+        for (int type = 0; m->techniqueSet && type < TECHNIQUE_COUNT; ++type)
+        {
+            const MaterialTechnique* t = m->techniqueSet->techniques[type];
+            for (int p = 0; t && p < t->passCount; ++p)
+            {
+                const MaterialPass& pass = t->passArray[p];
+                sum += (float)m->stateBitsTable[m->stateBitsEntry[type] + p].loadBits[0];
+                const int argCount = pass.perPrimArgCount + pass.perObjArgCount + pass.stableArgCount;
+                for (int a = 0; pass.args && a < argCount; ++a)
+                    sum += (float)(pass.args[a].dest + pass.args[a].u.codeConst.index +
+                                   pass.args[a].u.codeConst.firstRow + pass.args[a].u.codeConst.rowCount);
+            }
+        }
     }
     XAssetEntry* light = DB_FindXAssetEntry(ASSET_TYPE_LIGHT_DEF, "light_dynamic");
     if (light && light->zoneIndex && light->asset.header.lightDef->attenuation.image)

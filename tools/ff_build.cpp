@@ -76,7 +76,14 @@
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
 //                                      a technique set: each word a technique of that type (0 to 50)
 //                                      with one pass of that vertex shader, or no pass without one;
-//                                      "flags <n>" after a technique sets its flags
+//                                      after a technique, "flags <n>" sets its flags, "pass <vertex
+//                                      shader>" adds a further pass, "bits <word0> <word1>" gives its
+//                                      last pass's two state-bit words (0 0 by default), and "arg
+//                                      <prim|obj|stable> <type> <dest> <index> <firstRow> <rowCount>"
+//                                      adds an argument to its last pass's per-primitive, per-object or
+//                                      stable list (type 3 a code vertex constant: index the code
+//                                      constant, 103 on a code matrix); numbers may be hex (0x...). A
+//                                      material of the set has a state-bits entry for each pass
 //   material <name> <techset|-> [<field> <value>]...
 //                                      a material of an earlier technique set (- for none) with its own
 //                                      tables; fields sortKey, gameFlags, stateFlags, cameraRegion, rows
@@ -117,6 +124,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -506,23 +514,23 @@ bool ReadSource(const std::string& path, std::vector<SourceLine>* lines, int dep
 std::deque<GfxImage> g_images;
 std::deque<std::vector<uint8_t>> g_pixels;
 std::deque<MaterialVertexShader> g_shaders;
-std::deque<MaterialPass> g_passes;
 std::deque<MaterialTechnique> g_techniques;
+// A technique's passes as the techset line gives them: each pass's arguments (per-primitive, then
+// per-object, then stable) and state bits. The technique and its passes point into it.
+struct TechniqueSource
+{
+    std::vector<MaterialPass> passes;
+    std::vector<std::vector<MaterialShaderArgument>> args;
+    std::vector<GfxStateBits> bits;
+};
+std::deque<TechniqueSource> g_techniqueSources;
+std::map<const MaterialTechnique*, const TechniqueSource*> g_sourceOf;
 std::deque<MaterialTechniqueSet> g_techsets;
 std::deque<std::vector<MaterialTextureDef>> g_textureTables;
 std::deque<std::vector<MaterialConstantDef>> g_constantTables;
-std::deque<GfxStateBits> g_stateBits;
+std::deque<std::vector<GfxStateBits>> g_stateBitTables;
 std::deque<Material> g_materials;
 std::deque<GfxLightDef> g_lightDefs;
-
-// The renderer's hash of texture and constant names: case-insensitive.
-uint32_t NameHash(const std::string& name)
-{
-    uint32_t h = 0;
-    for (char c : name)
-        h = (h * 33) ^ (uint32_t)(int)(signed char)(c | 0x20);
-    return h;
-}
 
 // An RGBA8 image of one colour, without mip maps: 4 x 4 tiles of 32 bytes of alpha and red, then 32 of
 // green and blue.
@@ -582,6 +590,8 @@ Material* FindMaterial(const std::string& name)
 }
 
 // A material of the zone: its own tables, so that only a material built as a copy of another shares them.
+// Its state bits are one entry a pass of its technique set, technique by technique in type order, each
+// technique's entry its first pass's; one empty entry when the set has no pass.
 Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset)
 {
     g_materials.push_back({});
@@ -591,9 +601,21 @@ Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset)
     m.info.textureAtlasColumnCount = 1;
     memset(m.stateBitsEntry, 0, sizeof(m.stateBitsEntry));
     m.techniqueSet = techset;
-    g_stateBits.push_back({});
-    m.stateBitsTable = &g_stateBits.back();
-    m.stateBitsCount = 1;
+    g_stateBitTables.emplace_back();
+    std::vector<GfxStateBits>& table = g_stateBitTables.back();
+    for (int type = 0; techset && type < TECHNIQUE_COUNT; ++type)
+    {
+        const MaterialTechnique* t = techset->techniques[type];
+        if (!t || !t->passCount)
+            continue;
+        m.stateBitsEntry[type] = (uint8_t)table.size();
+        const std::vector<GfxStateBits>& bits = g_sourceOf.at(t)->bits;
+        table.insert(table.end(), bits.begin(), bits.end());
+    }
+    if (table.empty())
+        table.push_back({});
+    m.stateBitsTable = table.data();
+    m.stateBitsCount = (uint8_t)table.size();
     return &m;
 }
 
@@ -604,7 +626,7 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
     if (m->textureCount)
         table.assign(m->textureTable, m->textureTable + m->textureCount);
     MaterialTextureDef def{};
-    def.nameHash = NameHash(name);
+    def.nameHash = FF_MaterialNameHash(name.c_str());
     def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
     def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
     def.u.image = image;
@@ -1215,44 +1237,114 @@ int main(int argc, char** argv)
             MaterialTechniqueSet& set = g_techsets.back();
             set.name = Keep(name);
             MaterialTechnique* last = nullptr;
+            TechniqueSource* passes = nullptr;
+            auto fail = [&](const char* what)
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, what);
+                return 1;
+            };
+            // A number in C notation (0x... for hex) of at most max.
+            auto number = [&](uint32_t max, uint32_t* out)
+            {
+                std::string text;
+                if (!(words >> text))
+                    return false;
+                char* end = nullptr;
+                unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+                if (*end || text[0] == '-' || v > max)
+                    return false;
+                *out = (uint32_t)v;
+                return true;
+            };
             for (std::string word; words >> word;)
             {
-                // "flags <n>" after a technique sets its flags.
                 if (word == "flags" && last)
                 {
-                    unsigned int flags = 0;
-                    if (!(words >> flags) || flags > 0xFFFF)
-                    {
-                        std::fprintf(stderr, "%s:%d: a technique's flags are a number below 65536\n",
-                                     source.c_str(), lineNumber);
-                        return 1;
-                    }
+                    uint32_t flags = 0;
+                    if (!number(0xFFFF, &flags))
+                        return fail("a technique's flags are a number below 65536");
                     last->flags = uint16_t(flags);
                     continue;
                 }
-                // <type>:<technique>[:<vertex shader>]
-                size_t c1 = word.find(':');
-                size_t c2 = c1 == std::string::npos ? c1 : word.find(':', c1 + 1);
-                int techType = c1 == std::string::npos ? -1 : std::atoi(word.substr(0, c1).c_str());
-                if (techType < 0 || techType >= TECHNIQUE_COUNT || set.techniques[techType])
+                if (word == "pass" && last)
                 {
-                    std::fprintf(stderr, "%s:%d: a technique is <type>:<name>[:<vertex shader>]\n",
-                                 source.c_str(), lineNumber);
-                    return 1;
+                    std::string shader;
+                    if (!(words >> shader) || passes->passes.size() == 0xFFFF)
+                        return fail("a further pass is \"pass <vertex shader>\"");
+                    g_shaders.push_back({Keep(shader), nullptr});
+                    passes->passes.push_back({&g_shaders.back(), 0, 0, 0, 0, nullptr});
+                    passes->args.emplace_back();
+                    passes->bits.push_back({});
                 }
-                g_techniques.push_back({});
-                MaterialTechnique& t = g_techniques.back();
-                t.name = Keep(word.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1));
-                if (c2 != std::string::npos)
+                else if (word == "bits" && last)
                 {
-                    g_shaders.push_back({Keep(word.substr(c2 + 1)), nullptr});
-                    g_passes.push_back({&g_shaders.back(), 0, 0, 0, 0, nullptr});
-                    t.passCount = 1;
-                    t.passArray = &g_passes.back();
+                    uint32_t b0 = 0, b1 = 0;
+                    if (passes->passes.empty() || !number(0xFFFFFFFFu, &b0) || !number(0xFFFFFFFFu, &b1))
+                        return fail("a pass's state bits are \"bits <word0> <word1>\" after the pass");
+                    passes->bits.back() = {{b0, b1}};
                 }
-                set.techniques[techType] = &t;
-                last = &t;
+                else if (word == "arg" && last)
+                {
+                    std::string list;
+                    uint32_t argType = 0, dest = 0, index = 0, firstRow = 0, rowCount = 0;
+                    int which = -1;
+                    if (words >> list)
+                        which = list == "prim" ? 0 : list == "obj" ? 1 : list == "stable" ? 2 : -1;
+                    if (which < 0 || passes->passes.empty() || !number(0xFFFF, &argType) ||
+                        !number(0xFFFF, &dest) || !number(0xFFFF, &index) || !number(0xFF, &firstRow) ||
+                        !number(0xFF, &rowCount))
+                        return fail("an argument is \"arg <prim|obj|stable> <type> <dest> <index> <firstRow> "
+                                    "<rowCount>\" after a pass");
+                    MaterialPass& pass = passes->passes.back();
+                    uint8_t* counts[3] = {&pass.perPrimArgCount, &pass.perObjArgCount, &pass.stableArgCount};
+                    if (*counts[which] == 0xFF)
+                        return fail("a pass takes at most 255 arguments of each list");
+                    size_t at = 0;
+                    for (int k = 0; k <= which; ++k)
+                        at += *counts[k];
+                    MaterialShaderArgument arg{};
+                    arg.type = (uint16_t)argType;
+                    arg.dest = (uint16_t)dest;
+                    arg.u.codeConst = {(uint16_t)index, (uint8_t)firstRow, (uint8_t)rowCount};
+                    std::vector<MaterialShaderArgument>& args = passes->args.back();
+                    args.insert(args.begin() + (ptrdiff_t)at, arg);
+                    ++*counts[which];
+                }
+                else
+                {
+                    // <type>:<technique>[:<vertex shader>]
+                    size_t c1 = word.find(':');
+                    size_t c2 = c1 == std::string::npos ? c1 : word.find(':', c1 + 1);
+                    int techType = c1 == std::string::npos ? -1 : std::atoi(word.substr(0, c1).c_str());
+                    if (techType < 0 || techType >= TECHNIQUE_COUNT || set.techniques[techType])
+                        return fail("a technique is <type>:<name>[:<vertex shader>]");
+                    g_techniques.push_back({});
+                    MaterialTechnique& t = g_techniques.back();
+                    t.name = Keep(word.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1));
+                    passes = &g_techniqueSources.emplace_back();
+                    g_sourceOf[&t] = passes;
+                    if (c2 != std::string::npos)
+                    {
+                        g_shaders.push_back({Keep(word.substr(c2 + 1)), nullptr});
+                        passes->passes.push_back({&g_shaders.back(), 0, 0, 0, 0, nullptr});
+                        passes->args.emplace_back();
+                        passes->bits.push_back({});
+                    }
+                    set.techniques[techType] = &t;
+                    last = &t;
+                }
+                // The vectors may have moved: the technique and its passes point at them as they are now.
+                last->passCount = (uint16_t)passes->passes.size();
+                last->passArray = passes->passes.empty() ? nullptr : passes->passes.data();
+                for (size_t p = 0; p < passes->passes.size(); ++p)
+                    passes->passes[p].args = passes->args[p].empty() ? nullptr : passes->args[p].data();
             }
+            // A material of the set has one state-bits entry a pass, counted in a byte.
+            size_t setPasses = 0;
+            for (const MaterialTechnique* t : set.techniques)
+                setPasses += t ? t->passCount : 0;
+            if (setPasses > 0xFF)
+                return fail("a technique set has at most 255 passes");
             zone.assets.push_back({ASSET_TYPE_TECHNIQUE_SET, {.techniqueSet = &set}});
         }
         else if (type == "material" || type == "materials")

@@ -13,6 +13,14 @@
 #include <map>
 #include <stdexcept>
 
+uint32_t FF_MaterialNameHash(const char* name)
+{
+    uint32_t h = 0;
+    for (const char* c = name; *c; ++c)
+        h = (h * 33) ^ (uint32_t)(int32_t)(int8_t)((uint8_t)*c | 0x20);
+    return h;
+}
+
 void FF_PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
     const uint8_t bytes[4] = {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};

@@ -97,6 +97,11 @@ struct FFMonospaceFont
 };
 void FF_MakeMonospaceFont(FFMonospaceFont* out, const char* name, int pixelHeight);
 
+// The hash a material's texture and constant names are stored under: case-insensitive, each folded
+// character taken as a signed 8-bit value whatever the host's char, so bytes from 0x80 on set the high
+// bits.
+uint32_t FF_MaterialNameHash(const char* name);
+
 // Big-endian helpers for hand-built content.
 void FF_PutU32(std::vector<uint8_t>& out, uint32_t v);
 void FF_PutU16(std::vector<uint8_t>& out, uint16_t v);

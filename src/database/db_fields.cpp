@@ -1913,13 +1913,37 @@ const DBField s_materialVertexShaderFields[] = {
     F_NULL_ONLY(MaterialVertexShader, prog, 4, 1),
 };
 
+// The union is stored in its code-constant form: a 16-bit index then two bytes, each swapped as its own
+// size (as one 32-bit word the index and the rows would trade places).
+const DBField s_materialShaderArgumentFields[] = {
+    F_INT16(MaterialShaderArgument, type, 0),
+    F_INT16(MaterialShaderArgument, dest, 2),
+    F_INT16(MaterialShaderArgument, u.codeConst.index, 4),
+    F_INT8(MaterialShaderArgument, u.codeConst.firstRow, 6),
+    F_INT8(MaterialShaderArgument, u.codeConst.rowCount, 7),
+};
+} // namespace
+
+DBStoredType db_type_MaterialShaderArgument =
+    DB_TYPE("MaterialShaderArgument", 8, 4, MaterialShaderArgument, s_materialShaderArgumentFields, -1);
+
+namespace
+{
+// The per-primitive, per-object and stable arguments of a pass, one array.
+DBCountRule PassArgumentCount()
+{
+    DBCountRule rule = COUNT_CONST(0);
+    rule.custom = DB_MaterialPassArgCount;
+    return rule;
+}
+
 const DBField s_materialPassFields[] = {
     F_SHARED(MaterialPass, vertexShader, 0, &db_type_MaterialVertexShader, COUNT_CONST(1), 0),
     F_INT8(MaterialPass, perPrimArgCount, 4),
     F_INT8(MaterialPass, perObjArgCount, 5),
     F_INT8(MaterialPass, stableArgCount, 6),
     F_INT8(MaterialPass, customSamplerFlags, 7),
-    F_NULL_ONLY(MaterialPass, args, 8, 1),
+    F_OWNED(MaterialPass, args, 8, db_type_MaterialShaderArgument, PassArgumentCount()),
 };
 
 // The key is one native 64-bit integer; its stored high word goes to the native half that holds bits 63..32.
@@ -1932,7 +1956,18 @@ const DBField s_gfxDrawSurfFields[] = {
 
 DBStoredType db_type_MaterialVertexShader =
     DB_TYPE("MaterialVertexShader", 8, 4, MaterialVertexShader, s_materialVertexShaderFields, -1);
-DBStoredType db_type_MaterialPass = DB_TYPE("MaterialPass", 20, 4, MaterialPass, s_materialPassFields, -1);
+DBStoredType db_type_MaterialPass = {"MaterialPass",
+                                     20,
+                                     4,
+                                     sizeof(MaterialPass),
+                                     alignof(MaterialPass),
+                                     s_materialPassFields,
+                                     (uint16_t)std::size(s_materialPassFields),
+                                     -1,
+                                     0,
+                                     nullptr,
+                                     DB_MaterialPassLoaded,
+                                     nullptr};
 DBStoredType db_type_GfxDrawSurf = DB_TYPE("GfxDrawSurf", 8, 4, GfxDrawSurf, s_gfxDrawSurfFields, -1);
 
 namespace
@@ -2065,6 +2100,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_GfxTexture,
     &db_type_GfxImage,
     &db_type_MaterialVertexShader,
+    &db_type_MaterialShaderArgument,
     &db_type_MaterialPass,
     &db_type_MaterialTechnique,
     &db_type_MaterialTechniqueSet,

@@ -134,6 +134,7 @@ extern DBStoredType db_type_vrxPalette;
 extern DBStoredType db_type_GfxTexture;
 extern DBStoredType db_type_GfxImage;
 extern DBStoredType db_type_MaterialVertexShader;
+extern DBStoredType db_type_MaterialShaderArgument;
 extern DBStoredType db_type_MaterialPass;
 extern DBStoredType db_type_MaterialTechnique;
 extern DBStoredType db_type_MaterialTechniqueSet;

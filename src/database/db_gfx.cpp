@@ -6,10 +6,13 @@
 #include "render/r_db.h"
 #include "render/r_font.h"
 #include "render_back/rb_db.h"
+#include "render_back/rb_state.h"
 
 namespace
 {
 constexpr int FONT_DIRECT_GLYPH_COUNT = 96;
+// A code matrix argument fills consecutive slots from rows of a 4 x 4 matrix.
+constexpr int CODE_MATRIX_ROWS = 4;
 
 int DB_Log2ByHalving(unsigned int v)
 {
@@ -88,6 +91,36 @@ void DB_MaterialTechniqueRead(uint8_t* native)
     technique->passArray = passes;
 }
 
+int64_t DB_MaterialPassArgCount(const void* native)
+{
+    const MaterialPass* pass = (const MaterialPass*)native;
+    return (int64_t)pass->perPrimArgCount + pass->perObjArgCount + pass->stableArgCount;
+}
+
+void DB_MaterialPassLoaded(uint8_t* native)
+{
+    // Arguments of other types are never read, and their union is not a code constant.
+    const MaterialPass* pass = (const MaterialPass*)native;
+    if (!pass->args)
+        return;
+    const int64_t count = DB_MaterialPassArgCount(pass);
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const MaterialShaderArgument& arg = pass->args[i];
+        if (arg.type != MTL_ARG_CODE_VERTEX_CONST)
+            continue;
+        const MaterialArgumentCodeConst& c = arg.u.codeConst;
+        // A row count of 0 still fills the one slot (and reads the one row) it starts at.
+        const int rows = c.rowCount ? c.rowCount : 1;
+        if (arg.dest + rows > GFX_VERTEX_CONST_STATE_COUNT)
+            DB_CorruptZone("shader argument past the last vertex constant");
+        if (c.index >= CONST_SRC_TOTAL_COUNT)
+            DB_CorruptZone("shader argument of a code constant past the last");
+        if (c.index >= CONST_SRC_FIRST_CODE_MATRIX && c.firstRow + rows > CODE_MATRIX_ROWS)
+            DB_CorruptZone("shader argument past its matrix's last row");
+    }
+}
+
 void DB_MaterialTextureDefRead(uint8_t* native)
 {
     const MaterialTextureDef* def = (const MaterialTextureDef*)native;
@@ -100,10 +133,30 @@ void DB_MaterialLoaded(uint8_t* native)
     // The renderer scans every counted entry and divides by the atlas grid.
     const Material* material = (const Material*)native;
     if ((material->textureCount && !material->textureTable) ||
-        (material->constantCount && !material->constantTable))
+        (material->constantCount && !material->constantTable) ||
+        (material->stateBitsCount && !material->stateBitsTable))
         DB_CorruptZone("count past the table it points into");
     if (!material->info.textureAtlasRowCount || !material->info.textureAtlasColumnCount)
         DB_CorruptZone("texture atlas without rows or columns");
+    // The techniques bind the textures to the pipe's maps in table order.
+    if (material->textureCount > GX_MAX_TEXMAP)
+        DB_CorruptZone("material with more textures than the pipe has maps");
+    // Pass i of a technique takes its state bits from entry stateBitsEntry[type] + i; the 2-D path reads
+    // the unlit technique's entry whatever its passes.
+    const MaterialTechniqueSet* set = material->techniqueSet;
+    if (!set)
+        return;
+    for (int type = 0; type < TECHNIQUE_COUNT; ++type)
+    {
+        const MaterialTechnique* technique = set->techniques[type];
+        if (!technique)
+            continue;
+        int passes = technique->passCount;
+        if (type == TECHNIQUE_UNLIT && !passes)
+            passes = 1;
+        if (passes && material->stateBitsEntry[type] + passes > material->stateBitsCount)
+            DB_CorruptZone("state bits entry past the material's state bits");
+    }
 }
 
 void DB_MaterialTechniqueLoaded(uint8_t* native)

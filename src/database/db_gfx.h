@@ -21,7 +21,14 @@ GfxPool* Load_GfxPoolArray(bool atStreamStart, GfxPool* pools, int count);
 void DB_GfxImageLoaded(uint8_t* native);
 void DB_MaterialTechniqueRead(uint8_t* native);
 void DB_MaterialTechniqueLoaded(uint8_t* native);
+// Arguments of a pass: its per-primitive, per-object and stable counts together.
+int64_t DB_MaterialPassArgCount(const void* native);
+// Refuses a pass whose code vertex-constant arguments the pass set-up would take past the constant
+// slots, the code constants or a matrix's rows.
+void DB_MaterialPassLoaded(uint8_t* native);
 void DB_MaterialTextureDefRead(uint8_t* native);
+// Refuses a material of more textures than the pipe has maps, or whose state-bits entries would take a
+// technique's passes past its state-bits table.
 void DB_MaterialLoaded(uint8_t* native);
 void DB_GfxSkinPoolLoaded(uint8_t* native);
 // Bytes of a skin pool's source vertices: TotalVerts of its kernel's vertex size.

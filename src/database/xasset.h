@@ -191,8 +191,32 @@ struct MaterialVertexShader
     void* prog;
 };
 
-// The fields of a pass that the front end reads. Its shader arguments are not loaded by this build (a
-// pass must have none); stored bytes 12 to 19 are not read.
+// The code-constant form of a shader argument: rowCount slots from row firstRow of code constant index
+// (a code matrix from 103 up).
+struct MaterialArgumentCodeConst
+{
+    uint16_t index;
+    uint8_t firstRow;
+    uint8_t rowCount;
+};
+
+// A pass's argument; a pass lists its per-primitive, then per-object, then stable arguments. The union
+// is loaded in its code-constant form whatever the type: only code vertex constants are read.
+struct MaterialShaderArgument
+{
+    uint16_t type;
+    uint16_t dest; // the vertex-shader constant slot
+    union
+    {
+        MaterialArgumentCodeConst codeConst;
+        uint32_t nameHash;
+    } u;
+};
+
+// The code vertex-constant argument, the only type the pass set-up handles.
+constexpr uint16_t MTL_ARG_CODE_VERTEX_CONST = 3;
+
+// The fields of a pass that the renderer reads; stored bytes 12 to 19 are not read.
 struct MaterialPass
 {
     MaterialVertexShader* vertexShader;
@@ -200,7 +224,8 @@ struct MaterialPass
     uint8_t perObjArgCount;
     uint8_t stableArgCount;
     uint8_t customSamplerFlags;
-    void* args;
+    // perPrimArgCount + perObjArgCount + stableArgCount arguments, in that order (null for none).
+    MaterialShaderArgument* args;
 };
 
 struct MaterialTechnique

@@ -30,10 +30,10 @@ bool IsColorMapSemantic(uint8_t semantic)
     return semantic == 2 || semantic == 3 || (semantic >= 13 && semantic <= 28);
 }
 
-// A pass read from a zone lists no arguments whatever its counts say: arguments are not loaded.
+// A pass without an argument array lists none, whatever its counts say.
 const MaterialShaderArgument* PassArgs(const MaterialPass* pass)
 {
-    return static_cast<const MaterialShaderArgument*>(pass->args);
+    return pass->args;
 }
 } // namespace
 

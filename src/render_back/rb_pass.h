@@ -2,33 +2,10 @@
 // constants a pass has already been given.
 #pragma once
 
+#include "database/xasset.h"
 #include "render_back/rb_state.h"
 
 #include <cstdint>
-
-// The code-constant form of a shader argument: rowCount slots from row firstRow of code constant index
-// (a code matrix from 103 up).
-struct MaterialArgumentCodeConst
-{
-    uint16_t index;
-    uint8_t firstRow;
-    uint8_t rowCount;
-};
-
-// A pass's argument; a pass lists its per-primitive, then per-object, then stable arguments.
-struct MaterialShaderArgument
-{
-    uint16_t type;
-    uint16_t dest; // the vertex-shader constant slot
-    union
-    {
-        MaterialArgumentCodeConst codeConst;
-        uint32_t nameHash;
-    } u;
-};
-
-// The code vertex-constant argument, the only type the pass set-up handles.
-constexpr uint16_t MTL_ARG_CODE_VERTEX_CONST = 3;
 
 // Constant-state cache entries: 0 knows nothing of the slot, all ones makes any argument refresh it.
 constexpr uint64_t VERTEX_CONST_STATE_UNKNOWN = 0;

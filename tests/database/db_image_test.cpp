@@ -266,7 +266,7 @@ TEST_F(ImageTest, TechniqueSetsLoadWithSharedTechniquesBoundByName)
     EXPECT_EQ(s->objSetup, missingTechObjSetup);
 }
 
-TEST_F(ImageTest, TechniquePassesLoadWithTheirShadersButShaderArgumentsAreRefusedByName)
+TEST_F(ImageTest, TechniquePassesLoadWithTheirShadersAndCountsWithoutAnArgumentArray)
 {
     MaterialVertexShader shader = {"vs_simple", nullptr};
     MaterialPass passes[2] = {{&shader, 0, 0, 0, 0, nullptr}, {&shader, 1, 2, 3, 4, nullptr}};
@@ -290,20 +290,8 @@ TEST_F(ImageTest, TechniquePassesLoadWithTheirShadersButShaderArgumentsAreRefuse
     EXPECT_EQ(t->passArray[1].perObjArgCount, 2);
     EXPECT_EQ(t->passArray[1].stableArgCount, 3);
     EXPECT_EQ(t->passArray[1].customSamplerFlags, 4);
-    DB_ResetDatabaseForTest();
-
-    // A pass with shader arguments: the writer cannot store them, so the file is made by hand from a zone
-    // whose argument code is then set.
-    std::vector<uint8_t> inflated = FF_WriteInflated(zone);
-    // The technique's pass count and set-up slots, then the first pass: its shader inline, its counts.
-    static const uint8_t passHead[] = {0, 0, 0,    2,    0,    0,    0, 0, 0, 0,
-                                       0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-    auto at = std::search(inflated.begin(), inflated.end(), std::begin(passHead), std::end(passHead));
-    ASSERT_NE(at, inflated.end());
-    at[std::size(passHead) + 3] = 1; // the first pass's args: a reference code
-    EXPECT_COM_ERROR(
-        ERR_DROP, "Fastfile for zone 'z' holds 'args' data of 'MaterialPass', which this build cannot load.",
-        FF_LoadZoneBytes(FF_WrapFile(inflated), "z"));
+    // Counts without an array: the pass set-up reads no argument of such a pass.
+    EXPECT_EQ(t->passArray[1].args, nullptr);
 }
 
 TEST_F(ImageTest, TechniqueNamesBindTheFirstMatchingRow)
