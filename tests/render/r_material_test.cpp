@@ -39,6 +39,7 @@ class MaterialTest : public DatabaseTest
         MaterialPass pass{};
         MaterialTechnique lit{}, emissive{}, prepass{};
         MaterialTechniqueSet set{};
+        GfxStateBits stateBits{};
         Material material{};
     };
     std::deque<Built> built_;
@@ -81,6 +82,9 @@ class MaterialTest : public DatabaseTest
         b.material.info.gameFlags = s.gameFlags;
         b.material.stateFlags = s.stateFlags;
         b.material.techniqueSet = &b.set;
+        // Every technique's one pass takes the one entry of state bits.
+        b.material.stateBitsCount = 1;
+        b.material.stateBitsTable = &b.stateBits;
         return &b.material;
     }
 };
