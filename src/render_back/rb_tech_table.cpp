@@ -1,6 +1,7 @@
 // The technique table and the load-time binding: a technique's name, its separate-alpha tokens taken out,
 // is matched against the table's patterns in order, and the first row that matches gives the set-up
-// functions the technique keeps for good.
+// functions the technique keeps for good. The patterns are compiled at start-up into one automaton that
+// gives that row in a single pass over the name.
 #include "render_back/rb_db.h"
 
 #include "core/q_shared.h"
@@ -437,8 +438,8 @@ const char* Sepa_Fixup(MaterialTechnique* technique, size_t* textLen)
 
 // The search name the material hook last matched, and its row: the loader calls the object hook right
 // after it with the same technique, and the same text is not matched twice. Keyed by the text alone, so
-// that any other caller still gets its own name's row. The hooks never wait, so on the one simulated
-// processor no other thread's hook runs between the two.
+// that a hook gets its own name's row whatever ran before it. The hooks never wait, so on the one
+// simulated processor no other thread runs inside one of them.
 char s_matchedSearchName[VA_BUFFER_SIZE];
 size_t s_matchedSearchLen;
 int s_matchedRow = -1;
