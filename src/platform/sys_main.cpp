@@ -27,6 +27,7 @@
 #include "platform/wii_errors.h"
 #include "render/r_backend_data.h"
 #include "render/r_scene.h"
+#include "render_back/rb_db.h"
 #include "render_back/rb_tech_model.h"
 #include "render_back/rb_tech_special.h"
 #include "render_back/rb_tech_tev.h"
@@ -55,7 +56,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, VehAnim_StaticInit,
     Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      R_AllocBackEndData, R_AllocScene,
     RB_AllocPipeMemory,    HashConstantAndTextureNames, RB_TechModelStaticInit, RB_HashSpecialTechniqueNames,
-    nullptr,
+    RB_CompileTechniquePatterns, nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

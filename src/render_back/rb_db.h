@@ -27,6 +27,11 @@ void Load_ObjSetupMaterialTechniqueWii(ObjectSetupFunc* pObjFunc, MaterialTechni
 // sets; the text is temporary.
 const char* FixupSepa(MaterialTechnique* technique);
 bool PatternMatch(const char* name, const char* pattern);
+// The first row (0 to 71) whose pattern the search name matches, -1 for none: the same answer as
+// PatternMatch over the rows in order, in one pass over the name once the patterns are compiled.
+int RB_FindTechniqueRow(const char* searchName);
+// Compiles the table's patterns for RB_FindTechniqueRow; a static initialiser, run before any thread.
+void RB_CompileTechniquePatterns();
 
 // Load hook of a skin pool: its output pool is none until the renderer skins it.
 void Load_DstPool(uint8_t* dst, GfxSkinPool* pool);
