@@ -4,8 +4,8 @@
 // against memcpy of the image. The step's copy goes through the locked cache, whose stand-in copies each
 // block into its window and out again where the console's DMA moves it without the processor: the peer
 // copies once, so the ratio holds that second copy too; a second peer makes the same two copies a 4 KB block
-// at a time through a window of its own, which leaves the step's own cost beside them. Before timing, the step must copy the group's bytes
-// and the parse must accept the image (exit code 1 otherwise).
+// at a time through a window of its own, which leaves the step's own cost beside them. Before timing, the
+// step must copy the group's bytes and the parse must accept the image (exit code 1 otherwise).
 #include "host/gx/gx.h"
 #include "ratio_report.h"
 #include "render/r_geomstream.h"
@@ -207,7 +207,8 @@ int main(int argc, char** argv)
     printf("\nMove step: %u bytes; group image: %u bytes\n", c_maxMemcpyPerFrame, TheGroup().size);
     printf("Time ratios over paired repetitions (higher: the first is slower):\n");
     reporter.PrintRatio("move step / memcpy", "BM_DefragStep", "BM_DefragMemcpy", "at most 1.2");
-    reporter.PrintRatio("move step / two copies through 4 KB", "BM_DefragStep", "BM_DefragTwoCopies", nullptr);
+    reporter.PrintRatio("move step / two copies through 4 KB", "BM_DefragStep", "BM_DefragTwoCopies",
+                        nullptr);
     reporter.PrintRatio("group parse / memcpy of its image", "BM_ParseGroup", "BM_ParseMemcpy", "at most 3");
     benchmark::Shutdown();
     return 0;

@@ -52,11 +52,27 @@ typedef void (*StaticInitialiser)();
 // storage before the dvar registry whose texts are canonical strings. Each takes permanent memory in
 // the "Globals" phase, which the first allocation opens.
 const StaticInitialiser s_staticInitialisers[] = {
-    Com_InitVaBuffers,     LargeLocal_StaticInit, MT_StaticInit,      SL_StaticInit, Dvar_StaticInit,
-    Com_InitStaticBuffers, DB_StaticInit,         Com_DObjStaticInit, IK_StaticInit, VehAnim_StaticInit,
-    Netchan_StaticInit,    SV_SnapshotStaticInit, CG_StaticInit,      R_AllocBackEndData, R_AllocScene,
-    RB_AllocPipeMemory,    HashConstantAndTextureNames, RB_TechModelStaticInit, RB_HashSpecialTechniqueNames,
-    RB_CompileTechniquePatterns, nullptr,
+    Com_InitVaBuffers,
+    LargeLocal_StaticInit,
+    MT_StaticInit,
+    SL_StaticInit,
+    Dvar_StaticInit,
+    Com_InitStaticBuffers,
+    DB_StaticInit,
+    Com_DObjStaticInit,
+    IK_StaticInit,
+    VehAnim_StaticInit,
+    Netchan_StaticInit,
+    SV_SnapshotStaticInit,
+    CG_StaticInit,
+    R_AllocBackEndData,
+    R_AllocScene,
+    RB_AllocPipeMemory,
+    HashConstantAndTextureNames,
+    RB_TechModelStaticInit,
+    RB_HashSpecialTechniqueNames,
+    RB_CompileTechniquePatterns,
+    nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
 // with its text, as a fatal one does.

@@ -5,6 +5,7 @@
 
 #include "database/database.h"
 #include "database/db_fields.h"
+#include "support/test_image.h"
 
 #include <cstring>
 #include <string>
@@ -19,16 +20,7 @@ class MaterialLoadTest : public DatabaseTest
     {
         DatabaseTest::SetUp();
         pixels_.assign(64, 0x5A);
-        image_.mapType = MAPTYPE_2D;
-        image_.texture.Width = image_.texture.Height = 4;
-        image_.texture.TexelFormat = GX_TF_RGBA8;
-        image_.texture.Levels = 1;
-        image_.cardMemory.platform = 64;
-        image_.width = image_.height = 4;
-        image_.depth = 1;
-        image_.pixels = pixels_.data();
-        image_.streamSlot = 65535;
-        image_.name = "~image";
+        image_ = TestImage4x4("~image", pixels_.data());
         textures_[0] = {0x1234, 'c', 'p', 7, 2, {&image_}};
         textures_[1] = {0x5678, 'n', 'p', 8, 5, {&image_}};
         constants_[0] = {0x42, "colorTint", {1.0f, 0.5f, 0.25f, 2.0f}};

@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "render/r_material.h"
 #include "render/r_utils.h"
+#include "support/test_image.h"
 
 #include <cstring>
 
@@ -36,16 +37,7 @@ class TechniqueLoadTest : public DatabaseTest
     void Build()
     {
         pixels_.assign(64, 0x5A);
-        image_.mapType = MAPTYPE_2D;
-        image_.texture.Width = image_.texture.Height = 4;
-        image_.texture.TexelFormat = GX_TF_RGBA8;
-        image_.texture.Levels = 1;
-        image_.cardMemory.platform = 64;
-        image_.width = image_.height = 4;
-        image_.depth = 1;
-        image_.pixels = pixels_.data();
-        image_.streamSlot = 65535;
-        image_.name = "~image";
+        image_ = TestImage4x4("~image", pixels_.data());
         for (MaterialTextureDef& def : textures_)
             def = {0x1234, 'c', 'p', 0x12, 2, {&image_}};
 

@@ -9,6 +9,7 @@
 #include "render/r_draw2d.h"
 #include "render/r_material.h"
 #include "render/render.h"
+#include "support/test_image.h"
 #include "tools/ff_writer.h"
 
 #include <cstring>
@@ -292,22 +293,8 @@ TEST_F(MaterialTest, ScorchSlotsTakeTheirOwnImageButNotOneNamedDefaultNorAMateri
     // the same names it then shadows): an image named "DeFault", no textures at all, and an image of its
     // own name.
     std::vector<uint8_t> pixels(64, 0x80);
-    auto image = [&](const char* name)
-    {
-        GfxImage i = {};
-        i.mapType = MAPTYPE_2D;
-        i.texture.Width = i.texture.Height = 4;
-        i.texture.TexelFormat = GX_TF_RGBA8;
-        i.texture.Levels = 1;
-        i.cardMemory.platform = 64;
-        i.width = i.height = 4;
-        i.depth = 1;
-        i.pixels = pixels.data();
-        i.streamSlot = 65535;
-        i.name = name;
-        return i;
-    };
-    GfxImage named = image("DeFault"), own = image("~scorch_rock");
+    GfxImage named = TestImage4x4("DeFault", pixels.data()),
+             own = TestImage4x4("~scorch_rock", pixels.data());
     MaterialTextureDef namedTexture = {}, ownTexture = {};
     namedTexture.u.image = &named;
     ownTexture.u.image = &own;

@@ -62,7 +62,7 @@ std::string ExampleName(const char* pattern)
 }
 
 const char* const kConstantNames[] = {
-    "subLayerBaseScroll", "subLayerMultiplyScroll", "ambientBoost", "uvScroll",       "waterScroll",
+    "subLayerBaseScroll", "subLayerMultiplyScroll", "ambientBoost",     "uvScroll",         "waterScroll",
     "waterColor",         "waterOpacity",           "waterLayerScale0", "waterLayerScale1", "waterScroll0",
     "waterScroll1",
 };

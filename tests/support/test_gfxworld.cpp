@@ -3,6 +3,7 @@
 
 #include "database/db_fields.h"
 #include "host/gx/gx.h"
+#include "support/test_image.h"
 #include "tools/ff_writer.h"
 
 #include <cstring>
@@ -41,16 +42,7 @@ void MakePortal(GfxPortal* portal, float (*verts)[3], float x, float facing, Gfx
 TestGfxWorld::TestGfxWorld()
 {
     pixels.assign(64, 0x5A);
-    image.mapType = MAPTYPE_2D;
-    image.texture.Width = image.texture.Height = 4;
-    image.texture.TexelFormat = GX_TF_RGBA8;
-    image.texture.Levels = 1;
-    image.cardMemory.platform = 64;
-    image.width = image.height = 4;
-    image.depth = 1;
-    image.pixels = pixels.data();
-    image.streamSlot = 65535;
-    image.name = "~world_image";
+    image = TestImage4x4("~world_image", pixels.data());
     material.info.name = "world_material";
     material.info.textureAtlasRowCount = 1;
     material.info.textureAtlasColumnCount = 1;
