@@ -125,6 +125,15 @@ class GxStateTest : public DvarTestOn<vrxtest::VrxTest>
         return out;
     }
 
+    // The pipe's state once the stage program built so far is pushed and everything sent.
+    static const GXHostState& Pushed()
+    {
+        vrxPushTevState();
+        GPCache.Flush();
+        GXFlush();
+        return GXHostGetState();
+    }
+
     // A register as the pipe holds it, the register cache flushed first.
     static uint32_t BpState(uint32_t address)
     {

@@ -3,6 +3,7 @@
 // for all of them, kept in tests/render_back/golden/techniques.txt (BRANDVELL_WRITE_GOLDEN=1 writes it).
 // A name made from each row's pattern binds that row through both load hooks.
 #include "tests/render_back/rb_gx_state_fixture.h"
+#include "tests/render_back/rb_light_grid_fixture.h"
 
 #include "database/xasset.h"
 #include "render/r_backend_data.h"
@@ -71,12 +72,7 @@ const char* const kTextureNames[] = {"colorMap", "subLayerBaseTexture", "subLaye
 class TechGoldenTest : public GxStateTest
 {
   protected:
-    GfxLightGrid2dLight gridLight{{0, 0, -1, 0}, {1, 1, 1}, 0};
-    GfxCachedLightSetting setting{};
-    GfxCachedLightEffect effect{0, 256};
-    GfxLightGrid2d grid{};
-    GfxWorld gridWorld{};
-    GfxWorld* savedWorld = nullptr;
+    OneLightGridWorld lightGrid;
     GfxImage images[3]{};
     GfxImage lightmap{};
     GfxImage cookie{};
@@ -94,18 +90,7 @@ class TechGoldenTest : public GxStateTest
         lastLightSettingIndex = -1;
         lastAmbientBoost = -1.0f;
 
-        grid.numLights = 1;
-        grid.lights = &gridLight;
-        setting.count = 1;
-        setting.ambient.array[0] = setting.ambient.array[1] = setting.ambient.array[2] = 100;
-        setting.ambient.array[3] = 255;
-        gridWorld.lightGrid2d = &grid;
-        gridWorld.dpvs.cachedLightSettings = &setting;
-        gridWorld.dpvs.cachedLightSettingCount = 1;
-        gridWorld.dpvs.cachedLightEffects = &effect;
-        gridWorld.dpvs.cachedLightEffectCount = 1;
-        savedWorld = rgp.world;
-        rgp.world = &gridWorld;
+        lightGrid.Install();
 
         for (int i = 0; i < 4; ++i)
             source.world2ViewMatrix.m[i][i] = 1.0f;
@@ -146,7 +131,7 @@ class TechGoldenTest : public GxStateTest
     }
     void TearDown() override
     {
-        rgp.world = savedWorld;
+        lightGrid.Remove();
         lastLightSettingIndex = -1;
         lastAmbientBoost = -1.0f;
         GxStateTest::TearDown();

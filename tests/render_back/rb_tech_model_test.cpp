@@ -2,6 +2,7 @@
 // coordinates, konst colours and channel, and the light grid's lighting with the ambient boost and the
 // dynamic lights; the table's lit-model rows each drawing their own stages.
 #include "tests/render_back/rb_gx_state_fixture.h"
+#include "tests/render_back/rb_light_grid_fixture.h"
 
 #include "core/dvar.h"
 #include "database/xasset.h"
@@ -37,12 +38,7 @@ constexpr int LIGHT_SETTING = 0; // the one cached light setting of the fixture'
 class TechModelTest : public GxStateTest
 {
   protected:
-    GfxLightGrid2dLight gridLight{{0, 0, -1, 0}, {1, 1, 1}, 0};
-    GfxCachedLightSetting setting{};
-    GfxCachedLightEffect effect{0, 256};
-    GfxLightGrid2d grid{};
-    GfxWorld gridWorld{};
-    GfxWorld* savedWorld = nullptr;
+    OneLightGridWorld lightGrid;
     MaterialConstantDef boostConstant{};
     Material material{};
     MaterialTechnique technique{};
@@ -54,19 +50,7 @@ class TechModelTest : public GxStateTest
         RB_TechModelStaticInit();
         lastLightSettingIndex = -1;
         lastAmbientBoost = -1.0f;
-        grid.numLights = 1;
-        grid.lights = &gridLight;
-        setting.firstIndex = 0;
-        setting.count = 1;
-        setting.ambient.array[0] = setting.ambient.array[1] = setting.ambient.array[2] = 100;
-        setting.ambient.array[3] = 255;
-        gridWorld.lightGrid2d = &grid;
-        gridWorld.dpvs.cachedLightSettings = &setting;
-        gridWorld.dpvs.cachedLightSettingCount = 1;
-        gridWorld.dpvs.cachedLightEffects = &effect;
-        gridWorld.dpvs.cachedLightEffectCount = 1;
-        savedWorld = rgp.world;
-        rgp.world = &gridWorld;
+        lightGrid.Install();
 
         for (int i = 0; i < 4; ++i)
             source.world2ViewMatrix.m[i][i] = 1.0f;
@@ -82,19 +66,12 @@ class TechModelTest : public GxStateTest
     }
     void TearDown() override
     {
-        rgp.world = savedWorld;
+        lightGrid.Remove();
         lastLightSettingIndex = -1;
         lastAmbientBoost = -1.0f;
         GxStateTest::TearDown();
     }
 
-    static const GXHostState& Pushed()
-    {
-        vrxPushTevState();
-        GPCache.Flush();
-        GXFlush();
-        return GXHostGetState();
-    }
     // The translation of row r of the texture matrix at `mtx` (a matrix-memory row index).
     static float TexMatrixTranslation(const GXHostState& s, uint32_t mtx, int r)
     {

@@ -75,13 +75,6 @@ class TechSpecialTest : public GxStateTest
         lastLightSettingIndex = -1;
         GxStateTest::TearDown();
     }
-    static const GXHostState& Pushed()
-    {
-        vrxPushTevState();
-        GPCache.Flush();
-        GXFlush();
-        return GXHostGetState();
-    }
     // Row r of the matrix at matrix-memory row `base` (position matrices 0, 3 ..., texture matrices 30 ...).
     static Row MatrixRow(const GXHostState& s, uint32_t base, int r)
     {

@@ -28,13 +28,6 @@ class TechTevTest : public GxStateTest
         GxStateTest::SetUp();
         HashConstantAndTextureNames();
     }
-    static const GXHostState& Pushed()
-    {
-        vrxPushTevState();
-        GPCache.Flush();
-        GXFlush();
-        return GXHostGetState();
-    }
 };
 
 struct LayerCase

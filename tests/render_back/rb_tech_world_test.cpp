@@ -79,13 +79,6 @@ class TechWorldTest : public GxStateTest
         source.input.codeImages[SHADOWCOOKIE_IMAGE] = &cookie;
     }
 
-    static const GXHostState& Pushed()
-    {
-        vrxPushTevState();
-        GPCache.Flush();
-        GXFlush();
-        return GXHostGetState();
-    }
     // The rasterised channel a stage reads (7: none).
     static uint32_t StageChannel(const GXHostState& s, int stage)
     {
