@@ -12,6 +12,7 @@
 #include "ratio_report.h"
 #include "render_back/rb_db.h"
 #include "tools/ff_writer.h"
+#include "zone_inflate.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -120,18 +121,9 @@ void BindAll(std::vector<MaterialTechnique>& techniques)
     benchmark::DoNotOptimize(techniques.data());
 }
 
-// Inflates the zone's compressed bytes into out in one call, as a plain zlib user would.
 bool BareInflate(const ZoneBytes& zone, std::vector<uint8_t>& out)
 {
-    z_stream s = {};
-    inflateInit(&s);
-    s.next_in = (Bytef*)zone.file.data() + 12;
-    s.avail_in = (uInt)(zone.file.size() - 12);
-    s.next_out = out.data();
-    s.avail_out = (uInt)out.size();
-    int err = inflate(&s, Z_FINISH);
-    inflateEnd(&s);
-    return err == Z_STREAM_END;
+    return bench::BareInflate(zone.file, out);
 }
 
 void BM_BindTechniques(benchmark::State& state)

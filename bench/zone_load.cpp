@@ -11,6 +11,7 @@
 #include "ratio_report.h"
 #include "script/scr_stringlist.h"
 #include "tools/ff_writer.h"
+#include "zone_inflate.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -101,18 +102,9 @@ const ZoneBytes& BenchZone()
     return zone;
 }
 
-// Inflates the zone's compressed bytes into out in one call, as a plain zlib user would.
 bool BareInflate(const ZoneBytes& zone, std::vector<uint8_t>& out)
 {
-    z_stream s = {};
-    inflateInit(&s);
-    s.next_in = (Bytef*)zone.file.data() + 12;
-    s.avail_in = (uInt)(zone.file.size() - 12);
-    s.next_out = out.data();
-    s.avail_out = (uInt)out.size();
-    int err = inflate(&s, Z_FINISH);
-    inflateEnd(&s);
-    return err == Z_STREAM_END;
+    return bench::BareInflate(zone.file, out);
 }
 
 void BM_ZoneLoad(benchmark::State& state)
