@@ -118,8 +118,7 @@ void FullScreenVertex(float x, float y, unsigned int color, float s, float t)
 }
 } // namespace
 
-// ---- the full-screen quad
-// -----------------------------------------------------------------------------------
+// ---- the full-screen quad ---------------------------------------------------------------------------------
 
 void R_InitFullScreenDrawStates(GfxCmdBufContext context, const GfxRenderTarget*)
 {
@@ -170,8 +169,7 @@ void R_DrawFullScreenImage(const GfxQuadMeshData* quadMesh)
     FullScreenVertex(q.x, q.y + q.height, q.color, q.s0, q.t1);
 }
 
-// ---- the grey copy and the effects
-// --------------------------------------------------------------------------
+// ---- the grey copy and the effects -----------------------------------------------------------------------
 
 void RB_GetMonoScene()
 {

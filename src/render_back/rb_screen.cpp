@@ -60,7 +60,7 @@ void BlendSavedScreen(const Material* material, float s0, float t0, float ds, fl
     RB_DrawStretchPic(material, 0.0f, 0.0f, w, h, s0, t0, s0 + ds, t0 + dt, color, GFX_PRIM_STATS_CODE);
 }
 
-bool IsSavedScreenTimer(int screenTimerId)
+[[maybe_unused]] bool IsSavedScreenTimer(int screenTimerId)
 {
     return screenTimerId >= 0 && screenTimerId < GFX_SAVED_SCREEN_TIMER_COUNT;
 }
@@ -133,7 +133,7 @@ void RB_BlendSavedScreenBlurredCmd(GfxRenderCommandExecState* execState)
     const auto* cmd = static_cast<const GfxCmdBlendSavedScreenBlurred*>(execState->cmd);
     assert(IsSavedScreenTimer(cmd->screenTimerId));
     EndPendingSurface();
-    // In 64 bits: a timer never saved holds 0, whatever the scene time.
+    // In 64 bits, so that no pair of times overflows the difference.
     const int64_t elapsed =
         int64_t(gfxCmdBufSourceState.sceneDef.time) - int64_t(rgp.savedScreenTimes[cmd->screenTimerId]);
     if (elapsed >= 0 && elapsed < cmd->fadeMsec)
