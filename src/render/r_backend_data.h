@@ -655,10 +655,14 @@ struct r_globals_t
     const char* codeImageNames[GFX_CODE_IMAGE_COUNT];
 };
 
+// The saved-screen timers of the shell-shock blends, indexed by their command's screenTimerId.
+constexpr int GFX_SAVED_SCREEN_TIMER_COUNT = 4;
+
 struct r_global_permanent_t
 {
     GfxWorld* world;
     int needSortMaterials;
+    int savedScreenTimes[GFX_SAVED_SCREEN_TIMER_COUNT]; // scene time (ms) of each timer's last save
 };
 
 extern GfxGlobals r_glob;
@@ -683,8 +687,8 @@ void R_ToggleSmpFrame();
 void R_AbortRenderCommands();
 void R_InitRenderCommands();
 void R_InitRenderBuffers();
-void R_InitDynamicMesh(GfxMeshData* mesh, unsigned int indexCount, unsigned int vertCount, unsigned int vertSize,
-                       bool writeOnly);
+void R_InitDynamicMesh(GfxMeshData* mesh, unsigned int indexCount, unsigned int vertCount,
+                       unsigned int vertSize, bool writeOnly);
 void R_ResetMesh(GfxMeshData* mesh);
 void R_ReleaseThreadOwnership();
 void R_UpdateSkinCacheUsage();

@@ -1,6 +1,6 @@
 // The back end's frame and its command loop: the frame flags, the 2-D batch opened and closed around runs
 // of 2-D commands, records stepped over by their byte counts, the pending surface drawn at a list's end,
-// the view drawn only when there is one and its own list run in the closing pass.
+// the view drawn only when there is one and its own list run in the closing pass, ahead of the shared one.
 #include "tests/render_back/rb_pipe_fixture.h"
 
 #include "core/call_trace.h"
@@ -11,6 +11,7 @@
 #include "render/r_backend_data.h"
 #include "render/r_dvars.h"
 #include "render/r_init.h"
+#include "render/r_material.h"
 #include "render_back/rb_backend.h"
 #include "render_back/rb_draw.h"
 #include "render_back/rb_fog.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,13 @@ struct Batches
 {
     int opened;
     int quads;
+    int clears;
     bool operator==(const Batches&) const = default;
 };
 
 void PrintTo(const Batches& b, std::ostream* os)
 {
-    *os << "{opened " << b.opened << ", quads " << b.quads << "}";
+    *os << "{opened " << b.opened << ", quads " << b.quads << ", clears " << b.clears << "}";
 }
 
 // The console's video up and the back end's first state set, as start-up leaves them.
@@ -51,6 +54,8 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
     // The 2-D records draw with a material in the vertex colour, as the front end always names one.
     GfxStateBits picBits = {{0x18004800, 0x2}};
     Material picMaterial = {};
+    Material* savedBlurred = nullptr;
+    Material* savedFlashed = nullptr;
 
     void SetUp() override
     {
@@ -67,6 +72,10 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
         picMaterial.info.name = "pic";
         picMaterial.stateBitsCount = 1;
         picMaterial.stateBitsTable = &picBits;
+        savedBlurred = rgm.shellShockBlurredMaterial;
+        savedFlashed = rgm.shellShockFlashedMaterial;
+        rgm.shellShockBlurredMaterial = &picMaterial;
+        rgm.shellShockFlashedMaterial = &picMaterial;
         Com_ClearCallTrace();
         GPCache.Flush();
         GXFlush();
@@ -75,6 +84,9 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
 
     void TearDown() override
     {
+        rgm.shellShockBlurredMaterial = savedBlurred;
+        rgm.shellShockFlashedMaterial = savedFlashed;
+        memset(rgp.savedScreenTimes, 0, sizeof(rgp.savedScreenTimes));
         gfxDrawMethod = GfxDrawMethod{};
         backEndData = nullptr;
         DvarTestOn<rbtest::PipeTest>::TearDown();
@@ -93,20 +105,30 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
         return calls;
     }
 
-    // The 2-D batches opened (each writes vertex format 7's words itself) and the quads drawn. The GPU waits
-    // at the fence start-up left until a flip moves it: it reads on to the end here.
+    // The 2-D batches opened (each writes vertex format 7's words itself), the quads drawn and the clears
+    // (each sends the format's words too, then calls its quad's list). The GPU waits at the fence start-up
+    // left until a flip moves it: it reads on to the end here.
     static Batches PipeBatches()
     {
         GXDisableBreakPt();
         GPCache.Flush();
         GXFlush();
-        Batches b{0, 0};
+        Batches b{0, 0, 0};
         for (const GXHostCommand& c : GXHostGetCommands())
         {
+            if (c.depth != 0)
+                continue;
             b.opened += c.kind == GX_HOST_KIND_CP && c.address == 0x77;
             b.quads += c.kind == GX_HOST_KIND_DRAW && c.opcode == QUAD_2D_DRAW_CMD;
+            b.clears += c.kind == GX_HOST_KIND_CALL;
         }
+        b.opened -= b.clears;
         return b;
+    }
+    // A clear of the colour buffer, so that it reaches the pipe.
+    static void AddColorClear(CommandListWriter& list)
+    {
+        list.Add<GfxCmdClearScreen>(RC_CLEAR_SCREEN)->whichToClear = GFX_CLEAR_COLOR;
     }
 
     // The frame as the front end runs it.
@@ -127,6 +149,7 @@ struct LoopCase
     std::vector<std::string> trace;
     int batches;
     int quads;
+    int clears;
 };
 
 // Each record of a case is of its command's size (a few with more room, as trailing text gives them).
@@ -188,43 +211,50 @@ TEST_P(RBCommandLoopTest, RunsEachRecordAndLeavesTheBatchClosed)
         GfxCmdHeader* record = list.AddRecord(id, RecordBytes(id));
         if (DrawsWithMaterial(id))
             reinterpret_cast<GfxCmdStretchPic*>(record)->material = &picMaterial;
+        if (id == RC_CLEAR_SCREEN)
+            reinterpret_cast<GfxCmdClearScreen*>(record)->whichToClear = GFX_CLEAR_COLOR;
     }
     list.End();
     RB_ExecuteRenderCommandsLoop(list.Start());
     EXPECT_EQ(Trace(), GetParam().trace);
-    EXPECT_EQ(PipeBatches(), (Batches{GetParam().batches, GetParam().quads}));
+    EXPECT_EQ(PipeBatches(), (Batches{GetParam().batches, GetParam().quads, GetParam().clears}));
     EXPECT_FALSE(isDrawing2D);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RBCommandLoopTest,
     ::testing::Values(
-        LoopCase{"OnlyTheEndRecord", {}, {}, 0, 0},
-        LoopCase{"TwoDBeforeNonTwoD", {RC_STRETCH_PIC, RC_CLEAR_SCREEN}, {"RB_ClearScreenCmd"}, 1, 1},
-        LoopCase{"EndingOnTwoD", {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST}, {"RB_ProjectionSetCmd"}, 1, 1},
+        LoopCase{"OnlyTheEndRecord", {}, {}, 0, 0, 0},
+        LoopCase{"TwoDBeforeNonTwoD", {RC_STRETCH_PIC, RC_CLEAR_SCREEN}, {}, 1, 1, 1},
+        LoopCase{"EndingOnTwoD", {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST}, {}, 1, 1, 0},
         LoopCase{"ARunOfTwoDSharesOneBatch",
                  {RC_STRETCH_PIC, RC_DRAW_TEXT_2D, RC_DRAW_QUAD_PIC, RC_SET_VIEWPORT, RC_CLEAR_SCREEN},
-                 {"RB_DrawText2DCmd", "RB_SetViewportCmd", "RB_ClearScreenCmd"},
+                 {"RB_DrawText2DCmd"},
                  1,
-                 2},
+                 2,
+                 1},
+        // The clear after the no-op records shows that they were stepped over to it.
         LoopCase{"NoOpRecordsAreSteppedOverByTheirByteCounts",
                  {RC_SAVE_SCREEN_SECTION, RC_STRETCH_RAW, RC_DRAW_POINTS, RC_DRAW_LINES, RC_DRAW_TRIANGLES,
-                  RC_DRAW_QUADLIST_2D, RC_SAVE_SCREEN},
-                 {"RB_SaveScreenCmd"},
+                  RC_DRAW_QUADLIST_2D, RC_CLEAR_SCREEN},
+                 {},
                  0,
-                 0},
+                 0,
+                 1},
         // The no-op records are not 2-D ones: between two pics they close the batch and the next opens one.
         LoopCase{"ANoOpRecordBetweenPicsClosesTheBatch",
                  {RC_STRETCH_PIC, RC_STRETCH_RAW, RC_STRETCH_PIC},
                  {},
                  2,
-                 2},
+                 2,
+                 0},
         // The full-screen quad is not a 2-D command: outside a batch it opens and closes its own.
         LoopCase{"AFullScreenQuadOpensItsOwnBatch",
                  {RC_STRETCH_PIC, RC_DRAW_FULL_SCREEN_COLORED_QUAD, RC_STRETCH_PIC},
                  {},
                  3,
-                 3}),
+                 3,
+                 0}),
     [](const ::testing::TestParamInfo<LoopCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
@@ -234,8 +264,9 @@ TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
     list.AddRecord(RC_BLEND_SAVED_SCREEN_FLASHED, sizeof(GfxCmdBlendSavedScreenFlashed));
     list.End();
     RB_ExecuteRenderCommandsLoop(list.Start());
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"RB_DrawText2DCmd", "RB_BlendSavedScreenFlashedCmd"}));
-    EXPECT_EQ(PipeBatches(), (Batches{1, 0}));
+    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_DrawText2DCmd"});
+    // The blend after it draws its quad in a set-up of its own.
+    EXPECT_EQ(PipeBatches(), (Batches{2, 1, 0}));
 }
 
 TEST_F(RBBackendTest, APendingSurfaceIsDrawnWhenTheListEnds)
@@ -271,7 +302,7 @@ TEST_F(RBBackendTest, ANullListStillResetsTheRecordsAndTurnsFogOff)
 
 TEST_F(RBBackendTest, WithoutTheListFlagOnlyFogIsTurnedOffAndNothingIsShown)
 {
-    frame.SharedList().AddRecord(RC_CLEAR_SCREEN, sizeof(GfxCmdClearScreen));
+    AddColorClear(frame.SharedList());
     frame.SharedList().End();
     VGX::SetFogType(GX_FOG_EXP);
     gfxCmdBufState.renderTargetId = R_RENDERTARGET_SCENE;
@@ -280,10 +311,10 @@ TEST_F(RBBackendTest, WithoutTheListFlagOnlyFogIsTurnedOffAndNothingIsShown)
     EXPECT_EQ(g_fogObjectDisable, 1);
     EXPECT_EQ(GPCache.bpregcache[BP_FOG_C] & 0xF00000u, 0u);
     EXPECT_EQ(gfxCmdBufState.renderTargetId, R_RENDERTARGET_SCENE);
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(PipeBatches().clears, 0);
     EXPECT_EQ(VIHostGetFlipCount(), flips);
     RunFrame(2);
-    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_ClearScreenCmd"});
+    EXPECT_EQ(PipeBatches().clears, 1);
     EXPECT_EQ(VIHostGetFlipCount(), flips + 1);
 }
 
@@ -316,31 +347,37 @@ TEST_F(RBBackendTest, WithoutAViewNothingIsDrawnIn3D)
     EXPECT_EQ(Trace(), std::vector<std::string>{"RB_Draw3DInternal"});
 }
 
-// The view's own list is the closing pass's, ahead of the shared list; the 3-D draw leaves it alone.
+// The view's own list is the closing pass's, ahead of the shared list; the 3-D draw leaves it alone. Each
+// list saves a screen timer at the scene time its source state holds: the view's before the shared list's
+// reset of the state, the shared list's after it.
 TEST_F(RBBackendTest, TheViewsOwnListRunsInTheClosingPass)
 {
     frame.AddView();
     CommandListWriter& viewList = frame.ViewList(0);
-    viewList.AddRecord(RC_SET_VIEWPORT, sizeof(GfxCmdSetViewport));
+    viewList.Add<GfxCmdSaveScreen>(RC_SAVE_SCREEN)->screenTimerId = 1;
     viewList.End();
-    frame.SharedList().AddRecord(RC_PROJECTION_SET, sizeof(GfxCmdProjectionSet));
+    frame.SharedList().Add<GfxCmdSaveScreen>(RC_SAVE_SCREEN)->screenTimerId = 2;
     frame.SharedList().End();
+    rgp.savedScreenTimes[1] = rgp.savedScreenTimes[2] = -1;
+    gfxCmdBufSourceState.sceneDef.time = 777;
     RB_BeginFrame(frame.Issue(~0u));
     RB_Draw3D();
     EXPECT_EQ(Trace(), std::vector<std::string>{"RB_Draw3DInternal"});
+    EXPECT_EQ(rgp.savedScreenTimes[1], -1);
+    EXPECT_EQ(rgp.savedScreenTimes[2], -1);
     RB_CallExecuteRenderCommands();
-    EXPECT_EQ(Trace(),
-              (std::vector<std::string>{"RB_Draw3DInternal", "RB_SetViewportCmd", "RB_ProjectionSetCmd"}));
+    EXPECT_EQ(rgp.savedScreenTimes[1], 777);
+    EXPECT_EQ(rgp.savedScreenTimes[2], 0);
 }
 
 TEST_F(RBBackendTest, AHandedFrameEndsWithItsDataForgotten)
 {
-    frame.SharedList().AddRecord(RC_CLEAR_SCREEN, sizeof(GfxCmdClearScreen));
+    AddColorClear(frame.SharedList());
     frame.SharedList().End();
     const uint32_t flips = VIHostGetFlipCount();
     RB_RenderCommandFrame(frame.Issue(~0u));
     EXPECT_EQ(backEndData, nullptr);
-    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_ClearScreenCmd"});
+    EXPECT_EQ(PipeBatches().clears, 1);
     EXPECT_EQ(VIHostGetFlipCount(), flips + 1);
 }
 } // namespace
