@@ -1,4 +1,4 @@
-// The render-command executors of the screen commands and text with their least behaviour until the back
+// The render-command executors of the screen commands with their least behaviour until the back
 // end draws them: each records its call and steps over its record; those whose command does nothing on
 // this platform only step over it.
 #include "render_back/rb_rendercmds.h"
@@ -24,8 +24,6 @@ RB_TRACED_EXECUTOR(RB_SaveScreenCmd)
 RB_SKIPPING_EXECUTOR(RB_SaveScreenSectionCmd)
 RB_TRACED_EXECUTOR(RB_ClearScreenCmd)
 RB_TRACED_EXECUTOR(RB_SetViewportCmd)
-RB_TRACED_EXECUTOR(RB_DrawText2DCmd)
-RB_TRACED_EXECUTOR(RB_DrawText3DCmd)
 RB_TRACED_EXECUTOR(RB_BlendSavedScreenBlurredCmd)
 RB_TRACED_EXECUTOR(RB_BlendSavedScreenFlashedCmd)
 RB_SKIPPING_EXECUTOR(RB_DrawPointsCmd)

@@ -20,12 +20,14 @@
 #include "render_back/rb_tess.h"
 #include "render_back/render_back.h"
 #include "support/backend_data.h"
+#include "support/font_fixture.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_gx.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"EndingOnTwoD", {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST}, {"RB_ProjectionSetCmd"}, 1, 1},
         LoopCase{"ARunOfTwoDSharesOneBatch",
                  {RC_STRETCH_PIC, RC_DRAW_TEXT_2D, RC_DRAW_QUAD_PIC, RC_SET_VIEWPORT, RC_CLEAR_SCREEN},
-                 {"RB_DrawText2DCmd", "RB_SetViewportCmd", "RB_ClearScreenCmd"},
+                 {"RB_SetViewportCmd", "RB_ClearScreenCmd"},
                  1,
                  2},
         LoopCase{"NoOpRecordsAreSteppedOverByTheirByteCounts",
@@ -227,15 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
                  3}),
     [](const ::testing::TestParamInfo<LoopCase>& param) { return std::string(param.param.name); });
 
+// Every letter of the text is drawn, in the run's one batch, and the loop goes on after the record.
 TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
 {
+    FixtureFont font;
+    MakeFixtureFont(&font);
+    font.font.material = &picMaterial;
+    const char* text = "a line longer than the record's own four letters of text";
     CommandListWriter list;
-    list.AddText2D("a line longer than the record's own four letters of text");
+    list.AddText2D(text)->font = &font.font;
     list.AddRecord(RC_BLEND_SAVED_SCREEN_FLASHED, sizeof(GfxCmdBlendSavedScreenFlashed));
     list.End();
     RB_ExecuteRenderCommandsLoop(list.Start());
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"RB_DrawText2DCmd", "RB_BlendSavedScreenFlashedCmd"}));
-    EXPECT_EQ(PipeBatches(), (Batches{1, 0}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"RB_BlendSavedScreenFlashedCmd"}));
+    EXPECT_EQ(PipeBatches(), (Batches{1, int(strlen(text))}));
 }
 
 TEST_F(RBBackendTest, APendingSurfaceIsDrawnWhenTheListEnds)
