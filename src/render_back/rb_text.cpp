@@ -28,8 +28,8 @@ constexpr GfxColor Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 }
 
 // The colours of the codes "^0" to "^7"; 8 and 9 are the team colours the front end keeps.
-const GfxColor color_table[8] = {Rgba(0, 0, 0, 255),     Rgba(255, 92, 92, 255), Rgba(0, 255, 0, 255),
-                                 Rgba(255, 255, 0, 255), Rgba(0, 0, 255, 255),   Rgba(0, 255, 255, 255),
+const GfxColor color_table[8] = {Rgba(0, 0, 0, 255),      Rgba(255, 92, 92, 255),  Rgba(0, 255, 0, 255),
+                                 Rgba(255, 255, 0, 255),  Rgba(0, 0, 255, 255),    Rgba(0, 255, 255, 255),
                                  Rgba(255, 92, 255, 255), Rgba(255, 255, 255, 255)};
 // The colour of "^2" in subtitles, plain and cinematic.
 constexpr GfxColor MY_ALTCOLOR_TWO = Rgba(230, 255, 230, 220);
@@ -101,12 +101,13 @@ int IconEscapeBytesPresent(const char* icon)
 }
 
 // A font or effect record may name no material: such a quad is not drawn.
-void DrawRotatedQuad(const Material* material, float x, float y, float w, float h, float s0, float t0, float s1,
-                     float t1, float sinAngle, float cosAngle, unsigned int color)
+void DrawRotatedQuad(const Material* material, float x, float y, float w, float h, float s0, float t0,
+                     float s1, float t1, float sinAngle, float cosAngle, unsigned int color)
 {
     if (!material)
         return;
-    RB_DrawStretchPicRotate(material, x, y, w, h, s0, t0, s1, t1, sinAngle, cosAngle, color, GFX_PRIM_STATS_HUD);
+    RB_DrawStretchPicRotate(material, x, y, w, h, s0, t0, s1, t1, sinAngle, cosAngle, color,
+                            GFX_PRIM_STATS_HUD);
 }
 
 int SceneTime()
@@ -179,8 +180,8 @@ bool SetupFadeinFXVars(const char* text, int maxLength, int renderFlags, int fxB
     return true;
 }
 
-bool SetupTypewriterFXVars(const char* text, int maxLength, int renderFlags, int fxBirthTime, int fxLetterTime,
-                           int fxDecayStartTime, int fxDecayDuration, TextFxVars* fx)
+bool SetupTypewriterFXVars(const char* text, int maxLength, int renderFlags, int fxBirthTime,
+                           int fxLetterTime, int fxDecayStartTime, int fxDecayDuration, TextFxVars* fx)
 {
     (void)renderFlags;
     fx->drawRandomCharAtEnd = false;
@@ -362,9 +363,12 @@ float RB_DrawHudIcon(const char* icon, float x, float y, float sinAngle, float c
     const auto* bytes = reinterpret_cast<const unsigned char*>(icon);
     // In 64 bits: a font's pixel height is whatever its file says.
     const int64_t pixelHeight = font->pixelHeight;
-    const float w = xScale * float(((int64_t(static_cast<signed char>(bytes[1])) - 16) * pixelHeight + 16) / 32);
-    const float h = yScale * float(((int64_t(static_cast<signed char>(bytes[2])) - 16) * pixelHeight + 16) / 32);
-    const uint32_t index = uint32_t(bytes[3]) << 24 | uint32_t(bytes[4]) << 16 | uint32_t(bytes[5]) << 8 | bytes[6];
+    const float w =
+        xScale * float(((int64_t(static_cast<signed char>(bytes[1])) - 16) * pixelHeight + 16) / 32);
+    const float h =
+        yScale * float(((int64_t(static_cast<signed char>(bytes[2])) - 16) * pixelHeight + 16) / 32);
+    const uint32_t index =
+        uint32_t(bytes[3]) << 24 | uint32_t(bytes[4]) << 16 | uint32_t(bytes[5]) << 8 | bytes[6];
     // An icon the table does not hold still takes its room.
     if (const Material* material = RB_TextIconMaterial(index))
     {
@@ -389,8 +393,8 @@ void RB_DrawCursor(const Material* material, unsigned char cursor, float x, floa
 // ---- 2-D text ---------------------------------------------------------------------------------------------
 
 void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, float yScale, float sinAngle,
-                float cosAngle, GfxColor color, int maxLength, int renderFlags, int cursorPos, char cursorLetter,
-                float padding, GfxColor glowForcedColor, int fxBirthTime, int fxLetterTime,
+                float cosAngle, GfxColor color, int maxLength, int renderFlags, int cursorPos,
+                char cursorLetter, float padding, GfxColor glowForcedColor, int fxBirthTime, int fxLetterTime,
                 int fxDecayStartTime, int fxDecayDuration, const Material* fxMaterial,
                 const Material* fxMaterialGlow)
 {
@@ -406,8 +410,8 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
         drawn = SetupFadeinFXVars(text, maxLength, renderFlags, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                   fxDecayDuration, &fx);
     else if (renderFlags & TEXT_FLAG_TYPEWRITER)
-        drawn = SetupTypewriterFXVars(text, maxLength, renderFlags, fxBirthTime, fxLetterTime, fxDecayStartTime,
-                                      fxDecayDuration, &fx);
+        drawn = SetupTypewriterFXVars(text, maxLength, renderFlags, fxBirthTime, fxLetterTime,
+                                      fxDecayStartTime, fxDecayDuration, &fx);
     else
         drawn = SetupPulseFXVars(text, maxLength, renderFlags, fxBirthTime, fxLetterTime, fxDecayStartTime,
                                  fxDecayDuration, &fx);
@@ -509,8 +513,8 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
             {
                 if (renderFlags & TEXT_FLAG_SHADOW)
                 {
-                    RotateXY(cosAngle, sinAngle, startX, startY, xa + xAdj + shadowOffset, ya + yAdj + shadowOffset,
-                             &rx, &ry);
+                    RotateXY(cosAngle, sinAngle, startX, startY, xa + xAdj + shadowOffset,
+                             ya + yAdj + shadowOffset, &rx, &ry);
                     if (drawFxGlyph)
                         DrawTextFxExtraCharacter(fxMaterial, fxCell, rx, ry, w, h, sinAngle, cosAngle,
                                                  RB_PackColor(shadowColor));
@@ -522,13 +526,13 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
                 if (drawFxGlyph)
                     DrawTextFxExtraCharacter(fxMaterial, fxCell, rx, ry, w, h, sinAngle, cosAngle, drawColor);
                 else
-                    DrawRotatedQuad(material, rx, ry, w, h, glyph->s0, glyph->t0, glyph->s1, glyph->t1, sinAngle,
-                                    cosAngle, drawColor);
+                    DrawRotatedQuad(material, rx, ry, w, h, glyph->s0, glyph->t0, glyph->s1, glyph->t1,
+                                    sinAngle, cosAngle, drawColor);
                 if ((renderFlags & TEXT_FLAG_CURSOR) && letterCount == cursorPos)
                 {
                     RotateXY(cosAngle, sinAngle, startX, startY, xa + xAdj, ya, &rx, &ry);
-                    RB_DrawCursor(material, static_cast<unsigned char>(cursorLetter), rx, ry, sinAngle, cosAngle,
-                                  font, xScale, yScale, drawColor);
+                    RB_DrawCursor(material, static_cast<unsigned char>(cursorLetter), rx, ry, sinAngle,
+                                  cosAngle, font, xScale, yScale, drawColor);
                 }
             }
             else if (!(renderFlags & TEXT_FLAG_SUBTITLE) || subtitleGlow)
@@ -542,7 +546,8 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
                 if (drawFxGlyph)
                 {
                     RotateXY(cosAngle, sinAngle, startX, startY, xa + xAdj, ya + yAdj, &rx, &ry);
-                    DrawTextFxExtraCharacter(fxMaterialGlow, fxCell, rx, ry, w, h, sinAngle, cosAngle, glowColor);
+                    DrawTextFxExtraCharacter(fxMaterialGlow, fxCell, rx, ry, w, h, sinAngle, cosAngle,
+                                             glowColor);
                 }
                 else
                 {
@@ -553,8 +558,8 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
                         RotateXY(cosAngle, sinAngle, startX, startY, baseX + 2.0f * offset[0] * xScale,
                                  baseY + 2.0f * offset[1] * yScale, &rx, &ry);
                         DrawRotatedQuad(material, rx, ry, GLOW_GROW_X * float(glyph->pixelWidth) * xScale,
-                                        GLOW_GROW_Y * float(glyph->pixelHeight) * yScale, glyph->s0, glyph->t0,
-                                        glyph->s1, glyph->t1, sinAngle, cosAngle, glowColor);
+                                        GLOW_GROW_Y * float(glyph->pixelHeight) * yScale, glyph->s0,
+                                        glyph->t0, glyph->s1, glyph->t1, sinAngle, cosAngle, glowColor);
                     }
                 }
             }
@@ -568,8 +573,8 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
         {
             float rx, ry;
             RotateXY(cosAngle, sinAngle, startX, startY, xa, ya, &rx, &ry);
-            RB_DrawCursor(material, static_cast<unsigned char>(cursorLetter), rx, ry, sinAngle, cosAngle, font,
-                          xScale, yScale, RB_PackColor(color));
+            RB_DrawCursor(material, static_cast<unsigned char>(cursorLetter), rx, ry, sinAngle, cosAngle,
+                          font, xScale, yScale, RB_PackColor(color));
         }
     }
 }
@@ -628,7 +633,6 @@ void RB_DrawText3DCmd(GfxRenderCommandExecState* execState)
     const auto* cmd = static_cast<const GfxCmdDrawText3D*>(execState->cmd);
     // The text runs on past the record's declared fields, up to its byte count.
     const char* text = reinterpret_cast<const char*>(cmd) + offsetof(GfxCmdDrawText3D, text);
-    RB_DrawTextInSpace(text, cmd->font, cmd->org, cmd->xPixelStep, cmd->yPixelStep,
-                       RB_PackColor(cmd->color));
+    RB_DrawTextInSpace(text, cmd->font, cmd->org, cmd->xPixelStep, cmd->yPixelStep, RB_PackColor(cmd->color));
     RB_NextRenderCommand(execState);
 }

@@ -40,7 +40,8 @@ constexpr unsigned char TEXT_ICON_TYPE_MIRRORED = 2;
 // outside the registered ones (0 among them) names no icon.
 constexpr int TEXT_ICON_LIMIT = 128;
 constexpr uint32_t TEXT_ICON_FIRST_INDEX = 0x01010101;
-static_assert((TEXT_ICON_FIRST_INDEX & 0xFF) + TEXT_ICON_LIMIT - 1 <= 0xFF, "every index keeps four non-zero bytes");
+static_assert((TEXT_ICON_FIRST_INDEX & 0xFF) + TEXT_ICON_LIMIT - 1 <= 0xFF,
+              "every index keeps four non-zero bytes");
 
 // The index of the material in the table, registering it on first sight; a null material gives 0. More
 // materials than the table holds is a drop error.
@@ -54,8 +55,8 @@ void RB_ClearTextIcons();
 
 // Colours passed as one word are packed as the quad writers take them: red in the most significant byte.
 void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, float yScale, float sinAngle,
-                float cosAngle, GfxColor color, int maxLength, int renderFlags, int cursorPos, char cursorLetter,
-                float padding, GfxColor glowForcedColor, int fxBirthTime, int fxLetterTime,
+                float cosAngle, GfxColor color, int maxLength, int renderFlags, int cursorPos,
+                char cursorLetter, float padding, GfxColor glowForcedColor, int fxBirthTime, int fxLetterTime,
                 int fxDecayStartTime, int fxDecayDuration, const Material* fxMaterial,
                 const Material* fxMaterialGlow);
 void RB_DrawTextInSpace(const char* text, Font_s* font, const float* org, const float* xPixelStep,

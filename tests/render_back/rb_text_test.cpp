@@ -218,7 +218,12 @@ void NoChange(GfxCmdDrawText2D*) {}
 // Fixture letters: 'a' advances 7, 'b' 8, 'c' 9, 'd' 10, 'i' 2, 'o' 8, 'W' 10, '_' 5, '^' 4; each glyph sits
 // one pixel right of the pen and 24 above it, as wide as its advance.
 const TextCase kTextCases[] = {
-    {"ColourCodes7And1", "^1a^7b", kDim, NoChange, true, {"'a' ff5c5c80 @101,176 7x24", "'b' 0a141e80 @108,176 8x24"}},
+    {"ColourCodes7And1",
+     "^1a^7b",
+     kDim,
+     NoChange,
+     true,
+     {"'a' ff5c5c80 @101,176 7x24", "'b' 0a141e80 @108,176 8x24"}},
     {"CodesEightAndNineAreTheTeamColours", "^8a^9b", kDim, NoChange, false, {"'a' 01020380", "'b' 05060780"}},
     {"TwoCaretsDrawTheFirstAndStartAnEscapeWithTheSecond",
      "^^1a",
@@ -321,7 +326,11 @@ const TextCase kTextCases[] = {
      NoChange,
      true,
      {"'a' ffffffff @101,176 7x24", "'b' ffffffff @101,200 8x24", "'c' ffffffff @101,200 9x24"}},
-    {"AGamepadLetterInRedTextIsWhiteWithTheTextsAlpha", "a\x14", kRed, NoChange, false,
+    {"AGamepadLetterInRedTextIsWhiteWithTheTextsAlpha",
+     "a\x14",
+     kRed,
+     NoChange,
+     false,
      {"'a' ff000064", "'.' ffffff64"}},
     {"AMirroredIconMovesWhatFollowsByItsWidth",
      "a" + IconEscape(TEXT_ICON_TYPE_MIRRORED, ICON_W_CODE, ICON_H_CODE, TEXT_ICON_FIRST_INDEX) + "b",
@@ -348,10 +357,18 @@ const TextCase kTextCases[] = {
      [](GfxCmdDrawText2D* c) { c->maxChars = 2; },
      false,
      {"icon ffffffff", "'a' ffffffff"}},
-    {"AColourCodeAtTheLimitIsNotRead", "ab^1", kWhite, [](GfxCmdDrawText2D* c) { c->maxChars = 2; }, false,
+    {"AColourCodeAtTheLimitIsNotRead",
+     "ab^1",
+     kWhite,
+     [](GfxCmdDrawText2D* c) { c->maxChars = 2; },
+     false,
      {"'a' ffffffff", "'b' ffffffff"}},
     {"AMaxCharsOfZeroDrawsNothing", "ab", kWhite, [](GfxCmdDrawText2D* c) { c->maxChars = 0; }, false, {}},
-    {"ARecordWithoutAFontDrawsNothing", "ab", kWhite, [](GfxCmdDrawText2D* c) { c->font = nullptr; }, false,
+    {"ARecordWithoutAFontDrawsNothing",
+     "ab",
+     kWhite,
+     [](GfxCmdDrawText2D* c) { c->font = nullptr; },
+     false,
      {}},
 };
 
@@ -369,7 +386,18 @@ TEST_P(TextCaseTest, QuadsDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextCaseTest, ::testing::ValuesIn(kTextCases),
-                         [](const ::testing::TestParamInfo<TextCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<TextCase>& p)
+                         { return std::string(p.param.name); });
+
+// A font record may name no glow material: the glow pass has nothing to draw with.
+TEST_F(TextTest, AGlowingTextInAFontWithoutAGlowMaterialDrawsOnlyItsLetters)
+{
+    font.font.glowMaterial = nullptr;
+    CommandListWriter list;
+    AddText(list, "ab")->renderFlags = TEXT_FLAG_GLOW;
+    Run(list);
+    EXPECT_EQ(Described(false), (std::vector<std::string>{"'a' ffffffff", "'b' ffffffff"}));
+}
 
 TEST_F(TextTest, TheCursorBlinksOnTheClientsScaledTime)
 {
@@ -416,11 +444,15 @@ const EffectCase kEffectCases[] = {
     // the letter's alpha for the letter.
     {"ThreeQuartersThroughTheFadeIn", TEXT_FLAG_FADEIN, 1075, {"'a' 00000060", "'a' 0a141e30"}},
     {"BetweenFadeInAndDecayThePlainText", TEXT_FLAG_FADEIN, 1300, {"'a' 00000080", "'a' 0a141e80"}},
-    {"TypewriterOneLetterPerLetterTime", TEXT_FLAG_TYPEWRITER, 1250,
+    {"TypewriterOneLetterPerLetterTime",
+     TEXT_FLAG_TYPEWRITER,
+     1250,
      {"'a' 00000080", "'a' 0a141e80", "'b' 00000080", "'b' 0a141e80"}},
     {"TypewriterBeforeTheFirstLetterTime", TEXT_FLAG_TYPEWRITER, 1050, {}},
-    {"WithoutAnEffectFlagTheTimesAreNotLookedAt", 0, 5000, {"'a' 00000080", "'a' 0a141e80", "'b' 00000080",
-                                                           "'b' 0a141e80", "'c' 00000080", "'c' 0a141e80"}},
+    {"WithoutAnEffectFlagTheTimesAreNotLookedAt",
+     0,
+     5000,
+     {"'a' 00000080", "'a' 0a141e80", "'b' 00000080", "'b' 0a141e80", "'c' 00000080", "'c' 0a141e80"}},
 };
 
 class EffectCaseTest : public TextTest, public ::testing::WithParamInterface<EffectCase>
@@ -444,7 +476,50 @@ TEST_P(EffectCaseTest, QuadsDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, EffectCaseTest, ::testing::ValuesIn(kEffectCases),
-                         [](const ::testing::TestParamInfo<EffectCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<EffectCase>& p)
+                         { return std::string(p.param.name); });
+
+// Times no effect is written with, from a record the front end fills from script values: no letter time
+// shows the text whole instead of dividing by it, and a decay of no duration is at its start.
+struct OddTimesCase
+{
+    const char* name;
+    int flags;
+    int letterTime;
+    int decayDuration;
+    int sceneTime;
+    std::vector<std::string> quads;
+};
+
+const OddTimesCase kOddTimesCases[] = {
+    {"TypewriterWithoutALetterTime", TEXT_FLAG_TYPEWRITER, 0, 100, 1000, {"'a' 0a141e80", "'b' 0a141e80"}},
+    {"PulseWithoutALetterTimeBeforeItsBirth", TEXT_FLAG_PULSE, 0, 100, 900, {"'a' 0a141e80", "'b' 0a141e80"}},
+    {"FadeInOfNoDurationAtItsBirth", TEXT_FLAG_FADEIN, 100, 0, 1000, {"'a' 0a141e40", "'b' 0a141e40"}},
+};
+
+class OddTimesCaseTest : public TextTest, public ::testing::WithParamInterface<OddTimesCase>
+{
+};
+
+TEST_P(OddTimesCaseTest, QuadsDrawn)
+{
+    gfxCmdBufSourceState.sceneDef.time = GetParam().sceneTime;
+    CommandListWriter list;
+    GfxCmdDrawText2D* cmd = AddText(list, "ab", kDim);
+    cmd->renderFlags = GetParam().flags;
+    cmd->fxBirthTime = 1000;
+    cmd->fxLetterTime = GetParam().letterTime;
+    cmd->fxDecayStartTime = 500;
+    cmd->fxDecayDuration = GetParam().decayDuration;
+    cmd->fxMaterial = &fxMaterial;
+    cmd->fxMaterialGlow = &fxMaterial;
+    Run(list);
+    EXPECT_EQ(Described(false), GetParam().quads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, OddTimesCaseTest, ::testing::ValuesIn(kOddTimesCases),
+                         [](const ::testing::TestParamInfo<OddTimesCase>& p)
+                         { return std::string(p.param.name); });
 
 // During the build of "abcd" (100 ms a letter, born at 1000) the letter after the whole ones is random: a
 // letter of the scrambled alphabet, or, when the seed's next step is odd, a cell of the effect strip in the
@@ -530,7 +605,8 @@ TEST_F(TextTest, APulseDecayingPastItsBuildFadesEveryLetter)
 TEST_F(TextTest, AnIconEscapeCutByTheTextsEndReadsNothingPastIt)
 {
     RB_RegisterTextIcon(&iconMaterial);
-    const std::string whole = "a" + IconEscape(TEXT_ICON_TYPE, ICON_W_CODE, ICON_H_CODE, TEXT_ICON_FIRST_INDEX);
+    const std::string whole =
+        "a" + IconEscape(TEXT_ICON_TYPE, ICON_W_CODE, ICON_H_CODE, TEXT_ICON_FIRST_INDEX);
     for (size_t cut = 3; cut < whole.size(); ++cut)
     {
         SCOPED_TRACE(cut);
@@ -538,8 +614,8 @@ TEST_F(TextTest, AnIconEscapeCutByTheTextsEndReadsNothingPastIt)
         auto text = std::make_unique<char[]>(cut + 1);
         memcpy(text.get(), whole.data(), cut);
         text[cut] = 0;
-        DrawText2D(text.get(), TEXT_X, TEXT_Y, &font.font, 1, 1, 0, 1, kWhite, 0x7FFFFFFF, TEXT_FLAG_CURSOR, 2,
-                   '_', 0, {}, 0, 0, 0, 0, nullptr, nullptr);
+        DrawText2D(text.get(), TEXT_X, TEXT_Y, &font.font, 1, 1, 0, 1, kWhite, 0x7FFFFFFF, TEXT_FLAG_CURSOR,
+                   2, '_', 0, {}, 0, 0, 0, 0, nullptr, nullptr);
         // The cut escape still counts its letter: the cursor after it, where the pen stopped.
         EXPECT_EQ(Described(true),
                   (std::vector<std::string>{"'a' ffffffff @101,176 7x24", "'_' ffffffff @107,176 5x24"}));
@@ -637,8 +713,10 @@ TEST_F(TextTest, TextTakesNoHeap)
     RB_RegisterTextIcon(&iconMaterial);
     gfxCmdBufSourceState.sceneDef.time = 1150;
     CommandListWriter list;
-    GfxCmdDrawText2D* pulse = AddText(list, "^1pulse" + IconEscape(TEXT_ICON_TYPE, 40, 40, TEXT_ICON_FIRST_INDEX));
-    pulse->renderFlags = TEXT_FLAG_PULSE | TEXT_FLAG_GLOW | TEXT_FLAG_SHADOW | TEXT_FLAG_CURSOR | TEXT_FLAG_PADDING;
+    GfxCmdDrawText2D* pulse =
+        AddText(list, "^1pulse" + IconEscape(TEXT_ICON_TYPE, 40, 40, TEXT_ICON_FIRST_INDEX));
+    pulse->renderFlags =
+        TEXT_FLAG_PULSE | TEXT_FLAG_GLOW | TEXT_FLAG_SHADOW | TEXT_FLAG_CURSOR | TEXT_FLAG_PADDING;
     pulse->fxBirthTime = 1000;
     pulse->fxLetterTime = 100;
     pulse->fxDecayStartTime = 5000;
