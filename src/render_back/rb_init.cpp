@@ -12,6 +12,7 @@
 #include "render/render.h"
 #include "render_back/rb_gx_state.h"
 #include "render_back/rb_state.h"
+#include "render_back/rb_text.h"
 #include "render_back/rb_video.h"
 #include "render_back/render_back.h"
 #include "vrx/vrx_gx.h"
@@ -128,6 +129,7 @@ void RB_InitCodeImages()
 void RB_InitBackendGlobalStructs()
 {
     backEnd = r_backEndGlobals_t{};
+    RB_ClearTextIcons();
     RB_InitSceneViewport();
     RB_InitCodeImages();
 }

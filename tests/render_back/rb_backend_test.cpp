@@ -21,6 +21,7 @@
 #include "render_back/rb_tess.h"
 #include "render_back/render_back.h"
 #include "support/backend_data.h"
+#include "support/font_fixture.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_gx.h"
 
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"EndingOnTwoD", {RC_PROJECTION_SET, RC_STRETCH_PIC_FLIP_ST}, {}, 1, 1, 0},
         LoopCase{"ARunOfTwoDSharesOneBatch",
                  {RC_STRETCH_PIC, RC_DRAW_TEXT_2D, RC_DRAW_QUAD_PIC, RC_SET_VIEWPORT, RC_CLEAR_SCREEN},
-                 {"RB_DrawText2DCmd"},
+                 {},
                  1,
                  2,
                  1},
@@ -257,16 +258,22 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const ::testing::TestParamInfo<LoopCase>& param) { return std::string(param.param.name); });
 
+// Every letter of the text is drawn, in the run's one batch, and the loop goes on after the record to the
+// blend.
 TEST_F(RBBackendTest, ALongTextRecordIsSteppedOverWhole)
 {
+    FixtureFont font;
+    MakeFixtureFont(&font);
+    font.font.material = &picMaterial;
+    const char* text = "a line longer than the record's own four letters of text";
     CommandListWriter list;
-    list.AddText2D("a line longer than the record's own four letters of text");
+    list.AddText2D(text)->font = &font.font;
     list.AddRecord(RC_BLEND_SAVED_SCREEN_FLASHED, sizeof(GfxCmdBlendSavedScreenFlashed));
     list.End();
     RB_ExecuteRenderCommandsLoop(list.Start());
-    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_DrawText2DCmd"});
+    EXPECT_TRUE(Trace().empty());
     // The blend after it draws its quad in a set-up of its own.
-    EXPECT_EQ(PipeBatches(), (Batches{2, 1, 0}));
+    EXPECT_EQ(PipeBatches(), (Batches{2, int(strlen(text)) + 1, 0}));
 }
 
 TEST_F(RBBackendTest, APendingSurfaceIsDrawnWhenTheListEnds)
