@@ -8,6 +8,7 @@
 #include "host/ax/ax_control.h"
 #include "host/dvd/dvd_control.h"
 #include "host/gx/gx_control.h"
+#include "host/gx/gx_png.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
@@ -134,7 +135,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--console FLIP:TEXT]... [--memory FLIP]... "
+                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--frames-png DIR] [--console "
+                "FLIP:TEXT]... [--memory FLIP]... "
                 "[--] "
                 "+set ...\n");
         return 2;
@@ -184,6 +186,11 @@ int main(int argc, char** argv)
     if (!options.drawLogFile.empty() && !R_SetDrawLogFile(options.drawLogFile.c_str()))
     {
         fprintf(stderr, "brandvell: cannot write the draw log '%s'\n", options.drawLogFile.c_str());
+        return 2;
+    }
+    if (!options.framesPngDir.empty() && !GXHostSetFramesPngFolder(options.framesPngDir.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot write the frames to '%s'\n", options.framesPngDir.c_str());
         return 2;
     }
     if (options.frames > 0)

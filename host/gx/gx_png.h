@@ -1,0 +1,20 @@
+// Frames as PNG files through libpng: the writer the host's `--frames-png` runs at every display copy,
+// and a reader that decodes any PNG to 8-bit RGB for comparing images pixel for pixel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes width × height 8-bit RGB pixels, rows `rowBytes` apart, as a PNG file. False (with the reason
+// in `error`) when the file cannot be made or written.
+bool GXHostWritePng(const char* path, const uint8_t* rgb, int width, int height, size_t rowBytes,
+                    std::string* error);
+
+// Decodes a PNG file of any colour type and depth into 8-bit RGB rows (alpha dropped). False with the
+// reason in `error` for a missing or malformed file.
+bool GXHostReadPng(const char* path, std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
+
+// Makes `dir` (and its parents), switches the rasteriser on and writes each display copy's image as
+// dir/frame_00001.png, dir/frame_00002.png ...; false when the folder cannot be made.
+bool GXHostSetFramesPngFolder(const char* dir);
