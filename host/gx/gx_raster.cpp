@@ -218,7 +218,8 @@ void WritePixel(int x, int y, GXColor c)
     const DrawSetup& d = g_draw;
     uint8_t* px = g_efb.color[y][x];
     const int src[4] = {c.r, c.g, c.b, c.a};
-    const int dst[4] = {px[0], px[1], px[2], px[3]};
+    // Without an alpha channel the frame's alpha is one: colour writes keep it so.
+    const int dst[4] = {px[0], px[1], px[2], d.hasAlpha ? px[3] : 255};
     int out[4] = {src[0], src[1], src[2], src[3]};
     const uint32_t bm = d.blend;
     if (bm & 1)
@@ -240,8 +241,12 @@ void WritePixel(int x, int y, GXColor c)
     if (d.constAlpha >> 8 & 1)
         out[3] = int(d.constAlpha & 255);
     if (bm >> 3 & 1)
+    {
         for (int ch = 0; ch < 3; ++ch)
             px[ch] = uint8_t(out[ch]);
+        if (!d.hasAlpha)
+            px[3] = 255;
+    }
     if ((bm >> 4 & 1) && d.hasAlpha)
         px[3] = uint8_t(out[3]);
 }
