@@ -1,7 +1,8 @@
 // A HUD frame through the host's rasteriser and out as PNG. The frame is the pipe's side of 300 2-D
 // commands as the back end's 2-D path sends them (vertex format 7, a material's blend, stage and texture
-// per command, a full-screen clear first): font pages in IA8, icons in RGBA8 and RGB5A3, flat bars
-// untextured, with a display copy at its end. Decoding and rasterising it has a design target of 5 ms
+// per command, a full-screen clear first): letters from a font page in IA8, icons in RGBA8 and RGB5A3
+// (flat shapes on a transparent ground, as HUD art is), flat bars untextured, with a display copy at its
+// end. Decoding and rasterising it has a design target of 5 ms
 // and no peer (the time is printed). The frame writer (the one `--frames-png` runs) is measured against
 // libpng writing the same pixels from a plain buffer with the same settings; before any time is printed,
 // the two files must decode to the same pixels and to the frame's image.
@@ -130,8 +131,56 @@ Frame BuildFrame()
     std::mt19937 rng(92);
     const uint32_t fontBytes = FONT_SIZE * FONT_SIZE * 2, iconBytes = ICON_SIZE * ICON_SIZE * 4;
     f.memory.resize(fontBytes + 2 * iconBytes);
-    for (uint8_t& b : f.memory)
-        b = uint8_t(rng());
+    // The font page: white letters of 16 × 16 cells, each a few strokes of full alpha on none (IA8 tiles of
+    // 4 × 4 texels, alpha first).
+    for (int y = 0; y < FONT_SIZE; ++y)
+        for (int x = 0; x < FONT_SIZE; ++x)
+        {
+            const int cx = x % 16, cy = y % 16, glyph = (y / 16) * 16 + x / 16;
+            const bool stroke = (cx >= 3 && cx <= 4 && cy >= 2 && cy <= 13) ||
+                                (cy >= 7 && cy <= 8 && cx < 3 + glyph % 10) ||
+                                (cy == 2 + glyph % 11 && cx >= 3 && cx <= 12);
+            uint8_t* p = f.memory.data() + ((y / 4) * (FONT_SIZE / 4) + x / 4) * 32 + (y % 4 * 4 + x % 4) * 2;
+            p[0] = stroke ? 255 : 0;
+            p[1] = 255;
+        }
+    // The icons: a few flat shapes of their own colours over a transparent ground, RGBA8 then RGB5A3.
+    for (int icon = 0; icon < 2; ++icon)
+        for (int y = 0; y < ICON_SIZE; ++y)
+            for (int x = 0; x < ICON_SIZE; ++x)
+            {
+                const int dx = x - 32, dy = y - 32;
+                const bool ring = dx * dx + dy * dy < 900 && dx * dx + dy * dy > 400,
+                           bar = y > 28 && y < 36 && x > 8 && x < 56;
+                const uint8_t r = ring  ? 230
+                                  : bar ? 40
+                                        : 0,
+                              g = ring  ? 200
+                                  : bar ? 220
+                                        : 0,
+                              b = ring  ? 30
+                                  : bar ? 60
+                                        : 0;
+                const uint8_t a = ring || bar ? 255 : 0;
+                const size_t tile = size_t((y / 4) * (ICON_SIZE / 4) + x / 4),
+                             i = size_t(y % 4 * 4 + x % 4) * 2;
+                if (icon == 0)
+                {
+                    uint8_t* t = f.memory.data() + fontBytes + tile * 64;
+                    t[i] = a;
+                    t[i + 1] = r;
+                    t[32 + i] = g;
+                    t[32 + i + 1] = b;
+                }
+                else
+                {
+                    uint8_t* t = f.memory.data() + fontBytes + iconBytes + tile * 32;
+                    const uint32_t v =
+                        a ? 0x8000u | uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | b >> 3 : 0u;
+                    t[i] = uint8_t(v >> 8);
+                    t[i + 1] = uint8_t(v);
+                }
+            }
     const uint32_t gpu = GXHostRegisterGpuRange(f.memory.data(), uint32_t(f.memory.size()), "bench textures");
     const uint32_t font = gpu, icon8 = gpu + fontBytes, icon5 = gpu + fontBytes + iconBytes;
 

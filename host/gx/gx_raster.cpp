@@ -6,8 +6,10 @@
 #include "host/gx/gx_internal.h"
 #include "host/gx/gx_texdecode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -72,10 +74,18 @@ struct DrawSetup
 };
 DrawSetup g_draw;
 
-// The last pixel's stage inputs and result: flat and untextured stretches evaluate once.
-bool g_memoValid;
-GXHostTevInput g_memoIn;
-GXColor g_memoOut;
+// The stages' results of a draw by their inputs: texels and colours repeat across a 2-D frame, and the
+// evaluator follows every stage's registers on each call. Entries of earlier draws (another generation)
+// are stale.
+constexpr int TEV_CACHE_ENTRIES = 4096;
+struct TevCacheEntry
+{
+    uint32_t generation;
+    GXColor out;
+    GXHostTevInput in;
+};
+TevCacheEntry g_tevCache[TEV_CACHE_ENTRIES];
+uint32_t g_tevGeneration = 1;
 
 float XfFloat(const GXHostState& s, int reg)
 {
@@ -308,29 +318,37 @@ void TransformVertex(const GXHostVertex& in, Vtx* out)
     }
 }
 
-// The edge a→b counts the pixel centres on it when it is a top edge or a left edge of a triangle wound
-// with positive area in these (y-down) coordinates.
-inline bool TopLeft(const Vtx& a, const Vtx& b)
+// The key is what the draw's stages read: the texels of its stages and the two colours (the rest of the
+// input stays zero).
+GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
 {
-    return (a.y == b.y && b.x > a.x) || b.y < a.y;
+    const int stages = g_draw.stages;
+    uint64_t raster;
+    memcpy(&raster, in.raster, sizeof(raster));
+    uint64_t h = (0x9E3779B97F4A7C15ull ^ raster) * 0xBF58476D1CE4E5B9ull;
+    for (int st = 0; st < stages; ++st)
+    {
+        uint32_t texel;
+        memcpy(&texel, &in.texel[st], sizeof(texel));
+        h = (h ^ texel) * 0xBF58476D1CE4E5B9ull;
+    }
+    TevCacheEntry& e = g_tevCache[(h ^ h >> 29) % TEV_CACHE_ENTRIES];
+    if (e.generation == g_tevGeneration && memcmp(e.in.raster, in.raster, sizeof(in.raster)) == 0 &&
+        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0)
+        return e.out;
+    e.generation = g_tevGeneration;
+    e.in = in;
+    e.out = GXHostEvaluateTev(s, in);
+    return e.out;
 }
 
-void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2)
+// What the stages give at weights l0-l2 of the triangle v: its colours and coordinates interpolated, its
+// textures sampled.
+GXColor ShadeStages(const Vtx* v, float l0, float l1, float l2)
 {
     const DrawSetup& d = g_draw;
     const GXHostState& s = *d.state;
     auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
-    float zf = lerp(v[0].z, v[1].z, v[2].z);
-    const uint32_t z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
-    const bool zOn = d.zmode & 1, zUpdate = d.zmode >> 4 & 1;
-    uint32_t& stored = g_efb.depth[y][x];
-    if (zOn && d.zBefore)
-    {
-        if (!DepthPasses(d.zmode >> 1, z, stored))
-            return;
-        if (zUpdate)
-            stored = z;
-    }
     GXHostTevInput in;
     memset(&in, 0, sizeof(in));
     for (int c = 0; c < d.numColors && c < 2; ++c)
@@ -372,16 +390,27 @@ void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2)
         }
         in.texel[st] = GXHostSampleTexture(t.tex, c[0], c[1], t.bilinear);
     }
-    GXColor out;
-    if (g_memoValid && memcmp(&in, &g_memoIn, sizeof(in)) == 0)
-        out = g_memoOut;
-    else
+    return Evaluate(s, in);
+}
+
+// One pixel at barycentric weights l0-l2 of the triangle v; `flat`, when set, is the stages' result for
+// every pixel of a triangle whose stages read nothing that varies across it.
+void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2, const GXColor* flat)
+{
+    const DrawSetup& d = g_draw;
+    auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
+    const bool zOn = d.zmode & 1, zUpdate = d.zmode >> 4 & 1;
+    const float zf = zOn ? lerp(v[0].z, v[1].z, v[2].z) : 0.0f;
+    const uint32_t z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
+    uint32_t& stored = g_efb.depth[y][x];
+    if (zOn && d.zBefore)
     {
-        out = GXHostEvaluateTev(s, in);
-        g_memoIn = in;
-        g_memoOut = out;
-        g_memoValid = true;
+        if (!DepthPasses(d.zmode >> 1, z, stored))
+            return;
+        if (zUpdate)
+            stored = z;
     }
+    const GXColor out = flat ? *flat : ShadeStages(v, l0, l1, l2);
     const uint32_t ac = d.alphaCompare;
     const bool p0 = AlphaPasses(ac >> 16, out.a, int(ac & 255));
     const bool p1 = AlphaPasses(ac >> 19, out.a, int(ac >> 8 & 255));
@@ -413,56 +442,114 @@ void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2)
     WritePixel(x, y, out);
 }
 
+// Positions in sixteenths of a pixel, as the pipe's rasteriser takes them, so that coverage is exact
+// integer arithmetic: two triangles sharing an edge share its pixels, each taken once. Vertices beyond
+// 65,536 pixels are held there.
+constexpr float SNAP_LIMIT = 1048576.0f;
+inline int64_t Snap(float v)
+{
+    float f = v * 16.0f;
+    if (!(f > -SNAP_LIMIT))
+        f = -SNAP_LIMIT;
+    else if (f > SNAP_LIMIT)
+        f = SNAP_LIMIT;
+    return int64_t(std::floor(f + 0.5f));
+}
+
+inline int64_t FloorDiv16(int64_t v)
+{
+    return v >= 0 ? v / 16 : -((15 - v) / 16);
+}
+
+// Whether the stages read nothing that varies across the triangle: no texture, and every colour channel
+// the same at its three vertices.
+bool FlatTriangle(const Vtx* v)
+{
+    const DrawSetup& d = g_draw;
+    for (int st = 0; st < d.stages; ++st)
+        if (d.stage[st].enabled)
+            return false;
+    for (int c = 0; c < d.numColors && c < 2; ++c)
+        if (memcmp(v[0].color[c], v[1].color[c], sizeof(v[0].color[c])) != 0 ||
+            memcmp(v[0].color[c], v[2].color[c], sizeof(v[0].color[c])) != 0)
+            return false;
+    return true;
+}
+
 void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
 {
     const DrawSetup& d = g_draw;
-    float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (!(area != 0.0f) || !std::isfinite(area))
+    Vtx v[3] = {a, b, c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        X[i] = Snap(v[i].x);
+        Y[i] = Snap(v[i].y);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
         return;
     // Wound either way: the rasteriser draws both faces of the 2-D path.
-    Vtx v[3] = {a, b, c};
-    if (area < 0.0f)
+    if (area < 0)
     {
-        v[1] = c;
-        v[2] = b;
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
         area = -area;
     }
-    float minX = std::fmin(v[0].x, std::fmin(v[1].x, v[2].x)),
-          maxX = std::fmax(v[0].x, std::fmax(v[1].x, v[2].x));
-    float minY = std::fmin(v[0].y, std::fmin(v[1].y, v[2].y)),
-          maxY = std::fmax(v[0].y, std::fmax(v[1].y, v[2].y));
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int x0 = int(std::max<int64_t>(FloorDiv16(minX), d.clip[0]));
+    const int x1 = int(std::min<int64_t>(FloorDiv16(maxX) + 1, d.clip[2]));
+    const int y0 = int(std::max<int64_t>(FloorDiv16(minY), d.clip[1]));
+    const int y1 = int(std::min<int64_t>(FloorDiv16(maxY) + 1, d.clip[3]));
+    if (x0 >= x1 || y0 >= y1)
         return;
-    auto clampTo = [](float f, int lo, int hi)
+    // Edge i runs from vertex i + 1 to i + 2; e_i(p) is twice the area p makes with it, positive inside.
+    // Pixel centres on an edge count for top edges (level, running right in this y-down winding) and
+    // left ones (running up); on any other edge they belong to the neighbour.
+    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
+    for (int i = 0; i < 3; ++i)
     {
-        if (f < float(lo))
-            return lo;
-        if (f > float(hi))
-            return hi;
-        return int(f);
-    };
-    const int x0 = clampTo(std::floor(minX - 0.5f), d.clip[0], d.clip[2]);
-    const int x1 = clampTo(std::ceil(maxX + 0.5f), d.clip[0], d.clip[2]);
-    const int y0 = clampTo(std::floor(minY - 0.5f), d.clip[1], d.clip[3]);
-    const int y1 = clampTo(std::ceil(maxY + 0.5f), d.clip[1], d.clip[3]);
-    const bool tl[3] = {TopLeft(v[1], v[2]), TopLeft(v[2], v[0]), TopLeft(v[0], v[1])};
-    const float inv = 1.0f / area;
+        const int p = (i + 1) % 3, q = (i + 2) % 3;
+        const int64_t dx = X[q] - X[p], dy = Y[q] - Y[p];
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        stepX[i] = -dy * 16;
+        stepY[i] = dx * 16;
+        const int64_t cx = int64_t(x0) * 16 + 8, cy = int64_t(y0) * 16 + 8;
+        bias[i] = topLeft ? 0 : 1;
+        rowStart[i] = dx * (cy - Y[p]) - dy * (cx - X[p]) - bias[i];
+    }
+    GXColor flatColor;
+    const GXColor* flat = nullptr;
+    if (FlatTriangle(v))
+    {
+        GXHostTevInput in;
+        memset(&in, 0, sizeof(in));
+        for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+            in.raster[ch] = {uint8_t(RoundToByte(v[0].color[ch][0])), uint8_t(RoundToByte(v[0].color[ch][1])),
+                             uint8_t(RoundToByte(v[0].color[ch][2])),
+                             uint8_t(RoundToByte(v[0].color[ch][3]))};
+        flatColor = Evaluate(*d.state, in);
+        flat = &flatColor;
+    }
+    const float inv = 1.0f / float(area);
     for (int y = y0; y < y1; ++y)
     {
-        const float py = float(y) + 0.5f;
+        int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
         for (int x = x0; x < x1; ++x)
         {
-            const float px = float(x) + 0.5f;
-            // e[i] is twice the area of the triangle the pixel makes with the edge opposite vertex i.
-            const float e0 = (v[2].x - v[1].x) * (py - v[1].y) - (v[2].y - v[1].y) * (px - v[1].x);
-            const float e1 = (v[0].x - v[2].x) * (py - v[2].y) - (v[0].y - v[2].y) * (px - v[2].x);
-            const float e2 = (v[1].x - v[0].x) * (py - v[0].y) - (v[1].y - v[0].y) * (px - v[0].x);
-            if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f)
-                continue;
-            if ((e0 == 0.0f && !tl[0]) || (e1 == 0.0f && !tl[1]) || (e2 == 0.0f && !tl[2]))
-                continue;
-            Shade(x, y, v, e0 * inv, e1 * inv, e2 * inv);
+            if ((e[0] | e[1] | e[2]) >= 0)
+            {
+                // The weights without the bias of the edges that do not take their centres.
+                Shade(x, y, v, float(e[0] + bias[0]) * inv, float(e[1] + bias[1]) * inv,
+                      float(e[2] + bias[2]) * inv, flat);
+            }
+            for (int i = 0; i < 3; ++i)
+                e[i] += stepX[i];
         }
+        for (int i = 0; i < 3; ++i)
+            rowStart[i] += stepY[i];
     }
 }
 
@@ -563,7 +650,11 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     d.zBefore = s.bp[0x43] >> 6 & 1;
     d.hasAlpha = (s.bp[0x43] & 7) == GX_PF_RGBA6_Z24;
     d.constAlpha = s.bp[0x42];
-    g_memoValid = false;
+    if (++g_tevGeneration == 0) // every entry is stale once the count wraps
+    {
+        memset(g_tevCache, 0, sizeof(g_tevCache));
+        g_tevGeneration = 1;
+    }
     ++g_draws;
     return true;
 }
@@ -652,7 +743,6 @@ void GXHostRasterEnable(bool enable)
     memset(&g_image, 0, sizeof(g_image));
     g_frames = 0;
     g_draws = 0;
-    g_memoValid = false;
 }
 
 bool GXHostRasterEnabled()

@@ -126,9 +126,11 @@ GXColor GXHostDecodeTexel(const GXHostTexture& tex, uint32_t x, uint32_t y)
     Tile t;
     if (!TileOf(tex.format, &t) || x >= tex.width || y >= tex.height)
         return {0, 0, 0, 0};
-    const uint32_t tilesPerRow = (tex.width + t.width - 1) / t.width;
-    const uint32_t tileStart = (y / t.height * tilesPerRow + x / t.width) * t.bytes;
-    const uint32_t tx = x % t.width, ty = y % t.height;
+    // Tiles are 4 or 8 texels across and down.
+    const uint32_t sx = t.width == 8 ? 3 : 2, sy = t.height == 8 ? 3 : 2;
+    const uint32_t tilesPerRow = (tex.width + t.width - 1) >> sx;
+    const uint32_t tileStart = ((y >> sy) * tilesPerRow + (x >> sx)) * t.bytes;
+    const uint32_t tx = x & (t.width - 1), ty = y & (t.height - 1);
     // The furthest byte each layout reads from its tile's start, checked once against the image's bytes.
     auto at = [&](uint32_t offset) -> const uint8_t*
     { return tileStart + offset < tex.bytes ? tex.image + tileStart + offset : nullptr; };

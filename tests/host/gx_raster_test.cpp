@@ -6,6 +6,7 @@
 #include "host/gx/gx_png.h"
 #include "host/gx/gx_raster.h"
 #include "host/gx/gx_texdecode.h"
+#include "support/heap_count.h"
 
 #include <cmath>
 #include <cstdio>
@@ -578,6 +579,26 @@ TEST_F(GXRasterTest, CopiesOutsideGpuMemoryWriteNothing)
     Done();
     for (uint32_t i = MEMORY_BYTES - 64; i < MEMORY_BYTES; ++i)
         ASSERT_EQ(memory[i], 0) << i;
+}
+
+TEST_F(GXRasterTest, AFrameTakesNothingFromTheHeap)
+{
+    std::vector<uint8_t> texels(32, 0x80);
+    Textured(GX_TF_I8, 8, 4, texels, GX_REPEAT, GX_LINEAR);
+    GXHostSetRecording(0); // the log is the tests' own, not the rasteriser's
+    Done();
+    HeapCount_Start();
+    for (int i = 0; i < 20; ++i)
+        Rect(float(i), 0, float(i) + 30.5f, 40.25f, {255, 255, 255, 200});
+    Bp(0x49, 0);
+    Bp(0x4A, 15u | 7u << 10);
+    Bp(0x4B, (memoryGpu + 0x4000) >> 5);
+    Bp(0x4D, 2);
+    Bp(0x52, 1u << 4 | 1u << 15 | 1u << 11);
+    CopyDisplay(true);
+    Done();
+    EXPECT_EQ(HeapCount_Stop(), 0);
+    EXPECT_EQ(GXHostRasterFrameCount(), 1u);
 }
 
 struct SunkFrame
