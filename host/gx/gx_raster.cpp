@@ -1,6 +1,7 @@
-// The software rasteriser of the 2-D path over the decoded state. Plain float arithmetic for positions and
-// the barycentric weights, integer arithmetic from there on, and one fill rule (pixel centres, top-left
-// edges), so that a frame has the same pixels on every x86-64.
+// The software rasteriser of the 2-D path over the decoded state. Plain float arithmetic for positions,
+// coordinates and weights; coverage in integers of sixteenths of a pixel with one fill rule (pixel
+// centres, top-left edges); integer arithmetic for texels, stages and blending: a frame has the same
+// pixels on every x86-64.
 #include "host/gx/gx_raster.h"
 
 #include "host/gx/gx_internal.h"
@@ -15,7 +16,8 @@ namespace
 {
 constexpr int W = GX_HOST_EFB_WIDTH, H = GX_HOST_EFB_HEIGHT;
 // The pipe's screen coordinates start 342 pixels up and left of the frame buffer's first pixel.
-constexpr float SCREEN_BIAS = 342.0f;
+constexpr int SCREEN_ORIGIN = 342;
+constexpr float SCREEN_BIAS = float(SCREEN_ORIGIN);
 constexpr uint32_t MTX_IDENTITY = 60; // the texture matrix index of the console library's identity
 
 struct Efb
@@ -598,10 +600,10 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     d.offset[0] = s.scissorOffset[0];
     d.offset[1] = s.scissorOffset[1];
     const uint32_t tl = s.bp[0x20], br = s.bp[0x21];
-    d.clip[0] = int(tl >> 12 & 0x7FF) - 342 - d.offset[0];
-    d.clip[1] = int(tl & 0x7FF) - 342 - d.offset[1];
-    d.clip[2] = int(br >> 12 & 0x7FF) - 342 + 1 - d.offset[0];
-    d.clip[3] = int(br & 0x7FF) - 342 + 1 - d.offset[1];
+    d.clip[0] = int(tl >> 12 & 0x7FF) - SCREEN_ORIGIN - d.offset[0];
+    d.clip[1] = int(tl & 0x7FF) - SCREEN_ORIGIN - d.offset[1];
+    d.clip[2] = int(br >> 12 & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[0];
+    d.clip[3] = int(br & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[1];
     d.clip[0] = d.clip[0] < 0 ? 0 : d.clip[0];
     d.clip[1] = d.clip[1] < 0 ? 0 : d.clip[1];
     d.clip[2] = d.clip[2] > W ? W : d.clip[2];
