@@ -153,26 +153,39 @@ bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
     return AlphaPasses(func, int(z), int(stored));
 }
 
-int Factor(uint32_t f, bool isSource, const int src[4], const int dst[4], int ch)
+// The four channels' factor `f`: for the source, 2 and 3 name the destination's colour; for the
+// destination, the source's.
+inline void Factors(uint32_t f, bool isSource, const int src[4], const int dst[4], int out[4])
 {
+    const int* other = isSource ? dst : src;
     switch (f & 7)
     {
     case 0:
-        return 0;
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
     case 1:
-        return 255;
-    case 2: // the other colour: the destination's for the source factor, the source's for the destination
-        return isSource ? dst[ch] : src[ch];
+        out[0] = out[1] = out[2] = out[3] = 255;
+        return;
+    case 2:
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = other[ch];
+        return;
     case 3:
-        return 255 - (isSource ? dst[ch] : src[ch]);
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = 255 - other[ch];
+        return;
     case 4:
-        return src[3];
+        out[0] = out[1] = out[2] = out[3] = src[3];
+        return;
     case 5:
-        return 255 - src[3];
+        out[0] = out[1] = out[2] = out[3] = 255 - src[3];
+        return;
     case 6:
-        return dst[3];
+        out[0] = out[1] = out[2] = out[3] = dst[3];
+        return;
     default:
-        return 255 - dst[3];
+        out[0] = out[1] = out[2] = out[3] = 255 - dst[3];
+        return;
     }
 }
 
@@ -236,15 +249,16 @@ void WritePixel(int x, int y, GXColor c)
     const uint32_t bm = d.blend;
     if (bm & 1)
     {
-        const uint32_t srcF = bm >> 8 & 7, dstF = bm >> 5 & 7;
-        for (int ch = 0; ch < 4; ++ch)
-        {
-            if (bm >> 11 & 1)
+        if (bm >> 11 & 1)
+            for (int ch = 0; ch < 4; ++ch)
                 out[ch] = Clamp8(dst[ch] - src[ch]);
-            else
-                out[ch] = Clamp8((src[ch] * Factor(srcF, true, src, dst, ch) +
-                                  dst[ch] * Factor(dstF, false, src, dst, ch) + 127) /
-                                 255);
+        else
+        {
+            int sf[4], df[4];
+            Factors(bm >> 8, true, src, dst, sf);
+            Factors(bm >> 5, false, src, dst, df);
+            for (int ch = 0; ch < 4; ++ch)
+                out[ch] = Clamp8((src[ch] * sf[ch] + dst[ch] * df[ch] + 127) / 255);
         }
     }
     else if (bm >> 1 & 1)
@@ -261,6 +275,25 @@ void WritePixel(int x, int y, GXColor c)
     }
     if ((bm >> 4 & 1) && d.hasAlpha)
         px[3] = uint8_t(out[3]);
+}
+
+// The draw's two alpha comparisons of `a`, combined by its operation.
+bool AlphaComparePasses(int a)
+{
+    const uint32_t ac = g_draw.alphaCompare;
+    const bool p0 = AlphaPasses(ac >> 16, a, int(ac & 255));
+    const bool p1 = AlphaPasses(ac >> 19, a, int(ac >> 8 & 255));
+    switch (ac >> 22 & 3)
+    {
+    case 0:
+        return p0 && p1;
+    case 1:
+        return p0 || p1;
+    case 2:
+        return p0 != p1;
+    default:
+        return p0 == p1;
+    }
 }
 
 struct Vtx
@@ -413,26 +446,7 @@ void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2, const GXCol
             stored = z;
     }
     const GXColor out = flat ? *flat : ShadeStages(v, l0, l1, l2);
-    const uint32_t ac = d.alphaCompare;
-    const bool p0 = AlphaPasses(ac >> 16, out.a, int(ac & 255));
-    const bool p1 = AlphaPasses(ac >> 19, out.a, int(ac >> 8 & 255));
-    bool pass;
-    switch (ac >> 22 & 3)
-    {
-    case 0:
-        pass = p0 && p1;
-        break;
-    case 1:
-        pass = p0 || p1;
-        break;
-    case 2:
-        pass = p0 != p1;
-        break;
-    default:
-        pass = p0 == p1;
-        break;
-    }
-    if (!pass)
+    if (!AlphaComparePasses(out.a))
         return;
     if (zOn && !d.zBefore)
     {
@@ -535,13 +549,18 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
         flatColor = Evaluate(*d.state, in);
         flat = &flatColor;
     }
+    // A flat triangle without a depth test whose colour passes the alpha compare goes straight to the
+    // frame: nothing else a pixel does depends on where it is.
+    const bool direct = flat && !(d.zmode & 1) && AlphaComparePasses(flatColor.a);
     const float inv = 1.0f / float(area);
     for (int y = y0; y < y1; ++y)
     {
         int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
         for (int x = x0; x < x1; ++x)
         {
-            if ((e[0] | e[1] | e[2]) >= 0)
+            if ((e[0] | e[1] | e[2]) >= 0 && direct)
+                WritePixel(x, y, flatColor);
+            else if ((e[0] | e[1] | e[2]) >= 0)
             {
                 // The weights without the bias of the edges that do not take their centres.
                 Shade(x, y, v, float(e[0] + bias[0]) * inv, float(e[1] + bias[1]) * inv,
