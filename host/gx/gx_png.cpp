@@ -35,21 +35,6 @@ void OnPngWarning(png_structp, png_const_charp) {}
 char g_framesFolder[4096];
 bool g_frameWriteFailed; // the first failure is reported; the run goes on without the rest of the frames
 
-void WriteFrame(const GXHostFrameImage& image, uint32_t frame, void*)
-{
-    if (g_frameWriteFailed)
-        return;
-    char path[sizeof(g_framesFolder) + 32];
-    snprintf(path, sizeof(path), "%s/frame_%05u.png", g_framesFolder, frame);
-    std::string error;
-    if (!GXHostWritePng(path, &image.rgb[0][0][0], GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT,
-                        sizeof(image.rgb[0]), &error))
-    {
-        g_frameWriteFailed = true;
-        fprintf(stderr, "brandvell: cannot write the frame '%s': %s; no further frames are written\n", path,
-                error.c_str());
-    }
-}
 } // namespace
 
 bool GXHostWritePng(const char* path, const uint8_t* rgb, int width, int height, size_t rowBytes,
@@ -169,6 +154,22 @@ bool GXHostSetFramesPngFolder(const char* dir)
     snprintf(g_framesFolder, sizeof(g_framesFolder), "%s", dir);
     g_frameWriteFailed = false;
     GXHostRasterEnable(true);
-    GXHostSetFrameSink(WriteFrame, nullptr);
     return true;
+}
+
+void GXHostWriteFramePng(uint32_t flip)
+{
+    if (g_frameWriteFailed || !g_framesFolder[0])
+        return;
+    char path[sizeof(g_framesFolder) + 32];
+    snprintf(path, sizeof(path), "%s/frame_%05u.png", g_framesFolder, flip);
+    std::string error;
+    const GXHostFrameImage& image = GXHostLastFrameImage();
+    if (!GXHostWritePng(path, &image.rgb[0][0][0], GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT,
+                        sizeof(image.rgb[0]), &error))
+    {
+        g_frameWriteFailed = true;
+        fprintf(stderr, "brandvell: cannot write the frame '%s': %s; no further frames are written\n", path,
+                error.c_str());
+    }
 }

@@ -110,8 +110,13 @@ void PrintMemory(uint32_t flips)
     fflush(stdout);
 }
 
+bool s_framesPng;
+
 void AtFlip(uint32_t flips)
 {
+    // The back end waits for the pipe to read its frame up to the display copy before it flips.
+    if (s_framesPng)
+        GXHostWriteFramePng(flips);
     for (uint32_t flip : s_memoryFlips)
     {
         if (flip == flips)
@@ -197,7 +202,8 @@ int main(int argc, char** argv)
         VIHostSetFlipLimit(options.frames);
     s_consoleLines = options.consoleLines;
     s_memoryFlips = options.memoryFlips;
-    if (!s_consoleLines.empty() || !s_memoryFlips.empty())
+    s_framesPng = !options.framesPngDir.empty();
+    if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_framesPng)
         VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(PrintClientSummary);

@@ -634,24 +634,26 @@ TEST_F(GXRasterTest, DisplayCopiesTakeTheFramesImageAndClearIt)
     EXPECT_EQ(GXHostRasterFrameCount(), 2u);
 }
 
-TEST_F(GXRasterTest, FramesAsPngDecodeToTheirImage)
+TEST_F(GXRasterTest, FramesAsPngAreTheLastDisplayCopysImageAtEachFlip)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "gx_raster_frames" / "a" / "b";
     std::filesystem::remove_all(dir.parent_path().parent_path());
     ASSERT_TRUE(GXHostSetFramesPngFolder(dir.c_str()));
+    GXHostWriteFramePng(1); // before any copy: black
     Rect(3, 4, 5, 6, {40, 50, 60, 255});
-    CopyDisplay(false);
     CopyDisplay(true);
     Done();
+    GXHostWriteFramePng(2);
     std::vector<uint8_t> rgb;
     int w = 0, h = 0;
     std::string error;
     ASSERT_TRUE(GXHostReadPng((dir / "frame_00001.png").c_str(), &rgb, &w, &h, &error)) << error;
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
+    EXPECT_EQ(rgb, std::vector<uint8_t>(rgb.size(), 0));
+    ASSERT_TRUE(GXHostReadPng((dir / "frame_00002.png").c_str(), &rgb, &w, &h, &error)) << error;
     EXPECT_EQ(0, memcmp(rgb.data(), GXHostLastFrameImage().rgb, rgb.size()));
     EXPECT_EQ(rgb[(size_t(4) * 640 + 3) * 3 + 1], 50);
-    EXPECT_TRUE(std::filesystem::exists(dir / "frame_00002.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "frame_00003.png"));
     // A folder under a file cannot be made.
     EXPECT_FALSE(GXHostSetFramesPngFolder((dir / "frame_00001.png" / "x").c_str()));
