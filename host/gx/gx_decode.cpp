@@ -418,6 +418,8 @@ void WriteBP(uint8_t addr, uint32_t value, StepOut* out)
     case 0x52:
         if (value & (1u << 14)) // a display copy: the frame's flip
             g_frameEnds = true;
+        if (Raster_On())
+            Raster_Copy(g_state);
         break;
     default:
         if (addr >= 0xE0 && addr <= 0xE7)
@@ -705,6 +707,20 @@ Step Draw(const uint8_t* b, uint8_t depth)
                     }
                 }
             }
+        }
+    }
+    // The rasteriser colours quads and triangles of the 2-D path's format, a primitive at a time.
+    const uint8_t primitive = op & 0xF8;
+    if (Raster_On() && fmt == 7 && L.size > 0 &&
+        (primitive == GX_CMD_DRAW_QUADS || primitive == GX_CMD_DRAW_TRIANGLES) && Raster_BeginDraw(g_state))
+    {
+        const uint32_t per = primitive == GX_CMD_DRAW_QUADS ? 4 : 3;
+        GXHostVertex prim[4];
+        for (uint32_t first = 0; first + per <= count; first += per)
+        {
+            for (uint32_t k = 0; k < per; ++k)
+                FillVertex(L, data + size_t(first + k) * L.size, arrays, &prim[k]);
+            Raster_Primitive(prim, int(per));
         }
     }
     uint32_t firstVertex = UINT32_MAX;

@@ -5,6 +5,7 @@
 // CPU's own thread; threaded progress moves it on a worker, one slice per interrupt, so that everything
 // both sides share is handed over with the simulated processor.
 #include "host/gx/gx_internal.h"
+#include "host/gx/gx_raster.h"
 #include "host/os/os_control.h"
 
 #include <algorithm>
@@ -1011,6 +1012,8 @@ void GXHostResetForTest()
     OSInitCond(&g_progressCond);
     OSHostSetSleepHook(nullptr);
     Decode_Reset();
+    GXHostRasterEnable(false);
+    GXHostSetFrameSink(nullptr, nullptr);
     GXHostSetRecording(0);
     ResetGpuRanges();
 }

@@ -50,4 +50,15 @@ void Decode_RecordFault(GXHostFaultKind kind, uint8_t opcode, uint8_t depth, uin
 void Decode_ReserveWrap(uint32_t ringSize);
 void Decode_Reset();
 uint16_t Decode_DrawSyncToken();
+
+// ---- the rasteriser ------------------------------------------------------------------------------
+
+bool Raster_On();
+// Takes a draw's set-up from the state; false when the draw is not one the rasteriser colours. The
+// state must stay as it is until the draw's last primitive.
+bool Raster_BeginDraw(const GXHostState& state);
+// One quad (4 vertices) or triangle (3) of the draw begun.
+void Raster_Primitive(const GXHostVertex* vertices, int count);
+// BP 0x52 was written: a display copy or a copy into a texture, and its clear.
+void Raster_Copy(const GXHostState& state);
 } // namespace gx_internal

@@ -160,7 +160,7 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
             arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console" ||
-            arg == "--memory" || arg == "--sound-wav")
+            arg == "--memory" || arg == "--sound-wav" || arg == "--frames-png")
         {
             if (i + 1 >= argc)
             {
@@ -205,6 +205,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 options->drawLogFile = value;
             else if (arg == "--sound-wav")
                 options->soundWavFile = value;
+            else if (arg == "--frames-png")
+                options->framesPngDir = value;
             else
             {
                 char* end = nullptr;

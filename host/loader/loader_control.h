@@ -37,6 +37,7 @@ struct LoaderOptions
     std::string inputFile;
     std::string telemetryFile; // the local file telemetry writes to; none: telemetry stays off
     std::string drawLogFile;   // the file the 2-D draw log is written to; none: it is not written
+    std::string framesPngDir;  // the folder each display copy's image is written to as PNG; none: not written
     std::string soundWavFile;  // the run's PCM as a 32 kHz stereo 16-bit WAV file; none: not written
     int frames = 0;            // 0: no limit
     std::vector<LoaderFault> faults;

@@ -8,6 +8,7 @@
 #include "host/ax/ax_control.h"
 #include "host/dvd/dvd_control.h"
 #include "host/gx/gx_control.h"
+#include "host/gx/gx_png.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
@@ -109,8 +110,13 @@ void PrintMemory(uint32_t flips)
     fflush(stdout);
 }
 
+bool s_framesPng;
+
 void AtFlip(uint32_t flips)
 {
+    // The back end waits for the pipe to read its frame up to the display copy before it flips.
+    if (s_framesPng)
+        GXHostWriteFramePng(flips);
     for (uint32_t flip : s_memoryFlips)
     {
         if (flip == flips)
@@ -134,7 +140,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: %s\n", error.c_str());
         fprintf(stderr,
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--console FLIP:TEXT]... [--memory FLIP]... "
+                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--frames-png DIR] [--console "
+                "FLIP:TEXT]... [--memory FLIP]... "
                 "[--] "
                 "+set ...\n");
         return 2;
@@ -186,11 +193,17 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: cannot write the draw log '%s'\n", options.drawLogFile.c_str());
         return 2;
     }
+    if (!options.framesPngDir.empty() && !GXHostSetFramesPngFolder(options.framesPngDir.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot write the frames to '%s'\n", options.framesPngDir.c_str());
+        return 2;
+    }
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     s_consoleLines = options.consoleLines;
     s_memoryFlips = options.memoryFlips;
-    if (!s_consoleLines.empty() || !s_memoryFlips.empty())
+    s_framesPng = !options.framesPngDir.empty();
+    if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_framesPng)
         VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(PrintClientSummary);

@@ -79,6 +79,18 @@ TEST_F(LoaderTest, TheDrawLogOptionNamesItsFile)
     EXPECT_EQ(error, "--draw-log needs a value");
 }
 
+TEST_F(LoaderTest, TheFramesPngOptionNamesItsFolder)
+{
+    std::string a0 = "brandvell", a1 = "--frames-png", a2 = "frames", a3 = "+quit";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(4, argv, &options, &error), 3);
+    EXPECT_EQ(options.framesPngDir, "frames");
+    EXPECT_EQ(Loader_ParseOptions(2, argv, &options, &error), -1);
+    EXPECT_EQ(error, "--frames-png needs a value");
+}
+
 TEST_F(LoaderTest, ConsoleLinesNeedAFlipAndOneLineOfText)
 {
     struct Case

@@ -1,0 +1,74 @@
+// Reads arbitrary bytes as a texture record the rasteriser's texture unit meets: a format (one the decoder
+// reads or another), a size, a level count, the sampler's wrap modes and filter, sample positions, and the
+// image bytes, held in a buffer of exactly their size. Every level the record names is decoded texel by
+// texel (a grid of them for large levels) and sampled at the positions, point and bilinear.
+#include "host/gx/gx_texdecode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+constexpr uint8_t FORMATS[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4,  GX_TF_IA8, GX_TF_RGB565,
+                               GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR, GX_TF_C8,  GX_TF_A8};
+constexpr size_t HEADER_BYTES = 8;
+constexpr int SAMPLES = 4;
+constexpr int GRID = 48; // texels across and down a large level that are decoded
+
+volatile uint32_t g_sink; // keeps the decoded values alive
+
+void Use(GXColor c)
+{
+    g_sink = g_sink + c.r + c.g + c.b + c.a;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < HEADER_BYTES + SAMPLES * 8)
+        return 0;
+    const uint8_t format = data[0] < sizeof(FORMATS) ? FORMATS[data[0]] : data[0];
+    const uint16_t width = uint16_t((data[1] << 8 | data[2]) % 1025);
+    const uint16_t height = uint16_t((data[3] << 8 | data[4]) % 1025);
+    const uint32_t levels = data[5] % 16;
+    const uint8_t wrapS = data[6] & 3, wrapT = data[6] >> 2 & 3; // 3 is no mode: clamped like 0
+    const bool bilinear = data[6] >> 4 & 1;
+    float positions[SAMPLES][2];
+    memcpy(positions, data + HEADER_BYTES, sizeof(positions));
+    const size_t imageStart = HEADER_BYTES + sizeof(positions);
+    std::vector<uint8_t> image(data + imageStart, data + size);
+    const GXHostTexture base = {image.data(), uint32_t(image.size()), width, height, format, wrapS, wrapT};
+
+    GXHostTexFormatKnown(format);
+    GXHostTexLevelBytes(format, width, height);
+    for (uint32_t l = 0; l <= levels; ++l)
+    {
+        GXHostTexture level;
+        if (!GXHostTexLevel(base, l, &level))
+        {
+            if (l == 0)
+            {
+                // The record as it stands, sampled even when its size or format leaves nothing to read.
+                for (const float* p : positions)
+                    Use(GXHostSampleTexture(base, p[0], p[1], bilinear));
+            }
+            break;
+        }
+        const uint32_t stepX = level.width > GRID ? level.width / GRID : 1;
+        const uint32_t stepY = level.height > GRID ? level.height / GRID : 1;
+        for (uint32_t y = 0; y < level.height; y += stepY)
+            for (uint32_t x = 0; x < level.width; x += stepX)
+                Use(GXHostDecodeTexel(level, x, y));
+        Use(GXHostDecodeTexel(level, level.width - 1u, level.height - 1u));
+        for (const float* p : positions)
+        {
+            Use(GXHostSampleTexture(level, p[0], p[1], bilinear));
+            Use(GXHostSampleTexture(level, p[0] * float(level.width), p[1] * float(level.height), !bilinear));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,806 @@
+// The software rasteriser of the 2-D path over the decoded state. Plain float arithmetic for positions,
+// coordinates and weights; coverage in integers of sixteenths of a pixel with one fill rule (pixel
+// centres, top-left edges); integer arithmetic for texels, stages and blending: a frame has the same
+// pixels on every x86-64.
+#include "host/gx/gx_raster.h"
+
+#include "host/gx/gx_internal.h"
+#include "host/gx/gx_texdecode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace
+{
+constexpr int W = GX_HOST_EFB_WIDTH, H = GX_HOST_EFB_HEIGHT;
+// The pipe's screen coordinates start 342 pixels up and left of the frame buffer's first pixel.
+constexpr int SCREEN_ORIGIN = 342;
+constexpr float SCREEN_BIAS = float(SCREEN_ORIGIN);
+constexpr uint32_t MTX_IDENTITY = 60; // the texture matrix index of the console library's identity
+
+struct Efb
+{
+    uint8_t color[H][W][4];
+    uint32_t depth[H][W];
+};
+Efb g_efb;
+GXHostFrameImage g_image;
+bool g_enabled;
+uint32_t g_frames;
+uint32_t g_draws;
+GXHostFrameSink g_sink;
+void* g_sinkUser;
+
+// ---- a draw's set-up -------------------------------------------------------------------------------
+
+struct TexGen
+{
+    bool used;
+    bool fromPosition; // the row's input: position (x, y, z, 1) or a vertex coordinate (s, t, 1, 1)
+    uint8_t texCoord;  // the vertex coordinate
+    float scale[2];    // texels per unit of s and t
+};
+
+struct StageTex
+{
+    bool enabled;
+    bool readable;
+    bool bilinear;
+    uint8_t coord;
+    GXHostTexture tex;
+};
+
+struct DrawSetup
+{
+    const GXHostState* state;
+    float proj[6];
+    float viewport[6]; // scale x, y, z; offset x, y, z
+    int clip[4];       // x0, y0, x1, y1 (exclusive) in the frame buffer
+    int offset[2];     // the scissor offset
+    int numTexGens;
+    TexGen gens[8];
+    int stages;
+    StageTex stage[16];
+    int indStages;
+    StageTex ind[4];
+    bool anyIndirect;
+    int numColors;
+    uint32_t blend;
+    uint32_t alphaCompare;
+    uint32_t zmode;
+    bool zBefore;
+    bool hasAlpha;
+    uint32_t constAlpha;
+};
+DrawSetup g_draw;
+
+// The stages' results of a draw by their inputs: texels and colours repeat across a 2-D frame, and the
+// evaluator follows every stage's registers on each call. Entries of earlier draws (another generation)
+// are stale.
+constexpr int TEV_CACHE_ENTRIES = 4096;
+struct TevCacheEntry
+{
+    uint32_t generation;
+    GXColor out;
+    GXHostTevInput in;
+};
+TevCacheEntry g_tevCache[TEV_CACHE_ENTRIES];
+uint32_t g_tevGeneration = 1;
+
+float XfFloat(const GXHostState& s, int reg)
+{
+    float f;
+    memcpy(&f, &s.xf[reg], 4);
+    return f;
+}
+
+float MemFloat(const GXHostState& s, uint32_t word)
+{
+    float f;
+    memcpy(&f, &s.xfMemory[word], 4);
+    return f;
+}
+
+StageTex TextureOf(const GXHostState& s, int map, int coord)
+{
+    StageTex t = {};
+    t.enabled = true;
+    t.coord = uint8_t(coord & 7);
+    const GXHostTexMap& m = s.texMaps[map & 7];
+    if (!m.loaded || !GXHostTexFormatKnown(m.format) || m.width == 0 || m.height == 0)
+        return t;
+    const uint32_t bytes = GXHostTexLevelBytes(m.format, m.width, m.height);
+    const auto* image = static_cast<const uint8_t*>(GXHostHostPointer(m.image, bytes));
+    if (!image)
+        return t;
+    t.readable = true;
+    t.tex = {image, bytes, m.width, m.height, m.format, m.wrapS, m.wrapT};
+    // Only the largest level is sampled, through the magnification filter: the 2-D path draws its images
+    // at about their size.
+    t.bilinear = m.magFilt == GX_LINEAR;
+    return t;
+}
+
+// ---- per pixel ---------------------------------------------------------------------------------------
+
+bool AlphaPasses(uint32_t func, int a, int ref)
+{
+    switch (func & 7)
+    {
+    case 0:
+        return false;
+    case 1:
+        return a < ref;
+    case 2:
+        return a == ref;
+    case 3:
+        return a <= ref;
+    case 4:
+        return a > ref;
+    case 5:
+        return a != ref;
+    case 6:
+        return a >= ref;
+    default:
+        return true;
+    }
+}
+
+bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
+{
+    return AlphaPasses(func, int(z), int(stored));
+}
+
+// The four channels' factor `f`: for the source, 2 and 3 name the destination's colour; for the
+// destination, the source's.
+inline void Factors(uint32_t f, bool isSource, const int src[4], const int dst[4], int out[4])
+{
+    const int* other = isSource ? dst : src;
+    switch (f & 7)
+    {
+    case 0:
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    case 1:
+        out[0] = out[1] = out[2] = out[3] = 255;
+        return;
+    case 2:
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = other[ch];
+        return;
+    case 3:
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = 255 - other[ch];
+        return;
+    case 4:
+        out[0] = out[1] = out[2] = out[3] = src[3];
+        return;
+    case 5:
+        out[0] = out[1] = out[2] = out[3] = 255 - src[3];
+        return;
+    case 6:
+        out[0] = out[1] = out[2] = out[3] = dst[3];
+        return;
+    default:
+        out[0] = out[1] = out[2] = out[3] = 255 - dst[3];
+        return;
+    }
+}
+
+int Logic(uint32_t op, int s, int d)
+{
+    switch (op & 15)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return s & d;
+    case 2:
+        return s & ~d;
+    case 3:
+        return s;
+    case 4:
+        return ~s & d;
+    case 5:
+        return d;
+    case 6:
+        return s ^ d;
+    case 7:
+        return s | d;
+    case 8:
+        return ~(s | d);
+    case 9:
+        return ~(s ^ d);
+    case 10:
+        return ~d;
+    case 11:
+        return s | ~d;
+    case 12:
+        return ~s;
+    case 13:
+        return ~s | d;
+    case 14:
+        return ~(s & d);
+    default:
+        return 255;
+    }
+}
+
+inline int Clamp8(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+inline int RoundToByte(float v)
+{
+    return !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : int(v + 0.5f);
+}
+
+void WritePixel(int x, int y, GXColor c)
+{
+    const DrawSetup& d = g_draw;
+    uint8_t* px = g_efb.color[y][x];
+    const int src[4] = {c.r, c.g, c.b, c.a};
+    // Without an alpha channel the frame's alpha is one: colour writes keep it so.
+    const int dst[4] = {px[0], px[1], px[2], d.hasAlpha ? px[3] : 255};
+    int out[4] = {src[0], src[1], src[2], src[3]};
+    const uint32_t bm = d.blend;
+    if (bm & 1)
+    {
+        if (bm >> 11 & 1)
+            for (int ch = 0; ch < 4; ++ch)
+                out[ch] = Clamp8(dst[ch] - src[ch]);
+        else
+        {
+            int sf[4], df[4];
+            Factors(bm >> 8, true, src, dst, sf);
+            Factors(bm >> 5, false, src, dst, df);
+            for (int ch = 0; ch < 4; ++ch)
+                out[ch] = Clamp8((src[ch] * sf[ch] + dst[ch] * df[ch] + 127) / 255);
+        }
+    }
+    else if (bm >> 1 & 1)
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = Logic(bm >> 12, src[ch], dst[ch]) & 255;
+    if (d.constAlpha >> 8 & 1)
+        out[3] = int(d.constAlpha & 255);
+    if (bm >> 3 & 1)
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = uint8_t(out[ch]);
+        if (!d.hasAlpha)
+            px[3] = 255;
+    }
+    if ((bm >> 4 & 1) && d.hasAlpha)
+        px[3] = uint8_t(out[3]);
+}
+
+// The draw's two alpha comparisons of `a`, combined by its operation.
+bool AlphaComparePasses(int a)
+{
+    const uint32_t ac = g_draw.alphaCompare;
+    const bool p0 = AlphaPasses(ac >> 16, a, int(ac & 255));
+    const bool p1 = AlphaPasses(ac >> 19, a, int(ac >> 8 & 255));
+    switch (ac >> 22 & 3)
+    {
+    case 0:
+        return p0 && p1;
+    case 1:
+        return p0 || p1;
+    case 2:
+        return p0 != p1;
+    default:
+        return p0 == p1;
+    }
+}
+
+struct Vtx
+{
+    float x, y, z;
+    float color[2][4];
+    float tex[8][2]; // texels
+};
+
+void TransformVertex(const GXHostVertex& in, Vtx* out)
+{
+    const DrawSetup& d = g_draw;
+    const GXHostState& s = *d.state;
+    const uint32_t base = uint32_t(in.posMtx & 63) * 4;
+    float eye[3];
+    for (int r = 0; r < 3; ++r)
+        eye[r] = MemFloat(s, base + 4 * r) * in.pos[0] + MemFloat(s, base + 4 * r + 1) * in.pos[1] +
+                 MemFloat(s, base + 4 * r + 2) * in.pos[2] + MemFloat(s, base + 4 * r + 3);
+    const float cx = d.proj[0] * eye[0] + d.proj[1];
+    const float cy = d.proj[2] * eye[1] + d.proj[3];
+    const float cz = d.proj[4] * eye[2] + d.proj[5];
+    out->x = cx * d.viewport[0] + d.viewport[3] - SCREEN_BIAS - float(d.offset[0]);
+    out->y = cy * d.viewport[1] + d.viewport[4] - SCREEN_BIAS - float(d.offset[1]);
+    out->z = cz * d.viewport[2] + d.viewport[5];
+    for (int c = 0; c < 2; ++c)
+    {
+        const GXColor rc = GXHostRasterColor(s, c, in.color);
+        out->color[c][0] = rc.r;
+        out->color[c][1] = rc.g;
+        out->color[c][2] = rc.b;
+        out->color[c][3] = rc.a;
+    }
+    for (int n = 0; n < d.numTexGens; ++n)
+    {
+        const TexGen& g = d.gens[n];
+        if (!g.used)
+        {
+            out->tex[n][0] = out->tex[n][1] = 0.0f;
+            continue;
+        }
+        const float src[4] = {g.fromPosition ? in.pos[0] : in.tex[g.texCoord][0],
+                              g.fromPosition ? in.pos[1] : in.tex[g.texCoord][1],
+                              g.fromPosition ? in.pos[2] : 1.0f, 1.0f};
+        float st[2];
+        const uint32_t m = in.texMtx[n] & 63;
+        if (m == MTX_IDENTITY)
+        {
+            st[0] = src[0];
+            st[1] = src[1];
+        }
+        else
+            for (int r = 0; r < 2; ++r)
+                st[r] = MemFloat(s, m * 4 + 4 * r) * src[0] + MemFloat(s, m * 4 + 4 * r + 1) * src[1] +
+                        MemFloat(s, m * 4 + 4 * r + 2) * src[2] + MemFloat(s, m * 4 + 4 * r + 3) * src[3];
+        out->tex[n][0] = st[0] * g.scale[0];
+        out->tex[n][1] = st[1] * g.scale[1];
+    }
+}
+
+// The key is what the draw's stages read: the texels of its stages and the two colours (the rest of the
+// input stays zero).
+GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
+{
+    const int stages = g_draw.stages;
+    uint64_t raster;
+    memcpy(&raster, in.raster, sizeof(raster));
+    uint64_t h = (0x9E3779B97F4A7C15ull ^ raster) * 0xBF58476D1CE4E5B9ull;
+    for (int st = 0; st < stages; ++st)
+    {
+        uint32_t texel;
+        memcpy(&texel, &in.texel[st], sizeof(texel));
+        h = (h ^ texel) * 0xBF58476D1CE4E5B9ull;
+    }
+    TevCacheEntry& e = g_tevCache[(h ^ h >> 29) % TEV_CACHE_ENTRIES];
+    if (e.generation == g_tevGeneration && memcmp(e.in.raster, in.raster, sizeof(in.raster)) == 0 &&
+        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0)
+        return e.out;
+    e.generation = g_tevGeneration;
+    e.in = in;
+    e.out = GXHostEvaluateTev(s, in);
+    return e.out;
+}
+
+// What the stages give at weights l0-l2 of the triangle v: its colours and coordinates interpolated, its
+// textures sampled.
+GXColor ShadeStages(const Vtx* v, float l0, float l1, float l2)
+{
+    const DrawSetup& d = g_draw;
+    const GXHostState& s = *d.state;
+    auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
+    GXHostTevInput in;
+    memset(&in, 0, sizeof(in));
+    for (int c = 0; c < d.numColors && c < 2; ++c)
+        in.raster[c] = {uint8_t(RoundToByte(lerp(v[0].color[c][0], v[1].color[c][0], v[2].color[c][0]))),
+                        uint8_t(RoundToByte(lerp(v[0].color[c][1], v[1].color[c][1], v[2].color[c][1]))),
+                        uint8_t(RoundToByte(lerp(v[0].color[c][2], v[1].color[c][2], v[2].color[c][2]))),
+                        uint8_t(RoundToByte(lerp(v[0].color[c][3], v[1].color[c][3], v[2].color[c][3])))};
+    auto coordAt = [&](int n, float* st)
+    {
+        st[0] = lerp(v[0].tex[n][0], v[1].tex[n][0], v[2].tex[n][0]);
+        st[1] = lerp(v[0].tex[n][1], v[1].tex[n][1], v[2].tex[n][1]);
+    };
+    GXColor indirect[4] = {};
+    for (int i = 0; i < d.indStages; ++i)
+        if (d.ind[i].readable)
+        {
+            float st[2];
+            coordAt(d.ind[i].coord, st);
+            indirect[i] = GXHostSampleTexture(d.ind[i].tex, st[0], st[1], d.ind[i].bilinear);
+        }
+    for (int st = 0; st < d.stages; ++st)
+    {
+        const StageTex& t = d.stage[st];
+        if (!t.enabled)
+            continue;
+        if (!t.readable)
+        {
+            in.texel[st] = {255, 255, 255, 255};
+            continue;
+        }
+        float c[2];
+        coordAt(t.coord, c);
+        if (d.anyIndirect)
+        {
+            float ds, dt;
+            GXHostIndirectOffset(s, st, indirect[s.bp[0x10 + st] & 3], &ds, &dt);
+            c[0] += ds;
+            c[1] += dt;
+        }
+        in.texel[st] = GXHostSampleTexture(t.tex, c[0], c[1], t.bilinear);
+    }
+    return Evaluate(s, in);
+}
+
+// One pixel at barycentric weights l0-l2 of the triangle v; `flat`, when set, is the stages' result for
+// every pixel of a triangle whose stages read nothing that varies across it.
+void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2, const GXColor* flat)
+{
+    const DrawSetup& d = g_draw;
+    auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
+    const bool zOn = d.zmode & 1, zUpdate = d.zmode >> 4 & 1;
+    const float zf = zOn ? lerp(v[0].z, v[1].z, v[2].z) : 0.0f;
+    const uint32_t z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
+    uint32_t& stored = g_efb.depth[y][x];
+    if (zOn && d.zBefore)
+    {
+        if (!DepthPasses(d.zmode >> 1, z, stored))
+            return;
+        if (zUpdate)
+            stored = z;
+    }
+    const GXColor out = flat ? *flat : ShadeStages(v, l0, l1, l2);
+    if (!AlphaComparePasses(out.a))
+        return;
+    if (zOn && !d.zBefore)
+    {
+        if (!DepthPasses(d.zmode >> 1, z, stored))
+            return;
+        if (zUpdate)
+            stored = z;
+    }
+    WritePixel(x, y, out);
+}
+
+// Positions in sixteenths of a pixel, as the pipe's rasteriser takes them, so that coverage is exact
+// integer arithmetic: two triangles sharing an edge share its pixels, each taken once. Vertices beyond
+// 65,536 pixels are held there.
+constexpr float SNAP_LIMIT = 1048576.0f;
+inline int64_t Snap(float v)
+{
+    float f = v * 16.0f;
+    if (!(f > -SNAP_LIMIT))
+        f = -SNAP_LIMIT;
+    else if (f > SNAP_LIMIT)
+        f = SNAP_LIMIT;
+    return int64_t(std::floor(f + 0.5f));
+}
+
+inline int64_t FloorDiv16(int64_t v)
+{
+    return v >= 0 ? v / 16 : -((15 - v) / 16);
+}
+
+// Whether the stages read nothing that varies across the triangle: no texture, and every colour channel
+// the same at its three vertices.
+bool FlatTriangle(const Vtx* v)
+{
+    const DrawSetup& d = g_draw;
+    for (int st = 0; st < d.stages; ++st)
+        if (d.stage[st].enabled)
+            return false;
+    for (int c = 0; c < d.numColors && c < 2; ++c)
+        if (memcmp(v[0].color[c], v[1].color[c], sizeof(v[0].color[c])) != 0 ||
+            memcmp(v[0].color[c], v[2].color[c], sizeof(v[0].color[c])) != 0)
+            return false;
+    return true;
+}
+
+void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
+{
+    const DrawSetup& d = g_draw;
+    Vtx v[3] = {a, b, c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        X[i] = Snap(v[i].x);
+        Y[i] = Snap(v[i].y);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return;
+    // Wound either way: the rasteriser draws both faces of the 2-D path.
+    if (area < 0)
+    {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int x0 = int(std::max<int64_t>(FloorDiv16(minX), d.clip[0]));
+    const int x1 = int(std::min<int64_t>(FloorDiv16(maxX) + 1, d.clip[2]));
+    const int y0 = int(std::max<int64_t>(FloorDiv16(minY), d.clip[1]));
+    const int y1 = int(std::min<int64_t>(FloorDiv16(maxY) + 1, d.clip[3]));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Edge i runs from vertex i + 1 to i + 2; e_i(p) is twice the area p makes with it, positive inside.
+    // Pixel centres on an edge count for top edges (level, running right in this y-down winding) and
+    // left ones (running up); on any other edge they belong to the neighbour.
+    int64_t stepX[3], stepY[3], rowStart[3], bias[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const int p = (i + 1) % 3, q = (i + 2) % 3;
+        const int64_t dx = X[q] - X[p], dy = Y[q] - Y[p];
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        stepX[i] = -dy * 16;
+        stepY[i] = dx * 16;
+        const int64_t cx = int64_t(x0) * 16 + 8, cy = int64_t(y0) * 16 + 8;
+        bias[i] = topLeft ? 0 : 1;
+        rowStart[i] = dx * (cy - Y[p]) - dy * (cx - X[p]) - bias[i];
+    }
+    GXColor flatColor;
+    const GXColor* flat = nullptr;
+    if (FlatTriangle(v))
+    {
+        GXHostTevInput in;
+        memset(&in, 0, sizeof(in));
+        for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+            in.raster[ch] = {uint8_t(RoundToByte(v[0].color[ch][0])), uint8_t(RoundToByte(v[0].color[ch][1])),
+                             uint8_t(RoundToByte(v[0].color[ch][2])),
+                             uint8_t(RoundToByte(v[0].color[ch][3]))};
+        flatColor = Evaluate(*d.state, in);
+        flat = &flatColor;
+    }
+    // A flat triangle without a depth test whose colour passes the alpha compare goes straight to the
+    // frame: nothing else a pixel does depends on where it is.
+    const bool direct = flat && !(d.zmode & 1) && AlphaComparePasses(flatColor.a);
+    const float inv = 1.0f / float(area);
+    for (int y = y0; y < y1; ++y)
+    {
+        int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
+        for (int x = x0; x < x1; ++x)
+        {
+            if ((e[0] | e[1] | e[2]) >= 0 && direct)
+                WritePixel(x, y, flatColor);
+            else if ((e[0] | e[1] | e[2]) >= 0)
+            {
+                // The weights without the bias of the edges that do not take their centres.
+                Shade(x, y, v, float(e[0] + bias[0]) * inv, float(e[1] + bias[1]) * inv,
+                      float(e[2] + bias[2]) * inv, flat);
+            }
+            for (int i = 0; i < 3; ++i)
+                e[i] += stepX[i];
+        }
+        for (int i = 0; i < 3; ++i)
+            rowStart[i] += stepY[i];
+    }
+}
+
+void Fill(int x0, int y0, int x1, int y1, const uint8_t color[4], uint32_t depth)
+{
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > W ? W : x1;
+    y1 = y1 > H ? H : y1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            memcpy(g_efb.color[y][x], color, 4);
+            g_efb.depth[y][x] = depth;
+        }
+}
+
+// The texel (x, y) of an 8 × 4-tiled byte-per-texel texture whose rows of tiles are `stride` 32-byte
+// lines apart.
+inline uint32_t Tiled8x4(uint32_t x, uint32_t y, uint32_t stride)
+{
+    return y / 4 * stride * 32 + x / 8 * 32 + y % 4 * 8 + x % 8;
+}
+} // namespace
+
+// ---- the decoder's hooks -----------------------------------------------------------------------------
+
+bool gx_internal::Raster_On()
+{
+    return g_enabled;
+}
+
+bool gx_internal::Raster_BeginDraw(const GXHostState& s)
+{
+    DrawSetup& d = g_draw;
+    if (s.xf[0x26] != 1) // only the orthographic projection of the 2-D path
+        return false;
+    if ((s.bp[0x00] >> 14 & 3) == 3) // every face culled
+        return false;
+    d.state = &s;
+    for (int i = 0; i < 6; ++i)
+    {
+        d.proj[i] = XfFloat(s, 0x20 + i);
+        d.viewport[i] = XfFloat(s, 0x1A + i);
+    }
+    d.offset[0] = s.scissorOffset[0];
+    d.offset[1] = s.scissorOffset[1];
+    const uint32_t tl = s.bp[0x20], br = s.bp[0x21];
+    d.clip[0] = int(tl >> 12 & 0x7FF) - SCREEN_ORIGIN - d.offset[0];
+    d.clip[1] = int(tl & 0x7FF) - SCREEN_ORIGIN - d.offset[1];
+    d.clip[2] = int(br >> 12 & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[0];
+    d.clip[3] = int(br & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[1];
+    d.clip[0] = d.clip[0] < 0 ? 0 : d.clip[0];
+    d.clip[1] = d.clip[1] < 0 ? 0 : d.clip[1];
+    d.clip[2] = d.clip[2] > W ? W : d.clip[2];
+    d.clip[3] = d.clip[3] > H ? H : d.clip[3];
+    if (d.clip[0] >= d.clip[2] || d.clip[1] >= d.clip[3])
+        return false;
+    d.numTexGens = int(s.xf[0x3F] & 15);
+    d.numTexGens = d.numTexGens > 8 ? 8 : d.numTexGens;
+    for (int n = 0; n < d.numTexGens; ++n)
+    {
+        const uint32_t reg = s.xf[0x40 + n];
+        const uint32_t row = reg >> 7 & 31, type = reg >> 4 & 7;
+        TexGen& g = d.gens[n];
+        g = {};
+        // Regular generations from the position or a vertex coordinate; others give 0.
+        g.used = type == 0 && (row == 0 || (row >= 5 && row <= 12));
+        g.fromPosition = row == 0;
+        g.texCoord = uint8_t(row >= 5 ? row - 5 : 0);
+        for (int k = 0; k < 2; ++k)
+            g.scale[k] = s.texCoordScaleManual[n] ? float(s.texCoordScale[n][k])
+                                                  : float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1);
+    }
+    d.stages = int(s.bp[0x00] >> 10 & 15) + 1;
+    for (int st = 0; st < d.stages; ++st)
+    {
+        const uint32_t order = s.bp[0x28 + st / 2] >> (st & 1 ? 12 : 0);
+        d.stage[st] = {};
+        if (order >> 6 & 1)
+            d.stage[st] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
+    }
+    d.indStages = int(s.bp[0x00] >> 16 & 7);
+    d.indStages = d.indStages > 4 ? 4 : d.indStages;
+    d.anyIndirect = false;
+    for (int i = 0; i < d.indStages; ++i)
+    {
+        const uint32_t order = s.bp[0x27] >> (6 * i);
+        d.ind[i] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
+    }
+    for (int st = 0; st < d.stages; ++st)
+        if (s.bp[0x10 + st] >> 9 & 15)
+            d.anyIndirect = true;
+    d.numColors = int(s.xf[0x09] & 3);
+    d.blend = s.bp[0x41];
+    d.alphaCompare = s.bp[0xF3];
+    d.zmode = s.bp[0x40];
+    d.zBefore = s.bp[0x43] >> 6 & 1;
+    d.hasAlpha = (s.bp[0x43] & 7) == GX_PF_RGBA6_Z24;
+    d.constAlpha = s.bp[0x42];
+    if (++g_tevGeneration == 0) // every entry is stale once the count wraps
+    {
+        memset(g_tevCache, 0, sizeof(g_tevCache));
+        g_tevGeneration = 1;
+    }
+    ++g_draws;
+    return true;
+}
+
+void gx_internal::Raster_Primitive(const GXHostVertex* v, int count)
+{
+    Vtx t[4];
+    for (int i = 0; i < count; ++i)
+        TransformVertex(v[i], &t[i]);
+    Triangle(t[0], t[1], t[2]);
+    if (count == 4)
+        Triangle(t[0], t[2], t[3]);
+}
+
+void gx_internal::Raster_Copy(const GXHostState& s)
+{
+    const uint32_t ctl = s.bp[0x52];
+    const int left = int(s.bp[0x49] & 0x3FF), top = int(s.bp[0x49] >> 10 & 0x3FF);
+    const int width = int(s.bp[0x4A] & 0x3FF) + 1, height = int(s.bp[0x4A] >> 10 & 0x3FF) + 1;
+    auto at = [](int x, int y) -> const uint8_t*
+    {
+        static const uint8_t outside[4] = {0, 0, 0, 255};
+        return x >= 0 && x < W && y >= 0 && y < H ? g_efb.color[y][x] : outside;
+    };
+    if (ctl >> 14 & 1)
+    {
+        // The display copy: the source rectangle from the image's top left; the vertical filter and
+        // scale are not applied.
+        memset(&g_image, 0, sizeof(g_image));
+        for (int y = 0; y < height && y < H; ++y)
+            for (int x = 0; x < width && x < W; ++x)
+                memcpy(g_image.rgb[y][x], at(left + x, top + y), 3);
+        ++g_frames;
+        if (g_sink)
+            g_sink(g_image, g_frames, g_sinkUser);
+    }
+    else
+    {
+        const uint32_t format = (ctl >> 4 & 7) | (ctl >> 3 & 1) << 3;
+        const bool intensity = ctl >> 15 & 1, half = ctl >> 9 & 1;
+        const bool i8 = intensity && format == 1, r8 = !intensity && format == 8;
+        const uint32_t stride = s.bp[0x4D] & 0x3FF;
+        const int dw = half ? width / 2 : width, dh = half ? height / 2 : height;
+        const uint32_t bytes = uint32_t((dh + 3) / 4) * stride * 32;
+        auto* dest = (i8 || r8) && dw > 0 && dh > 0 && bytes > 0
+                         ? static_cast<uint8_t*>(GXHostHostPointer(s.bp[0x4B] << 5, bytes))
+                         : nullptr;
+        if (dest)
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw && uint32_t(x) / 8 < stride; ++x)
+                {
+                    int c[3];
+                    if (half)
+                        for (int ch = 0; ch < 3; ++ch)
+                            c[ch] =
+                                (at(left + 2 * x, top + 2 * y)[ch] + at(left + 2 * x + 1, top + 2 * y)[ch] +
+                                 at(left + 2 * x, top + 2 * y + 1)[ch] +
+                                 at(left + 2 * x + 1, top + 2 * y + 1)[ch] + 2) >>
+                                2;
+                    else
+                        for (int ch = 0; ch < 3; ++ch)
+                            c[ch] = at(left + x, top + y)[ch];
+                    // Intensity as the copy's colour conversion gives it: studio-range luma.
+                    const int v = i8 ? Clamp8(((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16) : c[0];
+                    dest[Tiled8x4(uint32_t(x), uint32_t(y), stride)] = uint8_t(v);
+                }
+    }
+    if (ctl >> 11 & 1)
+    {
+        const uint8_t color[4] = {uint8_t(s.bp[0x4F] & 255), uint8_t(s.bp[0x50] >> 8 & 255),
+                                  uint8_t(s.bp[0x50] & 255),
+                                  uint8_t((s.bp[0x43] & 7) == GX_PF_RGBA6_Z24 ? s.bp[0x4F] >> 8 & 255 : 255)};
+        Fill(left, top, left + width, top + height, color, s.bp[0x51] & GX_HOST_EFB_DEPTH_MAX);
+    }
+}
+
+// ---- controls ------------------------------------------------------------------------------------------
+
+void GXHostRasterEnable(bool enable)
+{
+    g_enabled = enable;
+    if (!enable)
+        return;
+    const uint8_t black[4] = {0, 0, 0, 255};
+    Fill(0, 0, W, H, black, GX_HOST_EFB_DEPTH_MAX);
+    memset(&g_image, 0, sizeof(g_image));
+    g_frames = 0;
+    g_draws = 0;
+}
+
+bool GXHostRasterEnabled()
+{
+    return g_enabled;
+}
+
+void GXHostSetFrameSink(GXHostFrameSink sink, void* user)
+{
+    g_sink = sink;
+    g_sinkUser = user;
+}
+
+GXColor GXHostEfbColor(int x, int y)
+{
+    if (x < 0 || x >= W || y < 0 || y >= H)
+        return {0, 0, 0, 0};
+    const uint8_t* p = g_efb.color[y][x];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+uint32_t GXHostEfbDepth(int x, int y)
+{
+    return x < 0 || x >= W || y < 0 || y >= H ? 0 : g_efb.depth[y][x];
+}
+
+const GXHostFrameImage& GXHostLastFrameImage()
+{
+    return g_image;
+}
+
+uint32_t GXHostRasterFrameCount()
+{
+    return g_frames;
+}
+
+uint32_t GXHostRasterDrawCount()
+{
+    return g_draws;
+}
