@@ -76,16 +76,7 @@ class DrawTest : public PassTest
         calls = {};
         technique.matSetup = nullptr;
         technique.objSetup = TestObjSetup;
-        // Vertex format 7 as start-up leaves it in the register cache.
-        SetCPReg(CP_VAT_A + 7, vat7_a);
-        SetCPReg(CP_VAT_B + 7, vat7_b);
-        SetCPReg(CP_VAT_C + 7, vat7_c);
-        GfxCmdBufSourceState& global = gfxCmdBufSourceState;
-        global.renderTargetWidth = 640;
-        global.renderTargetHeight = 480;
-        global.viewportBehavior = GFX_USE_VIEWPORT_FULL;
-        R_Set2D(&global);
-        isDrawing2D = false;
+        StartTwoD();
         GPCache.Flush();
         GXFlush();
         GXHostClearLog();

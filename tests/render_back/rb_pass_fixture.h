@@ -5,7 +5,10 @@
 #include "tests/render_back/rb_state_fixture.h"
 
 #include "database/xasset.h"
+#include "render_back/rb_draw.h"
 #include "render_back/rb_pass.h"
+#include "vrx/vrx_cache.h"
+#include "vrx/vrx_state.h"
 #include "vrx/vrx_tev.h"
 
 #include <vector>
@@ -87,5 +90,20 @@ class PassTest : public SourceStateTest
         material.textureTable = textures.data();
     }
     const uint64_t* ConstState() const { return gfxCmdBufState.vertexShaderConstState; }
+
+    // The 2-D screen of the back end's global source state over a 640 x 480 frame, no 2-D set-up open,
+    // vertex format 7 as start-up leaves it in the register cache.
+    static void StartTwoD()
+    {
+        SetCPReg(CP_VAT_A + 7, vat7_a);
+        SetCPReg(CP_VAT_B + 7, vat7_b);
+        SetCPReg(CP_VAT_C + 7, vat7_c);
+        GfxCmdBufSourceState& global = gfxCmdBufSourceState;
+        global.renderTargetWidth = 640;
+        global.renderTargetHeight = 480;
+        global.viewportBehavior = GFX_USE_VIEWPORT_FULL;
+        R_Set2D(&global);
+        isDrawing2D = false;
+    }
 };
 } // namespace rbtest

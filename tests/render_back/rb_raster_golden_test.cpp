@@ -43,15 +43,7 @@ class RasterGoldenTest : public PassTest
         GXHostRasterEnable(true);
         technique.matSetup = nullptr;
         technique.objSetup = TexturedObjSetup;
-        SetCPReg(CP_VAT_A + 7, vat7_a);
-        SetCPReg(CP_VAT_B + 7, vat7_b);
-        SetCPReg(CP_VAT_C + 7, vat7_c);
-        GfxCmdBufSourceState& global = gfxCmdBufSourceState;
-        global.renderTargetWidth = 640;
-        global.renderTargetHeight = 480;
-        global.viewportBehavior = GFX_USE_VIEWPORT_FULL;
-        R_Set2D(&global);
-        isDrawing2D = false;
+        StartTwoD();
         UseTexture();
         // Blended by the source's alpha, no alpha test, no depth test.
         stateBits[3] = {

@@ -51,16 +51,7 @@ class ScreenTest : public PassTest
         rgm.shellShockFlashedMaterial = &material;
         savedScreenTarget = gfxRenderTargets[R_RENDERTARGET_SAVED_SCREEN];
         memset(rgp.savedScreenTimes, 0, sizeof(rgp.savedScreenTimes));
-        // Vertex format 7 as start-up leaves it in the register cache.
-        SetCPReg(CP_VAT_A + 7, vat7_a);
-        SetCPReg(CP_VAT_B + 7, vat7_b);
-        SetCPReg(CP_VAT_C + 7, vat7_c);
-        GfxCmdBufSourceState& global = gfxCmdBufSourceState;
-        global.renderTargetWidth = 640;
-        global.renderTargetHeight = 480;
-        global.viewportBehavior = GFX_USE_VIEWPORT_FULL;
-        R_Set2D(&global);
-        isDrawing2D = false;
+        StartTwoD();
         tess.indexCount = 0;
         tess.vertexCount = 0;
         GPCache.Flush();

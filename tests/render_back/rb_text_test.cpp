@@ -106,15 +106,8 @@ class TextTest : public PassTest
         MakeFixtureFont(&font);
         font.font.material = &material;
         font.font.glowMaterial = &glowMaterial;
-        SetCPReg(CP_VAT_A + 7, vat7_a);
-        SetCPReg(CP_VAT_B + 7, vat7_b);
-        SetCPReg(CP_VAT_C + 7, vat7_c);
-        GfxCmdBufSourceState& global = gfxCmdBufSourceState;
-        global.renderTargetWidth = 640;
-        global.renderTargetHeight = 480;
-        global.viewportBehavior = GFX_USE_VIEWPORT_FULL;
-        R_Set2D(&global);
-        global.sceneDef.time = 0;
+        StartTwoD();
+        gfxCmdBufSourceState.sceneDef.time = 0;
         cls.realtime = 0;
         rg.color_allies = GfxColor{.array = {1, 2, 3, 4}};
         rg.color_axis = GfxColor{.array = {5, 6, 7, 8}};
