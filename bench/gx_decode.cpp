@@ -8,6 +8,7 @@
 #include "host/gx/gx_control.h"
 #include "host/os/os.h"
 #include "ratio_report.h"
+#include "support/gx_bytes.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -26,32 +27,7 @@ constexpr int INLINE_VERTICES = 48;
 constexpr int ARRAY_ELEMENTS = 4096;
 constexpr uint32_t FIFO_BYTES = 1u << 20; // the size the back end gives its FIFO
 
-struct Bytes
-{
-    std::vector<uint8_t> b;
-    void U8(uint32_t v) { b.push_back(uint8_t(v)); }
-    void U16(uint32_t v)
-    {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v)
-    {
-        U16(v >> 16);
-        U16(v);
-    }
-    void Cp(uint32_t a, uint32_t v)
-    {
-        U8(GX_CMD_LOAD_CP);
-        U8(a);
-        U32(v);
-    }
-    void Bp(uint32_t a, uint32_t v)
-    {
-        U8(GX_CMD_LOAD_BP);
-        U32(a << 24 | (v & 0xFFFFFF));
-    }
-};
+using gxtest::Bytes;
 
 struct Frame
 {

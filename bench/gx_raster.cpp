@@ -12,6 +12,7 @@
 #include "host/gx/gx_png.h"
 #include "host/os/os.h"
 #include "ratio_report.h"
+#include "support/gx_bytes.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -32,66 +33,29 @@ constexpr int FONT_SIZE = 256, ICON_SIZE = 64;
 constexpr uint32_t kRasterColour = 0xAu | 15u << 4 | 15u << 8 | 15u << 12 | 1u << 19;
 constexpr uint32_t kRasterAlpha = 5u << 4 | 7u << 7 | 7u << 10 | 7u << 13 | 1u << 19;
 
-struct Bytes
+using gxtest::Bytes;
+
+// A texture object loaded through the host command.
+void TexObj(Bytes& s, uint8_t format, uint32_t image, uint16_t size, uint8_t filter)
 {
-    std::vector<uint8_t> b;
-    void U8(uint32_t v) { b.push_back(uint8_t(v)); }
-    void U16(uint32_t v)
-    {
-        U8(v >> 8);
-        U8(v);
-    }
-    void U32(uint32_t v)
-    {
-        U16(v >> 16);
-        U16(v);
-    }
-    void F32(float f)
-    {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        U32(u);
-    }
-    void Cp(uint32_t a, uint32_t v)
-    {
-        U8(GX_CMD_LOAD_CP);
-        U8(a);
-        U32(v);
-    }
-    void Bp(uint32_t a, uint32_t v)
-    {
-        U8(GX_CMD_LOAD_BP);
-        U32(a << 24 | (v & 0xFFFFFF));
-    }
-    void Xf(uint32_t a, std::initializer_list<uint32_t> words)
-    {
-        U8(GX_CMD_LOAD_XF);
-        U16(uint32_t(words.size() - 1));
-        U16(a);
-        for (uint32_t w : words)
-            U32(w);
-    }
-    void TexObj(uint8_t format, uint32_t image, uint16_t size, uint8_t filter)
-    {
-        U8(GX_CMD_HOST);
-        U8(GX_HOST_OP_LOAD_TEXOBJ);
-        U16(36);
-        U8(0);
-        U8(format);
-        U8(GX_CLAMP);
-        U8(GX_CLAMP);
-        for (uint8_t field :
-             {uint8_t(0), filter, filter, uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
-            U8(field);
-        U16(size);
-        U16(size);
-        U32(image);
-        U32(0);
-        F32(0);
-        F32(0);
-        F32(0);
-    }
-};
+    s.U8(GX_CMD_HOST);
+    s.U8(GX_HOST_OP_LOAD_TEXOBJ);
+    s.U16(36);
+    s.U8(0);
+    s.U8(format);
+    s.U8(GX_CLAMP);
+    s.U8(GX_CLAMP);
+    for (uint8_t field :
+         {uint8_t(0), filter, filter, uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
+        s.U8(field);
+    s.U16(size);
+    s.U16(size);
+    s.U32(image);
+    s.U32(0);
+    s.F32(0);
+    s.F32(0);
+    s.F32(0);
+}
 
 uint32_t Bits(float f)
 {
@@ -219,7 +183,7 @@ Frame BuildFrame()
         s.Bp(0x41, 1u | 5u << 5 | 4u << 8 | 1u << 3 | 1u << 4);
         if (kind < 7)
         {
-            s.TexObj(GX_TF_IA8, font, FONT_SIZE, GX_LINEAR);
+            TexObj(s, GX_TF_IA8, font, FONT_SIZE, GX_LINEAR);
             s.Bp(0x30, FONT_SIZE - 1);
             s.Bp(0x31, FONT_SIZE - 1);
             s.Bp(0x28, 1u << 6);
@@ -230,7 +194,8 @@ Frame BuildFrame()
         }
         else if (kind < 9)
         {
-            s.TexObj(kind == 7 ? GX_TF_RGBA8 : GX_TF_RGB5A3, kind == 7 ? icon8 : icon5, ICON_SIZE, GX_LINEAR);
+            TexObj(s, kind == 7 ? GX_TF_RGBA8 : GX_TF_RGB5A3, kind == 7 ? icon8 : icon5, ICON_SIZE,
+                   GX_LINEAR);
             s.Bp(0x30, ICON_SIZE - 1);
             s.Bp(0x31, ICON_SIZE - 1);
             s.Bp(0x28, 1u << 6);

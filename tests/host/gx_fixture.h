@@ -6,6 +6,7 @@
 #include "host/gx/gx_control.h"
 #include "host/os/os_control.h"
 #include "host/vi/vi_control.h"
+#include "support/gx_bytes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -16,38 +17,6 @@
 
 namespace gxtest
 {
-// Big-endian bytes, for memory the GPU reads.
-struct Bytes
-{
-    std::vector<uint8_t> b;
-    Bytes& U8(uint32_t v)
-    {
-        b.push_back(uint8_t(v));
-        return *this;
-    }
-    Bytes& U16(uint32_t v) { return U8(v >> 8).U8(v); }
-    Bytes& U32(uint32_t v) { return U16(v >> 16).U16(v); }
-    Bytes& F32(float f)
-    {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        return U32(u);
-    }
-    Bytes& Cp(uint8_t addr, uint32_t v) { return U8(GX_CMD_LOAD_CP).U8(addr).U32(v); }
-    Bytes& Bp(uint8_t addr, uint32_t v)
-    {
-        return U8(GX_CMD_LOAD_BP).U32(uint32_t(addr) << 24 | (v & 0xFFFFFF));
-    }
-    // Zero bytes up to a multiple of `unit`.
-    Bytes& PadTo(size_t unit)
-    {
-        while (b.size() % unit)
-            b.push_back(0);
-        return *this;
-    }
-    size_t size() const { return b.size(); }
-};
-
 // Commands through the write-gather port.
 inline void Cp(uint8_t addr, uint32_t v)
 {
