@@ -8,6 +8,7 @@
 // (1 each), the display list's size (2); per component Attr, Stride (2), the pool its array lies in (255
 // for none) and the byte offset there (2); per pool Type, NVerts (2) and Stride, its data following at
 // once (NVerts x Stride bytes); then the display list. Numbers big-endian; what the input lacks is 0.
+#include "fuzz/fuzz_reader.h"
 #include "fuzz/fuzz_render_ring.h"
 #include "host/os/os.h"
 #include "render/r_simple_flag.h"
@@ -37,29 +38,7 @@ constexpr uint32_t RENDERER_GQR_WORDS[4] = {0x00040004, 0x00050005, 0x00060006, 
 constexpr int MAX_COMPONENTS = 12;
 constexpr int MAX_POOLS = 4;
 
-// The input read front to back, 0 once it runs out.
-struct Reader
-{
-    const uint8_t* p;
-    size_t left;
-    uint8_t U8()
-    {
-        if (!left)
-            return 0;
-        --left;
-        return *p++;
-    }
-    uint32_t U16()
-    {
-        const uint32_t hi = U8();
-        return hi << 8 | U8();
-    }
-    uint32_t U32()
-    {
-        const uint32_t hi = U16();
-        return hi << 16 | U16();
-    }
-};
+using Reader = FuzzReader;
 
 // A block of exactly n bytes (one more for n = 0, which no read may touch either).
 struct Block

@@ -29,6 +29,7 @@
 #include "vrx/vrx_tev.h"
 
 #include "client/cl_local.h"
+#include "fuzz/fuzz_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,28 +45,7 @@ constexpr uint32_t FIFO_BYTES = 256 * 1024;
 alignas(32) uint8_t s_fifo[FIFO_BYTES];
 constexpr size_t HEAD_BYTES = 41;
 
-struct Reader
-{
-    const uint8_t* p;
-    size_t left;
-    uint8_t U8()
-    {
-        if (!left)
-            return 0;
-        --left;
-        return *p++;
-    }
-    uint32_t U16()
-    {
-        const uint32_t hi = U8();
-        return hi << 8 | U8();
-    }
-    uint32_t U32()
-    {
-        const uint32_t hi = U16();
-        return hi << 16 | U16();
-    }
-};
+using Reader = FuzzReader;
 
 void RegisterDvars()
 {
