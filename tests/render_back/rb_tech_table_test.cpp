@@ -57,8 +57,8 @@ void Expand(const std::string& pattern, size_t from, const std::string& made, st
     }
 }
 
-// The Part's own way of taking the tokens out: for each digit in order, the first "sepa" and that digit
-// cut from the text the earlier ones left.
+// The plain way of taking the tokens out, which the one copy in place must agree with: for each digit in
+// order, the first "sepa" and that digit cut from the text the earlier ones left.
 std::string TokensTakenOut(std::string name, uint16_t* flags)
 {
     for (int n = 0; n < 4; ++n)
