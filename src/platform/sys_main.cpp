@@ -29,8 +29,8 @@
 #include "render/r_scene.h"
 #include "render_back/rb_db.h"
 #include "render_back/rb_tech_model.h"
-#include "render_back/rb_tech_special.h"
 #include "render_back/rb_tech_tev.h"
+#include "render_back/rb_tech_unlit.h"
 #include "render_back/render_back.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -70,7 +70,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     RB_AllocPipeMemory,
     HashConstantAndTextureNames,
     RB_TechModelStaticInit,
-    RB_HashSpecialTechniqueNames,
+    RB_HashUnlitTechniqueNames,
     RB_CompileTechniquePatterns,
     nullptr,
 };

@@ -32,7 +32,7 @@ namespace
 constexpr unsigned int PROJECTION_MATRIX_CONST = CONST_SRC_FIRST_CODE_MATRIX + 4 * MATRIX_FAMILY_PROJECTION;
 static_assert(PROJECTION_MATRIX_CONST == 111);
 
-// CP descriptor words and the transform unit's vertex specification: position and colour 0 direct, and
+// CP descriptor words and the transform unit's vertex attribute word: position and colour 0 direct, and
 // texture coordinate 0 direct; one colour, and one texture coordinate in bits 4-7.
 constexpr uint32_t VCD_LO_POS_CLR0 = 0x2200;
 constexpr uint32_t VCD_HI_TEX0 = 1;

@@ -31,7 +31,7 @@ namespace
 constexpr unsigned int PROJECTION_MATRIX_CONST = R_CodeMatrixSource(MATRIX_FAMILY_PROJECTION, 0);
 static_assert(PROJECTION_MATRIX_CONST == 111);
 
-// CP descriptor words and the transform unit's vertex specification: position, colour 0 and texture
+// CP descriptor words and the transform unit's vertex attribute word: position, colour 0 and texture
 // coordinate 0 direct; one colour and one texture coordinate.
 constexpr uint32_t VCD_LO_POS_CLR0 = 0x2200;
 constexpr uint32_t VCD_HI_TEX0 = 1;

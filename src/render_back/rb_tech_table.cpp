@@ -7,7 +7,7 @@
 #include "core/q_shared.h"
 #include "render_back/rb_tech_light.h"
 #include "render_back/rb_tech_model.h"
-#include "render_back/rb_tech_special.h"
+#include "render_back/rb_tech_unlit.h"
 #include "render_back/rb_tech_world.h"
 #include "render_back/render_back.h"
 

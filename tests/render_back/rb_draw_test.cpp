@@ -101,19 +101,6 @@ class DrawTest : public PassTest
         GXInitTexObj(&image.texture.texObj, memory.data(), 4, 4, GX_TF_I8, GX_REPEAT, GX_REPEAT, 0);
     }
 
-    static std::vector<GXHostCommand> Draws()
-    {
-        GPCache.Flush();
-        GXFlush();
-        EXPECT_FALSE(GXHostIsFaulted()) << (GXHostIsFaulted() ? GXHostGetFaults()[0].text : "");
-        return gxtest::LoggedDraws();
-    }
-    static const GXHostState& StateAt(const GXHostCommand& draw)
-    {
-        const GXHostState* state = GXHostGetDrawState(draw);
-        EXPECT_NE(state, nullptr);
-        return state ? *state : GXHostGetState();
-    }
     static std::vector<Corner> Corners(const GXHostCommand& draw)
     {
         std::vector<Corner> out;

@@ -91,6 +91,22 @@ class PassTest : public SourceStateTest
     }
     const uint64_t* ConstState() const { return gfxCmdBufState.vertexShaderConstState; }
 
+    // The draws the pipe decoded since the log was last cleared, everything sent first; a fault is a failure.
+    static std::vector<GXHostCommand> Draws()
+    {
+        GPCache.Flush();
+        GXFlush();
+        EXPECT_FALSE(GXHostIsFaulted()) << (GXHostIsFaulted() ? GXHostGetFaults()[0].text : "");
+        return gxtest::LoggedDraws();
+    }
+    // The pipe's state as the draw found it.
+    static const GXHostState& StateAt(const GXHostCommand& draw)
+    {
+        const GXHostState* state = GXHostGetDrawState(draw);
+        EXPECT_NE(state, nullptr);
+        return state ? *state : GXHostGetState();
+    }
+
     // The 2-D screen of the back end's global source state over a 640 x 480 frame, no 2-D set-up open,
     // vertex format 7 as start-up leaves it in the register cache.
     static void StartTwoD()

@@ -130,19 +130,6 @@ class PostFxTest : public PassTest
         GXFlush();
         GXHostClearLog();
     }
-    static std::vector<GXHostCommand> Draws()
-    {
-        GPCache.Flush();
-        GXFlush();
-        EXPECT_FALSE(GXHostIsFaulted()) << (GXHostIsFaulted() ? GXHostGetFaults()[0].text : "");
-        return gxtest::LoggedDraws();
-    }
-    static const GXHostState& StateAt(const GXHostCommand& draw)
-    {
-        const GXHostState* state = GXHostGetDrawState(draw);
-        EXPECT_NE(state, nullptr);
-        return state ? *state : GXHostGetState();
-    }
     static GXColor Shade(const GXHostState& at, const GXHostVertex& v, GXColor texel)
     {
         GXHostTevInput in{};

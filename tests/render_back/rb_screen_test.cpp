@@ -71,19 +71,6 @@ class ScreenTest : public PassTest
         PassTest::TearDown();
     }
 
-    static std::vector<GXHostCommand> Draws()
-    {
-        GPCache.Flush();
-        GXFlush();
-        EXPECT_FALSE(GXHostIsFaulted()) << (GXHostIsFaulted() ? GXHostGetFaults()[0].text : "");
-        return gxtest::LoggedDraws();
-    }
-    static const GXHostState& StateAt(const GXHostCommand& draw)
-    {
-        const GXHostState* state = GXHostGetDrawState(draw);
-        EXPECT_NE(state, nullptr);
-        return state ? *state : GXHostGetState();
-    }
     // The colour the committed stages give the draw's first vertex.
     static GXColor ShadedColor(const GXHostCommand& draw)
     {

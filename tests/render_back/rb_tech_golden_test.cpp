@@ -14,8 +14,8 @@
 #include "render_back/rb_db.h"
 #include "render_back/rb_inputs.h"
 #include "render_back/rb_tech_model.h"
-#include "render_back/rb_tech_special.h"
 #include "render_back/rb_tech_tev.h"
+#include "render_back/rb_tech_unlit.h"
 #include "support/tev_dump.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ class TechGoldenTest : public GxStateTest
         GxStateTest::SetUp();
         HashConstantAndTextureNames();
         RB_TechModelStaticInit();
-        RB_HashSpecialTechniqueNames();
+        RB_HashUnlitTechniqueNames();
         lastLightSettingIndex = -1;
         lastAmbientBoost = -1.0f;
 

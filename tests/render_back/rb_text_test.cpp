@@ -128,13 +128,6 @@ class TextTest : public PassTest
         PassTest::TearDown();
     }
 
-    static std::vector<GXHostCommand> Draws()
-    {
-        GPCache.Flush();
-        GXFlush();
-        EXPECT_FALSE(GXHostIsFaulted()) << (GXHostIsFaulted() ? GXHostGetFaults()[0].text : "");
-        return gxtest::LoggedDraws();
-    }
     static std::vector<Quad> Quads()
     {
         std::vector<Quad> out;

@@ -1,5 +1,5 @@
-// The special techniques' object set-ups and the name hashes they read.
-#include "render_back/rb_tech_special.h"
+// The unlit techniques' object set-ups and the name hashes they read.
+#include "render_back/rb_tech_unlit.h"
 
 #include "database/xasset.h"
 #include "render/r_light_grid.h"
@@ -441,7 +441,7 @@ template struct techSky<1>;
 template struct tech2d<0>;
 template struct tech2d<1>;
 
-void RB_HashSpecialTechniqueNames()
+void RB_HashUnlitTechniqueNames()
 {
     [[maybe_unused]] const techOcean ocean;
     techWater::scrollHash = R_HashString("waterScroll");

@@ -1,4 +1,4 @@
-// The special techniques as the pipe decodes them: each one's stage program, coordinates, fog and colour
+// The unlit techniques as the pipe decodes them: each one's stage program, coordinates, fog and colour
 // channels; the konst colours of the objective marker, the missing technique, particle clouds and water;
 // the sky's and the ocean's texture matrices; clouds and ocean drawn without a world matrix; the name
 // hashes and the table rows that bind them.
@@ -10,7 +10,7 @@
 #include "render/r_utils.h"
 #include "render_back/rb_db.h"
 #include "render_back/rb_tech_light.h"
-#include "render_back/rb_tech_special.h"
+#include "render_back/rb_tech_unlit.h"
 #include "support/heap_count.h"
 #include "support/tev_dump.h"
 #include "vrx/vrx_chan.h"
@@ -58,7 +58,7 @@ struct ConstMaterial
     }
 };
 
-class TechSpecialTest : public GxStateTest
+class TechUnlitTest : public GxStateTest
 {
   protected:
     Material emptyMaterial{};
@@ -66,7 +66,7 @@ class TechSpecialTest : public GxStateTest
     void SetUp() override
     {
         GxStateTest::SetUp();
-        RB_HashSpecialTechniqueNames();
+        RB_HashUnlitTechniqueNames();
         source.world2ViewMatrix = Translation(0.0f, 0.0f, 0.0f);
         state.material = &emptyMaterial;
     }
@@ -188,7 +188,7 @@ const ProgramCase kPrograms[] = {
      2},
 };
 
-class TechSpecialProgramTest : public TechSpecialTest, public ::testing::WithParamInterface<ProgramCase>
+class TechUnlitProgramTest : public TechUnlitTest, public ::testing::WithParamInterface<ProgramCase>
 {
 };
 
@@ -208,7 +208,7 @@ ChannelRegs Channel(const GXHostState& s, int c)
 // Material from the vertex, ambient from the register, unlit, no lights, no attenuation.
 constexpr uint32_t PLAIN_VERTEX_CONTROL = 0x401;
 
-TEST_P(TechSpecialProgramTest, StagesCoordinatesFogAndVertexColour)
+TEST_P(TechUnlitProgramTest, StagesCoordinatesFogAndVertexColour)
 {
     const ProgramCase& c = GetParam();
     // A previous lit model's state: lit channels with a bright ambient, the light grid's cache valid, and
@@ -250,13 +250,13 @@ TEST_P(TechSpecialProgramTest, StagesCoordinatesFogAndVertexColour)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Techniques, TechSpecialProgramTest, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Techniques, TechUnlitProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<ProgramCase>& p)
                          { return std::string(p.param.name); });
 
 // ---- konst colours ----------------------------------------------------------------------------------
 
-TEST_F(TechSpecialTest, ObjectiveKonstTurnsOncePerSecond)
+TEST_F(TechUnlitTest, ObjectiveKonstTurnsOncePerSecond)
 {
     const struct
     {
@@ -280,7 +280,7 @@ TEST_F(TechSpecialTest, ObjectiveKonstTurnsOncePerSecond)
     EXPECT_EQ(out.a, 77);
 }
 
-TEST_F(TechSpecialTest, MissingTechniqueTintsItsFirstTextureBetweenRedAndWhite)
+TEST_F(TechUnlitTest, MissingTechniqueTintsItsFirstTextureBetweenRedAndWhite)
 {
     source.input.consts[18][0] = 0.0f;
     missingTech::ObjSetup(Context(), nullptr, 1);
@@ -294,7 +294,7 @@ TEST_F(TechSpecialTest, MissingTechniqueTintsItsFirstTextureBetweenRedAndWhite)
     EXPECT_EQ(out.a, 90);
 }
 
-TEST_F(TechSpecialTest, ParticleKonstIsTheCloudColourHeldToAByte)
+TEST_F(TechUnlitTest, ParticleKonstIsTheCloudColourHeldToAByte)
 {
     const float color[4] = {2.0f, 0.5f, 0.0f, 1.0f};
     memcpy(source.input.consts[17], color, sizeof(color));
@@ -305,7 +305,7 @@ TEST_F(TechSpecialTest, ParticleKonstIsTheCloudColourHeldToAByte)
     EXPECT_EQ(tevdump::Stages(s).size(), 2u);
 }
 
-TEST_F(TechSpecialTest, WaterKonstAlphaIsTheOpacityItself)
+TEST_F(TechUnlitTest, WaterKonstAlphaIsTheOpacityItself)
 {
     const struct
     {
@@ -325,7 +325,7 @@ TEST_F(TechSpecialTest, WaterKonstAlphaIsTheOpacityItself)
 }
 
 // A material's values are outside data: one past a byte's range is held at its end, not wrapped.
-TEST_F(TechSpecialTest, WaterKonstOutOfRangeIsHeldToAByte)
+TEST_F(TechUnlitTest, WaterKonstOutOfRangeIsHeldToAByte)
 {
     ConstMaterial m;
     m.Add("waterColor", 2.0f, -1.0f, 0.5f, 0.0f);
@@ -337,7 +337,7 @@ TEST_F(TechSpecialTest, WaterKonstOutOfRangeIsHeldToAByte)
 
 // Layer 1 tinted, blended towards map 2 by map 0's alpha, then tinted by the vertex colour; the alpha the
 // opacity times the vertex alpha.
-TEST_F(TechSpecialTest, WaterBlendsTheTintedLayerTowardsMapTwoByLayerZerosAlpha)
+TEST_F(TechUnlitTest, WaterBlendsTheTintedLayerTowardsMapTwoByLayerZerosAlpha)
 {
     ConstMaterial m;
     m.Add("waterColor", 1.0f, 1.0f, 1.0f, 0.0f);
@@ -364,7 +364,7 @@ TEST_F(TechSpecialTest, WaterBlendsTheTintedLayerTowardsMapTwoByLayerZerosAlpha)
     }
 }
 
-TEST_F(TechSpecialTest, MissingWaterConstantsReadAsZero)
+TEST_F(TechUnlitTest, MissingWaterConstantsReadAsZero)
 {
     source.input.consts[18][3] = 10.0f;
     techWater::ObjSetup(Context(), nullptr, 1);
@@ -377,7 +377,7 @@ TEST_F(TechSpecialTest, MissingWaterConstantsReadAsZero)
     }
 }
 
-TEST_F(TechSpecialTest, WaterLayersScrollApartWithoutWrapping)
+TEST_F(TechUnlitTest, WaterLayersScrollApartWithoutWrapping)
 {
     ConstMaterial m;
     m.Add("waterScroll", 0.5f, -0.25f, 0.125f, 2.0f);
@@ -393,7 +393,7 @@ TEST_F(TechSpecialTest, WaterLayersScrollApartWithoutWrapping)
 
 // ---- world matrices and scrolling -----------------------------------------------------------------------
 
-TEST_F(TechSpecialTest, SkyScrollsWithGameTimeAndIsPushedFarOut)
+TEST_F(TechUnlitTest, SkyScrollsWithGameTimeAndIsPushedFarOut)
 {
     ConstMaterial m;
     m.Add("uvScroll", 0.01f, 0.0f, 0.0f, 0.0f);
@@ -413,7 +413,7 @@ TEST_F(TechSpecialTest, SkyScrollsWithGameTimeAndIsPushedFarOut)
     EXPECT_EQ(MatrixRow(s1, 33, 0), (Row{1, 0, 0, 2.5f}));
 }
 
-TEST_F(TechSpecialTest, ParticleCloudCornersFromTheWorldMatrix)
+TEST_F(TechUnlitTest, ParticleCloudCornersFromTheWorldMatrix)
 {
     const float axes[4] = {1, 0, 0, 1};
     memcpy(source.input.consts[55], axes, sizeof(axes));
@@ -432,7 +432,7 @@ TEST_F(TechSpecialTest, ParticleCloudCornersFromTheWorldMatrix)
 
 // The draw path passes no matrix while the loaded one is current; the corners still follow this cloud's
 // axes, from the world matrix the source state holds, which is not marked changed.
-TEST_F(TechSpecialTest, ParticleCloudWithoutAMatrixUsesTheSourcesWorldMatrix)
+TEST_F(TechUnlitTest, ParticleCloudWithoutAMatrixUsesTheSourcesWorldMatrix)
 {
     source.matrices.matrix[0] = Translation(5.0f, 6.0f, 7.0f);
     const float axes[4] = {0, 1, 1, 0};
@@ -455,7 +455,7 @@ TEST_F(TechSpecialTest, ParticleCloudWithoutAMatrixUsesTheSourcesWorldMatrix)
     EXPECT_EQ(source.constVersions[CONST_SRC_FIRST_CODE_MATRIX], stamp);
 }
 
-TEST_F(TechSpecialTest, OceanLayersScaledAndPlacedByTheObjectsWorldPosition)
+TEST_F(TechUnlitTest, OceanLayersScaledAndPlacedByTheObjectsWorldPosition)
 {
     ConstMaterial m;
     m.Add("waterLayerScale0", 1.0f, 2.0f, 0.0f, 0.0f);
@@ -475,7 +475,7 @@ TEST_F(TechSpecialTest, OceanLayersScaledAndPlacedByTheObjectsWorldPosition)
     EXPECT_EQ(MatrixRow(s, 33, 0), (Row{0, 0, 0, 0}));
 }
 
-TEST_F(TechSpecialTest, OceanWithoutAMatrixUsesTheSourcesWorldMatrix)
+TEST_F(TechUnlitTest, OceanWithoutAMatrixUsesTheSourcesWorldMatrix)
 {
     ConstMaterial m;
     m.Add("waterLayerScale0", 1.0f, 2.0f, 0.0f, 0.0f);
@@ -496,7 +496,7 @@ TEST_F(TechSpecialTest, OceanWithoutAMatrixUsesTheSourcesWorldMatrix)
 }
 
 // A constant the material lacks reads as zero, and the ones after it in hash order are still found.
-TEST_F(TechSpecialTest, OceanFindsItsConstantsPastOneTheMaterialLacks)
+TEST_F(TechUnlitTest, OceanFindsItsConstantsPastOneTheMaterialLacks)
 {
     source.input.consts[18][3] = 1.0f;
     for (int missing = 0; missing < techOcean::PARAM_COUNT; ++missing)
@@ -524,7 +524,7 @@ TEST_F(TechSpecialTest, OceanFindsItsConstantsPastOneTheMaterialLacks)
 
 // ---- hashes and binding ----------------------------------------------------------------------------------
 
-TEST_F(TechSpecialTest, NameHashesOfTheStaticInitialiser)
+TEST_F(TechUnlitTest, NameHashesOfTheStaticInitialiser)
 {
     std::vector<unsigned int> names;
     for (int j = 0; j < techOcean::PARAM_COUNT; ++j)
@@ -548,7 +548,7 @@ TEST_F(TechSpecialTest, NameHashesOfTheStaticInitialiser)
     EXPECT_EQ(techSky<1>::instance.uvScrollHash, R_HashString("uvScroll"));
 }
 
-TEST_F(TechSpecialTest, NamesBindTheSpecialSetUps)
+TEST_F(TechUnlitTest, NamesBindTheUnlitSetUps)
 {
     const struct
     {
@@ -584,7 +584,7 @@ TEST_F(TechSpecialTest, NamesBindTheSpecialSetUps)
     EXPECT_EQ(missingTechObjSetup, &missingTech::ObjSetup);
 }
 
-TEST_F(TechSpecialTest, SetUpsTakeNoHeap)
+TEST_F(TechUnlitTest, SetUpsTakeNoHeap)
 {
     ConstMaterial m;
     for (const char* name : techOcean::OceanParamNames)

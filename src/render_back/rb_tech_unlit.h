@@ -1,4 +1,4 @@
-// The special techniques: short fixed stage programs for effects, particle clouds, objective markers, the
+// The unlit techniques: short fixed stage programs for effects, particle clouds, objective markers, the
 // sky, water, 2-D quads and distortion, and the one that shows a missing technique on screen. Each object
 // set-up starts its own program, draws in the plain vertex colour (channel 0 unlit, material from the
 // vertex, black ambient) and makes the light grid reload its lights for the next lit model. None has a
@@ -40,7 +40,7 @@ template <int SeparateAlpha> struct techSky
     techSky();
     constexpr explicit techSky(unsigned int hash) : uvScrollHash(hash) {}
 
-    // Its hash is 0 until RB_HashSpecialTechniqueNames.
+    // Its hash is 0 until RB_HashUnlitTechniqueNames.
     static techSky instance;
 
     static bool ObjSetup(const GfxCmdBufContext& context, const GfxMatrix* worldMat, int nSurfaces);
@@ -103,4 +103,4 @@ extern template struct tech2d<0>;
 extern template struct tech2d<1>;
 
 // The water, ocean and sky name hashes; a static initialiser, before any thread starts.
-void RB_HashSpecialTechniqueNames();
+void RB_HashUnlitTechniqueNames();
