@@ -12,6 +12,7 @@ bool R_WiiIsWideScreen();
 // The area over which cloud models float: centre x, centre y, radius, 0. Kept until the sky is drawn.
 extern float rb_cloudArea[4];
 void R_SetCloudArea(float* area);
+float* R_GetCloudArea();
 
 // ---- the frame and start-up steps the front end runs ------------------------------------------------------
 
