@@ -513,6 +513,9 @@ constexpr int GFX_CODE_MESH_ARGS_LIMIT = 256;
 constexpr int GFX_PARTICLE_CLOUD_LIMIT = 256;
 constexpr int GFX_DRAW_SURF_LIMIT = 5000;
 constexpr int GFX_ENTITY_LIMIT = 128;
+// The model surfaces the static-model groups of the packed lists name: a group's second word is an index
+// into the frame's table, as an address does not fit the word.
+constexpr int GFX_SMODEL_SURF_LIMIT = 2048;
 
 struct GfxBackEndData
 {
@@ -532,6 +535,8 @@ struct GfxBackEndData
     int surfPos;
     int gfxEntCount;
     GfxEntity gfxEnts[GFX_ENTITY_LIMIT];
+    XSurface* smodelSurfs[GFX_SMODEL_SURF_LIMIT];
+    int smodelSurfCount;
     int cloudCount;
     int codeMeshCount;
     int codeMeshArgsCount;

@@ -277,7 +277,9 @@ unsigned int DynEntGfxEntity(uint16_t dynEntId, DynEntityDrawType drawType, floa
 }
 } // namespace
 
-// Its scaled placement, then one record per surface.
+// Its scaled placement, then one record per surface. The surface buffer's records sit at 8-byte positions,
+// where the back end reads them.
+static_assert(sizeof(GfxScaledPlacement) % 8 == 0 && sizeof(BModelSurface) % 8 == 0);
 bool R_DrawBModel(BModelDrawInfo* info, const GfxBrushModel* bmodel, const GfxPlacement* placement)
 {
     GfxBackEndData* data = frontEndDataOut;

@@ -43,8 +43,10 @@ struct GfxModelRigidSurface
     GfxScaledPlacement placement;
 };
 
-// Records sit at 8-byte positions: a hidden marker takes a whole step.
+// Records sit at 8-byte positions, where the back end reads them: a hidden marker takes a whole step, and
+// every record's size keeps the next one there.
 constexpr int MODEL_SURF_HIDDEN_BYTES = 8;
+static_assert(sizeof(GfxModelSkinnedSurface) % 8 == 0 && sizeof(GfxModelRigidSurface) % 8 == 0);
 // Room in the frame's buffer for as many records as the console's 32,768 bytes took of its own 68-byte
 // rigid ones, and a scratch area for one model's or object's records of 128 rigid ones.
 constexpr int MODEL_SURF_SCRATCH_BYTES = 128 * static_cast<int>(sizeof(GfxModelRigidSurface));

@@ -219,6 +219,7 @@ void R_ToggleSmpFrame()
     data->primDrawSurfPos = 0;
     data->surfPos = 0;
     data->gfxEntCount = 1;
+    data->smodelSurfCount = 0;
     data->cloudCount = 0;
     data->codeMeshCount = 0;
     data->codeMeshArgsCount = 0;

@@ -10,6 +10,7 @@
 #include "render/r_material_query.h"
 #include "render/r_scene.h"
 #include "render/r_surfaces.h"
+#include "render/r_warning.h"
 #include "render/r_world.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ namespace
 constexpr int LOD_COUNT = 4;
 constexpr unsigned int INSTANCES_PER_RECORD = PRIM_DRAW_SURF_MAX_ENTRIES;
 constexpr uint32_t FADING_SORT_KEY = 43;
-// A record's header and its surface's address before its instance numbers.
-constexpr unsigned int SMODEL_RECORD_HEADER_WORDS = 3;
+// A record's header and its surface's index in the frame's surface table before its instance numbers.
+constexpr unsigned int SMODEL_RECORD_HEADER_WORDS = 2;
 constexpr uint8_t CAMERA_REGION_NONE = 3;
 constexpr unsigned int REGION_STAGES[3] = {DRAWSURF_STAGE_SMODEL_LIGHT, DRAWSURF_STAGE_SMODEL_DECAL,
                                            DRAWSURF_STAGE_SMODEL_EMISSIVE};
@@ -133,6 +134,24 @@ void WriteModel(PendingModel& pending, GfxSModelDrawSurfLightingData* surfData)
     std::fill(std::begin(pending.counts), std::end(pending.counts), 0u);
 }
 
+// The surface's entry in the frame's table of static-model surfaces, or -1 when the table is full. Records
+// of one model's surface come one after another, so only the last entry is looked at for a repeat.
+int SModelSurfIndex(XSurface* surface)
+{
+    GfxBackEndData* data = frontEndDataOut;
+    const int count = data->smodelSurfCount;
+    if (count && data->smodelSurfs[count - 1] == surface)
+        return count - 1;
+    if (count >= GFX_SMODEL_SURF_LIMIT)
+    {
+        R_WarnOncePerFrame(R_WARN_SMODEL_SURF_TABLE_FULL);
+        return -1;
+    }
+    data->smodelSurfs[count] = surface;
+    data->smodelSurfCount = count + 1;
+    return count;
+}
+
 uint32_t LightBits(const GfxWorldDpvsStatic& dpvs, unsigned int instance)
 {
     return (dpvs.dlightSModelEffects[instance >> 1] >> ((instance & 1) * 4)) & 0xF;
@@ -148,11 +167,13 @@ bool R_ModelIsSizeCulled(const XModel* model, float dist, float scale)
 void R_AddDelayedStaticModelDrawSurf(GfxDelayedCmdBuf* delayedCmdBuf, XSurface* surface, unsigned short* list,
                                      unsigned int count, unsigned int lod)
 {
+    // Without a table entry the record is dropped; the room made for it stays unused, and a chain it was
+    // to open is closed empty.
+    const int surfIndex = SModelSurfIndex(surface);
+    if (surfIndex < 0)
+        return;
     R_WritePrimDrawSurfWord(delayedCmdBuf, count | lod << 28);
-    // The surface's address takes two words here, high half first: addresses are 64 bits wide.
-    const uint64_t address = reinterpret_cast<uintptr_t>(surface);
-    R_WritePrimDrawSurfWord(delayedCmdBuf, static_cast<uint32_t>(address >> 32));
-    R_WritePrimDrawSurfWord(delayedCmdBuf, static_cast<uint32_t>(address));
+    R_WritePrimDrawSurfWord(delayedCmdBuf, static_cast<uint32_t>(surfIndex));
     for (unsigned int i = 0; i < count; i += 2)
         R_WritePrimDrawSurfWord(delayedCmdBuf,
                                 R_PackPrimDrawSurfPair(list[i], i + 1 < count ? list[i + 1] : uint16_t{0}));

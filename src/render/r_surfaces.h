@@ -35,8 +35,9 @@ void R_SkinStaticModelsCameraForSurface(const struct XModel* model, unsigned int
 void R_SkinStaticModelsCameraForLod(const struct XModel* model, unsigned int, int modelFade, unsigned short* list,
                                     unsigned int count, unsigned int surfType, unsigned int lod, bool,
                                     struct GfxSModelDrawSurfLightingData* surfData);
-// One record: its header (count | lod << 28), the surface's address and the instance numbers, which are
-// then ordered by their cached light setting.
+// One record: its header (count | lod << 28), the surface's index in the frame's table of static-model
+// surfaces and the instance numbers, which are then ordered by their cached light setting. A full table
+// drops the record (warning 41).
 void R_AddDelayedStaticModelDrawSurf(struct GfxDelayedCmdBuf* delayedCmdBuf, struct XSurface* surface,
                                      unsigned short* list, unsigned int count, unsigned int lod);
 // The static-model pass's LOD parameters while it runs.

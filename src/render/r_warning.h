@@ -19,8 +19,9 @@ enum GfxWarningType : int
     R_WARN_CODE_MESH_INDICES = 26,
     R_WARN_CODE_MESH_VERTS = 27,
     R_WARN_CODE_MESH_ARGS = 28,
-    R_WARN_CODE_MESH_RENDER_WORK = 35, // no render work for a batch's vertex definition or display list
-    R_WARN_FOLIAGE_MODEL_RANGE = 40,   // a burning static model past the foliage tables' 16,384
+    R_WARN_CODE_MESH_RENDER_WORK = 35,  // no render work for a batch's vertex definition or display list
+    R_WARN_FOLIAGE_MODEL_RANGE = 40,    // a burning static model past the foliage tables' 16,384
+    R_WARN_SMODEL_SURF_TABLE_FULL = 41, // the frame's table of the surfaces static-model records name
 };
 
 void R_WarnOncePerFrame(GfxWarningType type, ...);

@@ -1,12 +1,10 @@
 // Least behaviour of the 3-D scene's own entry points while its pieces are built side by side: lists draw
-// nothing, every tessellator consumes one surface, lights, cookies and the sun do nothing, the cloud area
-// is kept.
+// nothing, lights, cookies and the sun do nothing, the cloud area is kept.
 #include "render_back/rb_drawsurfs.h"
 #include "render_back/rb_lights.h"
 #include "render_back/rb_lit.h"
 #include "render_back/rb_shadowcookie.h"
 #include "render_back/rb_sun.h"
-#include "render_back/rb_tess_lists.h"
 #include "render_back/render_back.h"
 
 void R_DrawSurfs(GfxCmdBufContext, GfxCmdBufState*, const GfxDrawSurfListInfo*) {}
@@ -24,18 +22,6 @@ bool R_UpdateMaterialTime(GfxCmdBufSourceState* source, float materialTime)
     source->materialTime = materialTime;
     return true;
 }
-
-namespace
-{
-unsigned int ConsumeOne(const GfxDrawSurfListArgs*, GfxCmdBufContext)
-{
-    return 1;
-}
-} // namespace
-
-const GfxDrawSurfTessFunc rb_tessTable[SF_NUM_SURFACE_TYPES] = {
-    ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne,
-    ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne};
 
 void R_SetDrawSurfsShadowableLight(GfxCmdBufSourceState*, const GfxDrawSurfListInfo*) {}
 

@@ -10,6 +10,7 @@
 #include "render/r_material.h"
 #include "render/r_scene.h"
 #include "render/r_surfaces.h"
+#include "render/r_warning.h"
 #include "render/r_world.h"
 #include "render/render.h"
 #include "support/heap_count.h"
@@ -80,6 +81,7 @@ class SModelDrawSurfTest : public DvarTest
     {
         scene->def.floatTime = time;
         frontEndDataOut->primDrawSurfPos = 0;
+        frontEndDataOut->smodelSurfCount = 0;
         R_AddAllStaticModelSurfacesCamera(0);
         R_SortAllStaticModelSurfacesCamera();
     }
@@ -87,8 +89,11 @@ class SModelDrawSurfTest : public DvarTest
     {
         return std::vector<GfxDrawSurf>(scene->drawSurfs[stage], scene->drawSurfs[stage] + scene->drawSurfCount[stage]);
     }
-    // The instance numbers of each record of a key's chain, and each record's LOD.
-    static std::vector<std::vector<uint16_t>> Records(GfxDrawSurf key, std::vector<unsigned int>* lods = nullptr)
+    // The instance numbers of each record of a key's chain, each record's LOD and its surface, found
+    // through the frame's table.
+    static std::vector<std::vector<uint16_t>> Records(GfxDrawSurf key,
+                                                      std::vector<unsigned int>* lods = nullptr,
+                                                      std::vector<const XSurface*>* surfaces = nullptr)
     {
         std::vector<std::vector<uint16_t>> records;
         const uint32_t* w = frontEndDataOut->primDrawSurfsBuf + R_DrawSurfObjectId(key);
@@ -97,7 +102,10 @@ class SModelDrawSurfTest : public DvarTest
             const uint32_t n = header & 0x0FFFFFFF;
             if (lods)
                 lods->push_back(header >> 28);
-            w += 3;
+            EXPECT_LT(w[1], uint32_t(frontEndDataOut->smodelSurfCount));
+            if (surfaces)
+                surfaces->push_back(frontEndDataOut->smodelSurfs[w[1]]);
+            w += 2;
             std::vector<uint16_t>& r = records.emplace_back();
             for (uint32_t i = 0; i < n; ++i)
                 r.push_back(static_cast<uint16_t>(i % 2 ? w[i / 2] & 0xFFFF : w[i / 2] >> 16));
@@ -135,14 +143,57 @@ TEST_F(SModelDrawSurfTest, FirstSightIsFullyVisibleAndRecordsHold128InstancesOrd
     EXPECT_EQ(R_DrawSurfPrimarySortKey(lit[0]), 5u);
     EXPECT_EQ(R_DrawSurfSurfType(lit[0]), uint32_t(SF_STATICMODEL_RIGID));
     std::vector<unsigned int> lods;
-    const auto records = Records(lit[0], &lods);
+    std::vector<const XSurface*> surfaces;
+    const auto records = Records(lit[0], &lods, &surfaces);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].size(), 128u);
     EXPECT_EQ(records[1], std::vector<uint16_t>{128});
     EXPECT_EQ(lods, (std::vector<unsigned int>{0, 0}));
+    EXPECT_EQ(surfaces, (std::vector<const XSurface*>{&surfaces_[0], &surfaces_[0]}));
     // The record as written, then its list ordered by lighting: the unlit ones (0xFFFF) last.
     EXPECT_EQ(std::vector<uint16_t>(records[0].begin(), records[0].begin() + 3), (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(lodData_[0], 0u);
+}
+
+// A record names its surface by an entry of the frame's table, which the records of one surface share. With
+// the table full, a record of the surface last in it still finds its entry; one of another surface is
+// dropped with warning 41, its key's chain left empty.
+TEST_F(SModelDrawSurfTest, RecordsOfOneSurfaceShareATableEntryAndAFullTableDropsTheRecord)
+{
+    Visible(129);
+    Pass(0.1f);
+    EXPECT_EQ(frontEndDataOut->smodelSurfCount, 1);
+    static std::vector<GfxWarningType> warnings;
+    warnings.clear();
+    r_warningHook = [](GfxWarningType type) { warnings.push_back(type); };
+    float time = 0.1f;
+    for (XSurface* last : {&surfaces_[0], &surfaces_[1]})
+    {
+        SCOPED_TRACE(last == &surfaces_[0]);
+        frontEndDataOut->smodelSurfCount = GFX_SMODEL_SURF_LIMIT;
+        frontEndDataOut->smodelSurfs[GFX_SMODEL_SURF_LIMIT - 1] = last;
+        frontEndDataOut->primDrawSurfPos = 0;
+        scene->def.floatTime = time += 0.1f;
+        R_AddAllStaticModelSurfacesCamera(0);
+        const std::vector<GfxDrawSurf> lit = Stage(DRAWSURF_STAGE_SMODEL_LIGHT);
+        ASSERT_EQ(lit.size(), 1u);
+        std::vector<const XSurface*> surfaces;
+        const auto records = Records(lit[0], nullptr, &surfaces);
+        if (last == &surfaces_[0])
+        {
+            EXPECT_EQ(records.size(), 2u);
+            EXPECT_EQ(surfaces, (std::vector<const XSurface*>{&surfaces_[0], &surfaces_[0]}));
+            EXPECT_TRUE(warnings.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(warnings, (std::vector<GfxWarningType>{R_WARN_SMODEL_SURF_TABLE_FULL,
+                                                             R_WARN_SMODEL_SURF_TABLE_FULL}));
+        }
+        EXPECT_EQ(frontEndDataOut->smodelSurfCount, GFX_SMODEL_SURF_LIMIT);
+    }
+    r_warningHook = nullptr;
 }
 
 // Ordering a record's instances by their lighting takes nothing from the heap: the pass runs every frame.
