@@ -159,6 +159,23 @@ TEST_F(TessListsTest, ASkinnedSurfaceDrawsFromItsSkinnedVerticesAndOneWithoutADe
     EXPECT_EQ(skinComponents[1].Base, nullptr);
 }
 
+// A definition of one array has no room for the normals' base: the surface is counted but not drawn, and
+// nothing is written past its one component.
+TEST_F(TessListsTest, ASkinnedSurfaceWhoseDefinitionLacksTheNormalsIsNotDrawn)
+{
+    static vrxComponent positions[1];
+    positions[0] = vrxComponent{9, 0, 12, nullptr};
+    vrxVtxDef def{};
+    def.NComponents = 1;
+    def.Components = positions;
+    xsurfs[2].wiiSurf.vtxDef = &def;
+    Skinned(0, &xsurfs[2]);
+    Skinned(0);
+    EXPECT_EQ(Tess(SF_XMODEL_SKINNED), 2u);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(positions[0].Base, nullptr);
+}
+
 // ---- brush models -----------------------------------------------------------------------------------------
 
 // Lit, every change of lightmap opens a sub-batch with its lightmap, and the run still goes on to the end
