@@ -81,12 +81,13 @@ class TessListTest : public GxStateTest
         info.cameraView = on;
         source.cameraView = on;
     }
-    // The tessellator of the surface type on the list's run from `first`.
+    // The tessellator of the surface type on the run from `first` of the keys, put in the frame as a list.
     unsigned int Tess(uint32_t surfType, unsigned int first = 0)
     {
-        info.drawSurfs = keys.data();
-        info.drawSurfCount = unsigned(keys.size());
-        const GfxDrawSurfListArgs args = {Context(), first, &info};
+        GfxDrawSurfListInfo list = scene.AddList(keys, info.baseTechType, info.cameraView);
+        for (int i = 0; i < 4; ++i)
+            list.viewOrigin[i] = info.viewOrigin[i];
+        const GfxDrawSurfListArgs args = {Context(), first, &list};
         return rb_tessTable[surfType](&args, GfxCmdBufContext{});
     }
     static const std::vector<ObjSetupCall>& Calls() { return ObjSetupLog(); }

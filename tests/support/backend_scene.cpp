@@ -5,6 +5,7 @@
 #include "render/r_model_pose.h"
 #include "render_back/rb_gx_state.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -157,6 +158,23 @@ std::vector<uint32_t> BackEndScene::AddBModel(const GfxScaledPlacement& placemen
         ids.push_back(uint32_t((reinterpret_cast<unsigned char*>(record) - Data()->surfsBuffer) / 4));
     }
     return ids;
+}
+
+GfxDrawSurfListInfo BackEndScene::AddList(const std::vector<GfxDrawSurf>& keys, int baseTechType,
+                                          int cameraView)
+{
+    GfxBackEndData* data = Data();
+    assert(data->drawSurfCount + keys.size() <= size_t(GFX_DRAW_SURF_LIMIT));
+    GfxDrawSurf* first = data->drawSurfs + data->drawSurfCount;
+    std::copy(keys.begin(), keys.end(), first);
+    data->drawSurfCount += int(keys.size());
+    GfxDrawSurfListInfo info = {};
+    info.drawSurfs = first;
+    info.drawSurfCount = unsigned(keys.size());
+    info.baseTechType = baseTechType;
+    info.viewInfo = data->viewInfo;
+    info.cameraView = cameraView;
+    return info;
 }
 
 uint16_t BackEndScene::AddEntity(unsigned int renderFxFlags, float materialTime, float burnAmount,

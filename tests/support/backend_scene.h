@@ -91,6 +91,10 @@ class BackEndScene
     std::vector<uint32_t> AddBModel(const GfxScaledPlacement& placement,
                                     const std::vector<const GfxSurface*>& surfaces);
 
+    // Keys appended to the frame's draw-surface array, as a list of the given base technique type for the
+    // first view.
+    GfxDrawSurfListInfo AddList(const std::vector<GfxDrawSurf>& keys, int baseTechType, int cameraView);
+
     // A scene entity: its index in the frame's entity records (0 stays none).
     uint16_t AddEntity(unsigned int renderFxFlags, float materialTime, float burnAmount = 0.0f,
                        float wetness = 0.0f);
