@@ -37,12 +37,6 @@ const GfxDrawSurfTessFunc rb_tessTable[SF_NUM_SURFACE_TYPES] = {
     ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne,
     ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne, ConsumeOne};
 
-void R_SetDrawSurfsShadowableLight(GfxCmdBufSourceState*, const GfxDrawSurfListInfo*) {}
-
-void RB_DrawShadowCookies(const GfxViewInfo*) {}
-
-void RB_SetShadowParams(GfxCmdBufSourceState*) {}
-
 void RB_DrawSunPostEffects(int, float) {}
 
 void RB_DrawSun(int) {}
