@@ -9,6 +9,7 @@
 #include "core/q_math.h"
 #include "render/r_backend_data.h"
 #include "render/r_dvars.h"
+#include "render/r_material.h"
 #include "render_back/rb_codematrix.h"
 #include "render_back/rb_inputs.h"
 #include "render_back/rb_shadowcookie.h"
@@ -61,6 +62,7 @@ class ShadowCookieTest : public PassTest
     GfxMatrix savedLookup{};
     std::unique_ptr<GfxViewInfo> view = std::make_unique<GfxViewInfo>();
     GfxDrawSurf casters[2] = {};
+    Material* savedMaterial = nullptr;
     uint8_t* cookiePixels = nullptr;
     uint32_t cookieGpu = 0;
 
@@ -95,8 +97,13 @@ class ShadowCookieTest : public PassTest
         const float maxs[3] = {64.0f, 64.0f, 32.0f};
         memcpy(cookie.mins, mins, sizeof(mins));
         memcpy(cookie.maxs, maxs, sizeof(maxs));
+        // Two casters of a material without a caster technique: the list walk declines their run, so the
+        // pass is seen around a list that draws nothing.
+        savedMaterial = rgm.sortedMaterials[0];
+        rgm.sortedMaterials[0] = &material;
         cookie.casterInfo.drawSurfs = casters;
         cookie.casterInfo.drawSurfCount = 2;
+        cookie.casterInfo.baseTechType = TECHNIQUE_SHADOWCOOKIE_CASTER;
         cookie.casterInfo.viewInfo = view.get();
         cookie.casterCount = 2;
         ClearLog();
@@ -104,6 +111,7 @@ class ShadowCookieTest : public PassTest
     void TearDown() override
     {
         GXHostRasterEnable(false);
+        rgm.sortedMaterials[0] = savedMaterial;
         gfxRenderTargets[R_RENDERTARGET_SCENE] = savedScene;
         gfxRenderTargets[R_RENDERTARGET_SHADOWCOOKIE] = savedCookie;
         s_shadowLookupMatrix = savedLookup;
