@@ -27,6 +27,8 @@ typedef enum _GXTexFmt : uint32_t
     GX_TF_C14X2 = 10,
     GX_TF_CMPR = 14,
     GX_TF_A8 = 39,
+    // Copy formats of a frame-buffer-to-texture copy: the red channel as 8-bit texels.
+    GX_CTF_R8 = 0x28,
 } GXTexFmt;
 
 typedef enum _GXTexWrapMode

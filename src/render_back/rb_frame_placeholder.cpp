@@ -9,13 +9,6 @@ void RB_AllocSunSpriteQueries() {}
 
 void RB_AllocCoronaSpriteQueries() {}
 
-void R_SaveLightVisHistory() {}
-
-void R_InitLightVisHistory(const char*)
-{
-    COM_TRACE_CALL();
-}
-
 void RB_ResetCoronas()
 {
     COM_TRACE_CALL();

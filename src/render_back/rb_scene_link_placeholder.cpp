@@ -23,11 +23,6 @@ bool R_UpdateMaterialTime(GfxCmdBufSourceState* source, float materialTime)
     return true;
 }
 
-void R_SetDrawSurfsShadowableLight(GfxCmdBufSourceState*, const GfxDrawSurfListInfo*) {}
-
-void RB_DrawShadowCookies(const GfxViewInfo*) {}
-
-void RB_SetShadowParams(GfxCmdBufSourceState*) {}
 
 void RB_DrawSunPostEffects(int, float) {}
 

@@ -112,10 +112,10 @@ TEST_F(WorldLoadTest, TheWorldIsFoundByNameMadeCurrentAndSetUpInOrder)
     EXPECT_EQ(rgp.needSortMaterials, 1);
     EXPECT_EQ(checksum, 0x5EED1234);
     const std::vector<std::string> expected = {
-        "R_LoadWorld", "R_InitLightVisHistory", "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad",
-        "R_FoliageInitModels", "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun",
-        "R_ResetShadowCookies", "R_ClearSkyboxModel", "R_InitDynamicData", "RB_ResetCoronas", "RB_SetBspImages",
-        "DynEntCl_InitFilter", "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init"};
+        "R_LoadWorld", "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
+        "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
+        "R_ClearSkyboxModel", "R_InitDynamicData", "RB_ResetCoronas", "RB_SetBspImages", "DynEntCl_InitFilter",
+        "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init"};
     std::vector<std::string> calls(com_callTrace, com_callTrace + com_callTraceCount);
     EXPECT_EQ(calls, expected);
     // Without a checksum to report the load still runs.
