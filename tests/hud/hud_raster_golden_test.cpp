@@ -6,6 +6,7 @@
 #include "hud_compass_fixture.h"
 
 #include "client/client.h"
+#include "core/localization.h"
 #include "database/db_local.h"
 #include "host/kpad/kpad.h"
 #include "hud/cg_draw2d.h"
@@ -53,6 +54,9 @@ class RasterGoldenHudTest : public HudCompassTest
     {
         HudCompassTest::SetUp();
         clientUIActives[0].cgameInitialized = true;
+        // The language settings of this test's registry: the localisation keeps its settings' records, and
+        // an earlier test's registry, since shut down, may have held them.
+        SEH_InitLanguage();
         // The layout and its materials, beside the graphics defaults the client game's fixture loaded.
         const std::string zone = ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff");
         ASSERT_FALSE(zone.empty());
