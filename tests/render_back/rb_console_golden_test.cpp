@@ -30,7 +30,9 @@ class RasterGoldenConsoleTest : public ConsoleTest
         R_RegisterDvars();
         screen.Start();
         MakeDrawnFont(&font, "fonts/consoleFont", 16);
+        // The console lays itself out by its font's height; laid out again by this one.
         cls.consoleFont = &font.font;
+        Con_CheckResize();
         clientUIActives[0].keyCatchers = KEYCATCH_CONSOLE;
         R_ClearDrawLog();
     }
