@@ -89,9 +89,9 @@ class RasterGoldenHudTest : public HudCompassTest
         MakeDrawnFont(&fonts[1], "fonts/drawn24", 24);
         MakeDrawnFont(&fonts[2], "fonts/drawn48", 48);
         for (const auto& f : kHudFonts)
-            DrawnFont_Dress(R_RegisterFont(f.name, 0), fonts[f.pixelHeight == 16   ? 0
-                                                             : f.pixelHeight == 24 ? 1
-                                                                                   : 2]);
+            for (const DrawnFont& drawn : fonts)
+                if (drawn.font.pixelHeight == f.pixelHeight)
+                    DrawnFont_Dress(R_RegisterFont(f.name, 0), drawn);
         font_ = R_RegisterFont("fonts/smallFont", 0);
         // The objective's icon the test font's arrow, so that it shows on the compass, which the layout
         // draws in the default material's white.
@@ -114,7 +114,7 @@ TEST_F(RasterGoldenHudTest, TheHudOfAFixedPlayerState)
 {
     // The rifle with 5 rounds left in the clip of 30 and 90 in reserve, the clip just flashed low (its count
     // in red, the hint to reload below the crosshair); three quarters of the health; the compass just shown
-    // with an objective north-east of the player.
+    // with an objective ahead of the player and to the left.
     HoldRifle(5, 90);
     cg().lastClipFlashTime = cg().time;
     Dvar_SetBoolByName("cg_drawHealth", true);
