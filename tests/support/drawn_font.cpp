@@ -5,8 +5,6 @@
 #include "render_back/rb_db.h"
 #include "render_back/rb_gx_state.h"
 
-#include <cstring>
-
 namespace
 {
 constexpr int FIRST_LETTER = 32;

@@ -1,6 +1,6 @@
 // A fixed-pitch test font with an image of its own, for the golden images of text: letters 32 to 127, each
-// drawn in a cell of 8 by 16 texels as a pattern of its code's bits (a column of two blocks by four, the
-// last block always inked; the space empty), advancing half the font's pixel height as the disc's
+// drawn in a cell of 8 by 16 texels as a pattern of its code's bits (two columns of four blocks, the last
+// block always inked; the space empty), advancing half the font's pixel height as the disc's
 // monospace fonts do. Its materials draw through the unlit 2-D technique: the font's blended by the source's
 // alpha, the glow's added in proportion to it; and an icon material for inline icons, a 16 by 16 arrow
 // pointing right (red, a yellow tip), which shows whether it was mirrored.
