@@ -37,15 +37,20 @@ static char szErrorString[SEH_STRING_SIZE];
 static char szStrings[SEH_MESSAGE_BUFFER_COUNT][SEH_STRING_SIZE];
 static int iCurrString;
 
+// Registered as a table so that a shutdown of the dvar system clears the pointers kept here: until the
+// next registration lookups read the defaults.
+static const DvarTableRow s_languageDvars[] = {
+    Dvar_IntRow(&loc_language, "loc_language", 0, 0, MAX_LANGUAGES - 1, DVAR_LATCH, "Language"),
+    Dvar_BoolRow(&loc_forceEnglish, "loc_forceEnglish", false, DVAR_LATCH, "Force english localized strings"),
+    Dvar_BoolRow(&loc_translate, "loc_translate", true, DVAR_LATCH, "Enable translations"),
+    Dvar_BoolRow(&loc_warnings, "loc_warnings", false, 0, "Enable localization warnings"),
+    Dvar_BoolRow(&loc_warningsAsErrors, "loc_warningsAsErrors", false, 0,
+                 "Throw an error for any unlocalized string"),
+};
+
 void SEH_InitLanguage()
 {
-    loc_language = Dvar_RegisterInt("loc_language", 0, 0, MAX_LANGUAGES - 1, DVAR_LATCH, "Language");
-    loc_forceEnglish =
-        Dvar_RegisterBool("loc_forceEnglish", false, DVAR_LATCH, "Force english localized strings");
-    loc_translate = Dvar_RegisterBool("loc_translate", true, DVAR_LATCH, "Enable translations");
-    loc_warnings = Dvar_RegisterBool("loc_warnings", false, 0, "Enable localization warnings");
-    loc_warningsAsErrors =
-        Dvar_RegisterBool("loc_warningsAsErrors", false, 0, "Throw an error for any unlocalized string");
+    Dvar_RegisterTable(s_languageDvars);
     Dvar_SetInt(loc_language, Wii_GetLanguge());
     SEH_UpdateCurrentLanguage();
 }

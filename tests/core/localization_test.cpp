@@ -228,3 +228,16 @@ TEST(PrintStrlenTest, CountsPrintingLetters)
     EXPECT_EQ(SEH_PrintStrlen(nullptr), 0);
 }
 } // namespace
+
+// The settings outlive no shutdown of the dvar system: once it is shut down, lookups read the defaults
+// rather than records another registration has since reused.
+TEST_F(LocalizationTest, ShutDownSettingsReadAsTheirDefaults)
+{
+    Set("loc_translate", false);
+    EXPECT_STREQ(SEH_StringEd_GetString("MENU_HELLO"), "MENU_HELLO");
+    Dvar_ResetForTest();
+    // The record loc_translate held is the first of the pool; a setting registered now takes it.
+    Dvar_RegisterBool("zz_other", false, 0, "");
+    EXPECT_STREQ(SEH_StringEd_GetString("MENU_HELLO"), "Hello");
+    EXPECT_EQ(SEH_GetCurrentLanguage(), 0);
+}
