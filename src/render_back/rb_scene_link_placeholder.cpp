@@ -43,11 +43,3 @@ void RB_DrawShadowCookies(const GfxViewInfo*) {}
 
 void RB_SetShadowParams(GfxCmdBufSourceState*) {}
 
-void RB_DrawSunPostEffects(int, float) {}
-
-void RB_DrawSun(int) {}
-
-float* R_GetCloudArea()
-{
-    return rb_cloudArea;
-}
