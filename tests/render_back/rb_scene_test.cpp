@@ -2,7 +2,8 @@
 // drawing nothing and leaving the frame buffer as target, the standard path's white clear, fog type,
 // cookies by their setting, forgotten light setting, emissive pass and end on the scene, the unlit methods'
 // clear and lists, the scissor of those lists clamped to the device, every view set up in the closing pass
-// with or without its own list, the colour debug tiles, and the cloud area the unlit lists offset.
+// with or without its own list, the colour debug tiles, the cloud area the unlit lists offset, and no heap
+// taken.
 #include "tests/render_back/rb_pass_fixture.h"
 
 #include "core/dvar.h"
@@ -19,6 +20,7 @@
 #include "render_back/rb_tess.h"
 #include "render_back/render_back.h"
 #include "support/backend_data.h"
+#include "support/heap_count.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_state.h"
 #include "vrx/vrx_vtx.h"
@@ -380,7 +382,7 @@ TEST_F(SceneTest, AnUnlitListHasItsOwnCameraViewStateWithTheCloudAreaAroundTheEy
     EXPECT_EQ(s_seen.userData, view0);
     EXPECT_TRUE(s_seen.prepassEmpty);
     EXPECT_EQ(s_seen.state->prim.device, &gWiiDevice);
-        EXPECT_EQ(got.cameraView, 1);
+    EXPECT_EQ(got.cameraView, 1);
     EXPECT_EQ(got.renderTargetWidth, int(SCENE_WIDTH));
     EXPECT_TRUE(SameViewport(got.sceneViewport, view0->sceneViewport));
     EXPECT_EQ(got.viewParms3D, &view0->viewParms);
@@ -494,6 +496,24 @@ TEST_F(SceneTest, TheUnlitMethodsCloseEveryViewOnTheScene)
         EXPECT_EQ(gfxCmdBufSourceState.renderTargetWidth, int(SCENE_WIDTH));
         EXPECT_NE(gfxCmdBufSourceState.viewMode, VIEW_MODE_2D);
         EXPECT_TRUE(SameViewport(gfxCmdBufSourceState.sceneViewport, view0->displayViewport));
+    }
+}
+
+TEST_F(SceneTest, NoMethodTakesHeapForAViewOrItsClosingPass)
+{
+    frame.ViewList(0).Add<GfxCmdSaveScreen>(RC_SAVE_SCREEN)->screenTimerId = 1;
+    frame.ViewList(0).End();
+    backEndData = frame.Issue(3);
+    Dvar_SetInt(r_showFbColorDebug, 1);
+    for (GfxDrawSceneMethod method : {GFX_DRAW_SCENE_NONE, GFX_DRAW_SCENE_FULLBRIGHT,
+                                      GFX_DRAW_SCENE_DEBUGSHADER, GFX_DRAW_SCENE_STANDARD})
+    {
+        SCOPED_TRACE(method);
+        gfxDrawMethod.drawScene = method;
+        HeapCount_Start();
+        RB_Draw3DInternal(view0);
+        RB_Draw3DCommon();
+        EXPECT_EQ(HeapCount_Stop(), 0);
     }
 }
 
