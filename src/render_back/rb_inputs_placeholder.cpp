@@ -1,6 +1,6 @@
 // The back end's inputs with the least behaviour until the back end draws scenes: the draw method
-// chooses only how the scene would be drawn, a view's fog and technique table are left to the back end,
-// and the calls are recorded.
+// chooses only how the scene would be drawn, a view's technique table is left to the back end, and the
+// calls are recorded.
 #include "render_back/rb_state.h"
 
 #include "core/call_trace.h"
@@ -9,7 +9,6 @@
 #include "render/r_dvars.h"
 
 GfxDrawMethod gfxDrawMethod;
-SunFlareDynamic sunFlareArray[GFX_SUN_FLARE_VIEW_COUNT];
 
 void R_InitDrawMethod()
 {
@@ -31,11 +30,6 @@ void R_InitDrawMethod()
 }
 
 void R_UpdateDrawMethod(GfxBackEndData*, const GfxViewInfo*)
-{
-    COM_TRACE_CALL();
-}
-
-void R_SetFrameFog(GfxCmdBufInput*, const GfxViewInfo*)
 {
     COM_TRACE_CALL();
 }

@@ -24,11 +24,3 @@ bool R_UpdateMaterialTime(GfxCmdBufSourceState* source, float materialTime)
 }
 
 
-void RB_DrawSunPostEffects(int, float) {}
-
-void RB_DrawSun(int) {}
-
-float* R_GetCloudArea()
-{
-    return rb_cloudArea;
-}

@@ -9,8 +9,8 @@ void Wii_SwitchToGX();
 void Wii_SwitchFromGX();
 bool R_WiiIsWideScreen();
 
-// The area over which cloud models float: centre x, centre y, radius, 0. Kept until the sky is drawn.
-extern float rb_cloudArea[4];
+// The area over which cloud models float: centre x, centre y, radius, 0; the lit passes read it relative to
+// the view.
 void R_SetCloudArea(float* area);
 float* R_GetCloudArea();
 

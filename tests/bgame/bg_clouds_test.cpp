@@ -59,8 +59,7 @@ class CloudTest : public DvarTestOn<DatabaseTest>
         cm_world.maxs[0] = 500.0f;
         cm_world.maxs[1] = 800.0f;
         cm_world.maxs[2] = 100.0f;
-        for (float& f : rb_cloudArea)
-            f = -1.0f;
+        ForgetCloudArea();
         BG_Wind_RegisterDvars();
         CG_InitClouds();
     }
@@ -78,6 +77,11 @@ class CloudTest : public DvarTestOn<DatabaseTest>
         FFZone zone;
         zone.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &raw}});
         FF_LoadZoneBytes(FF_WriteZone(zone), "clouds");
+    }
+    static void ForgetCloudArea()
+    {
+        float unset[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        R_SetCloudArea(unset);
     }
     static void SetWind(float x, float y, float z)
     {
@@ -98,7 +102,7 @@ TEST_F(CloudTest, LayersLoadFromTheMapsFileWhateverTheCaseOfTheCommand)
     EXPECT_EQ(cgCloudLayers[1].minHeight, 3000.0f);
     // The centre of the world and half its smaller extent.
     const float area[4] = {0.0f, 400.0f, 400.0f, 0.0f};
-    EXPECT_EQ(0, std::memcmp(rb_cloudArea, area, sizeof(area)));
+    EXPECT_EQ(0, std::memcmp(R_GetCloudArea(), area, sizeof(area)));
     for (int i = 0; i < cgNumClouds; ++i)
     {
         const cgCloud_t& cloud = cgClouds[i];
@@ -118,12 +122,11 @@ TEST_F(CloudTest, LayersLoadFromTheMapsFileWhateverTheCaseOfTheCommand)
     }
 
     // The next load starts again from nothing; a map without a file has no clouds and sets no area.
-    for (float& f : rb_cloudArea)
-        f = -1.0f;
+    ForgetCloudArea();
     CG_LoadCloudSetup("mp_none");
     EXPECT_EQ(cgNumCloudLayers, 0);
     EXPECT_EQ(cgNumClouds, 0);
-    EXPECT_EQ(rb_cloudArea[0], -1.0f);
+    EXPECT_EQ(R_GetCloudArea()[0], -1.0f);
 }
 
 TEST_F(CloudTest, EachCloudDrawsPositionSpeedAndHeadingInOrder)

@@ -133,7 +133,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // The render world's set-up, in the world load's order.
         "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
         "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
-        "R_ClearSkyboxModel", "R_InitDynamicData", "RB_ResetCoronas", "RB_SetBspImages", "DynEntCl_InitFilter",
+        "R_ClearSkyboxModel", "R_InitDynamicData", "RB_SetBspImages", "DynEntCl_InitFilter",
         "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus",
         "UI_AddMenuList", "Menus_FindByName",
         // The client-only entities spawned from the entity string, read from its start and rewound after.

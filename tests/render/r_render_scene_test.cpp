@@ -108,7 +108,6 @@ TEST_F(RenderSceneTest, TheViewPipelineRunsItsStepsInOrder)
             calls.push_back(call);
     const std::vector<std::string> expected = {
         "R_WorldLod_FrameUpdate",
-        "R_SetFrameFog",
         "R_SetupWorldSurfacesDpvs",
         "R_SetViewFrustumPlanes",
         "R_FilterEntitiesIntoCells",

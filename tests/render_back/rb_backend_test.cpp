@@ -93,7 +93,7 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
         DvarTestOn<rbtest::PipeTest>::TearDown();
     }
 
-    // The stand-in executors and views the frame reached, in order.
+    // The stand-in executors the frame reached, in order.
     static std::vector<std::string> Trace()
     {
         std::vector<std::string> calls;
@@ -344,32 +344,31 @@ TEST_F(RBBackendTest, WithoutTheNewFrameFlagTheFrameIsOnlyRecorded)
     EXPECT_FALSE(r_texFilterAnisoMax->modified);
 }
 
+// The standard method's view begins with a clear of the scene.
 TEST_F(RBBackendTest, WithoutAViewNothingIsDrawnIn3D)
 {
     RB_BeginFrame(frame.Issue(~0u));
     RB_Draw3D();
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(PipeBatches().clears, 0);
     frame.AddView();
     RB_Draw3D();
-    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_Draw3DInternal"});
+    EXPECT_EQ(PipeBatches().clears, 1);
 }
 
 // The view's own list is the closing pass's, ahead of the shared list; the 3-D draw leaves it alone. Each
-// list saves a screen timer at the scene time its source state holds: the view's before the shared list's
-// reset of the state, the shared list's after it.
+// list saves a screen timer at the scene time its source state holds: the view's in the view's own scene,
+// the shared list's after the reset of the state.
 TEST_F(RBBackendTest, TheViewsOwnListRunsInTheClosingPass)
 {
-    frame.AddView();
+    frame.AddView()->sceneDef.time = 777;
     CommandListWriter& viewList = frame.ViewList(0);
     viewList.Add<GfxCmdSaveScreen>(RC_SAVE_SCREEN)->screenTimerId = 1;
     viewList.End();
     frame.SharedList().Add<GfxCmdSaveScreen>(RC_SAVE_SCREEN)->screenTimerId = 2;
     frame.SharedList().End();
     rgp.savedScreenTimes[1] = rgp.savedScreenTimes[2] = -1;
-    gfxCmdBufSourceState.sceneDef.time = 777;
     RB_BeginFrame(frame.Issue(~0u));
     RB_Draw3D();
-    EXPECT_EQ(Trace(), std::vector<std::string>{"RB_Draw3DInternal"});
     EXPECT_EQ(rgp.savedScreenTimes[1], -1);
     EXPECT_EQ(rgp.savedScreenTimes[2], -1);
     RB_CallExecuteRenderCommands();
