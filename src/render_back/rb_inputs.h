@@ -24,7 +24,7 @@ struct GfxDrawMethod
     int baseTechType;     // MaterialTechniqueType of the lit lists
     int emissiveTechType; // MaterialTechniqueType of emissive effects and particle clouds
     // MaterialTechniqueType by [surface type][light type][fade][charred]; TECHNIQUE_NONE for none.
-    unsigned char litTechType[GFX_LIT_TECH_SURFACE_TYPE_COUNT][GFX_LIT_TECH_LIGHT_TYPE_COUNT][2][2];
+    unsigned char litTechType[GFX_LIT_TECH_SURFACE_TYPE_COUNT][GFX_LIT_TECH_LIGHT_TYPE_COUNT][2][2] = {};
 };
 
 extern GfxDrawMethod gfxDrawMethod;
