@@ -13,18 +13,25 @@ enum GfxDrawSceneMethod
     GFX_DRAW_SCENE_STANDARD = 3,
 };
 
+// Light types of litTechType: GFX_LIGHT_TYPE_* (none, directional, spot, omni), plus 3 with the light's
+// shadow map.
+constexpr int GFX_LIT_TECH_LIGHT_TYPE_COUNT = 7;
+constexpr int GFX_LIT_TECH_SURFACE_TYPE_COUNT = 12;
+
 struct GfxDrawMethod
 {
     GfxDrawSceneMethod drawScene;
     int baseTechType;     // MaterialTechniqueType of the lit lists
     int emissiveTechType; // MaterialTechniqueType of emissive effects and particle clouds
+    // MaterialTechniqueType by [surface type][light type][fade][charred]; TECHNIQUE_NONE for none.
+    unsigned char litTechType[GFX_LIT_TECH_SURFACE_TYPE_COUNT][GFX_LIT_TECH_LIGHT_TYPE_COUNT][2][2] = {};
 };
 
 extern GfxDrawMethod gfxDrawMethod;
-// Chooses the draw method from r_fullbright and r_debugShader.
+// Chooses the draw method from r_fullbright and r_debugShader, with its litTechType table.
 void R_InitDrawMethod();
 struct GfxViewInfo;
-// The frame's per-primary-light technique table for the view's shadowable lights.
+// The frame's primaryLightTechType entries of the view's shadowable lights, from litTechType.
 void R_UpdateDrawMethod(GfxBackEndData* data, const GfxViewInfo* viewInfo);
 
 constexpr int CONST_SRC_CODE_COUNT = 103;
