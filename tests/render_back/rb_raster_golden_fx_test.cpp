@@ -48,6 +48,13 @@ constexpr uint32_t WHITE_OFFSET = 0x9000;
 constexpr int PICTURE_SIZE = 8;
 constexpr int WHITE_SIZE = 4;
 
+// Red, orange, yellow, green, cyan, blue, violet, magenta: the picture's columns and the frame's blocks.
+constexpr uint8_t kHues[8][3] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 255, 0},
+                                 {0, 255, 255}, {0, 0, 255},   {128, 0, 255}, {255, 0, 255}};
+// The fixed frame's rows of hue blocks above its colour bars, and its draws in all.
+constexpr int BLOCK_ROWS = 5;
+constexpr unsigned int FIXED_FRAME_DRAWS = BLOCK_ROWS * 8 + 8 + 4;
+
 // The sample disc's 2-D technique set: its state words (colour written and blended by the source's alpha,
 // both faces, no alpha or depth test) and its technique, map 0 times the vertex colour. The shell-shock
 // materials are of that set with the white image as their colour map.
@@ -67,8 +74,10 @@ void PutRgba8(uint8_t* texels, int size, int x, int y, const uint8_t rgba[4])
 class RasterGoldenFxTest : public PassTest
 {
   protected:
-    // White, in the vertex colour: the colour bars and both shell-shock blends.
+    // White, in the vertex colour: both shell-shock blends and a square of the frame.
     Material plain = {};
+    // The vertex colour alone: the frame's blocks and bars.
+    Material flat = {};
     MaterialTextureDef plainTexture = {};
     Material* savedBlurred = nullptr;
     Material* savedFlashed = nullptr;
@@ -98,6 +107,10 @@ class RasterGoldenFxTest : public PassTest
         plain = material;
         plain.info.name = "shellshock";
         UseWhite();
+        flat = material;
+        flat.info.name = "flat";
+        flat.textureCount = 0;
+        flat.textureTable = nullptr;
 
         savedBlurred = rgm.shellShockBlurredMaterial;
         savedFlashed = rgm.shellShockFlashedMaterial;
@@ -136,21 +149,18 @@ class RasterGoldenFxTest : public PassTest
         PassTest::TearDown();
     }
 
-    // An 8 × 8 picture of eight hues, one a column (red, orange, yellow, green, cyan, blue, violet,
-    // magenta), darker row by row, so that greying shows each hue's own brightness.
+    // An 8 × 8 picture of the eight hues, one a column, darker row by row, so that greying shows each
+    // hue's own brightness.
     void UsePicture()
     {
-        static constexpr uint8_t hues[PICTURE_SIZE][3] = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0},
-                                                          {0, 255, 0},   {0, 255, 255}, {0, 0, 255},
-                                                          {128, 0, 255}, {255, 0, 255}};
         UseTextures({1});
         uint8_t* texels = memory.data() + PICTURE_OFFSET;
         for (int y = 0; y < PICTURE_SIZE; ++y)
             for (int x = 0; x < PICTURE_SIZE; ++x)
             {
                 const int scale = 256 - 20 * y;
-                const uint8_t rgba[4] = {uint8_t(hues[x][0] * scale >> 8), uint8_t(hues[x][1] * scale >> 8),
-                                         uint8_t(hues[x][2] * scale >> 8), 255};
+                const uint8_t rgba[4] = {uint8_t(kHues[x][0] * scale >> 8), uint8_t(kHues[x][1] * scale >> 8),
+                                         uint8_t(kHues[x][2] * scale >> 8), 255};
                 PutRgba8(texels, PICTURE_SIZE, x, y, rgba);
             }
         SetImage(images[0], texels, PICTURE_SIZE, GX_TF_RGBA8);
@@ -204,20 +214,30 @@ class RasterGoldenFxTest : public PassTest
                      GX_REPEAT, GX_REPEAT, 0);
     }
 
-    // The fixed frame: the picture stretched over the screen, eight colour bars along its foot, a white
-    // square in a dark one, and the picture again, turned by 30 degrees, in its middle.
+    // The fixed frame: flat blocks of the picture's hues, darker row by row, over the top of the screen;
+    // eight colour bars along its foot; the picture at twenty times its size, and again turned by 30
+    // degrees; a white square in a dark one.
     void DrawFixedFrame()
     {
         static constexpr unsigned int bars[8] = {0xFFFFFFFF, 0xFFFF00FF, 0x00FFFFFF, 0x00FF00FF,
                                                  0xFF00FFFF, 0xFF0000FF, 0x0000FFFF, 0x000000FF};
-        RB_DrawStretchPic(&material, 0, 0, float(FRAME_WIDTH), float(FRAME_HEIGHT), 0, 0, 1, 1, 0xFFFFFFFF,
-                          GFX_PRIM_STATS_CODE);
+        for (int row = 0; row < BLOCK_ROWS; ++row)
+            for (int column = 0; column < 8; ++column)
+            {
+                const unsigned int scale = 256u - 40u * unsigned(row);
+                const uint8_t* hue = kHues[column];
+                const unsigned int color = (hue[0] * scale >> 8) << 24 | (hue[1] * scale >> 8) << 16 |
+                                           (hue[2] * scale >> 8) << 8 | 0xFF;
+                RB_DrawStretchPic(&flat, float(80 * column), float(80 * row), 80, 80, 0, 0, 1, 1, color,
+                                  GFX_PRIM_STATS_CODE);
+            }
         for (int i = 0; i < 8; ++i)
-            RB_DrawStretchPic(&plain, float(80 * i), 390, 80, 60, 0, 0, 1, 1, bars[i], GFX_PRIM_STATS_CODE);
-        RB_DrawStretchPicRotate(&material, 300, 60, 240, 180, 0, 0, 1, 1, 0.5f, 0.8660254f, 0xFFFFFFFF,
+            RB_DrawStretchPic(&flat, float(80 * i), 400, 80, 80, 0, 0, 1, 1, bars[i], GFX_PRIM_STATS_CODE);
+        RB_DrawStretchPic(&material, 40, 40, 160, 160, 0, 0, 1, 1, 0xFFFFFFFF, GFX_PRIM_STATS_CODE);
+        RB_DrawStretchPicRotate(&material, 400, 60, 200, 150, 0, 0, 1, 1, 0.5f, 0.8660254f, 0xFFFFFFFF,
                                 GFX_PRIM_STATS_CODE);
-        RB_DrawStretchPic(&plain, 40, 40, 120, 120, 0, 0, 1, 1, 0x202020FF, GFX_PRIM_STATS_CODE);
-        RB_DrawStretchPic(&plain, 70, 70, 60, 60, 0, 0, 1, 1, 0xFFFFFFFF, GFX_PRIM_STATS_CODE);
+        RB_DrawStretchPic(&flat, 250, 250, 100, 100, 0, 0, 1, 1, 0x202020FF, GFX_PRIM_STATS_CODE);
+        RB_DrawStretchPic(&plain, 275, 275, 50, 50, 0, 0, 1, 1, 0xFFFFFFFF, GFX_PRIM_STATS_CODE);
     }
     // One run of the post effects at a game time in seconds, as the scene passes call them: the GPU state
     // reset after them, since the effects set the pipe's blend behind its state words.
@@ -425,8 +445,8 @@ TEST_F(RasterFxHeapTest, ScreenCommandsAndEffectsTakeNoHeap)
         frame(i);
     EXPECT_EQ(HeapCount_Stop(), 0);
     EXPECT_EQ(GXHostRasterFrameCount(), 3u);
-    // Every draw of a frame coloured: the clear, the frame's 12 pictures, the two blends, desaturation and
-    // the sickness triangles.
-    EXPECT_EQ(GXHostRasterDrawCount() - drawsBefore, 2u * 17u);
+    // Every draw of a frame coloured: the clear, the fixed frame's, the two blends, desaturation and the
+    // sickness triangles.
+    EXPECT_EQ(GXHostRasterDrawCount() - drawsBefore, 2u * (1u + FIXED_FRAME_DRAWS + 2u + 2u));
 }
 } // namespace
