@@ -133,9 +133,10 @@ void R_DrawDecal(const GfxViewInfo* viewInfo, GfxCmdBuf* cmdBuf, GfxCmdBuf* prep
     const float* origin = viewInfo->viewParms.origin;
     SetCodeConst(&source, CONST_SRC_CODE_DECAL_CLOUD_AREA, cloudArea[0] - origin[0], cloudArea[1] - origin[1],
                  cloudArea[2], cloudArea[3]);
-    const SunLightParseParams& sunParse = rgp.world->sunParse;
-    SetCodeConst(&source, CONST_SRC_CODE_DECAL_TREE_SCATTER, sunParse.treeScatterIntensity,
-                 sunParse.treeScatterAmount, 0.0f, 0.0f);
+    // Without a loaded world (a view drawn before the first map) there is no tree scatter.
+    const SunLightParseParams* sunParse = rgp.world ? &rgp.world->sunParse : nullptr;
+    SetCodeConst(&source, CONST_SRC_CODE_DECAL_TREE_SCATTER, sunParse ? sunParse->treeScatterIntensity : 0.0f,
+                 sunParse ? sunParse->treeScatterAmount : 0.0f, 0.0f, 0.0f);
     R_FlagModelWorldToObjectMatrixAsUpToDate(&source);
     R_DrawCall(R_DrawDecalCallback, viewInfo, &source, viewInfo, &viewInfo->decalInfo, &viewInfo->viewParms,
                cmdBuf, prepassCmdBuf);
@@ -166,7 +167,9 @@ bool R_SetupMaterial(GfxCmdBufContext context, GfxCmdBufContext*, const GfxDrawS
     assert(techType >= 0 && techType < TECHNIQUE_COUNT); // a list's type is the draw method's
 
     const Material* material = rgm.sortedMaterials[R_DrawSurfMaterialSortedIndex(key)];
-    const MaterialTechnique* technique = material->techniqueSet->techniques[techType];
+    // A material without a technique set (the collision-only ones) has no technique of any type.
+    const MaterialTechnique* technique =
+        Material_GetTechnique(material, static_cast<MaterialTechniqueType>(techType));
     context.state->material = material;
     context.state->technique = technique;
     if (!technique)

@@ -62,6 +62,7 @@ class RBBackendTest : public DvarTestOn<rbtest::PipeTest>
     {
         DvarTestOn<rbtest::PipeTest>::SetUp();
         R_RegisterDvars();
+        R_InitWaterSimulation(); // as renderer start-up does: every list sets the water constants
         const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
         R_ConfigureRenderer(&config);
         R_InitWii();

@@ -99,6 +99,13 @@ TEST_F(MaterialSetupTest, AMissingTechniqueOrAWorldTriangleOfFlag8IsDeclinedKeep
     EXPECT_EQ(gfxCmdBufState.techType, TECHNIQUE_EMISSIVE);
     EXPECT_TRUE(Setup(Key(SF_BMODEL, 0))) << "the flag skips world triangles only";
     EXPECT_EQ(gfxCmdBufState.techType, TECH);
+
+    // A material of the collision world only: no technique set at all.
+    MaterialTechniqueSet* set = material.techniqueSet;
+    material.techniqueSet = nullptr;
+    EXPECT_FALSE(Setup(Key(SF_BMODEL, 0)));
+    EXPECT_EQ(gfxCmdBufState.technique, nullptr);
+    material.techniqueSet = set;
 }
 
 TEST(SkipDrawSurfListMaterial, CountsTheSurfacesOfTheFirstOnesMaterialKey)

@@ -11,6 +11,7 @@
 #include "render/r_dvars.h"
 #include "render/r_light_grid.h"
 #include "render/r_material.h"
+#include "render/r_init.h"
 #include "render_back/rb_backend.h"
 #include "render_back/rb_codematrix.h"
 #include "render_back/rb_draw.h"
@@ -78,6 +79,7 @@ class SceneTest : public PassTest
     void SetUp() override
     {
         PassTest::SetUp();
+        R_InitWaterSimulation(); // every list sets the water constants
         vrxTevResetForTest();
         vrxPEResetForTest();
         // What the static-state reset leaves for a clear and for 2-D quads.
@@ -153,7 +155,6 @@ class SceneTest : public PassTest
         v->displayViewport = display;
         v->scissorViewport = sceneViewport;
         v->sunVisibility = 1.0f;
-        v->input.data = nullptr;
         return v;
     }
     static void ClearLog()
@@ -228,7 +229,7 @@ TEST_F(SceneTest, TheStandardPathClearsToWhiteAndEndsOnTheSceneAfterItsPasses)
     EXPECT_EQ(g_fogBlendDisable, 0);
     EXPECT_EQ(lastLightSettingIndex, -1);
     // The emissive pass leaves the scissor at the device's viewport.
-    ExpectScissor(DEVICE_VIEW);
+    ExpectScissor(gWiiDevice.view); // the device viewport the lists left
     // The end of the scene and the post effects: the scene the target, in the view, the sun's fades run.
     EXPECT_EQ(gfxCmdBufState.renderTargetId, R_RENDERTARGET_SCENE);
     EXPECT_EQ(gfxCmdBufSourceState.renderTargetWidth, int(SCENE_WIDTH));
@@ -270,24 +271,33 @@ TEST_F(SceneTest, TheStandardPathTurnsTheFramesFogOnOnlyWhenItIsSetAndAllowed)
     }
 }
 
-TEST_F(SceneTest, WithoutShadowCookiesTheCasterListIsNotDrawnAndTheLitPassStillRuns)
+TEST_F(SceneTest, ShadowCookiesAreCopiedOnlyWhenEnabledAndTheLitPassRunsEitherWay)
 {
     static const GfxDrawSurf casters[1] = {};
+    Material* savedMaterial = rgm.sortedMaterials[0];
+    rgm.sortedMaterials[0] = &material;
     view0->shadowCookieInfo.casterInfo.drawSurfs = casters;
     view0->shadowCookieInfo.casterInfo.drawSurfCount = 1;
     view0->shadowCookieInfo.casterCount = 1;
     view0->shadowCookieInfo.mins[0] = view0->shadowCookieInfo.mins[1] = -64.0f;
     view0->shadowCookieInfo.maxs[0] = view0->shadowCookieInfo.maxs[1] = 64.0f;
     view0->shadowCookieInfo.maxs[2] = 32.0f;
-    Dvar_SetBool(sc_enable, false);
-    lastLightSettingIndex = 5;
-    RB_Draw3DInternal(view0);
-    EXPECT_EQ(Copies(), 0);
-    // Everything after the cookies ran.
-    EXPECT_EQ(lastLightSettingIndex, -1);
-    ExpectScissor(DEVICE_VIEW);
-    EXPECT_EQ(sunFlareArray[0].lastTime, 1500);
-    EXPECT_EQ(gfxCmdBufState.renderTargetId, R_RENDERTARGET_SCENE);
+    for (bool enabled : {false, true})
+    {
+        SCOPED_TRACE(enabled);
+        Dvar_SetBool(sc_enable, enabled);
+        lastLightSettingIndex = 5;
+        sunFlareArray[0].lastTime = 0;
+        ClearLog();
+        RB_Draw3DInternal(view0);
+        EXPECT_EQ(Copies(), enabled ? 1 : 0);
+        // Everything after the cookies ran.
+        EXPECT_EQ(lastLightSettingIndex, -1);
+        ExpectScissor(gWiiDevice.view); // the device viewport the lists left
+        EXPECT_EQ(sunFlareArray[0].lastTime, 1500);
+        EXPECT_EQ(gfxCmdBufState.renderTargetId, R_RENDERTARGET_SCENE);
+    }
+    rgm.sortedMaterials[0] = savedMaterial;
 }
 
 TEST_F(SceneTest, TheUnlitMethodsClearToTheClearColourAndDrawNoFogOrPostEffects)
@@ -315,7 +325,7 @@ TEST_F(SceneTest, TheUnlitMethodsClearToTheClearColourAndDrawNoFogOrPostEffects)
         EXPECT_EQ(gfxCmdBufSourceState.renderTargetWidth, int(SCENE_WIDTH));
         EXPECT_TRUE(SameViewport(gfxCmdBufSourceState.sceneViewport, view0->sceneViewport));
         // Each list restores the device's scissor when it is done.
-        ExpectScissor(DEVICE_VIEW);
+        ExpectScissor(gWiiDevice.view); // the device viewport the lists left
     }
 }
 
@@ -425,11 +435,12 @@ TEST_F(SceneTest, EachUnlitListDrawsOnTheSceneAndAllButTheDebugDecalsUnderTheVie
         R_InitCmdBufState(&state);
         VGX::vrxSetScissor(0, 0, 1, 1);
         ClearLog();
+        source.viewParms3D = &view0->viewParms; // as the draw call's beginning of the view leaves it
         c.callback(view0, {&source, &state}, {nullptr, nullptr});
         EXPECT_EQ(state.renderTargetId, R_RENDERTARGET_SCENE);
         EXPECT_EQ(ScissorOffsets(), c.scissor ? 1 : 0);
         if (c.scissor)
-            ExpectScissor(DEVICE_VIEW);
+            ExpectScissor(device.view); // the device viewport the lists left
     }
 }
 
@@ -442,13 +453,14 @@ TEST_F(SceneTest, TheEmissiveListSetsItsConstantOnceAndLeavesTheDevicesScissor)
     c[0] = 1.0f;
     const unsigned short version = source.constVersions[77];
     VGX::vrxSetScissor(0, 0, 1, 1);
+    source.viewParms3D = &view0->viewParms; // as the draw call's beginning of the view leaves it
     R_DrawEmissiveCallback(view0, {&source, &state}, {nullptr, nullptr});
     EXPECT_EQ(c[0], 0.0f);
     EXPECT_EQ(c[1], 0.0f);
     EXPECT_EQ(c[2], 1.0f);
     EXPECT_EQ(c[3], 1.0f);
     EXPECT_EQ(source.constVersions[77], version + 1);
-    ExpectScissor(DEVICE_VIEW);
+    ExpectScissor(device.view); // the device viewport the lists left
     // Unchanged: no new version.
     R_DrawEmissiveCallback(view0, {&source, &state}, {nullptr, nullptr});
     EXPECT_EQ(source.constVersions[77], version + 1);
@@ -463,6 +475,8 @@ TEST_F(SceneTest, TheClosingPassSetsUpEveryViewWithOrWithoutItsListAndEndsIn2DOv
     ASSERT_EQ(view0->cmds, nullptr);
     rgp.savedScreenTimes[1] = -1;
     gfxCmdBufState.renderTargetId = R_RENDERTARGET_SCENE;
+    // The closing pass points each view's inputs at the frame itself.
+    view0->input.data = view1->input.data = nullptr;
 
     RB_Draw3DCommon();
     // The second view's list ran in its own view.

@@ -45,7 +45,10 @@ BackEndDataWriter::BackEndDataWriter()
 GfxViewInfo* BackEndDataWriter::AddView()
 {
     assert(data_->viewInfoCount < unsigned(MAX_VIEWS));
-    return &views_[data_->viewInfoCount++];
+    GfxViewInfo* view = &views_[data_->viewInfoCount++];
+    // As the front end leaves it when it adds the view to the frame.
+    view->input.data = data_.get();
+    return view;
 }
 
 CommandListWriter& BackEndDataWriter::ViewList(int view)
