@@ -8,6 +8,7 @@
 #include "host/gx/gx_texdecode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -423,9 +424,16 @@ template <uint8_t K> inline void BlendAs(uint8_t* px, const PixelWrite& w, GXCol
         // but a one that the frame's alpha may still lack.
         if (c.a == 0 && !w.constAlphaOn && (w.hasAlpha || !w.color || px[3] == 255))
             return;
-        const int a = c.a, ia = 255 - a, da = w.hasAlpha ? px[3] : 255;
-        Store(px, w, (c.r * a + px[0] * ia + 127) / 255, (c.g * a + px[1] * ia + 127) / 255,
-              (c.b * a + px[2] * ia + 127) / 255, (a * a + da * ia + 127) / 255);
+        // The four channels in 16-bit lanes: source × a + destination × (255 − a) + 127 stays below 65,153
+        // in each, and (x + 1 + x / 256) / 256 is x / 255 for every x below 65,535.
+        const uint64_t a = c.a, ia = 255 - a;
+        const uint64_t src = uint64_t(c.r) | uint64_t(c.g) << 16 | uint64_t(c.b) << 32 | a << 48;
+        const uint64_t dst = uint64_t(px[0]) | uint64_t(px[1]) << 16 | uint64_t(px[2]) << 32 |
+                             uint64_t(w.hasAlpha ? px[3] : 255) << 48;
+        constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull, ONES = 0x0001000100010001ull;
+        const uint64_t x = src * a + dst * ia + 127 * ONES;
+        const uint64_t q = (x + (x >> 8 & LOW_BYTES) + ONES) >> 8 & LOW_BYTES;
+        Store(px, w, int(q & 255), int(q >> 16 & 255), int(q >> 32 & 255), int(q >> 48));
     }
     else
         BlendOther(px, w, c);
@@ -713,6 +721,16 @@ template <uint8_t K> void FlatSpan(int y, int x0, int x1, const int64_t*, const 
     const PixelWrite w = PixelWriteOf(g_draw);
     const GXColor c = *tri.flat;
     uint8_t* px = g_efb.color[y][x0];
+    if constexpr (K == BLEND_REPLACE)
+        if (w.color && (w.alpha || !w.hasAlpha))
+        {
+            // Every pixel of the span takes the same four bytes.
+            uint8_t one[4] = {0, 0, 0, 255};
+            Store(one, w, c.r, c.g, c.b, c.a);
+            for (int x = x0; x <= x1; ++x, px += 4)
+                memcpy(px, one, 4);
+            return;
+        }
     for (int x = x0; x <= x1; ++x, px += 4)
         BlendAs<K>(px, w, c);
 }
@@ -757,6 +775,8 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
     const float s0 = v[0].tex[n][0], s1 = v[1].tex[n][0], s2 = v[2].tex[n][0];
     const float t0 = v[0].tex[n][1], t1 = v[1].tex[n][1], t2 = v[2].tex[n][1];
     const float inv = tri.inv;
+    // Windows are made only for coordinates within ±65,536 at the vertices: the sampler's bounds change
+    // nothing between them.
     int64_t e0 = edges[0] + tri.bias[0], e1 = edges[1] + tri.bias[1], e2 = edges[2] + tri.bias[2];
     const int64_t dx0 = tri.stepX[0], dx1 = tri.stepX[1], dx2 = tri.stepX[2];
     const GXColor raster = tri.tevRaster;
@@ -766,7 +786,11 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
     {
         const float l0 = float(e0) * inv, l1 = float(e1) * inv, l2 = float(e2) * inv;
         const float s = s0 * l0 + s1 * l1 + s2 * l2, t = t0 * l0 + t1 * l1 + t2 * l2;
-        const GXColor texel = gx_texdecode::Sample(tex, s, t, bilinear, fetch, fetch4);
+        const GXColor texel = gx_texdecode::Sample<true>(tex, s, t, bilinear, fetch, fetch4);
+        // A transparent texel modulated stays transparent, and blended by its alpha changes nothing.
+        if (K == BLEND_SOURCE_ALPHA && tri.modulate && texel.a == 0 && !w.constAlphaOn &&
+            (w.hasAlpha || !w.color || px[3] == 255))
+            continue;
         const GXColor out =
             tri.modulate ? GXColor{uint8_t((texel.r * f0 + 128) >> 8), uint8_t((texel.g * f1 + 128) >> 8),
                                    uint8_t((texel.b * f2 + 128) >> 8), uint8_t((texel.a * f3 + 128) >> 8)}
@@ -1148,9 +1172,22 @@ void gx_internal::Raster_Copy(const GXHostState& s)
         {
             if (top + y < 0 || top + y >= H)
                 continue;
-            const uint8_t* src = g_efb.color[top + y][0];
-            for (int x = xFrom; x < xTo; ++x)
-                memcpy(g_image.rgb[y][x], src + 4 * (left + x), 3);
+            const uint8_t* src = g_efb.color[top + y][0] + 4 * left;
+            uint8_t* dst = g_image.rgb[y][0];
+            int x = xFrom;
+            // Four pixels at a time: their colours packed from four words into three.
+            static_assert(std::endian::native == std::endian::little);
+            for (; x + 4 <= xTo; x += 4)
+            {
+                uint32_t p[4], out[3];
+                memcpy(p, src + 4 * x, 16);
+                out[0] = (p[0] & 0xFFFFFF) | p[1] << 24;
+                out[1] = (p[1] >> 8 & 0xFFFF) | p[2] << 16;
+                out[2] = (p[2] >> 16 & 0xFF) | p[3] << 8;
+                memcpy(dst + 3 * x, out, 12);
+            }
+            for (; x < xTo; ++x)
+                memcpy(dst + 3 * x, src + 4 * x, 3);
         }
         ++g_frames;
         if (g_sink)

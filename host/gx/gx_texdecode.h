@@ -6,6 +6,7 @@
 
 #include "host/gx/gx.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -100,30 +101,49 @@ inline int FloorToInt(float v)
 
 // The sampler over `fetch(x, y)`, which gives the texel of the unwrapped column x and row y, and
 // `fetch4(x, y, c)`, which gives the four of columns x, x + 1 and rows y, y + 1 (c[0] … c[3]: (x, y),
-// (x + 1, y), (x, y + 1), (x + 1, y + 1)).
-template <class Fetch, class Fetch4>
+// (x + 1, y), (x, y + 1), (x + 1, y + 1)). `InRange`: the caller knows the texture is not empty and s and t
+// lie within ±2^19, where bringing them near the texture changes nothing.
+template <bool InRange = false, class Fetch, class Fetch4>
 inline GXColor Sample(const GXHostTexture& tex, float s, float t, bool bilinear, const Fetch& fetch,
                       const Fetch4& fetch4)
 {
-    if (tex.width == 0 || tex.height == 0)
+    if (!InRange && (tex.width == 0 || tex.height == 0))
         return {0, 0, 0, 0};
+    auto floorToInt = [](float f)
+    {
+        if constexpr (InRange)
+        {
+            const int i = int(f);
+            return float(i) > f ? i - 1 : i;
+        }
+        else
+            return FloorToInt(f);
+    };
     if (!bilinear)
-        return fetch(FloorToInt(s), FloorToInt(t));
+        return fetch(floorToInt(s), floorToInt(t));
     // Weights in 1/256 of a texel from the texel-centre grid.
-    const float u = Bounded(s) - 0.5f, v = Bounded(t) - 0.5f;
-    const int x0 = FloorToInt(u), y0 = FloorToInt(v);
-    const int fx = int((u - float(x0)) * 256.0f) & 255, fy = int((v - float(y0)) * 256.0f) & 255;
+    const float u = (InRange ? s : Bounded(s)) - 0.5f, v = (InRange ? t : Bounded(t)) - 0.5f;
+    const int x0 = floorToInt(u), y0 = floorToInt(v);
     GXColor c[4];
     fetch4(x0, y0, c);
+    uint32_t p[4];
+    memcpy(p, c, sizeof(p));
     // Four equal texels give themselves: the weights sum to 65,536.
-    if (memcmp(&c[0], &c[1], sizeof(GXColor)) == 0 && memcmp(&c[0], &c[2], sizeof(GXColor)) == 0 &&
-        memcmp(&c[0], &c[3], sizeof(GXColor)) == 0)
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
         return c[0];
-    const int w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
-    auto blend = [&](uint8_t a, uint8_t b, uint8_t cc, uint8_t d)
-    { return uint8_t((a * w00 + b * w10 + cc * w01 + d * w11 + 32768) >> 16); };
-    return {blend(c[0].r, c[1].r, c[2].r, c[3].r), blend(c[0].g, c[1].g, c[2].g, c[3].g),
-            blend(c[0].b, c[1].b, c[2].b, c[3].b), blend(c[0].a, c[1].a, c[2].a, c[3].a)};
+    const int fx = int((u - float(x0)) * 256.0f) & 255, fy = int((v - float(y0)) * 256.0f) & 255;
+    // Each channel is (Σ texel × weight + 32,768) / 65,536, below 2^24 before the shift: two channels go
+    // in the 32-bit halves of one 64-bit product without meeting (red and blue, green and alpha).
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t w[4] = {uint64_t((256 - fx) * (256 - fy)), uint64_t(fx * (256 - fy)),
+                           uint64_t((256 - fx) * fy), uint64_t(fx * fy)};
+    uint64_t even = 32768ull << 32 | 32768ull, odd = even;
+    for (int i = 0; i < 4; ++i)
+    {
+        even += ((p[i] & 0xFFull) | uint64_t(p[i] & 0xFF0000u) << 16) * w[i];
+        odd += ((p[i] >> 8 & 0xFFull) | uint64_t(p[i] >> 24) << 32) * w[i];
+    }
+    return {uint8_t(even >> 16), uint8_t(odd >> 16), uint8_t(even >> 48), uint8_t(odd >> 48)};
 }
 
 inline GXColor WrappedTexel(const GXHostTexture& tex, int x, int y)
