@@ -1,7 +1,9 @@
 // The software rasteriser of the 2-D path over the decoded state. Plain float arithmetic for positions,
 // coordinates and weights; coverage in integers of sixteenths of a pixel with one fill rule (pixel
 // centres, top-left edges); integer arithmetic for texels, stages and blending: a frame has the same
-// pixels on every x86-64.
+// pixels on every x86-64. A row walks only the span its edges cover; textures are read through windows of
+// decoded texels kept across draws; the 2-D path's common stage set-ups and blends are done directly, with
+// the evaluator's and the blender's bits.
 #include "host/gx/gx_raster.h"
 
 #include "host/gx/gx_internal.h"

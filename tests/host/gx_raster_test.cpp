@@ -582,6 +582,21 @@ TEST_F(GXRasterTest, ATextureRewrittenInPlaceDrawsItsNewTexels)
     EXPECT_EQ(GXHostEfbColor(11, 2).r, 0xA0);
 }
 
+TEST_F(GXRasterTest, AStageReadingACoordinateTheDrawDoesNotGenerateReadsZero)
+{
+    // No coordinate generation: the stage's coordinate is (0, 0), texel (0, 0) of a repeated 3 × 3 RGB565
+    // texture, for every pixel.
+    std::vector<uint8_t> texels(32, 0);
+    texels[0] = 0xF8; // texel (0, 0) red; the others black
+    Textured(GX_TF_RGB565, 3, 3, texels, GX_REPEAT, GX_NEAR);
+    Xf(0x103F, {0});
+    Rect(0, 0, 6, 3, {255, 255, 255, 255});
+    Done();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_TRUE(GXHostEfbColor(x, y) == (GXColor{255, 0, 0, 255})) << x << ", " << y;
+}
+
 TEST_F(GXRasterTest, PositionMatrixViewportAndScissorPlaceTheQuad)
 {
     // Moved by (10, 20) through matrix 0; the scissor keeps x from 11 and y below 22.
