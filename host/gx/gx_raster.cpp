@@ -1168,14 +1168,18 @@ void gx_internal::Raster_Copy(const GXHostState& s)
         // The display copy: the source rectangle from the image's top left; the vertical filter and
         // scale are not applied.
         // Outside the frame buffer, and past the source, the image is black.
-        memset(&g_image, 0, sizeof(g_image));
-        const int cols = std::min(width, W), xFrom = std::max(0, -left), xTo = std::min(cols, W - left);
-        for (int y = 0; y < height && y < H; ++y)
+        const int rows = std::min(height, H), cols = std::min(width, W);
+        const int xFrom = std::max(0, -left), xTo = std::min(cols, W - left);
+        for (int y = 0; y < H; ++y)
         {
-            if (top + y < 0 || top + y >= H)
-                continue;
-            const uint8_t* src = g_efb.color[top + y][0] + 4 * left;
             uint8_t* dst = g_image.rgb[y][0];
+            if (y >= rows || top + y < 0 || top + y >= H || xFrom >= xTo)
+            {
+                memset(dst, 0, sizeof(g_image.rgb[y]));
+                continue;
+            }
+            memset(dst, 0, 3 * size_t(xFrom));
+            const uint8_t* src = g_efb.color[top + y][left];
             int x = xFrom;
             // Four pixels at a time: their colours packed from four words into three.
             static_assert(std::endian::native == std::endian::little);
@@ -1190,6 +1194,7 @@ void gx_internal::Raster_Copy(const GXHostState& s)
             }
             for (; x < xTo; ++x)
                 memcpy(dst + 3 * x, src + 4 * x, 3);
+            memset(dst + 3 * xTo, 0, 3 * size_t(W - xTo));
         }
         ++g_frames;
         if (g_sink)
