@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a texture record the rasteriser's texture unit meets: a format (one the decoder
 // reads or another), a size, a level count, the sampler's wrap modes and filter, sample positions, and the
 // image bytes, held in a buffer of exactly their size. Every level the record names is decoded texel by
-// texel (a grid of them for large levels) and sampled at the positions, point and bilinear.
+// texel (a grid of them for large levels) and sampled at the positions, point and bilinear, directly and
+// through a kept window around each position, which must give the same texels.
 #include "host/gx/gx_texdecode.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +26,11 @@ volatile uint32_t g_sink; // keeps the decoded values alive
 void Use(GXColor c)
 {
     g_sink = g_sink + c.r + c.g + c.b + c.a;
+}
+
+bool Same(GXColor a, GXColor b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 } // namespace
 
@@ -68,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             Use(GXHostSampleTexture(level, p[0], p[1], bilinear));
             Use(GXHostSampleTexture(level, p[0] * float(level.width), p[1] * float(level.height), !bilinear));
+            // A kept window around the position (and one the sample falls outside) samples as the image.
+            if (!(std::fabs(p[0]) <= 65536.0f && std::fabs(p[1]) <= 65536.0f))
+                continue;
+            const int s = int(std::floor(p[0])), t = int(std::floor(p[1]));
+            const int reach = data[7] % 40;
+            GXHostTexWindow window;
+            if (GXHostCachedWindow(level, s - reach, s + reach, t - reach / 2, t + reach, true, &window))
+                for (bool filter : {false, true})
+                    if (!Same(GXHostSampleWindow(level, window, p[0], p[1], filter),
+                              GXHostSampleTexture(level, p[0], p[1], filter)))
+                        __builtin_trap();
         }
     }
     return 0;

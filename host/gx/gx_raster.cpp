@@ -1,13 +1,16 @@
 // The software rasteriser of the 2-D path over the decoded state. Plain float arithmetic for positions,
 // coordinates and weights; coverage in integers of sixteenths of a pixel with one fill rule (pixel
 // centres, top-left edges); integer arithmetic for texels, stages and blending: a frame has the same
-// pixels on every x86-64.
+// pixels on every x86-64. A row walks only the span its edges cover; textures are read through windows of
+// decoded texels kept across draws; the 2-D path's common stage set-ups and blends are done directly, with
+// the evaluator's and the blender's bits.
 #include "host/gx/gx_raster.h"
 
 #include "host/gx/gx_internal.h"
 #include "host/gx/gx_texdecode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -52,6 +55,35 @@ struct StageTex
     GXHostTexture tex;
 };
 
+// How a pixel's colour meets the frame's.
+enum BlendKind : uint8_t
+{
+    BLEND_REPLACE,      // the source alone
+    BLEND_SOURCE_ALPHA, // source × its alpha + destination × (1 − source alpha)
+    BLEND_FACTORS,      // any other pair of factors
+    BLEND_SUBTRACT,
+    BLEND_LOGIC,
+};
+
+// The stage set-ups the 2-D path draws with, done without the evaluator: one stage whose colour and alpha
+// are each b × c or d alone, over the texel and the rasterised colour through identity swaps. The
+// evaluator gives each of these the same bits: with a = 0 its lerp is (b·(c + c/128) + 128) / 256 and with
+// a = b = c = 0 it adds nothing to d, no bias, scale or subtraction follows, and stage 0 writes the whole
+// output register.
+enum TevOperand : uint8_t
+{
+    TEV_TEXEL,
+    TEV_RASTER,
+};
+struct TevDirect
+{
+    bool on;
+    bool colorProduct, alphaProduct; // b × c, else d alone (held in colorB, alphaB)
+    uint8_t colorB, colorC, alphaB, alphaC;
+    bool readsTexel, readsRaster;
+    uint8_t channel; // the rasterised colour read: 0, 1, or another for none (zero)
+};
+
 struct DrawSetup
 {
     const GXHostState* state;
@@ -63,6 +95,7 @@ struct DrawSetup
     TexGen gens[8];
     int stages;
     StageTex stage[16];
+    bool anyTexture; // a stage reads a texture
     int indStages;
     StageTex ind[4];
     bool anyIndirect;
@@ -71,10 +104,22 @@ struct DrawSetup
     uint32_t alphaCompare;
     uint32_t zmode;
     bool zBefore;
+    bool depthOn; // a depth test that can fail or a depth write: ALWAYS without update does nothing
     bool hasAlpha;
     uint32_t constAlpha;
+    uint8_t blendKind;
+    TevDirect tev;
+    // The primitive's decoded texture windows by stage (null: sampled from the image).
+    const GXHostTexWindow* window[16];
 };
 DrawSetup g_draw;
+
+// Which of the alpha values pass the draw's two comparisons, for the compare word `alphaPassWord`.
+uint32_t g_alphaPassWord = ~0u;
+bool g_alphaPass[256];
+
+// The primitive being drawn's texture windows, by stage.
+GXHostTexWindow g_windows[16];
 
 // The stages' results of a draw by their inputs: texels and colours repeat across a 2-D frame, and the
 // evaluator follows every stage's registers on each call. Entries of earlier draws (another generation)
@@ -121,6 +166,72 @@ StageTex TextureOf(const GXHostState& s, int map, int coord)
     // at about their size.
     t.bilinear = m.magFilt == GX_LINEAR;
     return t;
+}
+
+// Whether swap table `table` gives each channel its own.
+bool IdentitySwap(const GXHostState& s, uint32_t table)
+{
+    const uint32_t first = s.bp[0xF6 + 2 * table] & 15, second = s.bp[0xF7 + 2 * table] & 15;
+    return first == (0u | 1u << 2) && second == (2u | 3u << 2);
+}
+
+// The direct form of the stages of `s`, if they are one (`on` false otherwise).
+TevDirect TevDirectOf(const GXHostState& s)
+{
+    constexpr uint32_t CC_TEXC = 8, CC_RASC = 10, CC_ZERO = 15, CA_TEXA = 4, CA_RASA = 5, CA_ZERO = 7;
+    TevDirect t = {};
+    if ((s.bp[0x00] >> 10 & 15) != 0)
+        return t;
+    const uint32_t cenv = s.bp[0xC0], aenv = s.bp[0xC1], order = s.bp[0x28];
+    // No bias (nor comparison), no subtraction, no scale, the output register.
+    if ((cenv >> 16 & 0xF7) != 0 || (aenv >> 16 & 0xF7) != 0)
+        return t;
+    auto colorOperand = [](uint32_t sel, uint8_t* op)
+    {
+        *op = sel == CC_TEXC ? TEV_TEXEL : TEV_RASTER;
+        return sel == CC_TEXC || sel == CC_RASC;
+    };
+    auto alphaOperand = [](uint32_t sel, uint8_t* op)
+    {
+        *op = sel == CA_TEXA ? TEV_TEXEL : TEV_RASTER;
+        return sel == CA_TEXA || sel == CA_RASA;
+    };
+    const uint32_t cd = cenv & 15, cc = cenv >> 4 & 15, cb = cenv >> 8 & 15, ca = cenv >> 12 & 15;
+    const uint32_t ad = aenv >> 4 & 7, ac = aenv >> 7 & 7, ab = aenv >> 10 & 7, aa = aenv >> 13 & 7;
+    if (ca != CC_ZERO || aa != CA_ZERO)
+        return t;
+    if (cd == CC_ZERO && colorOperand(cb, &t.colorB) && colorOperand(cc, &t.colorC))
+        t.colorProduct = true;
+    else if (!(cb == CC_ZERO && cc == CC_ZERO && colorOperand(cd, &t.colorB)))
+        return t;
+    if (ad == CA_ZERO && alphaOperand(ab, &t.alphaB) && alphaOperand(ac, &t.alphaC))
+        t.alphaProduct = true;
+    else if (!(ab == CA_ZERO && ac == CA_ZERO && alphaOperand(ad, &t.alphaB)))
+        return t;
+    auto reads = [&](uint8_t op)
+    {
+        return t.colorB == op || (t.colorProduct && t.colorC == op) || t.alphaB == op ||
+               (t.alphaProduct && t.alphaC == op);
+    };
+    t.readsTexel = reads(TEV_TEXEL);
+    t.readsRaster = reads(TEV_RASTER);
+    if ((t.readsRaster && !IdentitySwap(s, aenv & 3)) || (t.readsTexel && !IdentitySwap(s, aenv >> 2 & 3)))
+        return t;
+    t.channel = uint8_t(order >> 7 & 7);
+    t.on = true;
+    return t;
+}
+
+inline GXColor ApplyTevDirect(const TevDirect& t, GXColor texel, GXColor raster)
+{
+    const uint8_t* in[2] = {&texel.r, &raster.r};
+    auto product = [](int b, int c) { return uint8_t((b * (c + (c >> 7)) + 128) >> 8); };
+    GXColor out;
+    uint8_t* o = &out.r;
+    for (int ch = 0; ch < 3; ++ch)
+        o[ch] = t.colorProduct ? product(in[t.colorB][ch], in[t.colorC][ch]) : in[t.colorB][ch];
+    o[3] = t.alphaProduct ? product(in[t.alphaB][3], in[t.alphaC][3]) : in[t.alphaB][3];
+    return out;
 }
 
 // ---- per pixel ---------------------------------------------------------------------------------------
@@ -238,49 +349,114 @@ inline int RoundToByte(float v)
     return !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : int(v + 0.5f);
 }
 
+// What a draw's pixel writes keep: taken out of the draw once per span, since the frame's bytes may
+// alias anything the compiler would otherwise reload.
+struct PixelWrite
+{
+    bool color, alpha; // the write masks (alpha only with an alpha channel)
+    bool hasAlpha;
+    bool constAlphaOn;
+    uint8_t constAlpha;
+};
+
+inline PixelWrite PixelWriteOf(const DrawSetup& d)
+{
+    return {(d.blend >> 3 & 1) != 0, (d.blend >> 4 & 1) && d.hasAlpha, d.hasAlpha,
+            (d.constAlpha >> 8 & 1) != 0, uint8_t(d.constAlpha & 255)};
+}
+
+// The blended pixel into the frame through the constant alpha and the write masks.
+inline void Store(uint8_t* px, const PixelWrite& w, int r, int g, int b, int a)
+{
+    if (w.constAlphaOn)
+        a = w.constAlpha;
+    if (w.color)
+    {
+        px[0] = uint8_t(r);
+        px[1] = uint8_t(g);
+        px[2] = uint8_t(b);
+        if (!w.hasAlpha)
+            px[3] = 255;
+    }
+    if (w.alpha)
+        px[3] = uint8_t(a);
+}
+
+// Any blend kind but the two common ones.
+void BlendOther(uint8_t* px, const PixelWrite& w, GXColor c)
+{
+    const DrawSetup& d = g_draw;
+    const int src[4] = {c.r, c.g, c.b, c.a};
+    // Without an alpha channel the frame's alpha is one: colour writes keep it so.
+    const int dst[4] = {px[0], px[1], px[2], d.hasAlpha ? px[3] : 255};
+    int out[4];
+    const uint32_t bm = d.blend;
+    switch (d.blendKind)
+    {
+    case BLEND_FACTORS:
+    {
+        int sf[4], df[4];
+        Factors(bm >> 8, true, src, dst, sf);
+        Factors(bm >> 5, false, src, dst, df);
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = Clamp8((src[ch] * sf[ch] + dst[ch] * df[ch] + 127) / 255);
+        break;
+    }
+    case BLEND_SUBTRACT:
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = Clamp8(dst[ch] - src[ch]);
+        break;
+    default:
+        for (int ch = 0; ch < 4; ++ch)
+            out[ch] = Logic(bm >> 12, src[ch], dst[ch]) & 255;
+        break;
+    }
+    Store(px, w, out[0], out[1], out[2], out[3]);
+}
+
+// The pixel `c` blended into `px` by blend kind K (BLEND_FACTORS standing for every other kind). The two
+// common kinds in scalars; each of their results stays within 0-255 without clamping.
+template <uint8_t K> inline void BlendAs(uint8_t* px, const PixelWrite& w, GXColor c)
+{
+    if constexpr (K == BLEND_REPLACE)
+        Store(px, w, c.r, c.g, c.b, c.a);
+    else if constexpr (K == BLEND_SOURCE_ALPHA)
+    {
+        // A transparent source gives each channel back as it was ((d·255 + 127) / 255 = d): nothing to write
+        // but a one that the frame's alpha may still lack.
+        if (c.a == 0 && !w.constAlphaOn && (w.hasAlpha || !w.color || px[3] == 255))
+            return;
+        // The four channels in 16-bit lanes: source × a + destination × (255 − a) + 127 stays below 65,153
+        // in each, and (x + 1 + x / 256) / 256 is x / 255 for every x below 65,535.
+        const uint64_t a = c.a, ia = 255 - a;
+        const uint64_t src = uint64_t(c.r) | uint64_t(c.g) << 16 | uint64_t(c.b) << 32 | a << 48;
+        const uint64_t dst = uint64_t(px[0]) | uint64_t(px[1]) << 16 | uint64_t(px[2]) << 32 |
+                             uint64_t(w.hasAlpha ? px[3] : 255) << 48;
+        constexpr uint64_t LOW_BYTES = 0x00FF00FF00FF00FFull, ONES = 0x0001000100010001ull;
+        const uint64_t x = src * a + dst * ia + 127 * ONES;
+        const uint64_t q = (x + (x >> 8 & LOW_BYTES) + ONES) >> 8 & LOW_BYTES;
+        Store(px, w, int(q & 255), int(q >> 16 & 255), int(q >> 32 & 255), int(q >> 48));
+    }
+    else
+        BlendOther(px, w, c);
+}
+
 void WritePixel(int x, int y, GXColor c)
 {
     const DrawSetup& d = g_draw;
     uint8_t* px = g_efb.color[y][x];
-    const int src[4] = {c.r, c.g, c.b, c.a};
-    // Without an alpha channel the frame's alpha is one: colour writes keep it so.
-    const int dst[4] = {px[0], px[1], px[2], d.hasAlpha ? px[3] : 255};
-    int out[4] = {src[0], src[1], src[2], src[3]};
-    const uint32_t bm = d.blend;
-    if (bm & 1)
-    {
-        if (bm >> 11 & 1)
-            for (int ch = 0; ch < 4; ++ch)
-                out[ch] = Clamp8(dst[ch] - src[ch]);
-        else
-        {
-            int sf[4], df[4];
-            Factors(bm >> 8, true, src, dst, sf);
-            Factors(bm >> 5, false, src, dst, df);
-            for (int ch = 0; ch < 4; ++ch)
-                out[ch] = Clamp8((src[ch] * sf[ch] + dst[ch] * df[ch] + 127) / 255);
-        }
-    }
-    else if (bm >> 1 & 1)
-        for (int ch = 0; ch < 4; ++ch)
-            out[ch] = Logic(bm >> 12, src[ch], dst[ch]) & 255;
-    if (d.constAlpha >> 8 & 1)
-        out[3] = int(d.constAlpha & 255);
-    if (bm >> 3 & 1)
-    {
-        for (int ch = 0; ch < 3; ++ch)
-            px[ch] = uint8_t(out[ch]);
-        if (!d.hasAlpha)
-            px[3] = 255;
-    }
-    if ((bm >> 4 & 1) && d.hasAlpha)
-        px[3] = uint8_t(out[3]);
+    const PixelWrite w = PixelWriteOf(d);
+    if (d.blendKind == BLEND_REPLACE)
+        BlendAs<BLEND_REPLACE>(px, w, c);
+    else if (d.blendKind == BLEND_SOURCE_ALPHA)
+        BlendAs<BLEND_SOURCE_ALPHA>(px, w, c);
+    else
+        BlendOther(px, w, c);
 }
 
 // The draw's two alpha comparisons of `a`, combined by its operation.
-bool AlphaComparePasses(int a)
+bool AlphaCompareOf(uint32_t ac, int a)
 {
-    const uint32_t ac = g_draw.alphaCompare;
     const bool p0 = AlphaPasses(ac >> 16, a, int(ac & 255));
     const bool p1 = AlphaPasses(ac >> 19, a, int(ac >> 8 & 255));
     switch (ac >> 22 & 3)
@@ -294,6 +470,11 @@ bool AlphaComparePasses(int a)
     default:
         return p0 == p1;
     }
+}
+
+inline bool AlphaComparePasses(int a)
+{
+    return g_alphaPass[a & 255];
 }
 
 struct Vtx
@@ -326,6 +507,8 @@ void TransformVertex(const GXHostVertex& in, Vtx* out)
         out->color[c][2] = rc.b;
         out->color[c][3] = rc.a;
     }
+    // Coordinates the draw does not generate are zero, so that a stage reading one reads the same each time.
+    memset(out->tex, 0, sizeof(out->tex));
     for (int n = 0; n < d.numTexGens; ++n)
     {
         const TexGen& g = d.gens[n];
@@ -377,25 +560,75 @@ GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
     return e.out;
 }
 
-// What the stages give at weights l0-l2 of the triangle v: its colours and coordinates interpolated, its
+// What a triangle's pixels share.
+struct TriangleShade
+{
+    const Vtx* v;
+    float inv;           // 1 / twice the triangle's area
+    int64_t stepX[3];    // the edge values' step from one pixel to the next
+    int64_t bias[3];     // 1 on the edges that do not take their centres, taken back for the weights
+    bool constantColors; // every colour channel the same at the three vertices
+    GXColor raster[2];   // those colours when constant, zero past the draw's colours
+    const GXColor* flat; // the stages' result for every pixel, when they read nothing that varies
+    // With constant colours and the direct stages: the rasterised colour they read, and, when they are
+    // texel × that colour in every channel, its factors c + c/128.
+    GXColor tevRaster;
+    bool modulate;
+    int factor[4];
+};
+
+// Rasterised colour c at weights l0-l2. Weights sum to one within a few parts in 10^7 (the edge values
+// sum to twice the area exactly), so a colour the same at all three vertices rounds to itself.
+inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float l2)
+{
+    if (t.constantColors)
+        return t.raster[c];
+    const Vtx* v = t.v;
+    auto lerp = [&](float a, float b, float cc) { return a * l0 + b * l1 + cc * l2; };
+    return {uint8_t(RoundToByte(lerp(v[0].color[c][0], v[1].color[c][0], v[2].color[c][0]))),
+            uint8_t(RoundToByte(lerp(v[0].color[c][1], v[1].color[c][1], v[2].color[c][1]))),
+            uint8_t(RoundToByte(lerp(v[0].color[c][2], v[1].color[c][2], v[2].color[c][2]))),
+            uint8_t(RoundToByte(lerp(v[0].color[c][3], v[1].color[c][3], v[2].color[c][3])))};
+}
+
+inline GXColor SampleStage(const StageTex& t, const GXHostTexWindow* window, float s, float tc)
+{
+    return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
+                  : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
+}
+
+// What the stages give at weights l0-l2 of the triangle: its colours and coordinates interpolated, its
 // textures sampled.
-GXColor ShadeStages(const Vtx* v, float l0, float l1, float l2)
+GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
 {
     const DrawSetup& d = g_draw;
     const GXHostState& s = *d.state;
+    const Vtx* v = tri.v;
     auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
-    GXHostTevInput in;
-    memset(&in, 0, sizeof(in));
-    for (int c = 0; c < d.numColors && c < 2; ++c)
-        in.raster[c] = {uint8_t(RoundToByte(lerp(v[0].color[c][0], v[1].color[c][0], v[2].color[c][0]))),
-                        uint8_t(RoundToByte(lerp(v[0].color[c][1], v[1].color[c][1], v[2].color[c][1]))),
-                        uint8_t(RoundToByte(lerp(v[0].color[c][2], v[1].color[c][2], v[2].color[c][2]))),
-                        uint8_t(RoundToByte(lerp(v[0].color[c][3], v[1].color[c][3], v[2].color[c][3])))};
     auto coordAt = [&](int n, float* st)
     {
         st[0] = lerp(v[0].tex[n][0], v[1].tex[n][0], v[2].tex[n][0]);
         st[1] = lerp(v[0].tex[n][1], v[1].tex[n][1], v[2].tex[n][1]);
     };
+    if (d.tev.on)
+    {
+        GXColor texel = {255, 255, 255, 255};
+        const StageTex& t = d.stage[0];
+        if (d.tev.readsTexel && t.enabled && t.readable)
+        {
+            float c[2];
+            coordAt(t.coord, c);
+            texel = SampleStage(t, d.window[0], c[0], c[1]);
+        }
+        GXColor raster = {0, 0, 0, 0};
+        if (d.tev.readsRaster && d.tev.channel < 2 && d.tev.channel < d.numColors)
+            raster = RasterAt(tri, d.tev.channel, l0, l1, l2);
+        return ApplyTevDirect(d.tev, texel, raster);
+    }
+    GXHostTevInput in;
+    memset(&in, 0, sizeof(in));
+    for (int c = 0; c < d.numColors && c < 2; ++c)
+        in.raster[c] = RasterAt(tri, c, l0, l1, l2);
     GXColor indirect[4] = {};
     for (int i = 0; i < d.indStages; ++i)
         if (d.ind[i].readable)
@@ -423,37 +656,41 @@ GXColor ShadeStages(const Vtx* v, float l0, float l1, float l2)
             c[0] += ds;
             c[1] += dt;
         }
-        in.texel[st] = GXHostSampleTexture(t.tex, c[0], c[1], t.bilinear);
+        in.texel[st] = SampleStage(t, d.window[st], c[0], c[1]);
     }
     return Evaluate(s, in);
 }
 
-// One pixel at barycentric weights l0-l2 of the triangle v; `flat`, when set, is the stages' result for
-// every pixel of a triangle whose stages read nothing that varies across it.
-void Shade(int x, int y, const Vtx* v, float l0, float l1, float l2, const GXColor* flat)
+// One pixel at barycentric weights l0-l2 of the triangle.
+void Shade(int x, int y, const TriangleShade& tri, float l0, float l1, float l2)
 {
     const DrawSetup& d = g_draw;
-    auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
-    const bool zOn = d.zmode & 1, zUpdate = d.zmode >> 4 & 1;
-    const float zf = zOn ? lerp(v[0].z, v[1].z, v[2].z) : 0.0f;
-    const uint32_t z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
-    uint32_t& stored = g_efb.depth[y][x];
-    if (zOn && d.zBefore)
+    const Vtx* v = tri.v;
+    uint32_t z = 0;
+    uint32_t* stored = nullptr;
+    const bool zUpdate = d.zmode >> 4 & 1;
+    if (d.depthOn)
     {
-        if (!DepthPasses(d.zmode >> 1, z, stored))
-            return;
-        if (zUpdate)
-            stored = z;
+        const float zf = v[0].z * l0 + v[1].z * l1 + v[2].z * l2;
+        z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
+        stored = &g_efb.depth[y][x];
+        if (d.zBefore)
+        {
+            if (!DepthPasses(d.zmode >> 1, z, *stored))
+                return;
+            if (zUpdate)
+                *stored = z;
+        }
     }
-    const GXColor out = flat ? *flat : ShadeStages(v, l0, l1, l2);
+    const GXColor out = tri.flat ? *tri.flat : ShadeStages(tri, l0, l1, l2);
     if (!AlphaComparePasses(out.a))
         return;
-    if (zOn && !d.zBefore)
+    if (stored && !d.zBefore)
     {
-        if (!DepthPasses(d.zmode >> 1, z, stored))
+        if (!DepthPasses(d.zmode >> 1, z, *stored))
             return;
         if (zUpdate)
-            stored = z;
+            *stored = z;
     }
     WritePixel(x, y, out);
 }
@@ -469,7 +706,10 @@ inline int64_t Snap(float v)
         f = -SNAP_LIMIT;
     else if (f > SNAP_LIMIT)
         f = SNAP_LIMIT;
-    return int64_t(std::floor(f + 0.5f));
+    // floor(f + 0.5) by truncation, exact within the limit.
+    const float g = f + 0.5f;
+    const int64_t i = int64_t(g);
+    return float(i) > g ? i - 1 : i;
 }
 
 inline int64_t FloorDiv16(int64_t v)
@@ -477,19 +717,120 @@ inline int64_t FloorDiv16(int64_t v)
     return v >= 0 ? v / 16 : -((15 - v) / 16);
 }
 
-// Whether the stages read nothing that varies across the triangle: no texture, and every colour channel
-// the same at its three vertices.
-bool FlatTriangle(const Vtx* v)
+// A row's covered pixels x0 … x1 of a flat triangle that goes straight to the frame.
+template <uint8_t K> void FlatSpan(int y, int x0, int x1, const int64_t*, const TriangleShade& tri)
+{
+    const PixelWrite w = PixelWriteOf(g_draw);
+    const GXColor c = *tri.flat;
+    uint8_t* px = g_efb.color[y][x0];
+    if constexpr (K == BLEND_REPLACE)
+        if (w.color && (w.alpha || !w.hasAlpha))
+        {
+            // Every pixel of the span takes the same four bytes.
+            uint8_t one[4] = {0, 0, 0, 255};
+            Store(one, w, c.r, c.g, c.b, c.a);
+            for (int x = x0; x <= x1; ++x, px += 4)
+                memcpy(px, one, 4);
+            return;
+        }
+    for (int x = x0; x <= x1; ++x, px += 4)
+        BlendAs<K>(px, w, c);
+}
+
+// A row of a triangle whose direct stages read the texel of stage 0 from its window, with constant
+// colours and no depth test: the arithmetic of Shade, ShadeStages and the sampler in one loop.
+template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade& tri)
 {
     const DrawSetup& d = g_draw;
-    for (int st = 0; st < d.stages; ++st)
-        if (d.stage[st].enabled)
-            return false;
-    for (int c = 0; c < d.numColors && c < 2; ++c)
-        if (memcmp(v[0].color[c], v[1].color[c], sizeof(v[0].color[c])) != 0 ||
-            memcmp(v[0].color[c], v[2].color[c], sizeof(v[0].color[c])) != 0)
-            return false;
-    return true;
+    const PixelWrite w = PixelWriteOf(d);
+    const StageTex& stage = d.stage[0];
+    const GXHostTexture tex = stage.tex;
+    const GXHostTexWindow& window = *d.window[0];
+    const bool bilinear = stage.bilinear;
+    // Windows of unwrapped coordinates: a texel's index is its place less the window's corner.
+    const GXColor* texels = window.texels;
+    const int wx = window.x0, wy = window.y0;
+    const unsigned width = unsigned(window.width), height = unsigned(window.height);
+    auto fetch = [&](int col, int row)
+    {
+        const unsigned i = unsigned(col - wx), j = unsigned(row - wy);
+        return i < width && j < height ? texels[size_t(j) * width + i]
+                                       : gx_texdecode::WrappedTexel(tex, col, row);
+    };
+    auto fetch4 = [&](int col, int row, GXColor* c)
+    {
+        const unsigned i = unsigned(col - wx), j = unsigned(row - wy);
+        if (i + 1 < width && j + 1 < height)
+        {
+            const GXColor* p = texels + size_t(j) * width + i;
+            c[0] = p[0];
+            c[1] = p[1];
+            c[2] = p[width];
+            c[3] = p[width + 1];
+        }
+        else
+            gx_texdecode::WrappedTexels(tex, col, row, c);
+    };
+    const TevDirect tev = d.tev;
+    const Vtx* v = tri.v;
+    const int n = stage.coord;
+    const float s0 = v[0].tex[n][0], s1 = v[1].tex[n][0], s2 = v[2].tex[n][0];
+    const float t0 = v[0].tex[n][1], t1 = v[1].tex[n][1], t2 = v[2].tex[n][1];
+    const float inv = tri.inv;
+    // Windows are made only for coordinates within ±65,536 at the vertices: the sampler's bounds change
+    // nothing between them.
+    int64_t e0 = edges[0] + tri.bias[0], e1 = edges[1] + tri.bias[1], e2 = edges[2] + tri.bias[2];
+    const int64_t dx0 = tri.stepX[0], dx1 = tri.stepX[1], dx2 = tri.stepX[2];
+    const GXColor raster = tri.tevRaster;
+    const int f0 = tri.factor[0], f1 = tri.factor[1], f2 = tri.factor[2], f3 = tri.factor[3];
+    uint8_t* px = g_efb.color[y][x0];
+    for (int x = x0; x <= x1; ++x, px += 4, e0 += dx0, e1 += dx1, e2 += dx2)
+    {
+        const float l0 = float(e0) * inv, l1 = float(e1) * inv, l2 = float(e2) * inv;
+        const float s = s0 * l0 + s1 * l1 + s2 * l2, t = t0 * l0 + t1 * l1 + t2 * l2;
+        const GXColor texel = gx_texdecode::Sample<true>(tex, s, t, bilinear, fetch, fetch4);
+        // A transparent texel modulated stays transparent, and blended by its alpha changes nothing.
+        if (K == BLEND_SOURCE_ALPHA && tri.modulate && texel.a == 0 && !w.constAlphaOn &&
+            (w.hasAlpha || !w.color || px[3] == 255))
+            continue;
+        const GXColor out =
+            tri.modulate ? GXColor{uint8_t((texel.r * f0 + 128) >> 8), uint8_t((texel.g * f1 + 128) >> 8),
+                                   uint8_t((texel.b * f2 + 128) >> 8), uint8_t((texel.a * f3 + 128) >> 8)}
+                         : ApplyTevDirect(tev, texel, raster);
+        if (g_alphaPass[out.a])
+            BlendAs<K>(px, w, out);
+    }
+}
+
+// A row of any other triangle, pixel by pixel.
+void ShadedSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade& tri)
+{
+    int64_t e[3] = {edges[0], edges[1], edges[2]};
+    for (int x = x0; x <= x1; ++x)
+    {
+        // The weights without the bias of the edges that do not take their centres.
+        Shade(x, y, tri, float(e[0] + tri.bias[0]) * tri.inv, float(e[1] + tri.bias[1]) * tri.inv,
+              float(e[2] + tri.bias[2]) * tri.inv);
+        for (int i = 0; i < 3; ++i)
+            e[i] += tri.stepX[i];
+    }
+}
+
+typedef void (*SpanFn)(int y, int x0, int x1, const int64_t* edges, const TriangleShade& tri);
+
+// The spans for blend kind `kind`.
+SpanFn FlatSpanFor(uint8_t kind)
+{
+    return kind == BLEND_REPLACE        ? FlatSpan<BLEND_REPLACE>
+           : kind == BLEND_SOURCE_ALPHA ? FlatSpan<BLEND_SOURCE_ALPHA>
+                                        : FlatSpan<BLEND_FACTORS>;
+}
+
+SpanFn TexturedSpanFor(uint8_t kind)
+{
+    return kind == BLEND_REPLACE        ? TexturedSpan<BLEND_REPLACE>
+           : kind == BLEND_SOURCE_ALPHA ? TexturedSpan<BLEND_SOURCE_ALPHA>
+                                        : TexturedSpan<BLEND_FACTORS>;
 }
 
 void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
@@ -536,41 +877,142 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
         bias[i] = topLeft ? 0 : 1;
         rowStart[i] = dx * (cy - Y[p]) - dy * (cx - X[p]) - bias[i];
     }
+    TriangleShade tri = {};
+    tri.v = v;
+    tri.inv = 1.0f / float(area);
+    for (int i = 0; i < 3; ++i)
+    {
+        tri.stepX[i] = stepX[i];
+        tri.bias[i] = bias[i];
+    }
+    tri.constantColors = true;
+    for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+        if (memcmp(v[0].color[ch], v[1].color[ch], sizeof(v[0].color[ch])) != 0 ||
+            memcmp(v[0].color[ch], v[2].color[ch], sizeof(v[0].color[ch])) != 0)
+            tri.constantColors = false;
+    if (tri.constantColors)
+        for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+            tri.raster[ch] = {
+                uint8_t(RoundToByte(v[0].color[ch][0])), uint8_t(RoundToByte(v[0].color[ch][1])),
+                uint8_t(RoundToByte(v[0].color[ch][2])), uint8_t(RoundToByte(v[0].color[ch][3]))};
+    // Stages that read no texel and colours the same at every vertex give one result for the triangle.
     GXColor flatColor;
-    const GXColor* flat = nullptr;
-    if (FlatTriangle(v))
+    if (tri.constantColors && d.tev.on && !d.tev.readsTexel)
+    {
+        const uint8_t ch = d.tev.channel;
+        flatColor = ApplyTevDirect(d.tev, {255, 255, 255, 255},
+                                   ch < 2 && ch < d.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0});
+        tri.flat = &flatColor;
+    }
+    else if (tri.constantColors && !d.anyTexture)
     {
         GXHostTevInput in;
         memset(&in, 0, sizeof(in));
         for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
-            in.raster[ch] = {uint8_t(RoundToByte(v[0].color[ch][0])), uint8_t(RoundToByte(v[0].color[ch][1])),
-                             uint8_t(RoundToByte(v[0].color[ch][2])),
-                             uint8_t(RoundToByte(v[0].color[ch][3]))};
+            in.raster[ch] = tri.raster[ch];
         flatColor = Evaluate(*d.state, in);
-        flat = &flatColor;
+        tri.flat = &flatColor;
     }
     // A flat triangle without a depth test whose colour passes the alpha compare goes straight to the
     // frame: nothing else a pixel does depends on where it is.
-    const bool direct = flat && !(d.zmode & 1) && AlphaComparePasses(flatColor.a);
-    const float inv = 1.0f / float(area);
-    for (int y = y0; y < y1; ++y)
+    const bool direct = tri.flat && !d.depthOn && AlphaComparePasses(flatColor.a);
+    SpanFn span = ShadedSpan;
+    if (direct)
+        span = FlatSpanFor(d.blendKind);
+    else if (!tri.flat && tri.constantColors && !d.depthOn && d.tev.on && d.tev.readsTexel &&
+             d.stage[0].enabled && d.stage[0].readable && d.window[0] && !d.window[0]->wholeS &&
+             !d.window[0]->wholeT)
     {
-        int64_t e[3] = {rowStart[0], rowStart[1], rowStart[2]};
-        for (int x = x0; x < x1; ++x)
-        {
-            if ((e[0] | e[1] | e[2]) >= 0 && direct)
-                WritePixel(x, y, flatColor);
-            else if ((e[0] | e[1] | e[2]) >= 0)
-            {
-                // The weights without the bias of the edges that do not take their centres.
-                Shade(x, y, v, float(e[0] + bias[0]) * inv, float(e[1] + bias[1]) * inv,
-                      float(e[2] + bias[2]) * inv, flat);
-            }
-            for (int i = 0; i < 3; ++i)
-                e[i] += stepX[i];
-        }
+        const uint8_t ch = d.tev.channel;
+        tri.tevRaster = ch < 2 && ch < d.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0};
+        const TevDirect& t = d.tev;
+        tri.modulate = t.colorProduct && t.alphaProduct && t.colorB == TEV_TEXEL && t.colorC == TEV_RASTER &&
+                       t.alphaB == TEV_TEXEL && t.alphaC == TEV_RASTER;
+        const uint8_t* r = &tri.tevRaster.r;
+        for (int k = 0; k < 4; ++k)
+            tri.factor[k] = r[k] + (r[k] >> 7);
+        span = TexturedSpanFor(d.blendKind);
+    }
+    const int64_t last = x1 - x0 - 1;
+    for (int y = y0; y < y1; ++y, rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2])
+    {
+        // The row's covered pixels x0 + k for k in [from, to]: e_i = rowStart_i + k·stepX_i ≥ 0 for each
+        // edge, in the same integers the centres are tested in.
+        int64_t from = 0, to = last;
         for (int i = 0; i < 3; ++i)
-            rowStart[i] += stepY[i];
+        {
+            if (stepX[i] > 0)
+            {
+                if (rowStart[i] < 0)
+                    from = std::max(from, (-rowStart[i] + stepX[i] - 1) / stepX[i]);
+            }
+            else if (rowStart[i] < 0)
+                to = -1;
+            else if (stepX[i] < 0)
+                to = std::min(to, rowStart[i] / -stepX[i]);
+        }
+        if (from > to)
+            continue;
+        int64_t e[3];
+        for (int i = 0; i < 3; ++i)
+            e[i] = rowStart[i] + from * stepX[i];
+        span(y, x0 + int(from), x0 + int(to), e, tri);
+    }
+}
+
+// The primitive's texture windows: each stage that samples its texture gets the texels its coordinates
+// reach, with two texels' margin for the bilinear neighbour and the rounding of interpolated coordinates
+// (a sample outside its window still reads the image). Windows are kept across draws and frames, checked
+// against the texture's bytes at each use.
+void MakeWindows(const Vtx* v, int count)
+{
+    DrawSetup& d = g_draw;
+    for (int st = 0; st < d.stages; ++st)
+        d.window[st] = nullptr;
+    if (d.anyIndirect || (d.tev.on && !d.tev.readsTexel))
+        return;
+    float lo[2] = {v[0].x, v[0].y}, hi[2] = {v[0].x, v[0].y};
+    for (int i = 1; i < count; ++i)
+    {
+        lo[0] = std::min(lo[0], v[i].x), hi[0] = std::max(hi[0], v[i].x);
+        lo[1] = std::min(lo[1], v[i].y), hi[1] = std::max(hi[1], v[i].y);
+    }
+    auto span = [](float a, float b, int c0, int c1)
+    {
+        const float from = std::max(a, float(c0)), to = std::min(b, float(c1));
+        return to > from ? double(to - from) + 2.0 : 0.0;
+    };
+    // Windows hold at most a few texels for each pixel the primitive can cover: a texture drawn much
+    // smaller than its size is sampled from its image.
+    const double pixels = span(lo[0], hi[0], d.clip[0], d.clip[2]) * span(lo[1], hi[1], d.clip[1], d.clip[3]);
+    const double limit = 4.0 * pixels + 1024.0;
+    constexpr float COORD_LIMIT = 65536.0f;
+    bool anyWindow = false;
+    for (int st = 0; st < d.stages; ++st)
+    {
+        const StageTex& t = d.stage[st];
+        if (!t.enabled || !t.readable || t.coord >= d.numTexGens)
+            continue;
+        float slo = v[0].tex[t.coord][0], shi = slo, tlo = v[0].tex[t.coord][1], thi = tlo;
+        bool bounded = true;
+        for (int i = 0; i < count; ++i)
+        {
+            const float sv = v[i].tex[t.coord][0], tv = v[i].tex[t.coord][1];
+            bounded = bounded && std::fabs(sv) <= COORD_LIMIT && std::fabs(tv) <= COORD_LIMIT;
+            slo = std::min(slo, sv), shi = std::max(shi, sv);
+            tlo = std::min(tlo, tv), thi = std::max(thi, tv);
+        }
+        if (!bounded)
+            continue;
+        const int s0 = int(std::floor(slo)) - 2, s1 = int(std::floor(shi)) + 2;
+        const int t0 = int(std::floor(tlo)) - 2, t1 = int(std::floor(thi)) + 2;
+        if (double(GXHostTexWindowTexels(t.tex, s0, s1, t0, t1)) > limit)
+            continue;
+        if (GXHostCachedWindow(t.tex, s0, s1, t0, t1, !anyWindow, &g_windows[st]))
+        {
+            d.window[st] = &g_windows[st];
+            anyWindow = true;
+        }
     }
 }
 
@@ -646,12 +1088,17 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
                                                   : float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1);
     }
     d.stages = int(s.bp[0x00] >> 10 & 15) + 1;
+    d.anyTexture = false;
     for (int st = 0; st < d.stages; ++st)
     {
         const uint32_t order = s.bp[0x28 + st / 2] >> (st & 1 ? 12 : 0);
         d.stage[st] = {};
         if (order >> 6 & 1)
+        {
             d.stage[st] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
+            d.anyTexture = true;
+        }
+        d.window[st] = nullptr;
     }
     d.indStages = int(s.bp[0x00] >> 16 & 7);
     d.indStages = d.indStages > 4 ? 4 : d.indStages;
@@ -671,6 +1118,21 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     d.zBefore = s.bp[0x43] >> 6 & 1;
     d.hasAlpha = (s.bp[0x43] & 7) == GX_PF_RGBA6_Z24;
     d.constAlpha = s.bp[0x42];
+    const uint32_t zfunc = d.zmode >> 1 & 7;
+    d.depthOn = (d.zmode & 1) && (zfunc != 7 || (d.zmode >> 4 & 1));
+    const uint32_t bm = d.blend;
+    d.blendKind = (bm & 1)        ? ((bm >> 11 & 1)                             ? BLEND_SUBTRACT
+                                     : (bm >> 8 & 7) == 4 && (bm >> 5 & 7) == 5 ? BLEND_SOURCE_ALPHA
+                                                                                : BLEND_FACTORS)
+                  : (bm >> 1 & 1) ? BLEND_LOGIC
+                                  : BLEND_REPLACE;
+    if (d.alphaCompare != g_alphaPassWord)
+    {
+        for (int a = 0; a < 256; ++a)
+            g_alphaPass[a] = AlphaCompareOf(d.alphaCompare, a);
+        g_alphaPassWord = d.alphaCompare;
+    }
+    d.tev = d.anyIndirect ? TevDirect{} : TevDirectOf(s);
     if (++g_tevGeneration == 0) // every entry is stale once the count wraps
     {
         memset(g_tevCache, 0, sizeof(g_tevCache));
@@ -685,6 +1147,7 @@ void gx_internal::Raster_Primitive(const GXHostVertex* v, int count)
     Vtx t[4];
     for (int i = 0; i < count; ++i)
         TransformVertex(v[i], &t[i]);
+    MakeWindows(t, count);
     Triangle(t[0], t[1], t[2]);
     if (count == 4)
         Triangle(t[0], t[2], t[3]);
@@ -704,10 +1167,35 @@ void gx_internal::Raster_Copy(const GXHostState& s)
     {
         // The display copy: the source rectangle from the image's top left; the vertical filter and
         // scale are not applied.
-        memset(&g_image, 0, sizeof(g_image));
-        for (int y = 0; y < height && y < H; ++y)
-            for (int x = 0; x < width && x < W; ++x)
-                memcpy(g_image.rgb[y][x], at(left + x, top + y), 3);
+        // Outside the frame buffer, and past the source, the image is black.
+        const int rows = std::min(height, H), cols = std::min(width, W);
+        const int xFrom = std::max(0, -left), xTo = std::min(cols, W - left);
+        for (int y = 0; y < H; ++y)
+        {
+            uint8_t* dst = g_image.rgb[y][0];
+            if (y >= rows || top + y < 0 || top + y >= H || xFrom >= xTo)
+            {
+                memset(dst, 0, sizeof(g_image.rgb[y]));
+                continue;
+            }
+            memset(dst, 0, 3 * size_t(xFrom));
+            const uint8_t* src = g_efb.color[top + y][left];
+            int x = xFrom;
+            // Four pixels at a time: their colours packed from four words into three.
+            static_assert(std::endian::native == std::endian::little);
+            for (; x + 4 <= xTo; x += 4)
+            {
+                uint32_t p[4], out[3];
+                memcpy(p, src + 4 * x, 16);
+                out[0] = (p[0] & 0xFFFFFF) | p[1] << 24;
+                out[1] = (p[1] >> 8 & 0xFFFF) | p[2] << 16;
+                out[2] = (p[2] >> 16 & 0xFF) | p[3] << 8;
+                memcpy(dst + 3 * x, out, 12);
+            }
+            for (; x < xTo; ++x)
+                memcpy(dst + 3 * x, src + 4 * x, 3);
+            memset(dst + 3 * xTo, 0, 3 * size_t(W - xTo));
+        }
         ++g_frames;
         if (g_sink)
             g_sink(g_image, g_frames, g_sinkUser);
@@ -752,6 +1240,17 @@ void gx_internal::Raster_Copy(const GXHostState& s)
     }
 }
 
+bool GXHostRasterDirectTev(const GXHostState& s, const GXHostTevInput& in, GXColor* out)
+{
+    const TevDirect t = TevDirectOf(s);
+    if (!t.on)
+        return false;
+    const GXColor texel = s.bp[0x28] >> 6 & 1 ? in.texel[0] : GXColor{255, 255, 255, 255};
+    const GXColor raster = t.channel < 2 ? in.raster[t.channel] : GXColor{0, 0, 0, 0};
+    *out = ApplyTevDirect(t, texel, raster);
+    return true;
+}
+
 // ---- controls ------------------------------------------------------------------------------------------
 
 void GXHostRasterEnable(bool enable)
@@ -762,6 +1261,7 @@ void GXHostRasterEnable(bool enable)
     const uint8_t black[4] = {0, 0, 0, 255};
     Fill(0, 0, W, H, black, GX_HOST_EFB_DEPTH_MAX);
     memset(&g_image, 0, sizeof(g_image));
+    GXHostClearWindowCache();
     g_frames = 0;
     g_draws = 0;
 }

@@ -39,3 +39,10 @@ const GXHostFrameImage& GXHostLastFrameImage();
 uint32_t GXHostRasterFrameCount();
 // Draws of the 2-D path coloured since the rasteriser was switched on (tests tell a skipped draw so).
 uint32_t GXHostRasterDrawCount();
+
+struct GXHostState;
+struct GXHostTevInput;
+// The rasteriser's own form of the common 2-D stage set-ups (one stage of texel × rasterised colour, or
+// either alone), which it uses in place of the pipe's evaluator: false when the stages of `state` are not
+// such a set-up, else their result for `input` in `out`. Exposed so that tests hold it to the evaluator.
+bool GXHostRasterDirectTev(const GXHostState& state, const GXHostTevInput& input, GXColor* out);

@@ -1,7 +1,8 @@
 // Texels out of the console's tile layouts and the sampler's filters over them.
 #include "host/gx/gx_texdecode.h"
 
-#include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -57,31 +58,6 @@ GXColor From5A3(uint32_t v)
     return {Expand(v >> 8, 4), Expand(v >> 4, 4), Expand(v, 4), Expand(v >> 12, 3)};
 }
 
-int Wrap(int c, int size, uint8_t mode)
-{
-    if (mode == GX_REPEAT)
-        return ((c % size) + size) % size;
-    if (mode == GX_MIRROR)
-    {
-        const int period = 2 * size, p = ((c % period) + period) % period;
-        return p < size ? p : period - 1 - p;
-    }
-    return c < 0 ? 0 : c >= size ? size - 1 : c;
-}
-
-// A texel position far outside any texture (or not a number) is brought near it first, so that
-// float-to-int stays defined; wrapping there gives what it would have given.
-float Bounded(float v)
-{
-    if (!(v > -1048576.0f))
-        return -1048576.0f;
-    return v > 1048576.0f ? 1048576.0f : v;
-}
-
-int FloorToInt(float v)
-{
-    return int(std::floor(Bounded(v)));
-}
 } // namespace
 
 bool GXHostTexFormatKnown(uint32_t format)
@@ -121,78 +97,89 @@ bool GXHostTexLevel(const GXHostTexture& base, uint32_t level, GXHostTexture* ou
     return true;
 }
 
-GXColor GXHostDecodeTexel(const GXHostTexture& tex, uint32_t x, uint32_t y)
+namespace
 {
-    Tile t;
-    if (!TileOf(tex.format, &t) || x >= tex.width || y >= tex.height)
-        return {0, 0, 0, 0};
-    // Tiles are 4 or 8 texels across and down.
+// Where a texture's tiles lie: tiles are 4 or 8 texels across and down.
+struct TileLayout
+{
+    const uint8_t* image;
+    uint32_t bytes;
+    uint32_t tilesPerRow;
+    uint32_t tileBytes;
+    uint32_t shiftX, shiftY; // log2 of the tile's size
+};
+
+TileLayout LayoutOf(const GXHostTexture& tex, const Tile& t)
+{
     const uint32_t sx = t.width == 8 ? 3 : 2, sy = t.height == 8 ? 3 : 2;
-    const uint32_t tilesPerRow = (tex.width + t.width - 1) >> sx;
-    const uint32_t tileStart = ((y >> sy) * tilesPerRow + (x >> sx)) * t.bytes;
-    const uint32_t tx = x & (t.width - 1), ty = y & (t.height - 1);
+    return {tex.image, tex.bytes, (tex.width + t.width - 1) >> sx, t.bytes, sx, sy};
+}
+
+// The texel (x, y), inside the texture's size, of format F.
+template <uint8_t F> inline GXColor TexelAt(const TileLayout& L, uint32_t x, uint32_t y)
+{
+    const uint32_t tileStart = ((y >> L.shiftY) * L.tilesPerRow + (x >> L.shiftX)) * L.tileBytes;
+    const uint32_t tx = x & ((1u << L.shiftX) - 1), ty = y & ((1u << L.shiftY) - 1);
     // The furthest byte each layout reads from its tile's start, checked once against the image's bytes.
     auto at = [&](uint32_t offset) -> const uint8_t*
-    { return tileStart + offset < tex.bytes ? tex.image + tileStart + offset : nullptr; };
-    switch (tex.format)
-    {
-    case GX_TF_I4:
+    { return tileStart + offset < L.bytes ? L.image + tileStart + offset : nullptr; };
+    if constexpr (F == GX_TF_I4)
     {
         const uint8_t* p = at((ty * 8 + tx) / 2);
         if (!p)
-            break;
+            return {0, 0, 0, 0};
         const uint8_t v = uint8_t((tx & 1 ? *p & 15 : *p >> 4) * 17);
         return {v, v, v, v};
     }
-    case GX_TF_I8:
+    else if constexpr (F == GX_TF_I8)
     {
         const uint8_t* p = at(ty * 8 + tx);
         if (!p)
-            break;
+            return {0, 0, 0, 0};
         return {*p, *p, *p, *p};
     }
-    case GX_TF_IA4:
+    else if constexpr (F == GX_TF_IA4)
     {
         const uint8_t* p = at(ty * 8 + tx);
         if (!p)
-            break;
+            return {0, 0, 0, 0};
         const uint8_t i = uint8_t((*p & 15) * 17), a = uint8_t((*p >> 4) * 17);
         return {i, i, i, a};
     }
-    case GX_TF_IA8:
+    else if constexpr (F == GX_TF_IA8)
     {
         const uint8_t* p = at((ty * 4 + tx) * 2 + 1);
         if (!p)
-            break;
+            return {0, 0, 0, 0};
         return {p[0], p[0], p[0], p[-1]};
     }
-    case GX_TF_RGB565:
-    case GX_TF_RGB5A3:
+    else if constexpr (F == GX_TF_RGB565 || F == GX_TF_RGB5A3)
     {
         const uint8_t* p = at((ty * 4 + tx) * 2 + 1);
         if (!p)
-            break;
+            return {0, 0, 0, 0};
         const uint32_t v = uint32_t(p[-1]) << 8 | p[0];
-        return tex.format == GX_TF_RGB565 ? From565(v) : From5A3(v);
+        return F == GX_TF_RGB565 ? From565(v) : From5A3(v);
     }
-    case GX_TF_RGBA8:
+    else if constexpr (F == GX_TF_RGBA8)
     {
         // Alpha and red pairs in the tile's first 32 bytes, green and blue pairs in its second.
         const uint32_t i = (ty * 4 + tx) * 2;
         const uint8_t* gb = at(32 + i + 1);
         if (!gb)
-            break;
-        const uint8_t* ar = tex.image + tileStart + i;
+            return {0, 0, 0, 0};
+        const uint8_t* ar = L.image + tileStart + i;
         return {ar[1], gb[-1], gb[0], ar[0]};
     }
-    case GX_TF_CMPR:
+    else
     {
+        static_assert(F == GX_TF_CMPR);
         // Four blocks of 4 × 4 texels, row by row; each two big-endian RGB565 colours and 2-bit indices,
         // the first texel in the top bits.
         const uint32_t block = (ty / 4) * 2 + tx / 4;
         const uint8_t* last = at(block * 8 + 7);
         if (!last)
-            break;
+            return {0, 0, 0, 0};
         const uint8_t* b = last - 7;
         const uint32_t c0 = uint32_t(b[0]) << 8 | b[1], c1 = uint32_t(b[2]) << 8 | b[3];
         const uint32_t index = b[4 + ty % 4] >> (6 - 2 * (tx % 4)) & 3;
@@ -215,33 +202,284 @@ GXColor GXHostDecodeTexel(const GXHostTexture& tex, uint32_t x, uint32_t y)
             return {0, 0, 0, 0};
         }
     }
+}
+
+// Calls `body` with the texel reader of `format` (a function of the layout and x, y).
+template <class Body> bool WithFormat(uint32_t format, const Body& body)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+        body(TexelAt<GX_TF_I4>);
+        return true;
+    case GX_TF_I8:
+        body(TexelAt<GX_TF_I8>);
+        return true;
+    case GX_TF_IA4:
+        body(TexelAt<GX_TF_IA4>);
+        return true;
+    case GX_TF_IA8:
+        body(TexelAt<GX_TF_IA8>);
+        return true;
+    case GX_TF_RGB565:
+        body(TexelAt<GX_TF_RGB565>);
+        return true;
+    case GX_TF_RGB5A3:
+        body(TexelAt<GX_TF_RGB5A3>);
+        return true;
+    case GX_TF_RGBA8:
+        body(TexelAt<GX_TF_RGBA8>);
+        return true;
+    case GX_TF_CMPR:
+        body(TexelAt<GX_TF_CMPR>);
+        return true;
     default:
-        break;
+        return false;
     }
-    return {0, 0, 0, 0};
+}
+} // namespace
+
+GXColor GXHostDecodeTexel(const GXHostTexture& tex, uint32_t x, uint32_t y)
+{
+    Tile t;
+    if (!TileOf(tex.format, &t) || x >= tex.width || y >= tex.height)
+        return {0, 0, 0, 0};
+    const TileLayout L = LayoutOf(tex, t);
+    GXColor out = {0, 0, 0, 0};
+    WithFormat(tex.format, [&](auto texelAt) { out = texelAt(L, x, y); });
+    return out;
 }
 
 GXColor GXHostSampleTexture(const GXHostTexture& tex, float s, float t, bool bilinear)
 {
-    if (tex.width == 0 || tex.height == 0)
-        return {0, 0, 0, 0};
-    const int w = tex.width, h = tex.height;
-    if (!bilinear)
+    return gx_texdecode::Sample(
+        tex, s, t, bilinear, [&](int x, int y) { return gx_texdecode::WrappedTexel(tex, x, y); },
+        [&](int x, int y, GXColor* c) { gx_texdecode::WrappedTexels(tex, x, y, c); });
+}
+
+namespace
+{
+// An axis of a window: unwrapped coordinates (one index less per texel read) unless they run over more
+// than twice the texture, when the window holds the axis whole.
+bool WindowAxis(int from, int to, int size, int* texels)
+{
+    const bool whole = int64_t(to) - from + 1 > 2 * int64_t(size);
+    *texels = whole ? size : to - from + 1;
+    return whole;
+}
+} // namespace
+
+uint64_t GXHostTexWindowTexels(const GXHostTexture& tex, int s0, int s1, int t0, int t1)
+{
+    if (s1 < s0 || t1 < t0)
+        return 0;
+    int w, h;
+    WindowAxis(s0, s1, tex.width, &w);
+    WindowAxis(t0, t1, tex.height, &h);
+    return uint64_t(w) * uint64_t(h);
+}
+
+bool GXHostDecodeWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1, GXColor* storage,
+                        uint32_t capacity, GXHostTexWindow* out)
+{
+    Tile tile;
+    if (tex.width == 0 || tex.height == 0 || s1 < s0 || t1 < t0 || !TileOf(tex.format, &tile))
+        return false;
+    int w, h;
+    const bool wholeS = WindowAxis(s0, s1, tex.width, &w), wholeT = WindowAxis(t0, t1, tex.height, &h);
+    if (uint64_t(w) * uint64_t(h) > capacity)
+        return false;
+    const int x0 = wholeS ? 0 : s0, y0 = wholeT ? 0 : t0;
+    const TileLayout L = LayoutOf(tex, tile);
+    WithFormat(tex.format,
+               [&](auto texelAt)
+               {
+                   for (int j = 0; j < h; ++j)
+                   {
+                       const uint32_t y =
+                           uint32_t(wholeT ? j : gx_texdecode::Wrap(y0 + j, tex.height, tex.wrapT));
+                       GXColor* row = storage + size_t(j) * size_t(w);
+                       for (int i = 0; i < w; ++i)
+                           row[i] = texelAt(
+                               L, uint32_t(wholeS ? i : gx_texdecode::Wrap(x0 + i, tex.width, tex.wrapS)), y);
+                   }
+               });
+    *out = {storage, x0, y0, w, h, wholeS, wholeT};
+    return true;
+}
+
+// ---- windows kept across draws ---------------------------------------------------------------------------
+
+namespace
+{
+// Fixed memory for kept windows: their texels and a copy of the bytes each was decoded from. Both fill
+// from the start and are taken back whole (every window forgotten) when a window no longer fits.
+constexpr uint32_t CACHE_TEXELS = 1u << 22;       // four textures of the largest size, 1,024 × 1,024
+constexpr uint32_t CACHE_SOURCE_BYTES = 1u << 23; // their bytes as RGBA8, the largest format, takes them
+constexpr uint32_t CACHE_SLOTS = 1024;            // windows found again by their key's hash
+
+struct WindowKey
+{
+    const uint8_t* image;
+    uint32_t bytes;
+    uint16_t width, height;
+    uint8_t format, wrapS, wrapT;
+    bool wholeS, wholeT;
+    int x0, y0, w, h;
+};
+
+bool SameKey(const WindowKey& a, const WindowKey& b)
+{
+    return a.image == b.image && a.bytes == b.bytes && a.width == b.width && a.height == b.height &&
+           a.format == b.format && a.wrapS == b.wrapS && a.wrapT == b.wrapT && a.wholeS == b.wholeS &&
+           a.wholeT == b.wholeT && a.x0 == b.x0 && a.y0 == b.y0 && a.w == b.w && a.h == b.h;
+}
+
+struct KeptWindow
+{
+    uint32_t generation; // the memory's generation it was decoded in; an older one is gone
+    WindowKey key;
+    uint32_t texels;      // its first texel in g_keptTexels
+    uint32_t source;      // its copy of the bytes in g_keptSource
+    uint32_t sourceBytes; // and their count
+};
+
+GXColor g_keptTexels[CACHE_TEXELS];
+uint8_t g_keptSource[CACHE_SOURCE_BYTES];
+KeptWindow g_kept[CACHE_SLOTS];
+uint32_t g_keptTexelTop, g_keptSourceTop;
+uint32_t g_keptGeneration = 1;
+
+// The tiles a window's texels lie in: columns and rows of tiles, from the least to the greatest wrapped
+// coordinate each axis reads.
+struct Footprint
+{
+    uint32_t tileX0, tileX1, tileY0, tileY1;
+};
+
+Footprint FootprintOf(const WindowKey& k, const TileLayout& L)
+{
+    auto range = [](bool whole, int from, int count, int size, uint8_t mode, uint32_t* lo, uint32_t* hi)
     {
-        const int x = Wrap(FloorToInt(s), w, tex.wrapS), y = Wrap(FloorToInt(t), h, tex.wrapT);
-        return GXHostDecodeTexel(tex, uint32_t(x), uint32_t(y));
+        if (whole)
+        {
+            *lo = 0;
+            *hi = uint32_t(size - 1);
+            return;
+        }
+        *lo = uint32_t(size - 1);
+        *hi = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const uint32_t c = uint32_t(gx_texdecode::Wrap(from + i, size, mode));
+            *lo = c < *lo ? c : *lo;
+            *hi = c > *hi ? c : *hi;
+        }
+    };
+    uint32_t x0, x1, y0, y1;
+    range(k.wholeS, k.x0, k.w, k.width, k.wrapS, &x0, &x1);
+    range(k.wholeT, k.y0, k.h, k.height, k.wrapT, &y0, &y1);
+    return {x0 >> L.shiftX, x1 >> L.shiftX, y0 >> L.shiftY, y1 >> L.shiftY};
+}
+
+// Calls `span(offset, count)` for each row of the footprint's tiles, within the image's bytes.
+template <class Span> void ForEachSourceSpan(const Footprint& f, const TileLayout& L, const Span& span)
+{
+    for (uint32_t ty = f.tileY0; ty <= f.tileY1; ++ty)
+    {
+        const uint64_t start = (uint64_t(ty) * L.tilesPerRow + f.tileX0) * L.tileBytes;
+        const uint64_t end = start + uint64_t(f.tileX1 - f.tileX0 + 1) * L.tileBytes;
+        if (start >= L.bytes)
+            return;
+        span(uint32_t(start), uint32_t((end < L.bytes ? end : L.bytes) - start));
     }
-    // Weights in 1/256 of a texel from the texel-centre grid.
-    const float u = Bounded(s) - 0.5f, v = Bounded(t) - 0.5f;
-    const int x0 = FloorToInt(u), y0 = FloorToInt(v);
-    const int fx = int((u - float(x0)) * 256.0f) & 255, fy = int((v - float(y0)) * 256.0f) & 255;
-    const uint32_t xs[2] = {uint32_t(Wrap(x0, w, tex.wrapS)), uint32_t(Wrap(x0 + 1, w, tex.wrapS))};
-    const uint32_t ys[2] = {uint32_t(Wrap(y0, h, tex.wrapT)), uint32_t(Wrap(y0 + 1, h, tex.wrapT))};
-    const GXColor c00 = GXHostDecodeTexel(tex, xs[0], ys[0]), c10 = GXHostDecodeTexel(tex, xs[1], ys[0]);
-    const GXColor c01 = GXHostDecodeTexel(tex, xs[0], ys[1]), c11 = GXHostDecodeTexel(tex, xs[1], ys[1]);
-    const int w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
-    auto blend = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-    { return uint8_t((a * w00 + b * w10 + c * w01 + d * w11 + 32768) >> 16); };
-    return {blend(c00.r, c10.r, c01.r, c11.r), blend(c00.g, c10.g, c01.g, c11.g),
-            blend(c00.b, c10.b, c01.b, c11.b), blend(c00.a, c10.a, c01.a, c11.a)};
+}
+
+uint32_t SourceBytes(const Footprint& f, const TileLayout& L)
+{
+    uint32_t n = 0;
+    ForEachSourceSpan(f, L, [&](uint32_t, uint32_t count) { n += count; });
+    return n;
+}
+
+bool SourceUnchanged(const KeptWindow& e, const Footprint& f, const TileLayout& L)
+{
+    uint32_t at = e.source;
+    bool same = true;
+    ForEachSourceSpan(f, L,
+                      [&](uint32_t offset, uint32_t count)
+                      {
+                          same = same && memcmp(g_keptSource + at, L.image + offset, count) == 0;
+                          at += count;
+                      });
+    return same;
+}
+
+uint32_t SlotOf(const WindowKey& k)
+{
+    uint64_t h = uint64_t(uintptr_t(k.image)) * 0x9E3779B97F4A7C15ull;
+    for (uint64_t v :
+         {uint64_t(k.bytes), uint64_t(k.width) << 16 | k.height,
+          uint64_t(k.format) << 16 | uint64_t(k.wrapS) << 8 | k.wrapT,
+          uint64_t(uint32_t(k.x0)) << 32 | uint32_t(k.y0), uint64_t(uint32_t(k.w)) << 32 | uint32_t(k.h)})
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    return uint32_t(h >> 40) % CACHE_SLOTS;
+}
+} // namespace
+
+bool GXHostCachedWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1, bool mayEvict,
+                        GXHostTexWindow* out)
+{
+    Tile tile;
+    if (tex.width == 0 || tex.height == 0 || s1 < s0 || t1 < t0 || !TileOf(tex.format, &tile))
+        return false;
+    WindowKey k = {tex.image, tex.bytes, tex.width, tex.height, tex.format, tex.wrapS, tex.wrapT,
+                   false,     false,     0,         0,          0,          0};
+    k.wholeS = WindowAxis(s0, s1, tex.width, &k.w);
+    k.wholeT = WindowAxis(t0, t1, tex.height, &k.h);
+    k.x0 = k.wholeS ? 0 : s0;
+    k.y0 = k.wholeT ? 0 : t0;
+    const uint64_t texels = uint64_t(k.w) * uint64_t(k.h);
+    const TileLayout L = LayoutOf(tex, tile);
+    const Footprint f = FootprintOf(k, L);
+    KeptWindow& e = g_kept[SlotOf(k)];
+    if (!(e.generation == g_keptGeneration && SameKey(e.key, k) && SourceUnchanged(e, f, L)))
+    {
+        const uint32_t bytes = SourceBytes(f, L);
+        if (texels > CACHE_TEXELS || bytes > CACHE_SOURCE_BYTES)
+            return false;
+        if (g_keptTexelTop + texels > CACHE_TEXELS || g_keptSourceTop + bytes > CACHE_SOURCE_BYTES)
+        {
+            // Windows handed out since the last call that may take the memory back are still in use.
+            if (!mayEvict)
+                return false;
+            GXHostClearWindowCache();
+        }
+        GXHostTexWindow window;
+        GXHostDecodeWindow(tex, s0, s1, t0, t1, g_keptTexels + g_keptTexelTop, uint32_t(texels), &window);
+        e = {g_keptGeneration, k, g_keptTexelTop, g_keptSourceTop, bytes};
+        uint32_t at = g_keptSourceTop;
+        ForEachSourceSpan(f, L,
+                          [&](uint32_t offset, uint32_t count)
+                          {
+                              memcpy(g_keptSource + at, L.image + offset, count);
+                              at += count;
+                          });
+        g_keptTexelTop += uint32_t(texels);
+        g_keptSourceTop += bytes;
+    }
+    *out = {g_keptTexels + e.texels, k.x0, k.y0, k.w, k.h, k.wholeS, k.wholeT};
+    return true;
+}
+
+void GXHostClearWindowCache()
+{
+    g_keptTexelTop = 0;
+    g_keptSourceTop = 0;
+    // Every kept window is of an older generation now; when the count wraps, the slots are emptied.
+    if (++g_keptGeneration == 0)
+    {
+        memset(g_kept, 0, sizeof(g_kept));
+        g_keptGeneration = 1;
+    }
 }

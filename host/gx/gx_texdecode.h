@@ -6,7 +6,10 @@
 
 #include "host/gx/gx.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // One level of a texture as the sampler reads it. `bytes` bounds every read: a texel past it reads as
 // transparent black, never outside the image.
@@ -40,3 +43,164 @@ GXColor GXHostDecodeTexel(const GXHostTexture& tex, uint32_t x, uint32_t y);
 // A sample at (s, t) in texels (texel centres at halves), after the wrap modes; bilinear weights are
 // taken to 1/256 of a texel.
 GXColor GXHostSampleTexture(const GXHostTexture& tex, float s, float t, bool bilinear);
+
+// A rectangle of a texture's texels decoded for one primitive, so that its samples read them in place of
+// the tiles. Each axis either holds the columns (rows) `x0` … `x0 + width − 1` as the sampler names them
+// before wrapping, or, when `wholeS` (`wholeT`), every column of the texture by its wrapped coordinate.
+// Rows of `width` texels.
+struct GXHostTexWindow
+{
+    const GXColor* texels;
+    int x0, y0;
+    int width, height;
+    bool wholeS, wholeT;
+};
+
+// The texels of the window GXHostDecodeWindow makes for these columns and rows.
+uint64_t GXHostTexWindowTexels(const GXHostTexture& tex, int s0, int s1, int t0, int t1);
+
+// Decodes the window of `tex` that covers the unwrapped columns s0 … s1 and rows t0 … t1 into `storage`
+// (room for `capacity` texels). False, with nothing decoded, when the texture is empty or the window
+// does not fit.
+bool GXHostDecodeWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1, GXColor* storage,
+                        uint32_t capacity, GXHostTexWindow* out);
+
+// The sampler's arithmetic, inline so that a rasteriser's pixel loop can take it in.
+namespace gx_texdecode
+{
+inline int Wrap(int c, int size, uint8_t mode)
+{
+    // Textures are mostly powers of two in size, where the remainder is the low bits.
+    if (mode == GX_REPEAT)
+        return (size & (size - 1)) == 0 ? c & (size - 1) : ((c % size) + size) % size;
+    if (mode == GX_MIRROR)
+    {
+        const int period = 2 * size, p = ((c % period) + period) % period;
+        return p < size ? p : period - 1 - p;
+    }
+    return c < 0 ? 0 : c >= size ? size - 1 : c;
+}
+
+// A texel position far outside any texture (or not a number) is brought near it first, so that
+// float-to-int stays defined; wrapping there gives what it would have given.
+inline float Bounded(float v)
+{
+    if (!(v > -1048576.0f))
+        return -1048576.0f;
+    return v > 1048576.0f ? 1048576.0f : v;
+}
+
+// floor() without the C library's call: truncation is exact within the bound, then one step down for a
+// negative fraction.
+inline int FloorToInt(float v)
+{
+    const float b = Bounded(v);
+    const int i = int(b);
+    return float(i) > b ? i - 1 : i;
+}
+
+// The sampler over `fetch(x, y)`, which gives the texel of the unwrapped column x and row y, and
+// `fetch4(x, y, c)`, which gives the four of columns x, x + 1 and rows y, y + 1 (c[0] … c[3]: (x, y),
+// (x + 1, y), (x, y + 1), (x + 1, y + 1)). `InRange`: the caller knows the texture is not empty and s and t
+// lie within ±2^19, where bringing them near the texture changes nothing.
+template <bool InRange = false, class Fetch, class Fetch4>
+inline GXColor Sample(const GXHostTexture& tex, float s, float t, bool bilinear, const Fetch& fetch,
+                      const Fetch4& fetch4)
+{
+    if (!InRange && (tex.width == 0 || tex.height == 0))
+        return {0, 0, 0, 0};
+    auto floorToInt = [](float f)
+    {
+        if constexpr (InRange)
+        {
+            const int i = int(f);
+            return float(i) > f ? i - 1 : i;
+        }
+        else
+            return FloorToInt(f);
+    };
+    if (!bilinear)
+        return fetch(floorToInt(s), floorToInt(t));
+    // Weights in 1/256 of a texel from the texel-centre grid.
+    const float u = (InRange ? s : Bounded(s)) - 0.5f, v = (InRange ? t : Bounded(t)) - 0.5f;
+    const int x0 = floorToInt(u), y0 = floorToInt(v);
+    GXColor c[4];
+    fetch4(x0, y0, c);
+    uint32_t p[4];
+    memcpy(p, c, sizeof(p));
+    // Four equal texels give themselves: the weights sum to 65,536.
+    if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
+        return c[0];
+    const int fx = int((u - float(x0)) * 256.0f) & 255, fy = int((v - float(y0)) * 256.0f) & 255;
+    // Each channel is (Σ texel × weight + 32,768) / 65,536, below 2^24 before the shift: two channels go
+    // in the 32-bit halves of one 64-bit product without meeting (red and blue, green and alpha).
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t w[4] = {uint64_t((256 - fx) * (256 - fy)), uint64_t(fx * (256 - fy)),
+                           uint64_t((256 - fx) * fy), uint64_t(fx * fy)};
+    uint64_t even = 32768ull << 32 | 32768ull, odd = even;
+    for (int i = 0; i < 4; ++i)
+    {
+        even += ((p[i] & 0xFFull) | uint64_t(p[i] & 0xFF0000u) << 16) * w[i];
+        odd += ((p[i] >> 8 & 0xFFull) | uint64_t(p[i] >> 24) << 32) * w[i];
+    }
+    return {uint8_t(even >> 16), uint8_t(odd >> 16), uint8_t(even >> 48), uint8_t(odd >> 48)};
+}
+
+inline GXColor WrappedTexel(const GXHostTexture& tex, int x, int y)
+{
+    return GXHostDecodeTexel(tex, uint32_t(Wrap(x, tex.width, tex.wrapS)),
+                             uint32_t(Wrap(y, tex.height, tex.wrapT)));
+}
+
+inline void WrappedTexels(const GXHostTexture& tex, int x, int y, GXColor* c)
+{
+    c[0] = WrappedTexel(tex, x, y);
+    c[1] = WrappedTexel(tex, x + 1, y);
+    c[2] = WrappedTexel(tex, x, y + 1);
+    c[3] = WrappedTexel(tex, x + 1, y + 1);
+}
+} // namespace gx_texdecode
+
+// A window kept across draws in fixed memory, found again by the texture, the window and the bytes its
+// texels were decoded from, which are compared at every use: a texture changed in memory is decoded again
+// whether or not the pipe's texture cache was invalidated. False when the window cannot be kept. With
+// `mayEvict` false, every window handed out since the last call with it true stays in place (they are in
+// use), and a window that finds no room is refused instead.
+bool GXHostCachedWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1, bool mayEvict,
+                        GXHostTexWindow* out);
+// Forgets every kept window.
+void GXHostClearWindowCache();
+
+// The same sample as GXHostSampleTexture, its texels read from `window` where it holds them and from the
+// image elsewhere.
+inline GXColor GXHostSampleWindow(const GXHostTexture& tex, const GXHostTexWindow& window, float s, float t,
+                                  bool bilinear)
+{
+    using namespace gx_texdecode;
+    const GXColor* texels = window.texels;
+    const unsigned width = unsigned(window.width), height = unsigned(window.height);
+    auto column = [&](int x)
+    { return unsigned(window.wholeS ? Wrap(x, tex.width, tex.wrapS) : x - window.x0); };
+    auto row = [&](int y)
+    { return unsigned(window.wholeT ? Wrap(y, tex.height, tex.wrapT) : y - window.y0); };
+    return Sample(
+        tex, s, t, bilinear,
+        [&](int x, int y)
+        {
+            const unsigned i = column(x), j = row(y);
+            return i < width && j < height ? texels[size_t(j) * width + i] : WrappedTexel(tex, x, y);
+        },
+        [&](int x, int y, GXColor* c)
+        {
+            const unsigned i0 = column(x), i1 = column(x + 1), j0 = row(y), j1 = row(y + 1);
+            if (i0 < width && i1 < width && j0 < height && j1 < height)
+            {
+                c[0] = texels[size_t(j0) * width + i0];
+                c[1] = texels[size_t(j0) * width + i1];
+                c[2] = texels[size_t(j1) * width + i0];
+                c[3] = texels[size_t(j1) * width + i1];
+            }
+            else
+                WrappedTexels(tex, x, y, c);
+        });
+}

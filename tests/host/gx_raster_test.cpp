@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,67 @@ TEST(GXTexDecodeTest, SamplerFiltersAndWrapsAsItsWordsSay)
     GXHostSampleTexture(tex, std::nanf(""), 0.0f, false);
 }
 
+TEST(GXTexDecodeTest, WindowsSampleAsTheImageDoesInsideAndOutsideThem)
+{
+    // Random textures of every format, odd sizes and powers of two, short images among them; windows of
+    // unwrapped coordinates and whole axes; samples inside, on the edges of and outside each window.
+    const uint8_t formats[] = {GX_TF_I4,     GX_TF_I8,     GX_TF_IA4,   GX_TF_IA8,
+                               GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR};
+    const uint8_t wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    std::mt19937 rng(7);
+    std::vector<GXColor> storage(4096);
+    int mismatches = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        const uint8_t format = formats[rng() % 8];
+        const uint16_t w = uint16_t(rng() % 2 ? 1u << (rng() % 6) : 1 + rng() % 40);
+        const uint16_t h = uint16_t(rng() % 2 ? 1u << (rng() % 6) : 1 + rng() % 40);
+        uint32_t bytes = GXHostTexLevelBytes(format, w, h);
+        if (rng() % 4 == 0)
+            bytes = bytes * uint32_t(rng() % 100) / 100; // cut short
+        std::vector<uint8_t> image(bytes + 1);
+        for (uint8_t& b : image)
+            b = uint8_t(rng());
+        const GXHostTexture tex = {image.data(), bytes, w, h, format, wraps[rng() % 3], wraps[rng() % 3]};
+        const int s0 = int(rng() % 200) - 100, t0 = int(rng() % 200) - 100;
+        const int s1 = s0 + int(rng() % 90), t1 = t0 + int(rng() % 90);
+        GXHostTexWindow window;
+        if (!GXHostDecodeWindow(tex, s0, s1, t0, t1, storage.data(), uint32_t(storage.size()), &window))
+            continue;
+        for (int k = 0; k < 50; ++k)
+        {
+            const float s = float(s0) + float(int(rng() % 4000) - 1000) / 1000.0f * float(s1 - s0 + 4);
+            const float t = float(t0) + float(int(rng() % 4000) - 1000) / 1000.0f * float(t1 - t0 + 4);
+            for (bool bilinear : {false, true})
+            {
+                const GXColor a = GXHostSampleWindow(tex, window, s, t, bilinear);
+                const GXColor b = GXHostSampleTexture(tex, s, t, bilinear);
+                if (!(a == b) && ++mismatches <= 5)
+                    ADD_FAILURE() << "format " << int(format) << " " << w << " x " << h << " window s " << s0
+                                  << ".." << s1 << " t " << t0 << ".." << t1 << " at (" << s << ", " << t
+                                  << ") bilinear " << bilinear << ": " << Str(a) << " against " << Str(b);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(GXTexDecodeTest, KeptWindowsAreDecodedAgainWhenTheirBytesChange)
+{
+    // An IA8 texture 8 × 8, its window kept, then one texel rewritten in place with no invalidation.
+    std::vector<uint8_t> image(GXHostTexLevelBytes(GX_TF_IA8, 8, 8), 0x40);
+    const GXHostTexture tex = {image.data(), uint32_t(image.size()), 8, 8, GX_TF_IA8, GX_CLAMP, GX_CLAMP};
+    GXHostClearWindowCache();
+    GXHostTexWindow first, again, changed;
+    ASSERT_TRUE(GXHostCachedWindow(tex, -2, 9, -2, 9, true, &first));
+    ASSERT_TRUE(GXHostCachedWindow(tex, -2, 9, -2, 9, true, &again));
+    EXPECT_EQ(first.texels, again.texels); // found again, not decoded again
+    image[(1 * 4 + 2) * 2 + 1] = 0xC8;     // texel (2, 1)'s intensity
+    ASSERT_TRUE(GXHostCachedWindow(tex, -2, 9, -2, 9, true, &changed));
+    EXPECT_EQ(GXHostSampleWindow(tex, changed, 2.5f, 1.5f, false).r, 0xC8);
+    EXPECT_EQ(GXHostSampleWindow(tex, changed, 3.5f, 1.5f, false).r, 0x40);
+}
+
 // ---- through the pipe ----------------------------------------------------------------------------------
 
 // Combiner words and stage orders as the TEV evaluator reads them.
@@ -203,6 +266,99 @@ struct Corner
     GXColor color;
     float s, t;
 };
+
+TEST(GXRasterTevTest, TheRasterisersOwnStagesGiveTheEvaluatorsBits)
+{
+    // Random stage set-ups, most of them shaped like the direct forms (texel and rasterised colour as b,
+    // c or d, the rest zero) with random bias, scale, clamp, destinations, swaps, channels and konst
+    // selections; each one the rasteriser takes must give the evaluator's result for random inputs.
+    auto state = std::make_unique<GXHostState>();
+    std::mt19937 rng(92);
+    const uint32_t colorOps[] = {TEXC, RASC, ZERO, 12, 1}, alphaOps[] = {A_TEXA, A_RASA, A_ZERO, 6, 1};
+    int taken = 0, products = 0, alone = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        GXHostState& st = *state;
+        memset(&st, 0, sizeof(st));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+            {
+                st.tevRegister[r][c] = int16_t(int(rng() % 2048) - 1024);
+                st.konst[r][c] = uint8_t(rng());
+            }
+        // Each of colour and alpha as b × c, as d alone, or of any operands.
+        auto env = [&](const uint32_t* ops, uint32_t (*make)(uint32_t, uint32_t, uint32_t, uint32_t))
+        {
+            auto any = [&] { return ops[rng() % 5]; };
+            auto texOrRas = [&] { return ops[rng() % 2]; };
+            const uint32_t zero = ops[2];
+            switch (rng() % 5)
+            {
+            case 0:
+            case 1:
+                return make(zero, texOrRas(), texOrRas(), zero);
+            case 2:
+            case 3:
+                return make(zero, zero, zero, texOrRas());
+            default:
+                return make(rng() % 2 ? zero : any(), any(), any(), any());
+            }
+        };
+        const bool shaped = rng() % 8 != 0;
+        uint32_t cenv = shaped ? env(colorOps, ColorEnv) : uint32_t(rng());
+        uint32_t aenv = shaped ? env(alphaOps, AlphaEnv) : uint32_t(rng());
+        // Now and then a bias, subtraction, scale, destination or clamp off; swap tables 0 or another.
+        const uint32_t extras[] = {1u << 16, 2u << 16, 3u << 16, 1u << 18,
+                                   1u << 20, 3u << 20, 1u << 22, 1u << 19};
+        if (rng() % 4 == 0)
+            cenv ^= extras[rng() % 8];
+        if (rng() % 4 == 0)
+            aenv ^= extras[rng() % 8];
+        aenv = (aenv & ~15u) | (rng() % 3 ? 0u : rng() % 16);
+        st.bp[0xC0] = cenv & 0xFFFFFF;
+        st.bp[0xC1] = aenv & 0xFFFFFF;
+        st.bp[0x00] = (rng() % 6 ? 0u : rng() % 16) << 10;
+        st.bp[0x28] =
+            uint32_t(rng() % 2) << 6 | uint32_t(rng() % 3 ? rng() % 2 : rng() % 8) << 7 | (rng() & 0x3F);
+        for (int t = 0; t < 4; ++t)
+        {
+            const bool identity = rng() % 3 != 0;
+            st.bp[0xF6 + 2 * t] = (identity ? 0u | 1u << 2 : rng() % 16) | (rng() & 0xFFFFF0u);
+            st.bp[0xF7 + 2 * t] = (identity ? 2u | 3u << 2 : rng() % 16) | (rng() & 0xFFFFF0u);
+        }
+        for (int k = 0; k < 32; ++k)
+        {
+            GXHostTevInput in = {};
+            for (GXColor& c : in.texel)
+                c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            for (GXColor& c : in.raster)
+                c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            // The extremes of each channel are where rounding and the c + c/128 step show.
+            if (k < 4)
+            {
+                const uint8_t v = k % 2 ? 255 : 0;
+                in.texel[0] = {v, uint8_t(255 - v), 128, 127};
+                in.raster[k / 2] = {255, 128, 127, v};
+            }
+            GXColor direct;
+            if (!GXHostRasterDirectTev(st, in, &direct))
+                break;
+            const GXColor expected = GXHostEvaluateTev(st, in);
+            ASSERT_TRUE(direct == expected)
+                << "colour env 0x" << std::hex << st.bp[0xC0] << " alpha env 0x" << st.bp[0xC1] << " order 0x"
+                << st.bp[0x28] << ": " << Str(direct) << " against " << Str(expected);
+            if (k == 0)
+            {
+                ++taken;
+                ((st.bp[0xC0] & 15) == ZERO ? products : alone)++;
+            }
+        }
+    }
+    // Both forms were met often enough to mean something.
+    EXPECT_GT(products, 100);
+    EXPECT_GT(alone, 100);
+    EXPECT_LT(taken, 4000);
+}
 
 class GXRasterTest : public GXTest
 {
@@ -354,6 +510,91 @@ TEST_F(GXRasterTest, SharedEdgesAndTheQuadsDiagonalAreDrawnOnce)
     EXPECT_EQ(Mask(0, 0, 8, 10, 60),
               (std::vector<std::string>{"XXXXXXX.", "XXXXXXX.", "XXXXXXX.", "XXXXXXX.", "XXXXXXX.",
                                         "........", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "........"}));
+}
+
+TEST_F(GXRasterTest, RandomTrianglesTakeThePixelsWhoseCentresTheyHold)
+{
+    // Triangles of any shape and winding, corners on the sixteenth-pixel grid, some running off the frame:
+    // each covers the pixels whose centres lie inside it or on a top or left edge, and no other, each once.
+    std::mt19937 rng(16);
+    for (int round = 0; round < 60; ++round)
+    {
+        int64_t X[3], Y[3];
+        Corner c[3];
+        const int size = round % 3 == 0 ? 40 * 16 : 12 * 16;
+        for (int i = 0; i < 3; ++i)
+        {
+            // Level and upright edges often, so that the rule for edges through centres is met.
+            X[i] = i > 0 && rng() % 4 == 0 ? X[i - 1] : int64_t(rng() % uint32_t(size)) - 2 * 16;
+            Y[i] = i > 0 && rng() % 4 == 0 ? Y[i - 1] : int64_t(rng() % uint32_t(size)) - 2 * 16;
+            if (rng() % 3 == 0) // on a centre
+            {
+                X[i] = X[i] / 16 * 16 + 8;
+                Y[i] = Y[i] / 16 * 16 + 8;
+            }
+            c[i] = {float(X[i]) / 16.0f, float(Y[i]) / 16.0f, {10, 0, 0, 255}, 0, 0};
+        }
+        Untextured();
+        Bp(0x41, BLEND_COLOR_UPDATE);
+        Rect(0, 0, 48, 48, {0, 0, 0, 255});
+        Bp(0x41, BLEND_COLOR_UPDATE | 1u | 1u << 8 | 1u << 5); // adding: a pixel drawn twice holds 2 × 10
+        Triangle(c[0], c[1], c[2]);
+        Done();
+        int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area < 0) // wound the other way: the same triangle with its last two corners swapped
+        {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+            area = -area;
+        }
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+            {
+                // Edge i runs from corner i + 1 to i + 2, positive inside; a centre on an edge counts for a
+                // top edge (level, running right) or a left one (running up).
+                bool inside = area != 0;
+                for (int i = 0; i < 3 && inside; ++i)
+                {
+                    const int p = (i + 1) % 3, q = (i + 2) % 3;
+                    const int64_t dx = X[q] - X[p], dy = Y[q] - Y[p];
+                    const int64_t e = dx * (16 * y + 8 - Y[p]) - dy * (16 * x + 8 - X[p]);
+                    inside = e > 0 || (e == 0 && ((dy == 0 && dx > 0) || dy < 0));
+                }
+                ASSERT_EQ(GXHostEfbColor(x, y).r, inside ? 10 : 0)
+                    << "round " << round << " pixel (" << x << ", " << y << ") of the triangle (" << X[0]
+                    << ", " << Y[0] << ") (" << X[1] << ", " << Y[1] << ") (" << X[2] << ", " << Y[2]
+                    << ") sixteenths";
+            }
+    }
+}
+
+TEST_F(GXRasterTest, ATextureRewrittenInPlaceDrawsItsNewTexels)
+{
+    // The back end rewrites texture memory without invalidating the pipe's texture cache: the second draw
+    // of the same texture object, address and size shows what the memory holds now.
+    Textured(GX_TF_I8, 8, 4, std::vector<uint8_t>(32, 0x30), GX_CLAMP, GX_LINEAR);
+    Rect(0, 0, 8, 4, {255, 255, 255, 255});
+    Done();
+    Textured(GX_TF_I8, 8, 4, std::vector<uint8_t>(32, 0xA0), GX_CLAMP, GX_LINEAR);
+    Rect(8, 0, 16, 4, {255, 255, 255, 255});
+    Done();
+    EXPECT_EQ(GXHostEfbColor(3, 2).r, 0x30);
+    EXPECT_EQ(GXHostEfbColor(11, 2).r, 0xA0);
+}
+
+TEST_F(GXRasterTest, AStageReadingACoordinateTheDrawDoesNotGenerateReadsZero)
+{
+    // No coordinate generation: the stage's coordinate is (0, 0), texel (0, 0) of a repeated 3 × 3 RGB565
+    // texture, for every pixel.
+    std::vector<uint8_t> texels(32, 0);
+    texels[0] = 0xF8; // texel (0, 0) red; the others black
+    Textured(GX_TF_RGB565, 3, 3, texels, GX_REPEAT, GX_NEAR);
+    Xf(0x103F, {0});
+    Rect(0, 0, 6, 3, {255, 255, 255, 255});
+    Done();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_TRUE(GXHostEfbColor(x, y) == (GXColor{255, 0, 0, 255})) << x << ", " << y;
 }
 
 TEST_F(GXRasterTest, PositionMatrixViewportAndScissorPlaceTheQuad)
