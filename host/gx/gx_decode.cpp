@@ -564,6 +564,14 @@ Step HostCommand(const uint8_t* b, uint32_t len, uint8_t depth)
         g_state.texCoordScaleManual[p[0]] = p[1] != 0;
         g_state.texCoordScale[p[0]][0] = Be16(p + 4);
         g_state.texCoordScale[p[0]][1] = Be16(p + 6);
+        // A manual scale is written into the coordinate's two scale registers (size less one), which the
+        // library's own writes replace from then on; the rasteriser reads the registers.
+        if (p[1] != 0)
+            for (int k = 0; k < 2; ++k)
+            {
+                uint32_t& reg = g_state.bp[0x30 + 2 * p[0] + k];
+                reg = (reg & ~0xFFFFu) | ((g_state.texCoordScale[p[0]][k] - 1u) & 0xFFFFu);
+            }
         break;
     }
     Log(GX_HOST_KIND_HOST, b[0], depth, op, 0, 0, payload);

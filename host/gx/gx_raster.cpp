@@ -1084,8 +1084,7 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
         g.fromPosition = row == 0;
         g.texCoord = uint8_t(row >= 5 ? row - 5 : 0);
         for (int k = 0; k < 2; ++k)
-            g.scale[k] = s.texCoordScaleManual[n] ? float(s.texCoordScale[n][k])
-                                                  : float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1);
+            g.scale[k] = float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1);
     }
     d.stages = int(s.bp[0x00] >> 10 & 15) + 1;
     d.anyTexture = false;

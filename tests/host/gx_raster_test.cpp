@@ -582,6 +582,29 @@ TEST_F(GXRasterTest, ATextureRewrittenInPlaceDrawsItsNewTexels)
     EXPECT_EQ(GXHostEfbColor(11, 2).r, 0xA0);
 }
 
+TEST_F(GXRasterTest, AManualScaleIsARegisterWriteThatLaterWritesReplace)
+{
+    // The graphics library's reset puts every coordinate's scale in its own hands (256 × 256) and then
+    // writes each texture's size into the scale registers itself: the draw samples by what those hold.
+    GXSetTexCoordScaleManually(GX_TEXCOORD0, 1, 256, 256);
+    std::vector<uint8_t> texels(32, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x)
+            texels[size_t(y * 8 + x)] = 0xFF; // the right half of an 8 × 4 I8 texture white
+    Textured(GX_TF_I8, 8, 4, texels, GX_CLAMP, GX_NEAR);
+    Rect(0, 0, 8, 1, {255, 255, 255, 255});
+    Done();
+    EXPECT_EQ(GXHostEfbColor(1, 0).r, 0);
+    EXPECT_EQ(GXHostEfbColor(6, 0).r, 255);
+    const GXHostState& state = GXHostGetState();
+    EXPECT_EQ(state.bp[0x30] & 0xFFFF, 7u);
+    // The manual call itself writes the registers (its size less one).
+    GXSetTexCoordScaleManually(GX_TEXCOORD0, 1, 16, 2);
+    Done();
+    EXPECT_EQ(GXHostGetState().bp[0x30] & 0xFFFF, 15u);
+    EXPECT_EQ(GXHostGetState().bp[0x31] & 0xFFFF, 1u);
+}
+
 TEST_F(GXRasterTest, AStageReadingACoordinateTheDrawDoesNotGenerateReadsZero)
 {
     // No coordinate generation: the stage's coordinate is (0, 0), texel (0, 0) of a repeated 3 × 3 RGB565
