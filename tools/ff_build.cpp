@@ -1222,6 +1222,13 @@ int main(int argc, char** argv)
                                  lineNumber, techsetName.c_str());
                     return 1;
                 }
+                std::string extra;
+                if (words >> extra)
+                {
+                    std::fprintf(stderr, "%s:%d: a font takes no '%s'\n", source.c_str(), lineNumber,
+                                 extra.c_str());
+                    return 1;
+                }
                 // The letters and their glow, each a material drawing an atlas image, listed before the
                 // font so that its record names them. Fonts of one height share their atlases.
                 Material* materials[2];

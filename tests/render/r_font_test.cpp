@@ -1,6 +1,6 @@
 // Fonts and text measurement on a proportional font with double-byte glyphs: glyph lookup, widths,
 // wrap positions, console text in its ring pool, the scrambled-text letters, and the disc's fonts found
-// by name.
+// by name with the atlases their materials draw.
 #include "core/dvar_fixture.h"
 #include "core/localization.h"
 #include "support/font_fixture.h"
