@@ -68,8 +68,14 @@
 //                                      through the last clip map of the zone
 //   impactfx <name>                    an impact-effect table with no effect for any kind or surface;
 //                                      "" names the table of the empty name, the one the client game uses
-//   font <name> <pixelHeight>          a monospace font: the letters 32 to 127, each advancing half the
-//                                      pixel height, without materials
+//   font <name> <pixelHeight> [techset]
+//                                      a monospace font: the letters 32 to 127, each advancing half the
+//                                      pixel height; without a technique set it has no materials, with
+//                                      one its material <name> of that set draws the letters' atlas
+//                                      "fonts/glyphs_<pixelHeight>" (white, their shapes in alpha), and
+//                                      its glow material <name>_glow the atlas of their glow
+//                                      "fonts/glyphs_<pixelHeight>_glow" (the letters grown and
+//                                      softened); fonts of one height share the two images
 //   image <name> <width> <height> <r> <g> <b> <a> [streaming]
 //                                      an RGBA8 image without mip maps, every texel of that colour; with
 //                                      "streaming", its full resolution is in a high-mip file on the disc
@@ -100,6 +106,7 @@
 //                                      the inflated content of a zone holding only the source's path
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
+#include "tools/ff_font_atlas.h"
 #include "tools/ff_writer.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
@@ -532,27 +539,19 @@ std::deque<std::vector<GfxStateBits>> g_stateBitTables;
 std::deque<Material> g_materials;
 std::deque<GfxLightDef> g_lightDefs;
 
-// An RGBA8 image of one colour, without mip maps: 4 x 4 tiles of 32 bytes of alpha and red, then 32 of
-// green and blue.
-GfxImage* BuildImage(const std::string& name, uint16_t width, uint16_t height, const uint8_t* rgba)
+// A 2-D image without mip maps of texels already in the format's tiles.
+GfxImage* BuildImageOf(const std::string& name, uint16_t width, uint16_t height, GXTexFmt format,
+                       std::vector<uint8_t> tiles)
 {
-    uint32_t bytes = ((width + 3u) / 4) * ((height + 3u) / 4) * 64;
-    g_pixels.emplace_back(bytes);
+    g_pixels.push_back(std::move(tiles));
     std::vector<uint8_t>& texels = g_pixels.back();
-    for (uint32_t tile = 0; tile < bytes; tile += 64)
-        for (int i = 0; i < 16; ++i)
-        {
-            texels[tile + 2 * i] = rgba[3];
-            texels[tile + 2 * i + 1] = rgba[0];
-            texels[tile + 32 + 2 * i] = rgba[1];
-            texels[tile + 32 + 2 * i + 1] = rgba[2];
-        }
+    const uint32_t bytes = (uint32_t)texels.size();
     g_images.push_back({});
     GfxImage& image = g_images.back();
     image.mapType = MAPTYPE_2D;
     image.texture.Width = width;
     image.texture.Height = height;
-    image.texture.TexelFormat = GX_TF_RGBA8;
+    image.texture.TexelFormat = (uint8_t)format;
     image.texture.Levels = 1;
     image.cardMemory.platform = (int)bytes;
     image.width = width;
@@ -563,6 +562,22 @@ GfxImage* BuildImage(const std::string& name, uint16_t width, uint16_t height, c
     image.streamSlot = 65535;
     image.name = Keep(name);
     return &image;
+}
+
+// An RGBA8 image of one colour, without mip maps: 4 x 4 tiles of 32 bytes of alpha and red, then 32 of
+// green and blue.
+GfxImage* BuildImage(const std::string& name, uint16_t width, uint16_t height, const uint8_t* rgba)
+{
+    std::vector<uint8_t> texels(((width + 3u) / 4) * ((height + 3u) / 4) * 64);
+    for (size_t tile = 0; tile < texels.size(); tile += 64)
+        for (int i = 0; i < 16; ++i)
+        {
+            texels[tile + 2 * i] = rgba[3];
+            texels[tile + 2 * i + 1] = rgba[0];
+            texels[tile + 32 + 2 * i] = rgba[1];
+            texels[tile + 32 + 2 * i + 1] = rgba[2];
+        }
+    return BuildImageOf(name, width, height, GX_TF_RGBA8, std::move(texels));
 }
 
 GfxImage* FindImage(const std::string& name)
@@ -1195,8 +1210,57 @@ int main(int argc, char** argv)
                 return 1;
             }
             g_fonts.emplace_back();
-            FF_MakeMonospaceFont(&g_fonts.back(), name.c_str(), pixelHeight);
-            zone.assets.push_back({ASSET_TYPE_FONT, {.font = &g_fonts.back().font}});
+            FFMonospaceFont& font = g_fonts.back();
+            FF_MakeMonospaceFont(&font, name.c_str(), pixelHeight);
+            std::string techsetName;
+            if (words >> techsetName)
+            {
+                MaterialTechniqueSet* techset = FindTechset(techsetName);
+                if (!techset)
+                {
+                    std::fprintf(stderr, "%s:%d: no technique set '%s' before the font\n", source.c_str(),
+                                 lineNumber, techsetName.c_str());
+                    return 1;
+                }
+                std::string extra;
+                if (words >> extra)
+                {
+                    std::fprintf(stderr, "%s:%d: a font takes no '%s'\n", source.c_str(), lineNumber,
+                                 extra.c_str());
+                    return 1;
+                }
+                // The letters and their glow, each a material drawing an atlas image, listed before the
+                // font so that its record names them. Fonts of one height share their atlases.
+                Material* materials[2];
+                const FFFontAtlasKind kinds[2] = {FF_FONT_ATLAS_LETTERS, FF_FONT_ATLAS_GLOW};
+                for (int k = 0; k < 2; ++k)
+                {
+                    const std::string suffix = k ? "_glow" : "";
+                    const std::string imageName = "fonts/glyphs_" + std::to_string(pixelHeight) + suffix;
+                    const std::string materialName = name + suffix;
+                    if (FindMaterial(materialName))
+                    {
+                        std::fprintf(stderr, "%s:%d: the zone has a material '%s' already\n", source.c_str(),
+                                     lineNumber, materialName.c_str());
+                        return 1;
+                    }
+                    GfxImage* image = FindImage(imageName);
+                    if (!image)
+                    {
+                        FFFontAtlas atlas;
+                        FF_MakeFontAtlas(&atlas, pixelHeight, kinds[k]);
+                        image = BuildImageOf(imageName, atlas.width, atlas.height, GX_TF_IA8,
+                                             std::move(atlas.texels));
+                        zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
+                    }
+                    materials[k] = NewMaterial(materialName, techset);
+                    AddMaterialTexture(materials[k], "colorMap", image);
+                    zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = materials[k]}});
+                }
+                font.font.material = materials[0];
+                font.font.glowMaterial = materials[1];
+            }
+            zone.assets.push_back({ASSET_TYPE_FONT, {.font = &font.font}});
         }
         else if (type == "impactfx")
         {

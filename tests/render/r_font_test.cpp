@@ -1,10 +1,13 @@
 // Fonts and text measurement on a proportional font with double-byte glyphs: glyph lookup, widths,
 // wrap positions, console text in its ring pool, the scrambled-text letters, and the disc's fonts found
-// by name.
+// by name with the atlases their materials draw.
 #include "core/dvar_fixture.h"
 #include "core/localization.h"
 #include "support/font_fixture.h"
 #include "support/gfx_defaults.h"
+
+#include "database/xasset.h"
+#include "host/gx/gx_texdecode.h"
 
 #include <cstring>
 #include <string>
@@ -325,6 +328,72 @@ TEST_F(DiscFontTest, TheDiscsFontsAreMonospaceAtTheirHeights)
     }
     // Names are found in any case.
     EXPECT_EQ(R_RegisterFont("FONTS/CONSOLEFONT", 0), R_RegisterFont("fonts/consoleFont", 0));
+}
+
+// Each font draws its letters from an atlas the host's decoder reads: white texels with the letter's
+// shape in alpha, in the cell its glyph names. 'I' is a stem down its cell's middle with clear edges, the
+// space is clear all through, and the glow's atlas has a glow where the letter is.
+TEST_F(DiscFontTest, TheDiscsFontsDrawTheirLettersFromTheirAtlases)
+{
+    const char* const names[] = {"fonts/consoleFont", "fonts/bigFont", "fonts/hudBigFont"};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        Font_s* font = R_RegisterFont(name, 0);
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(font->material, nullptr);
+        ASSERT_NE(font->glowMaterial, nullptr);
+        EXPECT_NE(font->material, font->glowMaterial);
+        for (const Material* material : {font->material, font->glowMaterial})
+        {
+            ASSERT_NE(material->techniqueSet, nullptr);
+            EXPECT_STREQ(material->techniqueSet->name, "2d");
+            ASSERT_EQ(material->textureCount, 1);
+        }
+        const GfxImage* letters = font->material->textureTable[0].u.image;
+        const GfxImage* glow = font->glowMaterial->textureTable[0].u.image;
+        ASSERT_NE(letters, nullptr);
+        ASSERT_NE(glow, nullptr);
+        const int cellWidth = font->pixelHeight / 2, cellHeight = font->pixelHeight;
+        for (const GfxImage* image : {letters, glow})
+        {
+            EXPECT_EQ(image->texture.TexelFormat, GX_TF_IA8);
+            EXPECT_EQ(image->width, 16 * cellWidth);
+            EXPECT_EQ(image->height, 6 * cellHeight);
+            ASSERT_NE(image->pixels, nullptr);
+        }
+        auto texture = [](const GfxImage* image)
+        {
+            return GXHostTexture{image->pixels,
+                                 uint32_t(image->cardMemory.platform),
+                                 image->width,
+                                 image->height,
+                                 uint8_t(GX_TF_IA8),
+                                 GX_CLAMP,
+                                 GX_CLAMP};
+        };
+        // The texel at (x, y) of a letter's cell, its corner where the glyph's texture rectangle starts.
+        auto texel = [&](const GfxImage* image, char letter, int x, int y)
+        {
+            const Glyph* glyph = R_GetCharacterGlyph(font, static_cast<unsigned char>(letter));
+            EXPECT_EQ(glyph->letter, static_cast<unsigned char>(letter));
+            return GXHostDecodeTexel(texture(image), uint32_t(glyph->s0 * float(image->width) + 0.5f) + x,
+                                     uint32_t(glyph->t0 * float(image->height) + 0.5f) + y);
+        };
+        int spaceAlpha = 0;
+        for (int y = 0; y < cellHeight; ++y)
+            for (int x = 0; x < cellWidth; ++x)
+                spaceAlpha += texel(letters, ' ', x, y).a;
+        EXPECT_EQ(spaceAlpha, 0);
+        const int middle = cellHeight / 2;
+        const GXColor stem = texel(letters, 'I', cellWidth / 2, middle);
+        EXPECT_GT(stem.a, 100);
+        EXPECT_EQ(stem.r, 255);
+        EXPECT_EQ(texel(letters, 'I', 0, middle).a, 0);
+        EXPECT_EQ(texel(letters, 'I', cellWidth - 1, middle).a, 0);
+        EXPECT_GT(texel(glow, 'I', cellWidth / 2, middle).a, 100);
+        EXPECT_EQ(texel(glow, ' ', cellWidth / 2, middle).a, 0);
+    }
 }
 
 TEST_F(DiscFontTest, AMissingFontIsTheDefaultFontUnderItsOwnName)
