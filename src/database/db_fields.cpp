@@ -716,10 +716,15 @@ const DBField s_comWorldFields[] = {
     F_OWNED(ComWorld, burnableCells, 60, db_type_ComBurnableCell, COUNT_FIELD(ComWorld, numBurnableCells, 0)),
 };
 
-// As for the clip map: whether the world is in use is the engine's own state, never the file's.
+// As for the clip map: whether the world is in use is the engine's own state, never the file's. A light's
+// type indexes the renderer's tables of lit techniques, which know none and the three kinds of light.
 void DB_ComWorldLoaded(uint8_t* native)
 {
-    reinterpret_cast<ComWorld*>(native)->isInUse = 0;
+    ComWorld* world = reinterpret_cast<ComWorld*>(native);
+    world->isInUse = 0;
+    for (unsigned int i = 0; i < world->primaryLightCount; ++i)
+        if (world->primaryLights[i].type > 3) // omni, the last
+            DB_CorruptZone("primary light of an unknown type");
 }
 } // namespace
 

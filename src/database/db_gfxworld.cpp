@@ -962,6 +962,9 @@ void CheckStatic(const GfxWorld* world)
     for (int i = 0; i < world->skySurfCount; ++i)
         if (world->skyStartSurfs[i] < 0 || world->skyStartSurfs[i] >= surfaces)
             Refuse("sky surface past the surfaces");
+    // The sun takes a primary light's place, whose type indexes the tables of lit techniques.
+    if (world->sunLight && world->sunLight->type > GFX_LIGHT_TYPE_OMNI)
+        Refuse("sun light of an unknown type");
     for (int64_t m = 0; m < smodels; ++m)
     {
         const uint16_t setting = dpvs.smodelDrawInsts[m].cachedLightSettingIndex;

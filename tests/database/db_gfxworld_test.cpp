@@ -636,6 +636,7 @@ TEST_F(GfxWorldLoadTest, AWorldTheRendererWouldReadOutsideIsRefused)
          }},
         // Lights, brush models and water.
         {"array missing for its count", [](TestGfxWorld& f, SpoilHolder&) { f.world.sunLight = nullptr; }},
+        {"sun light of an unknown type", [](TestGfxWorld& f, SpoilHolder&) { f.sunLight.type = GfxLightType(4); }},
         {"world of more than 255 primary lights",
          [](TestGfxWorld& f, SpoilHolder&) { f.world.primaryLightCount = 256; }},
         {"sun light past the primary lights",

@@ -153,3 +153,17 @@ TEST_F(WorldLoadTest, ALightCountBeyondTheStreamIsACorruptZone)
     EXPECT_EQ(caught.message, "Fastfile for zone 'z' is corrupt or unreadable.");
 }
 } // namespace
+
+namespace
+{
+// A light's type indexes the renderer's tables of lit techniques, which hold the three kinds of light and
+// none: any other is a corrupt zone.
+TEST_F(WorldLoadTest, ALightOfAnUnknownTypeIsACorruptZone)
+{
+    MakeWorld();
+    lights_[2].type = 4;
+    CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(Content()), "z"); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.message, "Fastfile for zone 'z' is corrupt or unreadable.");
+}
+} // namespace
