@@ -79,6 +79,7 @@ unsigned int Pass(Instances& s)
 {
     std::fill(s.vis.begin(), s.vis.end(), 1);
     frontEndDataOut->primDrawSurfPos = 0;
+    frontEndDataOut->smodelSurfCount = 0; // as each frame starts its table of surfaces
     R_AddAllStaticModelSurfacesCamera(0);
     unsigned int drawn = 0;
     for (int k = 0; k < scene->drawSurfCount[DRAWSURF_STAGE_SMODEL_LIGHT]; ++k)
@@ -89,7 +90,7 @@ unsigned int Pass(Instances& s)
         {
             const uint32_t n = header & 0x0FFFFFFF;
             drawn += n;
-            w += 3 + (n + 1) / 2;
+            w += 2 + (n + 1) / 2; // the count, the surface's index, the instances two to a word
         }
     }
     return drawn;

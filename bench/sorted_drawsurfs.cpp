@@ -418,13 +418,13 @@ FrameCounts Counts()
         {
             ++c.staticModelKeys;
             // The key's records: a header (the count of instances and the level of detail), the surface's
-            // address in two words and the instance numbers two a word, until a header of 0.
+            // index in the frame's table of surfaces and the instance numbers two a word, until a header of 0.
             const uint32_t* w = frontEndDataOut->primDrawSurfsBuf + R_DrawSurfObjectId(key);
             for (uint32_t header = *w; header; header = *w)
             {
                 const uint32_t n = header & 0x0FFFFFFF;
                 c.staticModelsDrawn += static_cast<int>(n);
-                w += 3 + (n + 1) / 2;
+                w += 2 + (n + 1) / 2;
             }
             break;
         }

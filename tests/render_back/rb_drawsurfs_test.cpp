@@ -61,7 +61,6 @@ class DrawSurfsTest : public PassTest
     void SetUp() override
     {
         PassTest::SetUp();
-        R_InitWaterSimulation(); // every list sets the water constants
         s_setups.clear();
         technique.matSetup = RecordMatSetup;
         bare = material;

@@ -351,7 +351,6 @@ class ScenePassTest : public PassTest
     void SetUp() override
     {
         PassTest::SetUp();
-        R_InitWaterSimulation(); // every list sets the water constants
         s_passes.clear();
         technique.matSetup = RecordPass;
         saved = rgm.sortedMaterials[SORTED];

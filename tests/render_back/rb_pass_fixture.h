@@ -5,6 +5,7 @@
 #include "tests/render_back/rb_state_fixture.h"
 
 #include "database/xasset.h"
+#include "render/r_init.h"
 #include "render_back/rb_draw.h"
 #include "render_back/rb_pass.h"
 #include "vrx/vrx_cache.h"
@@ -34,6 +35,7 @@ class PassTest : public SourceStateTest
     void SetUp() override
     {
         SourceStateTest::SetUp();
+        R_InitWaterSimulation(); // as renderer start-up does: every list sets the water constants
         for (gpuTexture*& map : vrxTexMaps)
             map = nullptr;
         technique.name = "unlit_pass";

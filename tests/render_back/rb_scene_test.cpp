@@ -79,7 +79,6 @@ class SceneTest : public PassTest
     void SetUp() override
     {
         PassTest::SetUp();
-        R_InitWaterSimulation(); // every list sets the water constants
         vrxTevResetForTest();
         vrxPEResetForTest();
         // What the static-state reset leaves for a clear and for 2-D quads.

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Plays the yard level twice with the sample disc's scripted controller, writing every flip's image as
+# PNG, the second time with the C library's maths variants for the oldest x86-64 processors. Each run
+# must exit 0 with one image a flip; the two runs' images must be the same files, and the last one shows
+# the HUD: it is not the boot's black first image.
+# usage: yard_frames_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
+work=$1
+tool=$2
+input=$3
+frames=$4
+shift 4
+rm -rf "$work"
+mkdir -p "$work" || exit 1
+for run in 1 2; do
+    flash=$work/flash$run
+    if ! "$tool" "$flash" 1 player >/dev/null; then
+        echo "the flash memory could not be made"
+        exit 1
+    fi
+    if [ "$run" -eq 2 ]; then
+        GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F
+        export GLIBC_TUNABLES
+    fi
+    "$@" --flash "$flash" --input "$input" --frames "$frames" --frames-png "$work/frames$run" \
+        -- +devmap sample_yard >"$work/out$run.txt" 2>&1
+    code=$?
+    unset GLIBC_TUNABLES
+    if [ "$code" -ne 0 ]; then
+        echo "run $run: exit code $code, expected 0"
+        tail -20 "$work/out$run.txt"
+        exit 1
+    fi
+    images=$(find "$work/frames$run" -name 'frame_*.png' | wc -l)
+    if [ "$images" -ne "$frames" ]; then
+        echo "run $run: $images images, expected $frames"
+        exit 1
+    fi
+done
+last=$(printf 'frame_%05d.png' "$frames")
+for image in $(cd "$work/frames1" && ls); do
+    if ! cmp -s "$work/frames1/$image" "$work/frames2/$image"; then
+        echo "the runs' $image differ"
+        exit 1
+    fi
+done
+if cmp -s "$work/frames1/frame_00001.png" "$work/frames1/$last"; then
+    echo "$last is the boot's black image, not the HUD"
+    exit 1
+fi
+echo "the two runs wrote the same $frames images, the last one the HUD's"
+exit 0
