@@ -22,6 +22,13 @@
 #include <memory>
 #include <vector>
 
+// The renderer as the module's start-up leaves it for a frame, the same in every process whatever ran
+// before: the pipe and its GPU-visible ranges afresh, both banks rolled back to the static pools, the
+// render-work ring, the renderer started and the graphics defaults loaded. Called once the settings are
+// registered; the stop comes before they go.
+void SceneFrame_StartRenderer();
+void SceneFrame_StopRenderer();
+
 struct SceneFrameSize
 {
     int sets = 1;         // copies of the per-kind set of draw surfaces
