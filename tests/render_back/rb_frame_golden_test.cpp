@@ -1,7 +1,9 @@
-// A representative frame through the whole back end on the started renderer: its object set-ups (material,
-// technique type, surface count, matrix given, sent or held, lightmap) for each draw method as one readable
-// log against tests/render_back/golden/frame_<method>.log (BRANDVELL_WRITE_GOLDEN=1 writes them), the same
-// frame with the bound set-ups decoding without a fault of the pipe, and later frames taking no heap.
+// A representative frame through the whole back end on the started renderer. For each draw method its
+// object set-ups as one readable log against tests/render_back/golden/frame_<method>.log
+// (BRANDVELL_WRITE_GOLDEN=1 writes them): per call the run's material and technique type, the surface count,
+// the matrix (given: the draw's own; sent: the source state's active matrix, changed since the pipe got it;
+// held: none, the pipe has it) and the lightmap the source state holds. The same frame with its bound
+// set-ups draws every surface without a fault of the pipe, and the frames after the first take no heap.
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "host/gx/gx_control.h"
@@ -171,10 +173,12 @@ TEST_F(FrameTest, TheFrameWithItsBoundSetUpsDrawsEverySurfaceWithoutAPipeFault)
     EXPECT_EQ(listDraws, lists);
 }
 
-// Once the first frame has run, the frames after it take nothing from the heap.
+// Once the first frame has run, the frames after it take nothing from the heap: a frame of the benchmark's
+// size, 2,000 draw surfaces and 300 stretch pics.
 TEST_F(FrameTest, TheSecondAndThirdFramesTakeNoHeap)
 {
-    SceneFrame frame({.sets = 8, .twoDCommands = 40}, SceneFrameSetUps::BOUND);
+    SceneFrame frame({.sets = 100, .twoDCommands = 300}, SceneFrameSetUps::BOUND);
+    EXPECT_EQ(frame.DrawSurfCount(), 2000u);
     Run(frame);
     HeapCount_Start();
     Run(frame);

@@ -10,9 +10,10 @@
 // real set-ups and draws: model and world geometry is one triangle in GPU-visible memory.
 //
 // The frame needs the renderer started (its render targets, the render-work ring, the simple-water
-// templates and the particle clouds' mesh) and the graphics defaults loaded for its 2-D material. While it
-// lives it is the renderer's world and its materials hold the first sorted-material slots; the draw method,
-// the fog and the world's primary-light count are set for it and put back when it goes.
+// templates and the particle clouds' mesh) and the graphics defaults loaded for its 2-D material, as
+// SceneFrame_StartRenderer leaves them. While it lives it is the renderer's world and its materials hold the
+// first sorted-material slots; the draw method, the fog and the world's primary-light count are set for it
+// and put back when it goes. A set is 20 draw surfaces (12 lit, 5 decal, 2 emissive, 1 caster).
 #pragma once
 
 #include "render/r_backend_data.h"
@@ -31,7 +32,7 @@ void SceneFrame_StopRenderer();
 
 struct SceneFrameSize
 {
-    int sets = 1;         // copies of the per-kind set of draw surfaces
+    int sets = 1;         // copies of the per-kind set; at most 250 (5,000 draw surfaces)
     int twoDCommands = 4; // stretch pics in the shared list
 };
 
