@@ -30,7 +30,6 @@
 #include <cassert>
 #include <cstring>
 #include <iterator>
-#include <string>
 
 namespace
 {

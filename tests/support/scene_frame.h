@@ -33,7 +33,7 @@ void SceneFrame_StopRenderer();
 struct SceneFrameSize
 {
     int sets = 1;         // copies of the per-kind set; at most 250 (5,000 draw surfaces)
-    int twoDCommands = 4; // stretch pics in the shared list
+    int twoDCommands = 4; // stretch pics in the shared list; at most 341 (its 16 KB)
 };
 
 enum class SceneFrameSetUps
