@@ -722,6 +722,8 @@ void DB_ComWorldLoaded(uint8_t* native)
 {
     ComWorld* world = reinterpret_cast<ComWorld*>(native);
     world->isInUse = 0;
+    if (world->primaryLightCount && !world->primaryLights)
+        DB_CorruptZone("primary lights missing for their count");
     for (unsigned int i = 0; i < world->primaryLightCount; ++i)
         if (world->primaryLights[i].type > 3) // omni, the last
             DB_CorruptZone("primary light of an unknown type");

@@ -167,3 +167,16 @@ TEST_F(WorldLoadTest, ALightOfAnUnknownTypeIsACorruptZone)
     EXPECT_EQ(caught.message, "Fastfile for zone 'z' is corrupt or unreadable.");
 }
 } // namespace
+
+namespace
+{
+// The renderer reads as many lights as the count says.
+TEST_F(WorldLoadTest, ALightCountWithoutItsLightsIsACorruptZone)
+{
+    MakeWorld();
+    world_.primaryLights = nullptr;
+    CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(Content()), "z"); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.message, "Fastfile for zone 'z' is corrupt or unreadable.");
+}
+} // namespace
