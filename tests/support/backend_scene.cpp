@@ -222,6 +222,7 @@ bool LogObjSetup(const GfxCmdBufContext& context, const GfxMatrix* worldMat, int
     ObjSetupCall call = {};
     call.surfaces = nSurfaces;
     call.matrixGiven = worldMat && worldMat != &source->matrices.matrix[0];
+    call.matrixNull = !worldMat;
     call.world = worldMat ? *worldMat : source->matrices.matrix[0];
     call.lightmap = source->input.codeImages[TEXTURE_SRC_CODE_LIGHTMAP_PRIMARY];
     const float* origin = source->input.consts[CONST_SRC_CODE_MODEL_LIGHTING_ORIGIN];
@@ -231,6 +232,8 @@ bool LogObjSetup(const GfxCmdBufContext& context, const GfxMatrix* worldMat, int
     call.depthHackFlags = source->depthHackFlags;
     call.depthRangeType = context.state->depthRangeType;
     call.placement = source->objectPlacement;
+    call.material = context.state->material;
+    call.techType = context.state->techType;
     s_objSetupLog.push_back(call);
     if (objSetupLogProbe)
         objSetupLogProbe(context);

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct GfxImage;
+struct Material;
 struct MaterialTechnique;
 
 // The fields of a key; the rest of the 64 bits stay 0.
@@ -115,6 +116,7 @@ struct ObjSetupCall
 {
     int surfaces;
     bool matrixGiven; // the draw's own world matrix, not the source state's
+    bool matrixNull;  // no matrix: the pipe already holds the source state's
     GfxMatrix world;  // the matrix given, else the source state's active world matrix
     const GfxImage* lightmap;
     float lightingOrigin[3];
@@ -122,6 +124,8 @@ struct ObjSetupCall
     unsigned int depthHackFlags;
     int depthRangeType;
     const GfxScaledPlacement* placement;
+    const Material* material; // the run's, as its set-up recorded it
+    int techType;
 };
 
 MaterialTechnique* ObjSetupLogTechnique();
