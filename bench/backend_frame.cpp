@@ -1,16 +1,20 @@
-// One frame of the renderer's back end over a representative scene, on the host's graphics pipe in its
-// immediate mode: the decoder reads what the back end writes each time it is flushed, on the same thread,
-// recording nothing, as the program runs it. Measured: the frame's beginning, its 3-D view and its command
-// lists, then a flush, so that the decoder has read all the frame wrote (RB_BeginFrame, RB_Draw3D,
-// RB_CallExecuteRenderCommands, GXFlush). The flip that ends the frame runs after each timed frame, untimed:
-// it waits for the display's retrace.
+// One frame of the renderer's back end over the tests' representative frame (tests/support/scene_frame: a
+// fixture world, every surface type in the camera's lists, a shadowable spot light, cookie casters, fog),
+// sized to about 2,000 draw surfaces, with 300 stretch pics in its 2-D list and its techniques bound to the
+// real object set-ups, on the host's graphics pipe in its immediate mode: the decoder reads what the back
+// end writes each time it is flushed, on the same thread, recording nothing, as the program runs it.
+// Measured: the frame's beginning, its 3-D view and its command lists, then a flush, so that the decoder
+// has read all the frame wrote (RB_BeginFrame, RB_Draw3D, RB_CallExecuteRenderCommands, GXFlush). The flip
+// that ends each frame runs untimed: it waits for the display's retrace.
 //
 // No peer does this work: the time is printed against the 16.7 ms frame of the display's 60 Hz and the
-// back end's design target of 4 ms on one core. With it, what the frame uses as the flip counts it: the
-// FIFO bytes against the FIFO's capacity, the render-work bytes against the ring's capacity, and the code
-// matrices derived against those the techniques requested.
+// back end's design target of 4 ms on one core. A second case runs the same frame with the pipe held
+// while the back end writes it, so that the back end's own time and the decoder's are printed apart. With
+// them, what a frame uses as its flip counts it: the FIFO bytes against the FIFO's capacity, the
+// render-work bytes against the ring's capacity, and the code matrices derived against those requested.
 //
-// Before timing, one frame must decode without a fault of the pipe.
+// Before timing, two frames must run without an error and decode without a fault of the pipe.
+#include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "database/db_local.h"
 #include "host/gx/gx.h"
@@ -22,32 +26,38 @@
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
 #include "render/r_material.h"
-#include "render/r_material_query.h"
 #include "render/render.h"
 #include "render_back/rb_codematrix.h"
+#include "render_back/rb_inputs.h"
 #include "render_back/render_back.h"
 #include "render_bench_start.h"
-#include "support/backend_data.h"
+#include "support/scene_frame.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_perf.h"
 #include "vrx/vrx_ring.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace
 {
+constexpr unsigned int DRAW_SURFS = 2000;
 constexpr int TWO_D_COMMANDS = 300;
 constexpr double FRAME_MS = 1000.0 / 60.0;
 constexpr double TARGET_MS = 4.0;
-constexpr int FRAMES_PER_REPETITION = 120;
+// Settable by --frames=N (the test run of the ci build asks for fewer).
+int g_framesPerRepetition = 120;
 
 // What one frame used, as the flip counts it.
 struct FrameUse
@@ -56,14 +66,6 @@ struct FrameUse
     uint32_t renderWorkBytes = 0;
     uint64_t matrixRequests = 0;
     uint64_t matrixDerivations = 0;
-};
-
-struct Scene
-{
-    BackEndDataWriter frame;
-    GfxBackEndData* data = nullptr;
-    int drawSurfs = 0;
-    int twoDCommands = 0;
 };
 
 void StartBackEnd()
@@ -86,28 +88,29 @@ void StartBackEnd()
     VIWaitForRetrace();
 }
 
-void BuildScene(Scene& scene)
+// The tests' representative frame with as many sets of its draw surfaces as come nearest to DRAW_SURFS.
+std::unique_ptr<SceneFrame> BuildScene()
 {
-    scene.frame.AddView();
-    CommandListWriter& list = scene.frame.SharedList();
-    const Material* material = R_DefaultMaterial();
-    for (int i = 0; i < TWO_D_COMMANDS; ++i)
+    unsigned int perSet = 0;
     {
-        auto* pic = list.Add<GfxCmdStretchPic>(RC_STRETCH_PIC);
-        pic->material = material;
-        pic->x = float(i % 20 * 32);
-        pic->y = float(i / 20 * 32);
-        pic->w = 24.0f;
-        pic->h = 24.0f;
-        pic->s1 = pic->t1 = 1.0f;
-        pic->color.packed = 0xFFFFFFFFu;
+        const SceneFrame one({1, 0}, SceneFrameSetUps::BOUND);
+        perSet = one.DrawSurfCount();
     }
-    list.End();
-    scene.twoDCommands = TWO_D_COMMANDS;
-    scene.data = scene.frame.Issue(3);
+    const int sets = std::max(1, int((DRAW_SURFS + perSet / 2) / perSet));
+    return std::make_unique<SceneFrame>(SceneFrameSize{sets, TWO_D_COMMANDS}, SceneFrameSetUps::BOUND);
 }
 
-// The frame up to the point where the decoder has read all it wrote: the timed part.
+// What the front end does before it hands the frame over (untimed): its issue, and the frame's fog its
+// view leaves in the pipe.
+const GfxBackEndData* IssueFrame(SceneFrame& scene)
+{
+    GfxBackEndData* data = scene.Issue();
+    R_SetFrameFog(&scene.View()->input, scene.View());
+    return data;
+}
+
+// The frame up to the point where the decoder has read all it wrote: the timed part. The steps are those
+// of SceneFrame::Run without its flip.
 void DrawFrame(const GfxBackEndData* data)
 {
     RB_BeginFrame(data);
@@ -131,20 +134,48 @@ FrameUse FlipFrame(const GfxBackEndData* data)
     return use;
 }
 
-Scene* g_scene;
+SceneFrame* g_scene;
 std::vector<double> g_frameMs;
+std::vector<double> g_heldMs, g_decodeMs;
 
 void BM_BackEndFrame(benchmark::State& st)
 {
     for (auto _ : st)
     {
+        const GfxBackEndData* data = IssueFrame(*g_scene);
         const auto start = std::chrono::steady_clock::now();
-        DrawFrame(g_scene->data);
+        DrawFrame(data);
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         st.SetIterationTime(seconds);
         g_frameMs.push_back(seconds * 1000.0);
-        FlipFrame(g_scene->data);
+        FlipFrame(data);
+    }
+}
+
+// The same frame with the pipe held while the back end writes it (the FIFO takes the whole frame), then
+// let go: the back end's own time and the decoder's, apart. The pipe waits for nothing the back end asks
+// within a frame, so holding it changes only when the decoder runs, not what it reads.
+void BM_BackEndFrameHeldPipe(benchmark::State& st)
+{
+    for (auto _ : st)
+    {
+        const GfxBackEndData* data = IssueFrame(*g_scene);
+        const auto start = std::chrono::steady_clock::now();
+        GXHostSetHang(true);
+        RB_BeginFrame(data);
+        RB_Draw3D();
+        RB_CallExecuteRenderCommands();
+        GPCache.Flush();
+        const auto written = std::chrono::steady_clock::now();
+        GXHostSetHang(false);
+        GXFlush();
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(written - start).count();
+        st.SetIterationTime(seconds);
+        g_heldMs.push_back(seconds * 1000.0);
+        g_decodeMs.push_back(std::chrono::duration<double, std::milli>(end - written).count());
+        FlipFrame(data);
     }
 }
 
@@ -157,19 +188,41 @@ void PrintUse(const char* what, uint64_t used, uint64_t of, const char* unit)
 
 int main(int argc, char** argv)
 {
+    // The program's own argument; the library reads its flags from the same list.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strncmp(argv[i], "--frames=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
+            g_framesPerRepetition = std::atoi(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
+        {
+            std::printf("unknown argument %s\n", argv[i]);
+            return 1;
+        }
+    }
     bench::Initialize(&argc, argv);
     StartBackEnd();
-    static Scene scene;
-    BuildScene(scene);
-    g_scene = &scene;
+    const std::unique_ptr<SceneFrame> scene = BuildScene();
+    g_scene = scene.get();
 
     // One frame and its flip before timing: the pipe must read it without a fault, and the flip that
     // counts the frame's bytes starts counting from the first.
     rb_codeMatrixCountsForTest = {};
-    DrawFrame(scene.data);
-    FlipFrame(scene.data);
-    DrawFrame(scene.data);
-    const FrameUse use = FlipFrame(scene.data);
+    FrameUse use;
+    try
+    {
+        ComErrorSite site;
+        for (int i = 0; i < 2; ++i)
+        {
+            const GfxBackEndData* data = IssueFrame(*scene);
+            DrawFrame(data);
+            use = FlipFrame(data);
+        }
+    }
+    catch (const ComErrorUnwind&)
+    {
+        std::fprintf(stderr, "backend_frame: the frame raised: %s\n", com_errorMessage);
+        return 1;
+    }
     if (GXHostIsFaulted())
     {
         std::fprintf(stderr, "backend_frame: the pipe faulted: %s\n", GXHostGetFaults()[0].text);
@@ -181,7 +234,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_BackEndFrame", BM_BackEndFrame)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(FRAMES_PER_REPETITION);
+        ->Iterations(g_framesPerRepetition);
+    benchmark::RegisterBenchmark("BM_BackEndFrameHeldPipe", BM_BackEndFrameHeldPipe)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(g_framesPerRepetition);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (GXHostIsFaulted())
@@ -191,8 +248,8 @@ int main(int argc, char** argv)
     }
 
     std::printf(
-        "\nno peer: one frame of %d draw surfaces and %d 2-D commands, in milliseconds, over %zu frames:\n",
-        scene.drawSurfs, scene.twoDCommands, g_frameMs.size());
+        "\nno peer: one frame of %u draw surfaces and %d 2-D commands, in milliseconds, over %zu frames:\n",
+        scene->DrawSurfCount(), TWO_D_COMMANDS, g_frameMs.size());
     bench::PrintSpread("frame time (ms), each frame", bench::SpreadOf(g_frameMs), "under 4");
     bench::PrintSpread("frame time (ms), each repetition's mean", reporter.Time("BM_BackEndFrame"),
                        "under 4");
@@ -204,6 +261,9 @@ int main(int argc, char** argv)
     }
     bench::PrintSpread("frame time / 16.7 ms frame", bench::SpreadOf(ofFrame));
     bench::PrintSpread("frame time / 4 ms design target", bench::SpreadOf(ofTarget), "under 1");
+    std::printf("\nthe same frame apart, the pipe held while the back end writes it, in milliseconds:\n");
+    bench::PrintSpread("the back end's writing (ms)", bench::SpreadOf(g_heldMs), "under 4");
+    bench::PrintSpread("the decoder's reading of it (ms)", bench::SpreadOf(g_decodeMs));
     std::printf("\nwhat a frame uses:\n");
     PrintUse("FIFO bytes", use.fifoBytes, vrxFifoSize, "bytes");
     PrintUse("render-work bytes", use.renderWorkBytes, vrxRenderWorkSize, "bytes");
