@@ -154,8 +154,9 @@ void BM_BackEndFrame(benchmark::State& st)
 }
 
 // The same frame with the pipe held while the back end writes it (the FIFO takes the whole frame), then
-// let go: the back end's own time and the decoder's, apart. The pipe waits for nothing the back end asks
-// within a frame, so holding it changes only when the decoder runs, not what it reads.
+// let go: the back end's own time and the decoder's, apart. Nothing within a frame waits for the pipe (a
+// wait would stall here until the FIFO's time-out), so holding it changes when the decoder runs, not what
+// the back end writes.
 void BM_BackEndFrameHeldPipe(benchmark::State& st)
 {
     for (auto _ : st)
@@ -177,6 +178,32 @@ void BM_BackEndFrameHeldPipe(benchmark::State& st)
         g_decodeMs.push_back(std::chrono::duration<double, std::milli>(end - written).count());
         FlipFrame(data);
     }
+}
+
+// The draws a frame's commands hold and the vertices they fetch, from the pipe's command log.
+struct DrawWork
+{
+    uint64_t draws = 0, vertices = 0, listVertices = 0;
+    uint32_t largest = 0;      // vertices of the largest draw
+    uint64_t largestDraws = 0; // draws of that size
+};
+
+DrawWork CountDraws()
+{
+    DrawWork w;
+    for (const GXHostCommand& c : GXHostGetCommands())
+    {
+        if (c.kind != GX_HOST_KIND_DRAW)
+            continue;
+        ++w.draws;
+        w.vertices += c.count;
+        if (c.depth > 0)
+            w.listVertices += c.count;
+        if (c.count > w.largest)
+            w.largest = c.count, w.largestDraws = 0;
+        w.largestDraws += c.count == w.largest;
+    }
+    return w;
 }
 
 void PrintUse(const char* what, uint64_t used, uint64_t of, const char* unit)
@@ -204,17 +231,30 @@ int main(int argc, char** argv)
     const std::unique_ptr<SceneFrame> scene = BuildScene();
     g_scene = scene.get();
 
-    // One frame and its flip before timing: the pipe must read it without a fault, and the flip that
-    // counts the frame's bytes starts counting from the first.
+    // Two frames and their flips before timing: the pipe must read them without a fault, and the flip
+    // that counts a frame's bytes starts counting from the first. The second one's commands are recorded,
+    // for the draws the decoder reads.
     rb_codeMatrixCountsForTest = {};
     FrameUse use;
+    DrawWork work;
     try
     {
         ComErrorSite site;
         for (int i = 0; i < 2; ++i)
         {
             const GfxBackEndData* data = IssueFrame(*scene);
+            if (i == 1)
+            {
+                GXHostClearLog();
+                GXHostSetRecording(GX_HOST_RECORD_COMMANDS);
+            }
             DrawFrame(data);
+            if (i == 1)
+            {
+                work = CountDraws();
+                GXHostSetRecording(0);
+                GXHostClearLog();
+            }
             use = FlipFrame(data);
         }
     }
@@ -264,6 +304,10 @@ int main(int argc, char** argv)
     std::printf("\nthe same frame apart, the pipe held while the back end writes it, in milliseconds:\n");
     bench::PrintSpread("the back end's writing (ms)", bench::SpreadOf(g_heldMs), "under 4");
     bench::PrintSpread("the decoder's reading of it (ms)", bench::SpreadOf(g_decodeMs));
+    std::printf("\nwhat the decoder reads: %llu draws of %llu vertices, %llu of them in display lists; the "
+                "largest draw, of %u vertices, %llu times\n",
+                (unsigned long long)work.draws, (unsigned long long)work.vertices,
+                (unsigned long long)work.listVertices, work.largest, (unsigned long long)work.largestDraws);
     std::printf("\nwhat a frame uses:\n");
     PrintUse("FIFO bytes", use.fifoBytes, vrxFifoSize, "bytes");
     PrintUse("render-work bytes", use.renderWorkBytes, vrxRenderWorkSize, "bytes");
