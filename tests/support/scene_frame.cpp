@@ -7,7 +7,10 @@
 #include "database/xasset.h"
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
+#include "host/vi/vi.h"
+#include "platform/sys_main.h"
 #include "render/r_drawsurf.h"
+#include "render/r_init.h"
 #include "render/r_material.h"
 #include "render/r_utils.h"
 #include "render/r_world.h"
@@ -16,11 +19,17 @@
 #include "render_back/rb_fog.h"
 #include "render_back/rb_inputs.h"
 #include "render_back/render_back.h"
+#include "support/gfx_defaults.h"
+#include "support/static_pools.h"
+#include "vrx/vrx_cache.h"
+#include "vrx/vrx_fifo.h"
+#include "vrx/vrx_gx.h"
+#include "vrx/vrx_ring.h"
+#include "vrx/vrx_tev.h"
 
 #include <cassert>
 #include <cstring>
 #include <iterator>
-#include <string>
 
 namespace
 {
@@ -161,6 +170,35 @@ const TechSlot kTechSlots[] = {
 };
 constexpr int TECH_SLOTS = int(std::size(kTechSlots));
 } // namespace
+
+void SceneFrame_StartRenderer()
+{
+    GXHostResetForTest();
+    RB_ForgetPipeForTest();
+    vrxFifoResetForTest();
+    vrxRegCacheResetForTest();
+    vrxPEResetForTest();
+    vrxTevResetForTest();
+    StaticPools_ResetPhysicalMemory();
+    vrxRingResetForTest();
+    Sys_InitRenderWork();
+    const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+    R_ConfigureRenderer(&config);
+    GfxDefaults_Load();
+    vidConfig_t out = {};
+    R_BeginRegistration(&out);
+    // The host makes its retrace worker's record at the first wait for a retrace in the process.
+    VIWaitForRetrace();
+}
+
+void SceneFrame_StopRenderer()
+{
+    R_Shutdown(0);
+    GfxDefaults_Unload();
+    vrxRingResetForTest();
+    RB_ForgetPipeForTest();
+    GXHostResetForTest();
+}
 
 struct SceneFrame::Kind
 {

@@ -10,9 +10,10 @@
 // real set-ups and draws: model and world geometry is one triangle in GPU-visible memory.
 //
 // The frame needs the renderer started (its render targets, the render-work ring, the simple-water
-// templates and the particle clouds' mesh) and the graphics defaults loaded for its 2-D material. While it
-// lives it is the renderer's world and its materials hold the first sorted-material slots; the draw method,
-// the fog and the world's primary-light count are set for it and put back when it goes.
+// templates and the particle clouds' mesh) and the graphics defaults loaded for its 2-D material, as
+// SceneFrame_StartRenderer leaves them. While it lives it is the renderer's world and its materials hold the
+// first sorted-material slots; the draw method, the fog and the world's primary-light count are set for it
+// and put back when it goes. A set is 20 draw surfaces (12 lit, 5 decal, 2 emissive, 1 caster).
 #pragma once
 
 #include "render/r_backend_data.h"
@@ -22,10 +23,17 @@
 #include <memory>
 #include <vector>
 
+// The renderer as the module's start-up leaves it for a frame, the same in every process whatever ran
+// before: the pipe and its GPU-visible ranges afresh, both banks rolled back to the static pools, the
+// render-work ring, the renderer started and the graphics defaults loaded. Called once the settings are
+// registered; the stop comes before they go.
+void SceneFrame_StartRenderer();
+void SceneFrame_StopRenderer();
+
 struct SceneFrameSize
 {
-    int sets = 1;         // copies of the per-kind set of draw surfaces
-    int twoDCommands = 4; // stretch pics in the shared list
+    int sets = 1;         // copies of the per-kind set; at most 250 (5,000 draw surfaces)
+    int twoDCommands = 4; // stretch pics in the shared list; at most 341 (its 16 KB)
 };
 
 enum class SceneFrameSetUps
