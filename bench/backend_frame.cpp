@@ -16,7 +16,6 @@
 // Before timing, two frames must run without an error and decode without a fault of the pipe.
 #include "core/com_print.h"
 #include "core/kx_glue.h"
-#include "database/db_local.h"
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
 #include "host/os/os.h"
@@ -31,6 +30,7 @@
 #include "render_back/rb_inputs.h"
 #include "render_back/render_back.h"
 #include "render_bench_start.h"
+#include "support/gfx_defaults.h"
 #include "support/scene_frame.h"
 #include "vrx/vrx_cache.h"
 #include "vrx/vrx_perf.h"
@@ -43,11 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace
@@ -76,12 +72,8 @@ void StartBackEnd()
     InitMemory();
     const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
     R_ConfigureRenderer(&config);
-    const std::string path = std::string(BRANDVELL_SAMPLE_DISC_SOURCE) + "/gfx_defaults.ff";
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> zone{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    DB_ResetDatabaseForTest();
-    if (zone.empty() || !DB_LoadZoneBytesForTest(zone.data(), zone.size(), "gfx_defaults", 0))
-        throw std::runtime_error("the graphics defaults do not load from " + path + ": " + com_errorMessage);
+    // The frame's 2-D material; the zone is the sample disc's.
+    GfxDefaults_Load();
     vidConfig_t out = {};
     R_BeginRegistration(&out);
     // The host makes its retrace worker's record at the first wait for a retrace in the process.
