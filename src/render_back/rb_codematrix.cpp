@@ -13,8 +13,26 @@
 
 const GfxScaledPlacement s_manualObjectPlacement = {};
 
+#ifdef BRANDVELL_TEST_HOOKS
+GfxCodeMatrixCounts rb_codeMatrixCountsForTest;
+#endif
+
 namespace
 {
+void CountRequest()
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    ++rb_codeMatrixCountsForTest.requests;
+#endif
+}
+
+void CountDerivation()
+{
+#ifdef BRANDVELL_TEST_HOOKS
+    ++rb_codeMatrixCountsForTest.derivations;
+#endif
+}
+
 using Mat44 = float[4][4];
 
 GfxMatrix& CodeMatrix(GfxCmdBufSourceState* source, int k)
@@ -83,6 +101,7 @@ void DeriveFamilyBase(GfxCmdBufSourceState* source, int family)
         R_DeriveShadowLookupMatrix(source);
         break;
     case MATRIX_FAMILY_WORLD_OUTDOOR_LOOKUP:
+        CountDerivation();
         R_GenerateWorldOutdoorLookupMatrix(source, CodeMatrix(source, 4 * family).m);
         StampBase(source, family);
         break;
@@ -98,6 +117,7 @@ const float* R_GetCodeMatrix(GfxCmdBufSourceState* source, unsigned int sourceIn
     assert(sourceIndex >= unsigned(CONST_SRC_FIRST_CODE_MATRIX) &&
            sourceIndex < unsigned(CONST_SRC_TOTAL_COUNT));
     assert(firstRow < 4);
+    CountRequest();
     const int k = int(sourceIndex) - CONST_SRC_FIRST_CODE_MATRIX;
     const int family = k / 4;
     const int base = 4 * family;
@@ -110,6 +130,7 @@ const float* R_GetCodeMatrix(GfxCmdBufSourceState* source, unsigned int sourceIn
         return CodeMatrix(source, k).m[firstRow];
 
     source->constVersions[sourceIndex] = version;
+    CountDerivation();
     const int transposeSibling = k ^ MATRIX_TRANSPOSE_BIT;
     const int inverseSibling = k ^ MATRIX_INVERSE_BIT;
     if (Stamp(source, transposeSibling) == version)
@@ -127,6 +148,7 @@ const float* R_GetCodeMatrix(GfxCmdBufSourceState* source, unsigned int sourceIn
         assert(k == base + 3);
         MatrixTranspose44(CodeMatrix(source, base).m, CodeMatrix(source, inverseSibling).m);
         Stamp(source, inverseSibling) = version;
+        CountDerivation();
         MatrixInverse44(CodeMatrix(source, inverseSibling).m, CodeMatrix(source, k).m);
     }
     return CodeMatrix(source, k).m[firstRow];
@@ -134,6 +156,7 @@ const float* R_GetCodeMatrix(GfxCmdBufSourceState* source, unsigned int sourceIn
 
 void R_DeriveViewMatrix(GfxCmdBufSourceState* source)
 {
+    CountDerivation();
     Mat44& m = CodeMatrix(source, 4 * MATRIX_FAMILY_VIEW).m;
     memcpy(m, source->viewParms.viewMatrix.m, sizeof(Mat44));
     Rebase(source, m);
@@ -142,6 +165,7 @@ void R_DeriveViewMatrix(GfxCmdBufSourceState* source)
 
 void R_DeriveProjectionMatrix(GfxCmdBufSourceState* source)
 {
+    CountDerivation();
     Mat44& m = CodeMatrix(source, 4 * MATRIX_FAMILY_PROJECTION).m;
     memcpy(m, source->viewParms.projectionMatrix.m, sizeof(Mat44));
     if (source->depthHackFlags == DEPTH_HACK_VIEWMODEL)
@@ -151,6 +175,7 @@ void R_DeriveProjectionMatrix(GfxCmdBufSourceState* source)
 
 void R_DeriveWorldViewMatrix(GfxCmdBufSourceState* source)
 {
+    CountDerivation();
     Mat44 world;
     AbsoluteWorld(source, world);
     Multiply(world, source->viewParms.viewMatrix.m, CodeMatrix(source, 4 * MATRIX_FAMILY_WORLD_VIEW).m);
@@ -159,6 +184,7 @@ void R_DeriveWorldViewMatrix(GfxCmdBufSourceState* source)
 
 void R_DeriveViewProjectionMatrix(GfxCmdBufSourceState* source)
 {
+    CountDerivation();
     Mat44& m = CodeMatrix(source, 4 * MATRIX_FAMILY_VIEW_PROJECTION).m;
     if (source->depthHackFlags == DEPTH_HACK_VIEWMODEL)
     {
@@ -176,6 +202,7 @@ void R_DeriveViewProjectionMatrix(GfxCmdBufSourceState* source)
 
 void R_DeriveWorldViewProjectionMatrix(GfxCmdBufSourceState* source)
 {
+    CountDerivation();
     Mat44& m = CodeMatrix(source, 4 * MATRIX_FAMILY_WORLD_VIEW_PROJECTION).m;
     if (source->depthHackFlags == DEPTH_HACK_VIEWMODEL)
     {
@@ -194,6 +221,7 @@ void R_DeriveWorldViewProjectionMatrix(GfxCmdBufSourceState* source)
 
 void R_DeriveShadowLookupMatrix(GfxCmdBufSourceState* source)
 {
+    CountDerivation();
     Mat44& m = CodeMatrix(source, 4 * MATRIX_FAMILY_SHADOW_LOOKUP).m;
     memcpy(m, source->shadowLookupMatrix.m, sizeof(Mat44));
     Rebase(source, m);

@@ -4,6 +4,8 @@
 
 #include "render_back/rb_state.h"
 
+#include <cstdint>
+
 // Families of the code matrices (code matrix k is in family k / 4).
 enum GfxCodeMatrixFamily
 {
@@ -50,6 +52,17 @@ void R_ChangeDepthHackNearClip(GfxCmdBufSourceState* source, unsigned int flags)
 void R_SetShadowLookupMatrix(GfxCmdBufSourceState* source, const GfxMatrix* matrix);
 void R_FlagModelWorldToObjectMatrixAsUpToDate(GfxCmdBufSourceState* source);
 void R_MatrixIdentity44(float (*m)[4]);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Since the last reset: calls of R_GetCodeMatrix, and matrices computed for them (a family's base from its
+// sources, a sibling by transpose or inverse), so that a benchmark can show how much the stamps spare.
+struct GfxCodeMatrixCounts
+{
+    uint64_t requests;
+    uint64_t derivations;
+};
+extern GfxCodeMatrixCounts rb_codeMatrixCountsForTest;
+#endif
 
 // Never filled: a tessellator that loads its own world matrix points objectPlacement here, so that the
 // next real placement rebuilds the world matrix.

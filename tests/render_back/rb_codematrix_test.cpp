@@ -88,6 +88,33 @@ TEST_F(CodeMatrixTest, SiblingsComeFromTheCurrentOneTransposeBeforeInverse)
     ExpectMatrixNear(product, identityMatrix44, 1e-4f);
 }
 
+TEST_F(CodeMatrixTest, CountsEveryRequestAndOnlyTheMatricesItComputes)
+{
+    struct Step
+    {
+        const char* what;
+        int family, member;
+        uint64_t derivations; // computed by this request
+    };
+    const Step steps[] = {
+        {"a stale inverse transpose: base, transpose, itself", MATRIX_FAMILY_VIEW, 3, 3},
+        {"the same again", MATRIX_FAMILY_VIEW, 3, 0},
+        {"its current transpose", MATRIX_FAMILY_VIEW, MATRIX_TRANSPOSE_BIT, 0},
+        {"the inverse, from the inverse transpose", MATRIX_FAMILY_VIEW, MATRIX_INVERSE_BIT, 1},
+        {"the world matrix, written, never derived", MATRIX_FAMILY_WORLD, 0, 0},
+    };
+    rb_codeMatrixCountsForTest = {};
+    uint64_t requests = 0, derivations = 0;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        Get(s.family, s.member);
+        derivations += s.derivations;
+        EXPECT_EQ(rb_codeMatrixCountsForTest.requests, ++requests);
+        EXPECT_EQ(rb_codeMatrixCountsForTest.derivations, derivations);
+    }
+}
+
 TEST_F(CodeMatrixTest, RowArgumentPointsAtThatRow)
 {
     const float* row2 = R_GetCodeMatrix(&source, R_CodeMatrixSource(MATRIX_FAMILY_VIEW, 0), 2);
