@@ -23,16 +23,6 @@ constexpr int CONST_SRC_CODE_LIST_ONE = 97;
 constexpr int CONST_SRC_CODE_LIST_ZERO_B = 98;
 constexpr int CONST_SRC_CODE_LIST_STEADY = 62;
 
-void SetListConst(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
-{
-    float* c = source->input.consts[index];
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    c[3] = w;
-    ++source->constVersions[index];
-}
-
 // The depth range a list leaves behind: the scene's for lists of the camera's view, else the full one.
 void RestoreDepthRange(const GfxCmdBufSourceState* source, GfxCmdBufState* state)
 {
@@ -59,12 +49,10 @@ void R_DrawSurfs(GfxCmdBufContext context, GfxCmdBufState* prepassState, const G
     const GfxCmdBufContext prepassContext = {prepassState ? source : nullptr, prepassState};
 
     R_SetWaterSimulationConstants(source, 0.0f);
-    SetListConst(source, CONST_SRC_CODE_LIST_ZERO_A, 0.0f, 0.0f, 0.0f, 0.0f);
-    SetListConst(source, CONST_SRC_CODE_LIST_ZERO_B, 0.0f, 0.0f, 0.0f, 0.0f);
-    SetListConst(source, CONST_SRC_CODE_LIST_ONE, 1.0f, 1.0f, 1.0f, 1.0f);
-    const float* steady = source->input.consts[CONST_SRC_CODE_LIST_STEADY];
-    if (steady[0] != 1.0f || steady[1] != 0.0f || steady[2] != 1.0f || steady[3] != 0.0f)
-        SetListConst(source, CONST_SRC_CODE_LIST_STEADY, 1.0f, 0.0f, 1.0f, 0.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIST_ZERO_A, 0.0f, 0.0f, 0.0f, 0.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIST_ZERO_B, 0.0f, 0.0f, 0.0f, 0.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIST_ONE, 1.0f, 1.0f, 1.0f, 1.0f);
+    R_SetCodeConstantIfChanged(source, CONST_SRC_CODE_LIST_STEADY, 1.0f, 0.0f, 1.0f, 0.0f);
 
     GfxDrawSurfListArgs args = {context, 0, info};
     while (args.firstDrawSurfIndex != info->drawSurfCount)

@@ -26,25 +26,6 @@ constexpr float FALLOFF_TEXELS = 512.0f;
 // The share of the sun in lighting at a point when the grid reports no primary light of its own.
 constexpr float SUN_WEIGHT_WITHOUT_GRID = 128.0f;
 
-void SetCodeConst(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
-{
-    float* c = source->input.consts[index];
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    c[3] = w;
-    ++source->constVersions[index];
-}
-
-// Written, and its version raised, only when a component differs from what the constant holds.
-void SetCodeConstIfChanged(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
-{
-    const float* c = source->input.consts[index];
-    if (c[0] == x && c[1] == y && c[2] == z && c[3] == w)
-        return;
-    SetCodeConst(source, index, x, y, z, w);
-}
-
 bool HasShadowMapBit(const GfxBackEndData* data, unsigned int index)
 {
     return (data->shadowableLightHasShadowMap[index / 32] >> (index % 32)) & 1;
@@ -111,7 +92,7 @@ void R_SetShadowableLight(GfxCmdBufSourceState* source, unsigned int shadowableL
     const GfxLightDef* def = light->def;
     const float falloffScale = float(unsigned(def->attenuation.image->width)) / FALLOFF_TEXELS;
     const float falloffShift = float(def->lmapLookupStart) / FALLOFF_TEXELS;
-    SetCodeConstIfChanged(source, CONST_SRC_CODE_LIGHT_FALLOFF_PLACEMENT, falloffScale, 0.0f, falloffShift,
+    R_SetCodeConstantIfChanged(source, CONST_SRC_CODE_LIGHT_FALLOFF_PLACEMENT, falloffScale, 0.0f, falloffShift,
                           0.0f);
 
     if (!HasShadowMapBit(source->input.data, shadowableLightIndex))
@@ -125,7 +106,7 @@ void R_SetShadowableLight(GfxCmdBufSourceState* source, unsigned int shadowableL
     LoadShadowLookupMatrix(source, shadowableLightIndex, &spotShadow->lookupMatrix);
     source->input.codeImages[TEXTURE_SRC_CODE_SHADOWMAP_SPOT] = const_cast<GfxImage*>(spotShadow->image);
     const float* adjust = spotShadow->pixelAdjust;
-    SetCodeConstIfChanged(source, CONST_SRC_CODE_SPOT_SHADOWMAP_PIXEL_ADJUST, adjust[0], adjust[1], adjust[2],
+    R_SetCodeConstantIfChanged(source, CONST_SRC_CODE_SPOT_SHADOWMAP_PIXEL_ADJUST, adjust[0], adjust[1], adjust[2],
                           adjust[3]);
     R_SetLightProperties(source, light, def, LIGHT_HAS_SHADOWMAP, spotShadow->fade);
 }
@@ -137,21 +118,21 @@ void R_SetLightProperties(GfxCmdBufSourceState* source, const GfxLight* light, c
     source->input.codeImageSamplerStates[TEXTURE_SRC_CODE_LIGHT_ATTENUATION] = def->attenuation.samplerState;
 
     const float* eye = source->eyeOffset;
-    SetCodeConst(source, CONST_SRC_CODE_LIGHT_POSITION, light->origin[0] - eye[0], light->origin[1] - eye[1],
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIGHT_POSITION, light->origin[0] - eye[0], light->origin[1] - eye[1],
                  light->origin[2] - eye[2], 1.0f / light->radius);
     const float diffuse = r_diffuseColorScale->current.value;
-    SetCodeConst(source, CONST_SRC_CODE_LIGHT_DIFFUSE, light->color[0] * diffuse, light->color[1] * diffuse,
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIGHT_DIFFUSE, light->color[0] * diffuse, light->color[1] * diffuse,
                  light->color[2] * diffuse, 1.0f);
     const float specular = r_specularColorScale->current.value;
-    SetCodeConst(source, CONST_SRC_CODE_LIGHT_SPECULAR, light->color[0] * specular,
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIGHT_SPECULAR, light->color[0] * specular,
                  light->color[1] * specular, light->color[2] * specular, 1.0f);
-    SetCodeConst(source, CONST_SRC_CODE_LIGHT_SPOTDIR, light->dir[0], light->dir[1], light->dir[2], 0.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIGHT_SPOTDIR, light->dir[0], light->dir[1], light->dir[2], 0.0f);
 
     if (light->type != GFX_LIGHT_TYPE_SPOT && hasShadowMap != LIGHT_HAS_SHADOWMAP)
         return;
     const float spotScale = 1.0f / (light->cosHalfFovInner - light->cosHalfFovOuter);
     const float spotBias = -spotScale * light->cosHalfFovOuter;
-    SetCodeConst(source, CONST_SRC_CODE_LIGHT_SPOTFACTORS, spotScale, spotBias, float(light->exponent),
+    R_SetCodeConstant(source, CONST_SRC_CODE_LIGHT_SPOTFACTORS, spotScale, spotBias, float(light->exponent),
                  spotShadowFade);
 }
 

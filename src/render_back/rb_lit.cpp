@@ -36,16 +36,6 @@ constexpr int CONST_SRC_CODE_DECAL_TREE_SCATTER = 99;
 // A world-triangle material with this game flag is not drawn.
 constexpr uint8_t MTL_GAMEFLAG_NO_WORLD_TRIANGLES = 0x08;
 
-void SetCodeConst(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
-{
-    float* c = source->input.consts[index];
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    c[3] = w;
-    ++source->constVersions[index];
-}
-
 // sin(2 pi y) for y in [-0.25, 0.25]. Evaluated in double: the same polynomial in float arithmetic rounds
 // to 1.9e-7 off the true value, in double the result is within 7e-8 of it. No library function is called,
 // so the bits are the same on every processor.
@@ -113,7 +103,7 @@ void R_DrawLit(const GfxViewInfo* viewInfo, GfxCmdBuf* cmdBuf, GfxCmdBuf* prepas
     GfxCmdBufSourceState source;
     BeginScenePass(&source, viewInfo);
     R_SetSunConstants(&source.input, viewInfo->sunVisibility);
-    SetCodeConst(&source, CONST_SRC_CODE_LIT_ZERO, 0.0f, 0.0f, 0.0f, 0.0f);
+    R_SetCodeConstant(&source, CONST_SRC_CODE_LIT_ZERO, 0.0f, 0.0f, 0.0f, 0.0f);
     RB_SetShadowParams(&source);
     source.input.codeImages[TEXTURE_SRC_CODE_LIT_SHADOWCOOKIE] =
         gfxRenderTargets[R_RENDERTARGET_SHADOWCOOKIE].image;
@@ -131,11 +121,11 @@ void R_DrawDecal(const GfxViewInfo* viewInfo, GfxCmdBuf* cmdBuf, GfxCmdBuf* prep
     BeginScenePass(&source, viewInfo);
     const float* cloudArea = R_GetCloudArea();
     const float* origin = viewInfo->viewParms.origin;
-    SetCodeConst(&source, CONST_SRC_CODE_DECAL_CLOUD_AREA, cloudArea[0] - origin[0], cloudArea[1] - origin[1],
+    R_SetCodeConstant(&source, CONST_SRC_CODE_DECAL_CLOUD_AREA, cloudArea[0] - origin[0], cloudArea[1] - origin[1],
                  cloudArea[2], cloudArea[3]);
     // Without a loaded world (a view drawn before the first map) there is no tree scatter.
     const SunLightParseParams* sunParse = rgp.world ? &rgp.world->sunParse : nullptr;
-    SetCodeConst(&source, CONST_SRC_CODE_DECAL_TREE_SCATTER, sunParse ? sunParse->treeScatterIntensity : 0.0f,
+    R_SetCodeConstant(&source, CONST_SRC_CODE_DECAL_TREE_SCATTER, sunParse ? sunParse->treeScatterIntensity : 0.0f,
                  sunParse ? sunParse->treeScatterAmount : 0.0f, 0.0f, 0.0f);
     R_FlagModelWorldToObjectMatrixAsUpToDate(&source);
     R_DrawCall(R_DrawDecalCallback, viewInfo, &source, viewInfo, &viewInfo->decalInfo, &viewInfo->viewParms,
@@ -177,7 +167,7 @@ bool R_SetupMaterial(GfxCmdBufContext context, GfxCmdBufContext*, const GfxDrawS
     if (fade != 0)
     {
         const float level = float(fade) / 256.0f;
-        SetCodeConst(context.source, CONST_SRC_CODE_MATERIAL_FADE, level, level, level, level);
+        R_SetCodeConstant(context.source, CONST_SRC_CODE_MATERIAL_FADE, level, level, level, level);
     }
     if (R_DrawSurfSurfType(key) == SF_TRIANGLES &&
         (material->info.gameFlags & MTL_GAMEFLAG_NO_WORLD_TRIANGLES))
@@ -208,7 +198,7 @@ void R_SetGameTime(GfxCmdBufSourceState* source, float gameTime)
         sineArg = -0.5 - sineArg;
     const float sine = UnitSine(sineArg);
     const float cosine = UnitSine(0.25 - fabs(y));
-    SetCodeConst(source, CONST_SRC_CODE_GAMETIME, sine, cosine, phase, gameTime);
+    R_SetCodeConstant(source, CONST_SRC_CODE_GAMETIME, sine, cosine, phase, gameTime);
 }
 
 bool R_UpdateMaterialTime(GfxCmdBufSourceState* source, float materialTime)

@@ -52,16 +52,6 @@ void R_InitContext(const GfxBackEndData*, GfxCmdBuf* cmdBuf)
     cmdBuf->device = &gWiiDevice;
 }
 
-void SetCodeConst(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
-{
-    float* c = source->input.consts[index];
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    c[3] = w;
-    ++source->constVersions[index];
-}
-
 // The view's inputs read the frame being drawn.
 void PointInputAtFrame(const GfxViewInfo* viewInfo)
 {
@@ -307,9 +297,7 @@ void R_DrawEmissiveCallback(const void* userData, GfxCmdBufContext context, GfxC
 {
     const auto* viewInfo = static_cast<const GfxViewInfo*>(userData);
     GfxCmdBufSourceState* source = context.source;
-    const float* c = source->input.consts[CONST_SRC_CODE_EMISSIVE_PARMS];
-    if (c[0] != 0.0f || c[1] != 0.0f || c[2] != 1.0f || c[3] != 1.0f)
-        SetCodeConst(source, CONST_SRC_CODE_EMISSIVE_PARMS, 0.0f, 0.0f, 1.0f, 1.0f);
+    R_SetCodeConstantIfChanged(source, CONST_SRC_CODE_EMISSIVE_PARMS, 0.0f, 0.0f, 1.0f, 1.0f);
     R_DrawSurfs(context, nullptr, &viewInfo->emissiveInfo);
     SetScissorToDevice(context.state->prim.device);
 }
@@ -322,10 +310,10 @@ void R_DrawFullbrightOrDebugShader(GfxDrawCallback callback, const GfxViewInfo* 
     R_SetRenderTargetSize(&source, R_RENDERTARGET_SCENE);
     R_SetViewportStruct(&source, &viewInfo->sceneViewport);
     R_SetWindShaderConstants(&source);
-    SetCodeConst(&source, CONST_SRC_CODE_LIT_PASS_PARMS, 0.0f, 0.0f, 0.0f, 0.0f);
+    R_SetCodeConstant(&source, CONST_SRC_CODE_LIT_PASS_PARMS, 0.0f, 0.0f, 0.0f, 0.0f);
     const float* cloud = R_GetCloudArea();
     const float* origin = viewInfo->viewParms.origin;
-    SetCodeConst(&source, CONST_SRC_CODE_CLOUD_WORLD_AREA, cloud[0] - origin[0], cloud[1] - origin[1],
+    R_SetCodeConstant(&source, CONST_SRC_CODE_CLOUD_WORLD_AREA, cloud[0] - origin[0], cloud[1] - origin[1],
                  cloud[2], cloud[3]);
     R_FlagModelWorldToObjectMatrixAsUpToDate(&source);
     R_DrawCall(callback, viewInfo, &source, viewInfo, info, &viewInfo->viewParms, cmdBuf, nullptr);
@@ -438,7 +426,7 @@ void RB_ShowFbColorDebug_Feedback()
                 value[3] = 1.0f;
             else if (tile == row)
                 value[row] = 1.0f;
-            SetCodeConst(source, CONST_SRC_CODE_COLOR_MATRIX_R + row, value[0], value[1], value[2], value[3]);
+            R_SetCodeConstant(source, CONST_SRC_CODE_COLOR_MATRIX_R + row, value[0], value[1], value[2], value[3]);
         }
         // The tile's own quarter of the texture.
         const float s0 = s_debugTileQuarters[tile][0] * 0.25f;

@@ -53,16 +53,6 @@ constexpr GfxViewportBehavior s_viewportBehaviorForRenderTarget[] = {
 };
 static_assert(std::size(s_viewportBehaviorForRenderTarget) == R_RENDERTARGET_COUNT);
 
-void SetCodeConst(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
-{
-    float* c = source->input.consts[index];
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    c[3] = w;
-    ++source->constVersions[index];
-}
-
 void SetEyeOffset(GfxCmdBufSourceState* source, float x, float y, float z)
 {
     source->eyeOffset[0] = x;
@@ -79,6 +69,24 @@ void RebasedViewMatrix(const GfxCmdBufSourceState* source, GfxMatrix* out)
     MatrixTransformVector44(eye, out->m, out->m[3]);
 }
 } // namespace
+
+void R_SetCodeConstant(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
+{
+    float* c = source->input.consts[index];
+    c[0] = x;
+    c[1] = y;
+    c[2] = z;
+    c[3] = w;
+    ++source->constVersions[index];
+}
+
+void R_SetCodeConstantIfChanged(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w)
+{
+    const float* c = source->input.consts[index];
+    if (c[0] == x && c[1] == y && c[2] == z && c[3] == w)
+        return;
+    R_SetCodeConstant(source, index, x, y, z, w);
+}
 
 void R_InitCmdBufSourceState(GfxCmdBufSourceState* source, const GfxCmdBufInput* input, int cameraView)
 {
@@ -236,12 +244,12 @@ void R_DeriveNearPlaneConstantsForView(GfxCmdBufSourceState* source)
     const float(*inv)[4] = source->viewParms.inverseViewProjectionMatrix.m;
     const float* origin = source->viewParms.origin;
     const float w = inv[3][3];
-    SetCodeConst(source, CONST_SRC_CODE_NEARPLANE_ORG, inv[3][0] / w - origin[0], inv[3][1] / w - origin[1],
+    R_SetCodeConstant(source, CONST_SRC_CODE_NEARPLANE_ORG, inv[3][0] / w - origin[0], inv[3][1] / w - origin[1],
                  inv[3][2] / w - origin[2], 0.0f);
     const float dx = 2.0f / w;
-    SetCodeConst(source, CONST_SRC_CODE_NEARPLANE_DX, dx * inv[0][0], dx * inv[0][1], dx * inv[0][2], 0.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_NEARPLANE_DX, dx * inv[0][0], dx * inv[0][1], dx * inv[0][2], 0.0f);
     const float dy = -2.0f / w;
-    SetCodeConst(source, CONST_SRC_CODE_NEARPLANE_DY, dy * inv[1][0], dy * inv[1][1], dy * inv[1][2], 0.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_NEARPLANE_DY, dy * inv[1][0], dy * inv[1][1], dy * inv[1][2], 0.0f);
 }
 
 void R_GetViewport(const GfxCmdBufSourceState* source, GfxViewport* out)
@@ -272,12 +280,12 @@ void R_UpdateViewport(GfxCmdBufSourceState* source, const GfxViewport* viewport)
     source->viewportIsDirty = false;
     const float targetWidth = float(source->renderTargetWidth);
     const float targetHeight = float(source->renderTargetHeight);
-    SetCodeConst(source, CONST_SRC_CODE_RENDER_TARGET_SIZE, targetWidth, targetHeight, 1.0f / targetWidth,
+    R_SetCodeConstant(source, CONST_SRC_CODE_RENDER_TARGET_SIZE, targetWidth, targetHeight, 1.0f / targetWidth,
                  1.0f / targetHeight);
     const float halfWidth = 0.5f * float(viewport->width) / targetWidth;
     const float halfHeight = 0.5f * float(viewport->height) / targetHeight;
-    SetCodeConst(source, CONST_SRC_CODE_VIEWPORT_DIMENSIONS, halfWidth, -halfHeight, 0.0f, 1.0f);
-    SetCodeConst(source, CONST_SRC_CODE_VIEWPORT_OFFSET, float(viewport->x) / targetWidth + halfWidth,
+    R_SetCodeConstant(source, CONST_SRC_CODE_VIEWPORT_DIMENSIONS, halfWidth, -halfHeight, 0.0f, 1.0f);
+    R_SetCodeConstant(source, CONST_SRC_CODE_VIEWPORT_OFFSET, float(viewport->x) / targetWidth + halfWidth,
                  float(viewport->y) / targetHeight + halfHeight, 0.0f, 0.0f);
 }
 

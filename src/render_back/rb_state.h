@@ -176,6 +176,10 @@ constexpr int CONST_SRC_CODE_VIEWPORT_OFFSET = 54;
 
 // ---- initialisation and draw calls ----------------------------------------------------------------------
 
+// Writes a code constant's four floats and raises its version, so that passes reload it.
+void R_SetCodeConstant(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w);
+// The same, only when a component differs from what the constant holds.
+void R_SetCodeConstantIfChanged(GfxCmdBufSourceState* source, int index, float x, float y, float z, float w);
 // Resets a source state from a code-input block. Constants no pass will rewrite keep their values only when
 // they come from a view's own block (not the global one).
 void R_InitCmdBufSourceState(GfxCmdBufSourceState* source, const GfxCmdBufInput* input, int cameraView);
