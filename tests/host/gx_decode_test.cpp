@@ -724,6 +724,35 @@ TEST_F(GXFrameHashTest, SameBytesSameHashAndAnyChangeAnother)
     EXPECT_FALSE(GXHostGetFrameHash(5, &unknown));
 }
 
+// The hash a frame's bytes give is stored: a faster hashing must give the same value. The list's odd length
+// leaves the stream's words out of step with the commands after it.
+TEST_F(GXFrameHashTest, AFrameGivesItsStoredHash)
+{
+    Bytes list;
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        // Matrix loads long enough to be hashed a word at a time, between register loads of 5 bytes.
+        list.Bp(uint8_t(0x40 + i), i * 2654435761u);
+        list.U8(GX_CMD_LOAD_XF).U16(63).U16(uint32_t(64 * i));
+        for (uint32_t k = 0; k < 64; ++k)
+            list.U32((64 * i + k) * 2246822519u);
+    }
+    const uint32_t listBytes = uint32_t(list.size());
+    const uint32_t listGpu = Place(list, 0);
+    GXHostSetRecording(0);
+    Bp(0x41, 7);
+    Call(listGpu, listBytes);
+    Call(listGpu, listBytes);
+    Nops(3);
+    Bp(0x52, 1u << 14);
+    GXFlush();
+    ASSERT_FALSE(GXHostIsFaulted()) << GXHostGetFaults()[0].text;
+    ASSERT_EQ(GXHostFrameHashCount(), 1u);
+    uint64_t h;
+    ASSERT_TRUE(GXHostGetFrameHash(0, &h));
+    EXPECT_EQ(h, 0xee8d625a9d59a556ull) << std::hex << h;
+}
+
 TEST_F(GXFrameHashTest, HashDoesNotDependOnWhereTheRingWraps)
 {
     const uint32_t list = Place(Bytes().Bp(0x42, 5).PadTo(32), 0);
