@@ -202,6 +202,15 @@ std::span<const GXHostVertex> GXHostGetVertices(const GXHostCommand& draw);
 const GXHostState* GXHostGetDrawState(const GXHostCommand& draw); // null when none was kept
 const GXHostState& GXHostGetState();
 
+// How often a display list's draw passed on its remembered index check instead of checking every vertex
+// again, and how often a check's pass was remembered (the counts start again at a reset).
+struct GXHostCheckCacheCounts
+{
+    uint64_t skipped;
+    uint64_t remembered;
+};
+GXHostCheckCacheCounts GXHostGetCheckCacheCounts();
+
 // ---- faults ----------------------------------------------------------------------------------------
 
 // A command the GPU cannot carry out stops it with the status of an illegal instruction until the pipe

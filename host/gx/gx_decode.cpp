@@ -1,7 +1,8 @@
 // The GPU's command decoder: every command of the stream carried out on the decoded state, display lists
 // followed, draws fetched into vertices through the vertex descriptor and attribute formats, the command
 // log and the hash of each frame's bytes. Nothing is read outside the GPU-visible ranges: a command that
-// would is a recorded fault that stops the GPU.
+// would is a recorded fault that stops the GPU; a list's draw that passed that check is not checked vertex
+// by vertex again while its bytes and arrays are unchanged.
 #include "host/gx/gx_internal.h"
 
 #include <algorithm>
@@ -78,11 +79,22 @@ void HashBytes(const uint8_t* p, size_t n)
             g_hash.tailBytes = 0;
         }
     }
-    for (; n >= 8; p += 8, n -= 8)
+    if (n >= 8)
     {
+        // HashWord word after word, with the running value kept before its last shift, so that the next
+        // word's xor runs beside that shift instead of after it: each word waits on a multiply, a shift
+        // and one xor. The empty asm keeps the compiler from putting the word's xor back after the shift.
         uint64_t w;
         memcpy(&w, p, 8);
-        HashWord(w);
+        uint64_t m = (g_hash.h ^ w) * HASH_MUL;
+        for (p += 8, n -= 8; n >= 8; p += 8, n -= 8)
+        {
+            memcpy(&w, p, 8);
+            uint64_t mixed = m ^ w;
+            asm("" : "+r"(mixed));
+            m = (mixed ^ (m >> 29)) * HASH_MUL;
+        }
+        g_hash.h = m ^ (m >> 29);
     }
     for (; n; --n)
         g_hash.tail |= uint64_t(*p++) << (8 * g_hash.tailBytes++);
@@ -599,6 +611,113 @@ inline uint32_t ReadIndex(const uint8_t* p, uint8_t desc)
     return desc == DESC_INDEX8 ? p[0] : Be16(p);
 }
 
+// ---- draws already checked -------------------------------------------------------------------------
+
+// A display list is called again and again with the same bytes over the same arrays (a particle cloud's
+// mesh, once per cloud), so a list's draw whose index check passed is remembered: a copy of its bytes and
+// all else the check read, the layout's index fields and the largest index each indexed array takes. A
+// later draw skips the per-vertex check only when all of that is equal, its bytes compared with the copy,
+// so a list the CPU has rewritten in place, or arrays moved, resized or given another stride, are checked
+// again. The copies live in a fixed ring: a new one takes the place of the oldest it overlaps.
+constexpr uint32_t CHECKED_COPY_BYTES = 1u << 20;
+constexpr uint32_t CHECKED_DRAWS = 256;
+constexpr uint32_t CHECKED_SLOTS = 1024;    // lookup by where the draw was read; a power of two
+constexpr uint32_t CHECKED_MIN_BYTES = 256; // a smaller draw is checked each time, cheaper than a copy
+static_assert((CHECKED_SLOTS & (CHECKED_SLOTS - 1)) == 0);
+static_assert(CHECKED_DRAWS < 0xFFFF);
+
+struct CheckedIndex
+{
+    uint32_t maxIndex;
+    uint8_t offset;
+    uint8_t desc;
+    uint8_t indices;
+    bool operator==(const CheckedIndex&) const = default;
+};
+
+// What a draw's index check reads besides the draw's own bytes.
+struct CheckedLayout
+{
+    uint32_t vertexBytes;
+    uint32_t indexed;
+    CheckedIndex index[ATTR_COUNT]; // the first `indexed`; the rest zero
+    bool operator==(const CheckedLayout&) const = default;
+};
+
+struct CheckedDraw
+{
+    bool valid;
+    const uint8_t* at; // where the draw was read: a key, never read through
+    uint32_t length;   // of the whole command
+    uint32_t copy;     // offset of its copy in g_checkedCopies
+    CheckedLayout layout;
+};
+
+alignas(64) uint8_t g_checkedCopies[CHECKED_COPY_BYTES];
+CheckedDraw g_checked[CHECKED_DRAWS];
+uint16_t g_checkedSlots[CHECKED_SLOTS]; // entry + 1; 0 for none
+uint32_t g_checkedNext;                 // the entry the next new draw takes
+uint32_t g_checkedCopyEnd;              // where the next copy goes
+GXHostCheckCacheCounts g_checkedCounts;
+
+uint32_t CheckedSlot(const uint8_t* at, uint32_t length)
+{
+    uint64_t k = (uint64_t(reinterpret_cast<uintptr_t>(at)) ^ (uint64_t(length) << 40)) * HASH_MUL;
+    return uint32_t(k >> 32) & (CHECKED_SLOTS - 1);
+}
+
+bool Checked_Passed(const uint8_t* at, uint32_t length, const CheckedLayout& layout)
+{
+    const uint16_t e = g_checkedSlots[CheckedSlot(at, length)];
+    if (e == 0)
+        return false;
+    const CheckedDraw& d = g_checked[e - 1];
+    if (!d.valid || d.at != at || d.length != length || !(d.layout == layout) ||
+        memcmp(g_checkedCopies + d.copy, at, length) != 0)
+        return false;
+    ++g_checkedCounts.skipped;
+    return true;
+}
+
+void Checked_Remember(const uint8_t* at, uint32_t length, const CheckedLayout& layout)
+{
+    if (length > CHECKED_COPY_BYTES)
+        return;
+    ++g_checkedCounts.remembered;
+    uint16_t& slot = g_checkedSlots[CheckedSlot(at, length)];
+    CheckedDraw* d = slot ? &g_checked[slot - 1] : nullptr;
+    if (d && d->valid && d->at == at && d->length == length)
+    {
+        // The same place with other bytes or arrays: its copy is renewed where it lies.
+        memcpy(g_checkedCopies + d->copy, at, length);
+        d->layout = layout;
+        return;
+    }
+    if (g_checkedCopyEnd + length > CHECKED_COPY_BYTES)
+        g_checkedCopyEnd = 0;
+    const uint32_t begin = g_checkedCopyEnd, end = begin + length;
+    for (CheckedDraw& old : g_checked)
+        if (old.valid && old.copy < end && begin < old.copy + old.length)
+            old.valid = false;
+    const uint32_t e = g_checkedNext;
+    g_checkedNext = (g_checkedNext + 1) % CHECKED_DRAWS;
+    d = &g_checked[e];
+    *d = {true, at, length, begin, layout};
+    memcpy(g_checkedCopies + begin, at, length);
+    g_checkedCopyEnd = end;
+    slot = uint16_t(e + 1);
+}
+
+void Checked_Reset()
+{
+    for (CheckedDraw& d : g_checked)
+        d.valid = false;
+    memset(g_checkedSlots, 0, sizeof(g_checkedSlots));
+    g_checkedNext = 0;
+    g_checkedCopyEnd = 0;
+    g_checkedCounts = {};
+}
+
 void FillVertex(const VertexLayout& L, const uint8_t* v, const ArrayView* arrays, GXHostVertex* out)
 {
     GXHostVertex& x = *out;
@@ -657,7 +776,7 @@ void FillVertex(const VertexLayout& L, const uint8_t* v, const ArrayView* arrays
     }
 }
 
-Step Draw(const uint8_t* b, uint8_t depth)
+Step Draw(const uint8_t* b, uint32_t len, uint8_t depth)
 {
     const uint8_t op = b[0];
     const int fmt = op & 7;
@@ -667,6 +786,11 @@ Step Draw(const uint8_t* b, uint8_t depth)
     ArrayView arrays[12] = {};
     if (count > 0 && L.indexed > 0)
     {
+        // Only a list's bytes may be read again; the FIFO's are gone once read.
+        const bool remember = depth > 0 && len >= CHECKED_MIN_BYTES;
+        CheckedLayout checked = {};
+        checked.vertexBytes = L.size;
+        checked.indexed = L.indexed;
         // The largest index each indexed attribute may take within its array's range.
         uint32_t maxIndex[ATTR_COUNT];
         for (int j = 0; j < L.indexed; ++j)
@@ -691,9 +815,11 @@ Step Draw(const uint8_t* b, uint8_t depth)
                 maxIndex[j] = av.stride == 0
                                   ? 0xFFFFu
                                   : std::min<uint32_t>(0xFFFFu, (av.limit - a.elemBytes) / av.stride);
+            checked.index[j] = {maxIndex[j], a.offset, a.desc, a.indices};
         }
         // Every index is checked before anything is fetched.
-        for (uint32_t v = 0; v < count; ++v)
+        const bool passed = remember && Checked_Passed(b, len, checked);
+        for (uint32_t v = 0; !passed && v < count; ++v)
         {
             const uint8_t* vtx = data + size_t(v) * L.size;
             for (int j = 0; j < L.indexed; ++j)
@@ -716,6 +842,8 @@ Step Draw(const uint8_t* b, uint8_t depth)
                 }
             }
         }
+        if (remember && !passed)
+            Checked_Remember(b, len, checked);
     }
     // The rasteriser colours quads and triangles of the 2-D path's format, a primitive at a time.
     const uint8_t primitive = op & 0xF8;
@@ -874,7 +1002,7 @@ Step Execute(const uint8_t* b, uint32_t len, uint8_t depth, StepOut* out)
     case GX_CMD_HOST:
         return HostCommand(b, len, depth);
     default:
-        return Draw(b, depth);
+        return Draw(b, len, depth);
     }
 }
 
@@ -1043,6 +1171,7 @@ void gx_internal::Decode_Reset()
     g_list = {};
     for (VertexLayout& L : g_layouts)
         L.built = false;
+    Checked_Reset();
     g_hash = {HASH_SEED, 0, 0, 0};
     g_frameCount = 0;
     g_frameEnds = false;
@@ -1090,6 +1219,11 @@ const GXHostState* GXHostGetDrawState(const GXHostCommand& draw)
 const GXHostState& GXHostGetState()
 {
     return g_state;
+}
+
+GXHostCheckCacheCounts GXHostGetCheckCacheCounts()
+{
+    return g_checkedCounts;
 }
 
 std::span<const GXHostFault> GXHostGetFaults()

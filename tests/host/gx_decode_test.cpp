@@ -335,6 +335,104 @@ TEST_F(GXDrawTest, ParticleCloudListDecodesToItsPositionsAndCorners)
     EXPECT_GE(got.back().pos[2], 0.875f);
 }
 
+// A list's draw whose indices were checked once is not checked vertex by vertex again while its bytes and
+// arrays stay as they were; whatever changes between two calls, the second call gets its own result.
+struct RecheckCase
+{
+    const char* name;
+    // Changes the list (at `list` in the test memory) or the arrays between two calls.
+    std::function<void(GXTest&, uint8_t* list)> change;
+    int faultVertex;      // -1: the call passes
+    uint32_t index;       // the faulting index, or the index vertex 57 takes
+    uint32_t baseFromEnd; // of the array: bytes before the end of the test memory's range
+    uint32_t stride;
+};
+
+class GXRecheckTest : public GXTest, public ::testing::WithParamInterface<int>
+{
+  public:
+    // The GPU address `bytes` before the end of the test memory's range.
+    uint32_t FromEnd(uint32_t bytes) const { return memoryGpu + MEMORY_BYTES - bytes; }
+};
+
+constexpr int RECHECK_VERTICES = 200;
+constexpr int RECHECK_ELEMENTS = 16;
+
+// Vertex v's index, 16 bits, after the draw's 3 bytes.
+void SetIndex(uint8_t* list, int v, uint32_t index)
+{
+    list[3 + 2 * v] = uint8_t(index >> 8);
+    list[4 + 2 * v] = uint8_t(index);
+}
+
+const RecheckCase RECHECKS[] = {
+    {"IndexRewrittenInPlacePastItsArray", [](GXTest&, uint8_t* list) { SetIndex(list, 57, 16); }, 57, 16, 192,
+     12},
+    {"IndexRewrittenInPlaceWithinItsArray", [](GXTest&, uint8_t* list) { SetIndex(list, 57, 3); }, -1, 3, 192,
+     12},
+    {"WiderStride", [](GXTest&, uint8_t*) { Cp(0xB0, 16); }, 12, 12, 192, 16},
+    {"ArrayMovedNearerItsRangeEnd",
+     [](GXTest& t, uint8_t*) { Cp(0xA0, static_cast<GXRecheckTest&>(t).FromEnd(96)); }, 8, 8, 96, 12},
+};
+
+TEST_P(GXRecheckTest, ListCalledAgainAfterAChangeGetsItsOwnResult)
+{
+    const RecheckCase& c = RECHECKS[GetParam()];
+    constexpr uint32_t LIST = 0x1000;
+    Bytes positions;
+    for (int i = 0; i < RECHECK_ELEMENTS; ++i)
+        positions.F32(float(i)).F32(float(i) + 0.5f).F32(-float(i));
+    Bytes list;
+    list.U8(GX_CMD_DRAW_POINTS).U16(RECHECK_VERTICES);
+    for (int v = 0; v < RECHECK_VERTICES; ++v)
+        list.U16(uint32_t(v % RECHECK_ELEMENTS));
+    list.PadTo(32);
+    const uint32_t listBytes = uint32_t(list.size());
+    // Indices 0-15 fit the array's range and no more.
+    Cp(0xA0, Place(positions, MEMORY_BYTES - 192));
+    Cp(0xB0, 12);
+    Cp(0x70, 1u | 4u << 1);
+    Cp(0x50, 3u << 9);
+    const uint32_t listGpu = Place(list, LIST);
+    Call(listGpu, listBytes);
+    Call(listGpu, listBytes);
+    GXFlush();
+    ASSERT_FALSE(GXHostIsFaulted()) << GXHostGetFaults()[0].text;
+    EXPECT_EQ(GXHostGetCheckCacheCounts().remembered, 1u);
+    EXPECT_EQ(GXHostGetCheckCacheCounts().skipped, 1u);
+
+    c.change(*this, memory.data() + LIST);
+    GXHostClearLog();
+    Call(listGpu, listBytes);
+    GXFlush();
+    EXPECT_EQ(GXHostGetCheckCacheCounts().skipped, 1u);
+    if (c.faultVertex >= 0)
+    {
+        ASSERT_TRUE(GXHostIsFaulted());
+        ASSERT_EQ(GXHostGetFaults().size(), 1u);
+        char text[112];
+        snprintf(text, sizeof(text), "vertex %d: index %u of array 0 (0x%08X, stride %u) runs past its range",
+                 c.faultVertex, c.index, FromEnd(c.baseFromEnd), c.stride);
+        EXPECT_EQ(GXHostGetFaults()[0].kind, GX_HOST_FAULT_VERTEX_PAST_ARRAY);
+        EXPECT_STREQ(GXHostGetFaults()[0].text, text);
+        return;
+    }
+    ASSERT_FALSE(GXHostIsFaulted()) << GXHostGetFaults()[0].text;
+    std::span<const GXHostVertex> got = GXHostGetVertices(LoggedDraws().at(0));
+    ASSERT_EQ(got.size(), size_t(RECHECK_VERTICES));
+    EXPECT_EQ(got[57].pos[0], float(c.index));
+    EXPECT_EQ(got[58].pos[0], float(58 % RECHECK_ELEMENTS));
+    // The renewed pass is remembered in its turn.
+    Call(listGpu, listBytes);
+    GXFlush();
+    EXPECT_EQ(GXHostGetCheckCacheCounts().remembered, 2u);
+    EXPECT_EQ(GXHostGetCheckCacheCounts().skipped, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, GXRecheckTest, ::testing::Range(0, int(std::size(RECHECKS))),
+                         [](const ::testing::TestParamInfo<int>& param)
+                         { return RECHECKS[param.param].name; });
+
 TEST_F(GXDrawTest, NormalBinormalTangentDirectAndAsThreeIndices)
 {
     const float frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -624,6 +722,35 @@ TEST_F(GXFrameHashTest, SameBytesSameHashAndAnyChangeAnother)
     EXPECT_NE(h[4], h[0]);
     uint64_t unknown;
     EXPECT_FALSE(GXHostGetFrameHash(5, &unknown));
+}
+
+// The hash a frame's bytes give is stored: a faster hashing must give the same value. The list's odd length
+// leaves the stream's words out of step with the commands after it.
+TEST_F(GXFrameHashTest, AFrameGivesItsStoredHash)
+{
+    Bytes list;
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        // Matrix loads long enough to be hashed a word at a time, between register loads of 5 bytes.
+        list.Bp(uint8_t(0x40 + i), i * 2654435761u);
+        list.U8(GX_CMD_LOAD_XF).U16(63).U16(uint32_t(64 * i));
+        for (uint32_t k = 0; k < 64; ++k)
+            list.U32((64 * i + k) * 2246822519u);
+    }
+    const uint32_t listBytes = uint32_t(list.size());
+    const uint32_t listGpu = Place(list, 0);
+    GXHostSetRecording(0);
+    Bp(0x41, 7);
+    Call(listGpu, listBytes);
+    Call(listGpu, listBytes);
+    Nops(3);
+    Bp(0x52, 1u << 14);
+    GXFlush();
+    ASSERT_FALSE(GXHostIsFaulted()) << GXHostGetFaults()[0].text;
+    ASSERT_EQ(GXHostFrameHashCount(), 1u);
+    uint64_t h;
+    ASSERT_TRUE(GXHostGetFrameHash(0, &h));
+    EXPECT_EQ(h, 0xee8d625a9d59a556ull) << std::hex << h;
 }
 
 TEST_F(GXFrameHashTest, HashDoesNotDependOnWhereTheRingWraps)
