@@ -6,15 +6,18 @@
 // set-ups draws every surface without a fault of the pipe, and the frames after the first take no heap.
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
+#include "core/pmem.h"
 #include "host/gx/gx_control.h"
 #include "render_back/rb_lit.h"
 #include "support/heap_count.h"
 #include "support/scene_frame.h"
+#include "support/static_pools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +59,34 @@ class FrameTest : public DvarTest
     {
         GXFlush();
         EXPECT_FALSE(GXHostIsFaulted()) << (GXHostIsFaulted() ? GXHostGetFaults()[0].text : "");
+    }
+
+    // The frame's display-list calls and the draws made inside them. The pipe reads behind the processor:
+    // it reads all that came before the frame ahead of the log and all of the frame before the count, else
+    // the log holds what it had still to read of the frame before (there, from its scene's clear, a list
+    // that draws) and misses this frame's tail.
+    struct ListCount
+    {
+        int lists = 0;
+        int draws = 0;
+    };
+    static ListCount RunCountingLists(SceneFrame& frame)
+    {
+        GXDrawDone();
+        GXHostSetRecording(GX_HOST_RECORD_COMMANDS);
+        GXHostClearLog();
+        Run(frame);
+        ExpectNoPipeFault();
+        GXDrawDone();
+        ListCount count;
+        for (const GXHostCommand& c : GXHostGetCommands())
+        {
+            count.lists += c.kind == GX_HOST_KIND_CALL;
+            count.draws += c.kind == GX_HOST_KIND_DRAW && c.depth == 1;
+        }
+        GXHostSetRecording(0);
+        GXHostClearLog();
+        return count;
     }
 };
 
@@ -142,7 +173,7 @@ TEST_F(FrameTest, EachMethodsObjectSetUpsAndLightmapsAreThoseOfItsGoldenLog)
 }
 
 // The bound set-ups draw every surface the logged frame hands its set-ups, each a display list that draws,
-// and the pipe reads it all without a fault.
+// and the pipe reads it all without a fault; the frame drawn again calls the same lists.
 TEST_F(FrameTest, TheFrameWithItsBoundSetUpsDrawsEverySurfaceWithoutAPipeFault)
 {
     const SceneFrameSize size = {.sets = 2, .twoDCommands = 4};
@@ -157,20 +188,35 @@ TEST_F(FrameTest, TheFrameWithItsBoundSetUpsDrawsEverySurfaceWithoutAPipeFault)
     ASSERT_GT(surfaces, 0);
 
     SceneFrame frame(size, SceneFrameSetUps::BOUND);
-    GXHostSetRecording(GX_HOST_RECORD_COMMANDS);
-    GXHostClearLog();
-    Run(frame);
-    ExpectNoPipeFault();
-    int lists = 0, listDraws = 0;
-    for (const GXHostCommand& c : GXHostGetCommands())
+    const ListCount count = RunCountingLists(frame);
+    EXPECT_GE(count.lists, surfaces);
+    EXPECT_EQ(count.draws, count.lists);
+    const ListCount second = RunCountingLists(frame);
+    EXPECT_EQ(second.lists, count.lists);
+    EXPECT_EQ(second.draws, second.lists);
+}
+
+// A renderer started again after the banks' rollback draws the frame as the first renderer did, its
+// particle clouds from a mesh in memory it holds: the mesh the first one built lay in memory the rollback
+// gave back, which a later owner writes over (here with zeros).
+TEST_F(FrameTest, ARestartedRendererDrawsTheFrameAsTheFirstOneDid)
+{
+    const SceneFrameSize size = {.sets = 2, .twoDCommands = 4};
+    ListCount first;
     {
-        lists += c.kind == GX_HOST_KIND_CALL;
-        listDraws += c.kind == GX_HOST_KIND_DRAW && c.depth == 1;
+        SceneFrame frame(size, SceneFrameSetUps::BOUND);
+        first = RunCountingLists(frame);
     }
-    GXHostSetRecording(0);
-    GXHostClearLog();
-    EXPECT_GE(lists, surfaces);
-    EXPECT_EQ(listDraws, lists);
+    TearDown();
+    StaticPools_ResetPhysicalMemory();
+    memset(g_mem2.buf + g_mem2.prim[PHYS_ALLOC_LOW].pos, 0,
+           g_mem2.prim[PHYS_ALLOC_HIGH].pos - g_mem2.prim[PHYS_ALLOC_LOW].pos);
+    SetUp();
+
+    SceneFrame frame(size, SceneFrameSetUps::BOUND);
+    const ListCount count = RunCountingLists(frame);
+    EXPECT_EQ(count.lists, first.lists);
+    EXPECT_EQ(count.draws, count.lists);
 }
 
 // Once the first frame has run, the frames after it take nothing from the heap: a frame of the benchmark's

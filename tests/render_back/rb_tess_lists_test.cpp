@@ -358,6 +358,13 @@ TEST_F(ParticleCloudTest, ANegativeDirectionTakesTheRoundPath)
 // the clouds' shared definition.
 TEST_F(ParticleCloudTest, ACloudDrawsOneQuadWithItsColourAndPlacement)
 {
+    // The renderer's one cloud mesh, which a later test's renderer draws with, comes back as it was.
+    const vrxVtxDef kept = gfxBuf.particleCloudVtxDef;
+    struct PutBack
+    {
+        const vrxVtxDef& def;
+        ~PutBack() { gfxBuf.particleCloudVtxDef = def; }
+    } putBack{kept};
     gfxBuf.particleCloudVtxDef = {};
     cloud.radius[0] = cloud.radius[1] = 8.0f;
     Key({.surfType = SF_PARTICLE_CLOUD, .objectId = scene.AddCloud(cloud)});
