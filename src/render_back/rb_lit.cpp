@@ -15,6 +15,7 @@
 #include "render_back/rb_drawsurfs.h"
 #include "render_back/rb_gx_state.h"
 #include "render_back/rb_material.h"
+#include "render_back/rb_scene.h"
 #include "render_back/rb_shadowcookie.h"
 #include "render_back/render_back.h"
 #include "vrx/vrx_gx.h"
@@ -59,23 +60,10 @@ void DrawListInScissor(const GfxViewInfo* viewInfo, const GfxDrawSurfListInfo* l
     if (prepassContext.state)
         R_SetRenderTarget(prepassContext, R_RENDERTARGET_SCENE);
 
+    // The viewport the list finds, which its own viewport set-up may change.
     const GfxViewport device = context.state->prim.device->view;
-    const GfxViewport& scissor = viewInfo->scissorViewport;
-    const int x = scissor.x & 0xFFFF;
-    const int y = scissor.y & 0xFFFF;
-    const int width = scissor.width & 0xFFFF;
-    const int height = scissor.height & 0xFFFF;
-    const int deviceRight = device.x + device.width;
-    const int deviceBottom = device.y + device.height;
-    const int left = std::min(deviceRight, std::max(device.x, x));
-    const int right = std::max(device.x, std::min(x + width, deviceRight));
-    const int top = std::min(deviceBottom, std::max(device.y, y));
-    const int bottom = std::max(device.y, std::min(y + height, deviceBottom));
-    VGX::vrxSetScissorBoxOffset(0, 0);
-    VGX::vrxSetScissor(uint32_t(left), uint32_t(top), uint32_t(right - left), uint32_t(bottom - top));
-
+    R_SetViewScissor(viewInfo, context.state->prim.device);
     R_DrawSurfs(context, prepassContext.state, list);
-
     VGX::vrxSetScissor(uint32_t(device.x), uint32_t(device.y), uint32_t(device.width),
                        uint32_t(device.height));
 }
