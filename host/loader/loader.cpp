@@ -8,9 +8,12 @@
 #include "host/nand/nand_control.h"
 #include "host/sc/sc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <link.h>
 
 volatile int gCurrentError;
 volatile bool gOKToReset = true;
@@ -323,19 +326,54 @@ int Wii_GetLanguge()
     }
 }
 
-// The program is the module: its image starts at the executable's first byte and its code ends at the
-// linker's end-of-text mark.
-extern "C" char __executable_start;
-extern "C" char etext;
+namespace
+{
+// The module is the program: its image starts at its first loaded segment and its code ends with its
+// executable segment. (Where the engine is a shared library beside the program, its frames lie outside.)
+struct ModuleSpan
+{
+    uintptr_t base = 0;
+    uintptr_t codeEnd = 0;
+};
+
+// The loader reports the program first.
+int FindModuleSpan(dl_phdr_info* info, size_t, void* data)
+{
+    auto* span = static_cast<ModuleSpan*>(data);
+    uintptr_t lowest = UINTPTR_MAX;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD)
+            continue;
+        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        lowest = std::min(lowest, start);
+        if (segment.p_flags & PF_X)
+            span->codeEnd = std::max(span->codeEnd, start + segment.p_memsz);
+    }
+    span->base = lowest;
+    return 1;
+}
+
+const ModuleSpan& Module()
+{
+    static const ModuleSpan span = [] {
+        ModuleSpan found;
+        dl_iterate_phdr(FindModuleSpan, &found);
+        return found;
+    }();
+    return span;
+}
+} // namespace
 
 uintptr_t GetModuleBaseAddr()
 {
-    return reinterpret_cast<uintptr_t>(&__executable_start);
+    return Module().base;
 }
 
 uintptr_t GetModuleCodeEnd()
 {
-    return reinterpret_cast<uintptr_t>(&etext);
+    return Module().codeEnd;
 }
 
 // The module is loaded as a relocatable module, so the locked cache stays the loader's.

@@ -227,8 +227,16 @@ int Wii_DoStackTrace(char* out, int outSize, int skip, OSContext* context)
     {
         void* raw[OS_CONTEXT_MAX_FRAMES];
         int n = backtrace(raw, OS_CONTEXT_MAX_FRAMES);
-        // The first frame is this function's own; skip + 1 more lead to the caller asked for.
-        for (int i = skip + 1; i < n; ++i)
+        // The trace starts at this function's caller, skip frames further out. Frames before the
+        // caller's are this function's own and whatever stands between it and the unwinder (a
+        // sanitizer's interceptor of backtrace adds one).
+        void* caller = __builtin_return_address(0);
+        int first = 0;
+        while (first < n && raw[first] != caller)
+            ++first;
+        if (first == n)
+            first = 1;
+        for (int i = first + skip; i < n; ++i)
             frames[count++] = reinterpret_cast<uintptr_t>(raw[i]);
     }
     int used = 0;
