@@ -37,22 +37,22 @@ struct snd_alias_t
     const char* chainAliasName = nullptr;     // null: chains to nothing
     SoundFile* soundFile = nullptr;
     uint8_t sequence = 0; // on a list's first alias: the index of the last pick
-    SndFixed<uint16_t, 32768> volMin;
-    SndFixed<uint16_t, 32768> volMax;
-    SndFixed<uint16_t, 4096> pitchMin;
-    SndFixed<uint16_t, 4096> pitchMax;
+    SndFixed<uint16_t, 32768> volMin{};
+    SndFixed<uint16_t, 32768> volMax{};
+    SndFixed<uint16_t, 4096> pitchMin{};
+    SndFixed<uint16_t, 4096> pitchMax{};
     float distMin = 0.0f; // world units
     float distMax = 0.0f; // beyond it the alias is inaudible
     float distReverbMax = 0.0f;
     int flags = 0; // looping in bit 0, spatialised in bit 6, priority in 15-21, bus in 22-27
-    SndFixed<uint8_t, 128> probability;
-    SndFixed<uint8_t, 128> slavePercentage;
-    SndFixed<uint8_t, 128> lfePercentage;
-    SndFixed<uint8_t, 128> centerPercentage;
-    SndFixed<uint8_t, 128> envelopPercentage;
-    SndFixed<uint8_t, 128> reverbSend;
-    SndFixed<uint8_t, 128> teamVolMod;
-    SndFixed<uint8_t, 128> occlusionLevel;
+    SndFixed<uint8_t, 128> probability{};
+    SndFixed<uint8_t, 128> slavePercentage{};
+    SndFixed<uint8_t, 128> lfePercentage{};
+    SndFixed<uint8_t, 128> centerPercentage{};
+    SndFixed<uint8_t, 128> envelopPercentage{};
+    SndFixed<uint8_t, 128> reverbSend{};
+    SndFixed<uint8_t, 128> teamVolMod{};
+    SndFixed<uint8_t, 128> occlusionLevel{};
     uint16_t startDelay = 0; // ms
     uint16_t moveTime = 0;   // travels distReverbMax / moveTime world units a second
     // Indices into the sound data's 32 curves and 32 speaker-map sets; a zone holding 32 or more is
@@ -64,20 +64,20 @@ struct snd_alias_t
     uint8_t speakerMap = 0;
     uint8_t limitCount = 0;
     uint8_t entityLimitCount = 0;
-    SndFixed<uint16_t, 512> minPriority;
-    SndFixed<uint16_t, 512> maxPriority;
-    SndFixed<int16_t, 4> minPriorityThreshold;
-    SndFixed<int16_t, 4> maxPriorityThreshold;
+    SndFixed<uint16_t, 512> minPriority{};
+    SndFixed<uint16_t, 512> maxPriority{};
+    SndFixed<int16_t, 4> minPriorityThreshold{};
+    SndFixed<int16_t, 4> maxPriorityThreshold{};
     snd_limit_type_t limitType = SND_LIMIT_NONE;
     snd_limit_type_t entityLimitType = SND_LIMIT_NONE;
     int randomizeType = SND_RANDOMIZE_INSTANCE; // snd_randomize_type_t bits
-    SndFixed<int16_t, 4> envelopMin; // world units
-    SndFixed<int16_t, 4> envelopMax;
-    SndFixed<int16_t, 4> cylInnerRadius;
-    SndFixed<int16_t, 4> cylOuterRadius;
-    SndFixed<uint16_t, 32768> cylOuterLevel;
-    SndFixed<int16_t, 16384> teamPitchMod;
-    SndFixed<int16_t, 32768> occlusionWetDry;
+    SndFixed<int16_t, 4> envelopMin{}; // world units
+    SndFixed<int16_t, 4> envelopMax{};
+    SndFixed<int16_t, 4> cylInnerRadius{};
+    SndFixed<int16_t, 4> cylOuterRadius{};
+    SndFixed<uint16_t, 32768> cylOuterLevel{};
+    SndFixed<int16_t, 16384> teamPitchMod{};
+    SndFixed<int16_t, 32768> occlusionWetDry{};
 };
 
 // The alias systems a sound is started in.
