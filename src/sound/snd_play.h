@@ -31,8 +31,8 @@ enum snd_randomize_type_t
 struct snd_alias_t
 {
     const char* aliasName;
-    const char* subtitle;    // null: none
-    int aliasNameHash = 0;   // never 0 for a loaded alias
+    const char* subtitle;                     // null: none
+    int aliasNameHash = 0;                    // never 0 for a loaded alias
     const char* secondaryAliasName = nullptr; // null: none
     const char* chainAliasName = nullptr;     // null: chains to nothing
     SoundFile* soundFile = nullptr;
@@ -71,7 +71,7 @@ struct snd_alias_t
     snd_limit_type_t limitType = SND_LIMIT_NONE;
     snd_limit_type_t entityLimitType = SND_LIMIT_NONE;
     int randomizeType = SND_RANDOMIZE_INSTANCE; // snd_randomize_type_t bits
-    SndFixed<int16_t, 4> envelopMin{}; // world units
+    SndFixed<int16_t, 4> envelopMin{};          // world units
     SndFixed<int16_t, 4> envelopMax{};
     SndFixed<int16_t, 4> cylInnerRadius{};
     SndFixed<int16_t, 4> cylOuterRadius{};

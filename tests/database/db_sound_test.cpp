@@ -78,8 +78,8 @@ class SoundLoadTest : public DatabaseTest
         a.subtitle = "BANG";
         a.secondaryAliasName = "carbine_tail";
         a.soundFile = &file_;
-        a.volMin.raw = 0x4000;  // 0.5
-        a.volMax.raw = 0x8000;  // 1
+        a.volMin.raw = 0x4000;   // 0.5
+        a.volMax.raw = 0x8000;   // 1
         a.pitchMin.raw = 0x0800; // 0.5
         a.pitchMax.raw = 0x2000; // 2
         a.distMin = 120.0f;
@@ -94,7 +94,7 @@ class SoundLoadTest : public DatabaseTest
         a.reverbMinFalloffCurve = 31;
         a.speakerMap = 31;
         a.limitCount = 4;
-        a.minPriority.raw = 512;      // 1
+        a.minPriority.raw = 512;         // 1
         a.maxPriorityThreshold.raw = -8; // -2
         a.limitType = SND_LIMIT_REJECT;
         a.randomizeType = SND_RANDOMIZE_ENTITY_VARIANT;
@@ -313,7 +313,8 @@ const SpoiltSound s_spoiltSounds[] = {
     {"loop start past the end", [](SoundLoadTest* t) { t->loaded_.sound.header.channel[0].sa = 128; },
      "loaded sound channel address beyond its data"},
     {"right channel past its half",
-     [](SoundLoadTest* t) {
+     [](SoundLoadTest* t)
+     {
          WiiSoundHeader& h = t->loaded_.sound.header;
          h.flags = WII_SOUND_FLAG_STEREO | WII_SOUND_FLAG_LOOPED;
          h.numSamples = 56;
@@ -349,7 +350,8 @@ TEST_P(SpoiltSoundTest, IsACorruptZone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, SpoiltSoundTest, testing::ValuesIn(s_spoiltSounds),
-                         [](const testing::TestParamInfo<SpoiltSound>& param) {
+                         [](const testing::TestParamInfo<SpoiltSound>& param)
+                         {
                              std::string name;
                              for (const char* c = param.param.what; *c; ++c)
                                  name += std::isalnum((unsigned char)*c) ? *c : '_';
