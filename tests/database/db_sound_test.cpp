@@ -3,6 +3,7 @@
 // records the driver cannot trust refused as a corrupt zone.
 #include "support/fastfile_support.h"
 
+#include "bgame/bg_weapons_def.h"
 #include "database/database.h"
 #include "database/db_fields.h"
 #include "sound/snd_data.h"
@@ -367,5 +368,43 @@ TEST_F(SoundLoadTest, ASoundFileOfAnUnknownTypeIsACorruptZone)
     ASSERT_NE(at, content.end());
     *at = 4;
     EXPECT_CORRUPT_ZONE("z", "sound file of an unknown type", FF_LoadZoneBytes(FF_WrapFile(content), "z"));
+}
+
+// A weapon's sound fields are asset references: the first brings the list inline, the next refers to it.
+TEST_F(SoundLoadTest, AWeaponsSoundFieldsBringTheirAliasList)
+{
+    WeaponDef w{};
+    const DBStoredType* t = &db_type_WeaponDef;
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        if (f->kind != DBF_STRING)
+            continue;
+        for (int k = 0; k < f->count; ++k)
+        {
+            const char* empty = "";
+            std::memcpy(reinterpret_cast<uint8_t*>(&w) + f->nativeOffset + k * sizeof(void*), &empty,
+                        sizeof(empty));
+        }
+    }
+    w.szInternalName = "carbine";
+    snd_alias_list_t* bounce[NUM_SURFACE_TYPES] = {};
+    bounce[3] = &list_;
+    w.bounceSound = bounce;
+    w.fireSound = &list_;
+    FFZone zone;
+    zone.scriptStrings = {""};
+    zone.assets = {{ASSET_TYPE_WEAPON, {.weapon = &w}}};
+    FF_LoadZoneBytes(FF_WrapFile(FF_WriteInflated(zone)), "z");
+    const WeaponDef* loaded = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "carbine", false, 0).weapon;
+    ASSERT_NE(loaded, nullptr);
+    snd_alias_list_t* list = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "carbine_fire", false, 0).sound;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(loaded->fireSound, list);
+    ASSERT_NE(loaded->bounceSound, nullptr);
+    EXPECT_EQ(loaded->bounceSound[3], list);
+    EXPECT_EQ(loaded->bounceSound[2], nullptr);
+    ASSERT_EQ(list->count, 2);
+    EXPECT_EQ(list->head[0].soundFile->u.loadSnd->sound.header.sampleRate, 32000u);
 }
 } // namespace
