@@ -16,6 +16,9 @@
 #include "render/r_font.h"
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
+#include "sound/snd_data.h"
+#include "sound/snd_play.h"
+#include "sound/snd_sound_file.h"
 #include "vrx/vrx_vtx.h"
 
 #include <bit>
@@ -2081,6 +2084,345 @@ DBStoredType db_type_GfxLightDef =
 
 namespace
 {
+// Sounds. An alias list holds its aliases in place; each alias owns its file record, which is a union
+// chosen by its type byte: a loaded sound is an asset of its own, a stream carries its file name and
+// prime data. The stored alias is 116 bytes; its last 10 are padding that nothing reads.
+const DBField s_sndAliasFields[] = {
+    F_STRING(snd_alias_t, aliasName, 0),
+    F_STRING(snd_alias_t, subtitle, 4),
+    F_INT32(snd_alias_t, aliasNameHash, 8),
+    F_STRING(snd_alias_t, secondaryAliasName, 12),
+    F_STRING(snd_alias_t, chainAliasName, 16),
+    F_OWNED(snd_alias_t, soundFile, 20, db_type_SoundFile, COUNT_CONST(1)),
+    F_INT8(snd_alias_t, sequence, 24),
+    F_INT16(snd_alias_t, volMin, 26),
+    F_INT16(snd_alias_t, volMax, 28),
+    F_INT16(snd_alias_t, pitchMin, 30),
+    F_INT16(snd_alias_t, pitchMax, 32),
+    F_INT32(snd_alias_t, distMin, 36),
+    F_INT32(snd_alias_t, distMax, 40),
+    F_INT32(snd_alias_t, distReverbMax, 44),
+    F_INT32(snd_alias_t, flags, 48),
+    F_INT8(snd_alias_t, probability, 52),
+    F_INT8(snd_alias_t, slavePercentage, 53),
+    F_INT8(snd_alias_t, lfePercentage, 54),
+    F_INT8(snd_alias_t, centerPercentage, 55),
+    F_INT8(snd_alias_t, envelopPercentage, 56),
+    F_INT8(snd_alias_t, reverbSend, 57),
+    F_INT8(snd_alias_t, teamVolMod, 58),
+    F_INT8(snd_alias_t, occlusionLevel, 59),
+    F_INT16(snd_alias_t, startDelay, 60),
+    F_INT16(snd_alias_t, moveTime, 62),
+    F_INT8(snd_alias_t, volumeFalloffCurve, 64),
+    F_INT8(snd_alias_t, reverbFalloffCurve, 65),
+    F_INT8(snd_alias_t, volumeMinFalloffCurve, 66),
+    F_INT8(snd_alias_t, reverbMinFalloffCurve, 67),
+    F_INT8(snd_alias_t, speakerMap, 68),
+    F_INT8(snd_alias_t, limitCount, 69),
+    F_INT8(snd_alias_t, entityLimitCount, 70),
+    F_INT16(snd_alias_t, minPriority, 72),
+    F_INT16(snd_alias_t, maxPriority, 74),
+    F_INT16(snd_alias_t, minPriorityThreshold, 76),
+    F_INT16(snd_alias_t, maxPriorityThreshold, 78),
+    F_INT32(snd_alias_t, limitType, 80),
+    F_INT32(snd_alias_t, entityLimitType, 84),
+    F_INT32(snd_alias_t, randomizeType, 88),
+    F_INT16(snd_alias_t, envelopMin, 92),
+    F_INT16(snd_alias_t, envelopMax, 94),
+    F_INT16(snd_alias_t, cylInnerRadius, 96),
+    F_INT16(snd_alias_t, cylOuterRadius, 98),
+    F_INT16(snd_alias_t, cylOuterLevel, 100),
+    F_INT16(snd_alias_t, teamPitchMod, 102),
+    F_INT16(snd_alias_t, occlusionWetDry, 104),
+};
+
+// The channels index the sound data's curves and speaker-map sets with these.
+void DB_SndAliasLoaded(uint8_t* native)
+{
+    const snd_alias_t* alias = reinterpret_cast<const snd_alias_t*>(native);
+    const uint8_t curves[] = {alias->volumeFalloffCurve, alias->reverbFalloffCurve,
+                              alias->volumeMinFalloffCurve, alias->reverbMinFalloffCurve};
+    for (uint8_t curve : curves)
+        if (curve >= SND_MAX_CURVES)
+            DB_CorruptZone("sound alias curve index out of range");
+    if (alias->speakerMap >= SND_MAX_SPEAKER_MAP_SETS)
+        DB_CorruptZone("sound alias speaker map index out of range");
+}
+
+const DBField s_sndAliasListFields[] = {
+    F_STRING(snd_alias_list_t, aliasName, 0),
+    F_OWNED(snd_alias_list_t, head, 4, db_type_snd_alias, COUNT_FIELD(snd_alias_list_t, count, 0)),
+    F_INT32(snd_alias_list_t, count, 8),
+};
+
+// The file record holds its stored bytes until its type byte chooses the member that converts them. A
+// type this build does not know is refused.
+const DBField s_soundFileFields[] = {
+    DB_FIELD(SoundFile, type, DBF_BYTES, 0, 20, nullptr, 0, -1, DBCountRule(), 0),
+};
+const DBField s_soundFileBareFields[] = {
+    F_INT8(SoundFile, type, 0),
+    F_INT8(SoundFile, exists, 1),
+};
+const DBField s_soundFileLoadedFields[] = {
+    F_INT8(SoundFile, type, 0),
+    F_INT8(SoundFile, exists, 1),
+    F_ASSETN(SoundFile, u.loadSnd, 4, 1, ASSET_TYPE_LOADED_SOUND),
+};
+// A stream's file name is stored as its directory and name, whatever its file index says.
+const DBField s_soundFileStreamedFields[] = {
+    F_INT8(SoundFile, type, 0),
+    F_INT8(SoundFile, exists, 1),
+    F_INT32(SoundFile, u.streamSnd.filename.fileIndex, 4),
+    F_STRING(SoundFile, u.streamSnd.filename.info.raw.dir, 8),
+    F_STRING(SoundFile, u.streamSnd.filename.info.raw.name, 12),
+    F_OWNED(SoundFile, u.streamSnd.primeSnd, 16, db_type_PrimedSound, COUNT_CONST(1)),
+};
+const DBField s_primedSoundFields[] = {
+    F_OWNED(PrimedSound, buffer, 0, db_type_raw_byte, COUNT_FIELD(PrimedSound, size, 0)),
+    F_INT32(PrimedSound, size, 4),
+};
+} // namespace
+
+DBStoredType db_type_PrimedSound = DB_TYPE("PrimedSound", 8, 4, PrimedSound, s_primedSoundFields, -1);
+
+namespace
+{
+DBStoredType db_type_SoundFileBare = DB_TYPE("SoundFileBare", 20, 4, SoundFile, s_soundFileBareFields, -1);
+DBStoredType db_type_SoundFileLoaded =
+    DB_TYPE("SoundFileLoaded", 20, 4, SoundFile, s_soundFileLoadedFields, -1);
+DBStoredType db_type_SoundFileStreamed =
+    DB_TYPE("SoundFileStreamed", 20, 4, SoundFile, s_soundFileStreamedFields, -1);
+
+const DBStoredType* DB_SoundFileMember(uint16_t type)
+{
+    switch (type)
+    {
+    case SAT_UNKNOWN:
+        return &db_type_SoundFileBare;
+    case SAT_LOADED:
+        return &db_type_SoundFileLoaded;
+    case SAT_STREAMED:
+    case SAT_PRIMED:
+        return &db_type_SoundFileStreamed;
+    default:
+        DB_CorruptZone("sound file of an unknown type");
+    }
+}
+} // namespace
+
+DBStoredType db_type_SoundFile = {"SoundFile",
+                                  20,
+                                  4,
+                                  sizeof(SoundFile),
+                                  alignof(SoundFile),
+                                  s_soundFileFields,
+                                  (uint16_t)std::size(s_soundFileFields),
+                                  -1,
+                                  0,
+                                  nullptr,
+                                  nullptr,
+                                  DB_SoundFileMember,
+                                  (uint16_t)offsetof(SoundFile, type),
+                                  1};
+DBStoredType db_type_snd_alias = {"snd_alias_t",
+                                  116,
+                                  4,
+                                  sizeof(snd_alias_t),
+                                  alignof(snd_alias_t),
+                                  s_sndAliasFields,
+                                  (uint16_t)std::size(s_sndAliasFields),
+                                  -1,
+                                  0,
+                                  nullptr,
+                                  DB_SndAliasLoaded,
+                                  nullptr};
+DBStoredType db_type_snd_alias_list =
+    DB_TYPE("snd_alias_list_t", 12, 4, snd_alias_list_t, s_sndAliasListFields, XFILE_BLOCK_VIRTUAL);
+
+namespace
+{
+// The console's sound header, converted at load; its ADPCM data is kept as it is.
+const DBField s_wiiSoundChannelFields[] = {
+    F_INT32(WiiSoundChannel, sa, 0),
+    F_INT32(WiiSoundChannel, ea, 4),
+    F_INT32(WiiSoundChannel, eaFinal, 8),
+    F_INT16N(WiiSoundChannel, adpcm.a, 12, 16),
+    F_INT16(WiiSoundChannel, adpcm.gain, 44),
+    F_INT16(WiiSoundChannel, adpcm.pred_scale, 46),
+    F_INT16(WiiSoundChannel, adpcm.yn1, 48),
+    F_INT16(WiiSoundChannel, adpcm.yn2, 50),
+    F_INT16(WiiSoundChannel, adpcmLoop.loop_pred_scale, 52),
+    F_INT16(WiiSoundChannel, adpcmLoop.loop_yn1, 54),
+    F_INT16(WiiSoundChannel, adpcmLoop.loop_yn2, 56),
+    F_INT16(WiiSoundChannel, pad, 58),
+};
+} // namespace
+
+DBStoredType db_type_WiiSoundChannel =
+    DB_TYPE("WiiSoundChannel", 60, 4, WiiSoundChannel, s_wiiSoundChannelFields, -1);
+
+namespace
+{
+const DBField s_wiiSoundHeaderFields[] = {
+    F_INT32(WiiSoundHeader, size, 0),
+    F_INT32(WiiSoundHeader, flags, 4),
+    F_INT32(WiiSoundHeader, numSamples, 8),
+    F_INT32(WiiSoundHeader, sampleRate, 12),
+    DB_FIELD(WiiSoundHeader, channel, DBF_EMBED, 16, 2, &db_type_WiiSoundChannel, 0, -1, DBCountRule(), 0),
+    F_INT32N(WiiSoundHeader, pad, 136, 6),
+};
+} // namespace
+
+DBStoredType db_type_WiiSoundHeader =
+    DB_TYPE("WiiSoundHeader", 160, 4, WiiSoundHeader, s_wiiSoundHeaderFields, -1);
+
+namespace
+{
+const DBField s_loadedSoundFields[] = {
+    F_STRING(LoadedSound, name, 0),
+    F_EMBED(LoadedSound, sound.header, 4, db_type_WiiSoundHeader),
+    F_OWNED(LoadedSound, sound.data, 164, db_type_byte32, COUNT_FIELD(LoadedSound, sound.header.size, 0)),
+};
+
+// ADPCM packs 14 samples into each 8-byte frame.
+constexpr uint32_t SND_ADPCM_SAMPLES_PER_FRAME = 14;
+constexpr uint32_t SND_ADPCM_FRAME_BYTES = 8;
+
+// What the driver trusts of a sample: a rate to convert from, data for every sample of each channel,
+// and voice addresses inside the channel's own data (a stereo sample's data is the left channel, then
+// the right, each half of the size).
+void DB_LoadedSoundLoaded(uint8_t* native)
+{
+    const WiiSoundHeader& header = reinterpret_cast<const LoadedSound*>(native)->sound.header;
+    const uint8_t* data = reinterpret_cast<const LoadedSound*>(native)->sound.data;
+    if (header.sampleRate == 0)
+        DB_CorruptZone("loaded sound with sample rate 0");
+    if (header.size && !data)
+        DB_CorruptZone("loaded sound without its data");
+    const uint32_t channels = (header.flags & WII_SOUND_FLAG_STEREO) ? 2 : 1;
+    const uint64_t channelBytes = header.size / channels;
+    const uint64_t frames =
+        ((uint64_t)header.numSamples + SND_ADPCM_SAMPLES_PER_FRAME - 1) / SND_ADPCM_SAMPLES_PER_FRAME;
+    if (frames * SND_ADPCM_FRAME_BYTES > channelBytes)
+        DB_CorruptZone("loaded sound data shorter than its samples");
+    const uint64_t channelNibbles = 2 * channelBytes;
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        const WiiSoundChannel& channel = header.channel[c];
+        if (channel.sa >= channelNibbles || channel.ea >= channelNibbles || channel.sa > channel.ea)
+            DB_CorruptZone("loaded sound channel address beyond its data");
+    }
+}
+} // namespace
+
+DBStoredType db_type_LoadedSound = {"LoadedSound",
+                                    168,
+                                    4,
+                                    sizeof(LoadedSound),
+                                    alignof(LoadedSound),
+                                    s_loadedSoundFields,
+                                    (uint16_t)std::size(s_loadedSoundFields),
+                                    XFILE_BLOCK_VIRTUAL,
+                                    0,
+                                    nullptr,
+                                    DB_LoadedSoundLoaded,
+                                    nullptr};
+
+namespace
+{
+// The sound data: names are fixed character arrays, everything else 32-bit words.
+const DBField s_sndReverbPatchFields[] = {
+    DB_FIELD(snd_reverb_patch_t, name, DBF_BYTES, 0, SND_NAME_CHARS, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32N(snd_reverb_patch_t, room, 32, 12),
+};
+const DBField s_sndBusInfoFields[] = {
+    DB_FIELD(snd_bus_info_t, name, DBF_BYTES, 0, SND_NAME_CHARS, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32(snd_bus_info_t, volumeMod, 32),
+    F_INT32(snd_bus_info_t, maxVoices, 36),
+    F_INT32(snd_bus_info_t, restricted, 40),
+    F_INT32(snd_bus_info_t, pausable, 44),
+    F_INT32(snd_bus_info_t, stopOnDeath, 48),
+    F_INT32(snd_bus_info_t, voiceLimitType, 52),
+    F_INT32(snd_bus_info_t, category, 56),
+    F_INT32(snd_bus_info_t, isMusic, 60),
+};
+const DBField s_sndCurveFields[] = {
+    DB_FIELD(snd_curve_t, name, DBF_BYTES, 0, SND_NAME_CHARS, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32(snd_curve_t, pointCount, 32),
+    F_INT32N(snd_curve_t, points, 36, 2 * SND_MAX_CURVE_POINTS),
+};
+const DBField s_sndSpeakerMapFields[] = {
+    F_INT32(snd_speaker_map, input_channel_count, 0),
+    F_INT32(snd_speaker_map, output_channel_count, 4),
+    F_INT32N(snd_speaker_map, volumes, 8, 16),
+};
+const DBField s_sndMasterEffectFields[] = {
+    DB_FIELD(snd_master_effect_t, name, DBF_BYTES, 0, SND_NAME_CHARS, nullptr, 0, -1, DBCountRule(), 0),
+    F_INT32N(snd_master_effect_t, masterRingmod, 32, 6),
+};
+} // namespace
+
+DBStoredType db_type_snd_reverb_patch =
+    DB_TYPE("snd_reverb_patch_t", 80, 4, snd_reverb_patch_t, s_sndReverbPatchFields, -1);
+DBStoredType db_type_snd_bus_info = DB_TYPE("snd_bus_info_t", 64, 4, snd_bus_info_t, s_sndBusInfoFields, -1);
+DBStoredType db_type_snd_curve = DB_TYPE("snd_curve_t", 100, 4, snd_curve_t, s_sndCurveFields, -1);
+DBStoredType db_type_snd_speaker_map =
+    DB_TYPE("snd_speaker_map", 72, 4, snd_speaker_map, s_sndSpeakerMapFields, -1);
+
+namespace
+{
+const DBField s_sndSpeakerMapSetFields[] = {
+    DB_FIELD(snd_speaker_map_set, name, DBF_BYTES, 0, SND_NAME_CHARS, nullptr, 0, -1, DBCountRule(), 0),
+    DB_FIELD(snd_speaker_map_set, channelMaps, DBF_EMBED, 32, 4, &db_type_snd_speaker_map, 0, -1,
+             DBCountRule(), 0),
+};
+} // namespace
+
+DBStoredType db_type_snd_speaker_map_set =
+    DB_TYPE("snd_speaker_map_set", 320, 4, snd_speaker_map_set, s_sndSpeakerMapSetFields, -1);
+DBStoredType db_type_snd_master_effect =
+    DB_TYPE("snd_master_effect_t", 56, 4, snd_master_effect_t, s_sndMasterEffectFields, -1);
+
+namespace
+{
+#define F_SND_TABLE(member, so, type_, n)                                                                    \
+    DB_FIELD(SndDriverGlobals, member, DBF_EMBED, so, n, &type_, 0, -1, DBCountRule(), 0)
+const DBField s_sndDriverGlobalsFields[] = {
+    F_STRING(SndDriverGlobals, name, 0),
+    F_SND_TABLE(reverbPatches, 4, db_type_snd_reverb_patch, SND_MAX_REVERB_PATCHES),
+    F_SND_TABLE(buses, 5124, db_type_snd_bus_info, SND_MAX_DATA_BUSES),
+    F_SND_TABLE(curves, 9220, db_type_snd_curve, SND_MAX_CURVES),
+    F_SND_TABLE(speakerMaps, 12420, db_type_snd_speaker_map_set, SND_MAX_SPEAKER_MAP_SETS),
+    F_SND_TABLE(masterEffects, 22660, db_type_snd_master_effect, SND_MAX_MASTER_EFFECTS),
+};
+
+// Every curve of the table is evaluated by index, so each holds at least one point and no more than it
+// has room for.
+void DB_SndDriverGlobalsLoaded(uint8_t* native)
+{
+    const SndDriverGlobals* globals = reinterpret_cast<const SndDriverGlobals*>(native);
+    for (const snd_curve_t& curve : globals->curves)
+        if (curve.pointCount < 1 || curve.pointCount > SND_MAX_CURVE_POINTS)
+            DB_CorruptZone("sound curve with a point count out of range");
+}
+} // namespace
+
+DBStoredType db_type_SndDriverGlobals = {"SndDriverGlobals",
+                                         23556,
+                                         4,
+                                         sizeof(SndDriverGlobals),
+                                         alignof(SndDriverGlobals),
+                                         s_sndDriverGlobalsFields,
+                                         (uint16_t)std::size(s_sndDriverGlobalsFields),
+                                         XFILE_BLOCK_VIRTUAL,
+                                         0,
+                                         nullptr,
+                                         DB_SndDriverGlobalsLoaded,
+                                         nullptr};
+
+namespace
+{
 DBStoredType* const s_allTypes[] = {
     &db_type_char,
     &db_type_raw_byte,
@@ -2184,6 +2526,23 @@ DBStoredType* const s_allTypes[] = {
     &db_type_Material,
     &db_type_GfxLightImage,
     &db_type_GfxLightDef,
+    &db_type_PrimedSound,
+    &db_type_SoundFileBare,
+    &db_type_SoundFileLoaded,
+    &db_type_SoundFileStreamed,
+    &db_type_SoundFile,
+    &db_type_snd_alias,
+    &db_type_snd_alias_list,
+    &db_type_WiiSoundChannel,
+    &db_type_WiiSoundHeader,
+    &db_type_LoadedSound,
+    &db_type_snd_reverb_patch,
+    &db_type_snd_bus_info,
+    &db_type_snd_curve,
+    &db_type_snd_speaker_map,
+    &db_type_snd_speaker_map_set,
+    &db_type_snd_master_effect,
+    &db_type_SndDriverGlobals,
 };
 
 struct DBAssetStoredType
@@ -2213,6 +2572,9 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_XMODEL, &db_type_XModel},
     {ASSET_TYPE_GAMEWORLD_SP, &db_type_GameWorldSp},
     {ASSET_TYPE_GFXWORLD, &db_type_GfxWorld},
+    {ASSET_TYPE_SOUND, &db_type_snd_alias_list},
+    {ASSET_TYPE_LOADED_SOUND, &db_type_LoadedSound},
+    {ASSET_TYPE_SNDDRIVER_GLOBALS, &db_type_SndDriverGlobals},
 };
 
 bool s_typesInited;

@@ -91,15 +91,21 @@ struct DBStoredType
     const DBStoredType* (*unionMember)(uint16_t selector);
     // Where the union's selector sits in the record (the same offset stored and native).
     uint16_t unionSelectorOffset = 0;
+    // 1 for a one-byte selector (its byte order does not matter); else the selector is 16-bit.
+    uint8_t unionSelectorBytes = 0;
 };
 
 // The 16-bit selector of a union record: big-endian in stored bytes, native in a loaded record.
 inline uint16_t DB_StoredUnionSelector(const uint8_t* stored, const DBStoredType* t)
 {
+    if (t->unionSelectorBytes == 1)
+        return stored[t->unionSelectorOffset];
     return (uint16_t)(stored[t->unionSelectorOffset] << 8 | stored[t->unionSelectorOffset + 1]);
 }
 inline uint16_t DB_NativeUnionSelector(const uint8_t* native, const DBStoredType* t)
 {
+    if (t->unionSelectorBytes == 1)
+        return native[t->unionSelectorOffset];
     uint16_t selector;
     __builtin_memcpy(&selector, native + t->unionSelectorOffset, 2);
     return selector;
@@ -196,6 +202,22 @@ extern DBStoredType db_type_UShortVec;
 // Models and their surfaces.
 extern DBStoredType db_type_XSurface;
 extern DBStoredType db_type_XModel;
+
+// Sounds: alias lists with their aliases and files, loaded sounds, prime data and the sound data.
+extern DBStoredType db_type_snd_alias;
+extern DBStoredType db_type_snd_alias_list;
+extern DBStoredType db_type_SoundFile;
+extern DBStoredType db_type_WiiSoundChannel;
+extern DBStoredType db_type_snd_reverb_patch;
+extern DBStoredType db_type_snd_bus_info;
+extern DBStoredType db_type_snd_curve;
+extern DBStoredType db_type_snd_speaker_map;
+extern DBStoredType db_type_snd_speaker_map_set;
+extern DBStoredType db_type_snd_master_effect;
+extern DBStoredType db_type_PrimedSound;
+extern DBStoredType db_type_WiiSoundHeader;
+extern DBStoredType db_type_LoadedSound;
+extern DBStoredType db_type_SndDriverGlobals;
 
 // Weapon definitions.
 extern DBStoredType db_type_WeaponKnot;

@@ -43,7 +43,14 @@ enum snd_limit_type_t
     SND_LIMIT_NONE = 0,
     SND_LIMIT_OLDEST = 1,
     SND_LIMIT_REJECT = 2,
-    SND_LIMIT_PRIORITY = 3,
+    SND_LIMIT_SOFTEST = 4,
+};
+
+enum snd_category_t
+{
+    SND_CATEGORY_SFX = 0,
+    SND_CATEGORY_MUSIC = 1,
+    SND_CATEGORY_VOICE = 2,
 };
 
 struct snd_bus_info_t
@@ -55,6 +62,8 @@ struct snd_bus_info_t
     int pausable;
     int stopOnDeath;
     snd_limit_type_t voiceLimitType;
+    snd_category_t category;
+    int isMusic; // the source tables' column, kept; nothing reads it
 };
 
 struct snd_curve_t
