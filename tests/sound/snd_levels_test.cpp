@@ -3,9 +3,11 @@
 // levels guard against.
 #include "tests/sound/snd_driver_fixture.h"
 
+#include "core/com_print.h"
 #include "core/dvar.h"
 #include "sound/snd_levels.h"
 #include "sound/snd_pan.h"
+#include "support/cg_arrays.h"
 
 #include <cstring>
 #include <memory>
@@ -244,6 +246,70 @@ TEST_F(SndChannelLevels, DopplerGoalFromTheApproachSpeed)
     EXPECT_NEAR(SND_GetPitch(&c), 1.1f, 1e-6f) << "added, not multiplied";
 }
 
+TEST_F(SndChannelLevels, ASoundOnTheListenersSideTakesTheTeamFactorsButAUISoundNever)
+{
+    CgArrays arrays;
+    cg_s& cg = *arrays.cg;
+    cgArray = &cg;
+    cg.clientNum = 0;
+    cg.bgs.clientinfo[0].team = 2;
+    entityState_s& es = arrays.entities[7].nextState;
+    es.number = 7;
+    es.eType = ET_ACTOR;
+    es.lerp.u.actor.actorNum = 4;
+    alias.teamVolMod.raw = 64;      // 0.5
+    alias.teamPitchMod.raw = 20480; // 1.25
+    snd_channel_info_t& c = Channel(20, true);
+    c.sndEnt = SND_MakeEntHandle(0, 7, false);
+    c.distanceAttenuation = c.cylinderAttenuation = 1.0f;
+    struct Case
+    {
+        const char* what;
+        int actorTeam;
+        snd_alias_system_t system;
+        float volume, pitch;
+    };
+    const Case cases[] = {
+        {"an ally", 2, SASYS_CGAME, 0.5f, 1.25f},
+        {"an enemy", 1, SASYS_CGAME, 1.0f, 1.0f},
+        {"an ally's UI sound", 2, SASYS_UI, 1.0f, 1.0f},
+    };
+    for (const Case& k : cases)
+    {
+        cg.bgs.actorinfo[4].team = k.actorTeam;
+        c.system = k.system;
+        EXPECT_EQ(SND_GetDryLevel(&c, SND_ATTENUATION_ALL), k.volume) << k.what;
+        EXPECT_EQ(SND_GetPitch(&c), k.pitch) << k.what;
+    }
+    cgArray = nullptr;
+}
+
+TEST_F(SndChannelLevels, AMultichannelSoundPannedInThreeDIsReportedAtEveryUpdate)
+{
+    snd_channel_info_t& c = Channel(20, true);
+    c.soundFileInfo.srcChannelCount = 2;
+    c.position[0] = 600.0f;
+    const int errors = com_errorPrintsCount;
+    SND_UpdateChannel(&c, 0.016f);
+    SND_UpdateChannel(&c, 0.016f);
+    EXPECT_EQ(com_errorPrintsCount, errors + 2);
+    EXPECT_EQ(c.pan.input_channel_count, 1) << "panned as one input";
+    EXPECT_EQ(c.dryLevel, 0.5f);
+}
+
+TEST_F(SndChannelLevels, AnEntityFollowedOnceAndAMovingSoundOutsideAPause)
+{
+    snd_channel_info_t& c = Channel(20, true);
+    c.entity_update = SND_ENTITY_ONCE;
+    c.fluxVelocity[1] = 100.0f;
+    SND_UpdateChannel(&c, 0.5f);
+    EXPECT_EQ(c.entity_update, SND_ENTITY_NEVER);
+    EXPECT_EQ(c.position[1], 50.0f);
+    c.paused = true;
+    SND_UpdateChannel(&c, 0.5f);
+    EXPECT_EQ(c.position[1], 50.0f) << "paused: it stays";
+}
+
 TEST_F(SndChannelLevels, OmniShareInsideAcrossAndBeyondTheEnvelope)
 {
     Dvar_RegisterFloat("snd_omnidirectionalPercentage", 0.2f, 0.0f, 1.0f, 0, "");
@@ -283,6 +349,37 @@ TEST_F(SndChannelLevels, NoOcclusionLeavesBothLevelsWhole)
     alias.occlusionWetDry.raw = 16384; // c = 0.75 dry, 1 wet
     EXPECT_EQ(SND_GetDryLevel(&c, SND_ATTENUATION_ALL), 0.75f);
     EXPECT_EQ(SND_GetWetLevel(&c, SND_ATTENUATION_ALL), 1.0f);
+}
+
+TEST_F(SndChannelLevels, OcclusionLevelShownForTheOverlay)
+{
+    snd_channel_info_t& c = Channel(20, true);
+    struct Case
+    {
+        const char* what;
+        int flags;
+        float distance, expect;
+    };
+    // The defaults: -30 dB of distance filter from 800 to 3000 units, divided by the maximum.
+    const Case cases[] = {
+        {"no distance filter", 0, 1900.0f, 0.0f},
+        {"inside the filter's start", SND_ALIAS_FLAG_DISTANCE_LPF, 500.0f, 0.0f},
+        {"within the filter", SND_ALIAS_FLAG_DISTANCE_LPF, 1900.0f, -11.0f},
+        {"beyond the filter", SND_ALIAS_FLAG_DISTANCE_LPF, 5000.0f, -22.0f},
+        {"a big sound beyond its distance", SND_ALIAS_FLAG_DISTANCE_LPF | SND_ALIAS_FLAG_IS_BIG, 1900.0f,
+         -11.0f},
+    };
+    for (const Case& k : cases)
+    {
+        alias.flags = SND_ALIAS_FLAG_SPATIALIZED | k.flags;
+        c.baseDistance = k.distance;
+        EXPECT_NEAR(SND_GetOcclusionLevel(&c), k.expect, 1e-5f) << k.what;
+    }
+    alias.flags = SND_ALIAS_FLAG_SPATIALIZED | SND_ALIAS_FLAG_DISTANCE_LPF | SND_ALIAS_FLAG_IS_BIG;
+    c.baseDistance = 900.0f;
+    EXPECT_NEAR(SND_GetOcclusionLevel(&c), -0.9f, 1e-6f) << "relieved by 0.1 at 900 of 1000";
+    alias.flags = SND_ALIAS_FLAG_DISTANCE_LPF;
+    EXPECT_EQ(SND_GetOcclusionLevel(&c), 0.0f) << "not spatialised";
 }
 
 TEST_F(SndChannelLevels, AnUnloadedThreeDChannelKeepsItsPanAndLevels)
