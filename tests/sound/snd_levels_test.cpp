@@ -398,6 +398,22 @@ TEST_F(SndChannelLevels, AnUnloadedThreeDChannelKeepsItsPanAndLevels)
     EXPECT_EQ(c.pan.output_channel_count, 7);
 }
 
+TEST_F(SndChannelLevels, AThreeDSoundOfAnotherSetTakesItsMapUnchanged)
+{
+    snd_speaker_map_set& set = globals->speakerMaps[2];
+    strcpy(set.name, "radio_left");
+    snd_speaker_map& mono = set.channelMaps[0];
+    mono.input_channel_count = 1;
+    mono.output_channel_count = int(Snd_GetMapChannelCount(Snd_GetCurrentSpeakerConfig()));
+    mono.volumes[0] = 0.8f;
+    mono.volumes[1] = 0.1f;
+    alias.speakerMap = 2;
+    snd_channel_info_t& c = Channel(20, true);
+    c.position[1] = 300.0f;
+    SND_UpdateChannel(&c, 0.0f);
+    EXPECT_EQ(memcmp(&c.pan, &mono, sizeof(mono)), 0) << "no 3-D pan, no conversion";
+}
+
 TEST_F(SndChannelLevels, ASetWithoutAMapForTheChannelCountGivesASilentPan)
 {
     alias.speakerMap = 1;
