@@ -83,11 +83,6 @@ void SND_Shutdown()
     memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
 }
 
-snd_alias_list_t* Com_FindSoundAlias(const char* name)
-{
-    return nullptr;
-}
-
 #ifdef BRANDVELL_TEST_HOOKS
 SndAttenuationHooks snd_attenuationHooks;
 void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);

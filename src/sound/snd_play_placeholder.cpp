@@ -1,6 +1,6 @@
-// Playing aliases on sound entities with the least behaviour until sound is built: a list's first alias
-// is its pick, nothing plays, and each start, stop and queue records its call with the alias name and the
-// sound entity; a start gives a fresh playback id.
+// Playing aliases on sound entities with the least behaviour until sound is built: nothing plays, and
+// each start, stop and queue records its call with the alias name and the sound entity; a start gives a
+// fresh playback id.
 #include "sound/snd_play.h"
 
 #include "core/call_trace.h"
@@ -19,20 +19,6 @@ int Start(const snd_alias_t* alias)
     return alias ? ++s_lastPlaybackId : -1;
 }
 } // namespace
-
-snd_alias_t* Com_PickSoundAliasFromList(snd_alias_list_t* aliasList, int objectId)
-{
-    COM_TRACE_CALL_ARGS("%s %d", aliasList && aliasList->aliasName ? aliasList->aliasName : "(null)",
-                        objectId);
-    return aliasList && aliasList->count > 0 ? aliasList->head : nullptr;
-}
-
-snd_alias_t* Com_PickSoundAlias(const char* aliasName, int seed)
-{
-    COM_TRACE_CALL_ARGS("%s %d", aliasName ? aliasName : "(null)", seed);
-    snd_alias_list_t* list = Com_FindSoundAlias(aliasName);
-    return list && list->count > 0 ? list->head : nullptr;
-}
 
 int SND_PlaySoundAlias(const snd_alias_t* alias, SndEntHandle sndEnt, const float*, int timeshift,
                        snd_alias_system_t system)
