@@ -43,7 +43,9 @@ enum snd_limit_type_t
     SND_LIMIT_NONE = 0,
     SND_LIMIT_OLDEST = 1,
     SND_LIMIT_REJECT = 2,
-    SND_LIMIT_SOFTEST = 4,
+    SND_LIMIT_PRIORITY = 3, // alias and entity limits only
+    SND_LIMIT_SOFTEST = 4,  // bus voice limits only
+    SND_LIMIT_COUNT = 5,
 };
 
 enum snd_category_t
