@@ -62,7 +62,9 @@
 //                                      element i of a text or model array alone (szXAnims[1] the idle
 //                                      animation by its slot, gunXModel[2]); accuracyGraph0 (AI against AI)
 //                                      and accuracyGraph1 (AI against the player) take the graph's knots as
-//                                      fraction:value pairs joined by commas (0:1,1:0.2)
+//                                      fraction:value pairs joined by commas (0:1,1:0.2); a sound field
+//                                      (fireSound, fireSoundPlayer, projExplosionSound ...) the name of
+//                                      an alias list built before it
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
 //                                      through the last clip map of the zone
@@ -100,6 +102,14 @@
 //                                      '#' comments), but the names the zone has built already
 //   lightdef <name> <image> [lmapLookupStart]
 //                                      a light definition attenuated by an earlier image
+//   loadedsound <name> <description>   a loaded sound synthesised from a description (the sample rate,
+//                                      the length in ms, then tones, chirps and noise and their shapes:
+//                                      see tools/ff_sound_synth.h), ADPCM-encoded
+//   soundaliaslist <name> <loaded>[,<loaded>...] [<key> <value>]...
+//                                      an alias list of a variant for each earlier loaded sound
+//   snddriverglobals <name>            the sound data, filled by the sndbus, sndreverb, sndmastereffect,
+//                                      sndcurve and sndspeakermap lines after it (see
+//                                      tools/ff_sound_records.h)
 //   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
@@ -107,6 +117,8 @@
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_font_atlas.h"
+#include "tools/ff_sound_records.h"
+#include "tools/ff_sound_synth.h"
 #include "tools/ff_writer.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
@@ -194,13 +206,13 @@ struct BuiltBone
 std::deque<BuiltModel> g_models;
 // The geometry stream files the zone's models and worlds make, written beside the zone: a model's file
 // goes into the folder of the zone's world, known only once the world is built.
-struct StreamFile
+struct ZoneStreamFile
 {
     std::string folder; // empty: the world's
     std::string name;   // with its extension
     std::vector<uint8_t> bytes;
 };
-std::vector<StreamFile> g_streamFiles;
+std::vector<ZoneStreamFile> g_streamFiles;
 std::deque<XAnimEncoded> g_anims;
 std::deque<XAnimNotifyInfo> g_notify;
 
@@ -318,6 +330,8 @@ const char* Keep(const std::string& s)
 }
 
 std::deque<PB_Graph> g_graphs;
+std::deque<SynthLoadedSound> g_loadedSounds;
+SoundRecordStore g_soundRecords;
 std::deque<WeaponDef> g_weapons;
 std::deque<std::vector<float>> g_knots; // two floats a knot
 
@@ -391,6 +405,19 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
                 return true;
             }
         *error = "no model '" + value + "' built before the weapon";
+        return false;
+    }
+    // A sound field names an alias list built earlier in the zone, which it refers to.
+    if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_SOUND)
+    {
+        for (snd_alias_list_t& list : g_soundRecords.lists)
+            if (value == list.aliasName)
+            {
+                snd_alias_list_t* p = &list;
+                std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &p, sizeof(p));
+                return true;
+            }
+        *error = "no alias list '" + value + "' built before the weapon";
         return false;
     }
     if (f && f->kind == DBF_STRING && (f->count == 1 || index >= 0))
@@ -1167,6 +1194,47 @@ int main(int argc, char** argv)
             }
             zone.assets.push_back({ASSET_TYPE_WEAPON, {.weapon = def}});
         }
+        else if (type == "loadedsound" || type == "soundaliaslist" || type == "snddriverglobals" ||
+                 type == "sndbus" || type == "sndreverb" || type == "sndmastereffect" || type == "sndcurve" ||
+                 type == "sndspeakermap")
+        {
+            std::vector<std::string> rest;
+            for (std::string w; words >> w;)
+                rest.push_back(w);
+            std::string error;
+            bool ok = true;
+            if (type == "loadedsound")
+            {
+                SynthDescription description;
+                ok = Synth_Parse(rest, &description, &error);
+                if (ok)
+                {
+                    g_loadedSounds.emplace_back();
+                    Synth_BuildLoadedSound(name, description, &g_loadedSounds.back());
+                    zone.assets.push_back(
+                        {ASSET_TYPE_LOADED_SOUND, {.loadSnd = &g_loadedSounds.back().record}});
+                }
+            }
+            else if (type == "soundaliaslist")
+            {
+                snd_alias_list_t* list = nullptr;
+                ok = SndRec_AliasList(&g_soundRecords, name, rest, g_loadedSounds, &list, &error);
+                if (ok)
+                    zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = list}});
+            }
+            else if (type == "snddriverglobals")
+            {
+                SndDriverGlobals* globals = SndRec_DriverGlobals(&g_soundRecords, name);
+                zone.assets.push_back({ASSET_TYPE_SNDDRIVER_GLOBALS, {.sndDriverGlobals = globals}});
+            }
+            else
+                ok = SndRec_DriverGlobalsLine(&g_soundRecords, type, name, rest, &error);
+            if (!ok)
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
+                return 1;
+            }
+        }
         else if (type == "pathdata")
         {
             std::string file;
@@ -1528,7 +1596,7 @@ int main(int argc, char** argv)
         return 0;
     const std::string outPath = argv[2];
     const std::string outFolder = outPath.substr(0, outPath.find_last_of('/') + 1);
-    for (const StreamFile& file : g_streamFiles)
+    for (const ZoneStreamFile& file : g_streamFiles)
     {
         const std::string folder = outFolder + (file.folder.empty() ? g_streamFolder : file.folder);
         std::error_code ec;
