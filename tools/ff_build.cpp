@@ -105,8 +105,9 @@
 //   loadedsound <name> <description>   a loaded sound synthesised from a description (the sample rate,
 //                                      the length in ms, then tones, chirps and noise and their shapes:
 //                                      see tools/ff_sound_synth.h), ADPCM-encoded
-//   soundaliaslist <name> <loaded>[,<loaded>...] [<key> <value>]...
-//                                      an alias list of a variant for each earlier loaded sound
+//   soundaliaslist <name> [<loaded>[,<loaded>...] [<key> <value>]...]
+//                                      an alias list of a variant for each earlier loaded sound named
+//                                      (of none without one)
 //   snddriverglobals <name>            the sound data, filled by the sndbus, sndreverb, sndmastereffect,
 //                                      sndcurve and sndspeakermap lines after it (see
 //                                      tools/ff_sound_records.h)

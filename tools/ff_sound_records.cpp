@@ -396,10 +396,12 @@ bool SndRec_SpeakerMap(SoundRecordStore* store, SndDriverGlobals* g, const std::
 bool SndRec_AliasList(SoundRecordStore* store, const std::string& name, const std::vector<std::string>& words,
                       const std::deque<SynthLoadedSound>& sounds, snd_alias_list_t** out, std::string* error)
 {
+    // A list of no variants is what a default list is: found, and playing nothing.
     if (words.empty())
     {
-        *error = "an alias list names its loaded sounds";
-        return false;
+        store->lists.push_back({SndRec_Keep(store, name), nullptr, 0});
+        *out = &store->lists.back();
+        return true;
     }
     snd_alias_t shared{};
     shared.aliasName = SndRec_Keep(store, name);

@@ -1,8 +1,9 @@
 // The builder's sound alias lists and sound data, written from zone lines of key-value pairs until the
 // sound tables' reader writes them from the sound data's tables.
 //
-//   soundaliaslist <name> <loaded>[,<loaded>...] [<key> <value>]...
-//     one variant for each loaded sound of the zone named (in that order), all with the same fields:
+//   soundaliaslist <name> [<loaded>[,<loaded>...] [<key> <value>]...]
+//     one variant for each loaded sound of the zone named (in that order), all with the same fields
+//     (none without a loaded sound):
 //     vol_min, vol_max, pitch_min, pitch_max, dist_min, dist_max, dist_reverb_max, probability,
 //     reverb_send, slave_percentage, min_priority, max_priority, limit_count, limit_type (0 none,
 //     1 oldest, 2 reject), entity_limit_count, entity_limit_type, randomize_type, startdelay (ms),

@@ -205,7 +205,6 @@ struct BadSoundLine
 };
 
 const BadSoundLine s_badSoundLines[] = {
-    {"soundaliaslist", "a", "", "an alias list names its loaded sounds"},
     {"soundaliaslist", "a", "beep,boop", "no loaded sound 'boop' built before the alias list"},
     {"soundaliaslist", "a", "beep vol_max 1.5", "vol_max takes a number 0 to 1, not '1.5'"},
     {"soundaliaslist", "a", "beep limit_type 3", "limit_type takes a whole number 0 to 2, not '3'"},
@@ -397,5 +396,16 @@ TEST_F(SampleDiscSoundsTest, TheStartUpZoneHoldsTheSoundData)
     EXPECT_STREQ(g->speakerMaps[0].name, "default");
     EXPECT_EQ(g->speakerMaps[0].channelMaps[1].input_channel_count, 2);
     EXPECT_EQ(g->speakerMaps[0].channelMaps[1].volumes[3], 1.0f);
+}
+
+// A level's script may ask for a sound no zone holds; the start-up zone's default answers it with a list
+// that plays nothing, where there was an error ending the level.
+TEST_F(SampleDiscSoundsTest, ASoundNoZoneHoldsIsTheDefaultOfNoVariant)
+{
+    Load("code_post_gfx");
+    const snd_alias_list_t* missing = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "sample_pit_hum", true, 0).sound;
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_SOUND, "sample_pit_hum"));
+    EXPECT_EQ(missing->count, 0);
 }
 } // namespace
