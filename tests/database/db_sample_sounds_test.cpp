@@ -252,6 +252,102 @@ TEST_P(BadSoundLineTest, IsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(SoundRecords, BadSoundLineTest, testing::ValuesIn(s_badSoundLines));
 
+// Each key lands in its own field, read back the way the channels read it (fixed-point fields through
+// their divisors, the flag fields through their bits).
+struct AliasKey
+{
+    const char* words;
+    float (*read)(const snd_alias_t& a);
+    float value;
+};
+
+const AliasKey s_aliasKeys[] = {
+    {"vol_min 0.5", [](const snd_alias_t& a) { return a.volMin.get(); }, 0.5f},
+    {"vol_max 0.75", [](const snd_alias_t& a) { return a.volMax.get(); }, 0.75f},
+    {"pitch_min 0.5", [](const snd_alias_t& a) { return a.pitchMin.get(); }, 0.5f},
+    {"pitch_max 2", [](const snd_alias_t& a) { return a.pitchMax.get(); }, 2.0f},
+    {"dist_min 120", [](const snd_alias_t& a) { return a.distMin; }, 120.0f},
+    {"dist_max 4000", [](const snd_alias_t& a) { return a.distMax; }, 4000.0f},
+    {"dist_reverb_max 6000", [](const snd_alias_t& a) { return a.distReverbMax; }, 6000.0f},
+    {"probability 0.25", [](const snd_alias_t& a) { return a.probability.get(); }, 0.25f},
+    {"reverb_send 0.5", [](const snd_alias_t& a) { return a.reverbSend.get(); }, 0.5f},
+    {"slave_percentage 1", [](const snd_alias_t& a) { return a.slavePercentage.get(); }, 1.0f},
+    {"min_priority 64", [](const snd_alias_t& a) { return a.minPriority.get(); }, 64.0f},
+    {"max_priority 127", [](const snd_alias_t& a) { return a.maxPriority.get(); }, 127.0f},
+    {"limit_count 4", [](const snd_alias_t& a) { return (float)a.limitCount; }, 4.0f},
+    {"limit_type 2", [](const snd_alias_t& a) { return (float)a.limitType; }, 2.0f},
+    {"entity_limit_count 3", [](const snd_alias_t& a) { return (float)a.entityLimitCount; }, 3.0f},
+    {"entity_limit_type 1", [](const snd_alias_t& a) { return (float)a.entityLimitType; }, 1.0f},
+    {"randomize_type 4", [](const snd_alias_t& a) { return (float)a.randomizeType; }, 4.0f},
+    {"startdelay 999", [](const snd_alias_t& a) { return (float)a.startDelay; }, 999.0f},
+    {"speakermap 31", [](const snd_alias_t& a) { return (float)a.speakerMap; }, 31.0f},
+    {"volume_falloff_curve 1", [](const snd_alias_t& a) { return (float)a.volumeFalloffCurve; }, 1.0f},
+    {"reverb_falloff_curve 2", [](const snd_alias_t& a) { return (float)a.reverbFalloffCurve; }, 2.0f},
+    {"volume_min_falloff_curve 3", [](const snd_alias_t& a) { return (float)a.volumeMinFalloffCurve; }, 3.0f},
+    {"reverb_min_falloff_curve 31", [](const snd_alias_t& a) { return (float)a.reverbMinFalloffCurve; },
+     31.0f},
+    {"loop 1", [](const snd_alias_t& a) { return (float)(a.flags & 1); }, 1.0f},
+    {"3d 1", [](const snd_alias_t& a) { return (float)((a.flags >> 6) & 1); }, 1.0f},
+    {"priority 100", [](const snd_alias_t& a) { return (float)((a.flags >> 15) & 127); }, 100.0f},
+    {"bus 63", [](const snd_alias_t& a) { return (float)((a.flags >> 22) & 63); }, 63.0f},
+    // The load type stays a loaded sample whatever the bus beside it.
+    {"bus 63", [](const snd_alias_t& a) { return (float)((a.flags >> 13) & 3); }, (float)SAT_LOADED},
+};
+
+class AliasKeyTest : public testing::TestWithParam<AliasKey>
+{
+};
+
+TEST_P(AliasKeyTest, SetsItsField)
+{
+    SoundRecordStore store;
+    std::deque<SynthLoadedSound> sounds(1);
+    Synth_BuildLoadedSound("beep", Parsed("8000 10 tone 400 0.5"), &sounds.back());
+    snd_alias_list_t* list = nullptr;
+    std::string error;
+    ASSERT_TRUE(SndRec_AliasList(
+        &store, "beep_list", Words((std::string("beep ") + GetParam().words).c_str()), sounds, &list, &error))
+        << error;
+    ASSERT_EQ(list->count, 1);
+    EXPECT_EQ(GetParam().read(list->head[0]), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundRecords, AliasKeyTest, testing::ValuesIn(s_aliasKeys));
+
+TEST(SoundRecords, AListsVariantsShareItsFieldsAndNameTheirOwnSounds)
+{
+    SoundRecordStore store;
+    std::deque<SynthLoadedSound> sounds(2);
+    Synth_BuildLoadedSound("a", Parsed("8000 10 tone 400 0.5"), &sounds[0]);
+    Synth_BuildLoadedSound("b", Parsed("8000 10 tone 500 0.5"), &sounds[1]);
+    snd_alias_list_t* list = nullptr;
+    std::string error;
+    ASSERT_TRUE(SndRec_AliasList(&store, "Shot",
+                                 Words("b,a secondary tail chain next subtitle BANG dist_max 9"), sounds,
+                                 &list, &error))
+        << error;
+    ASSERT_EQ(list->count, 2);
+    EXPECT_STREQ(list->aliasName, "Shot");
+    for (int i = 0; i < 2; ++i)
+    {
+        const snd_alias_t& a = list->head[i];
+        EXPECT_STREQ(a.aliasName, "Shot");
+        EXPECT_EQ((uint32_t)a.aliasNameHash, DB_HashName("shot"));
+        EXPECT_STREQ(a.secondaryAliasName, "tail");
+        EXPECT_STREQ(a.chainAliasName, "next");
+        EXPECT_STREQ(a.subtitle, "BANG");
+        EXPECT_EQ(a.distMax, 9.0f);
+        EXPECT_EQ(a.volMax.get(), 1.0f);
+        EXPECT_EQ(a.pitchMin.get(), 1.0f);
+        EXPECT_EQ(a.probability.get(), 1.0f);
+        ASSERT_NE(a.soundFile, nullptr);
+        EXPECT_EQ(a.soundFile->type, SAT_LOADED);
+        EXPECT_EQ(a.soundFile->exists, 1);
+    }
+    EXPECT_EQ(list->head[0].soundFile->u.loadSnd, &sounds[1].record);
+    EXPECT_EQ(list->head[1].soundFile->u.loadSnd, &sounds[0].record);
+}
+
 TEST(SoundRecords, ALineOfSoundDataNeedsItsRecordFirst)
 {
     SoundRecordStore store;
