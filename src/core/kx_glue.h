@@ -20,7 +20,7 @@ enum CriticalSection
     CRITSECT_PHYSICS = 18,        // creating physics objects and reading their state
     CRITSECT_PHYSICS_UPDATE = 19, // the physics step; taken outside CRITSECT_PHYSICS
     CRITSECT_SOUND_PHYSICS = 22,  // the queue of physics impact sounds
-    CRITSECT_CINEMATIC = 23,      // the movie requests and the host step
+    CRITSECT_CINEMATIC = 23,                       // the movie requests and the host step
     CRITSECT_CINEMATIC_TARGET_CHANGE_COMMAND = 24, // the request the movie thread takes
     CRITSECT_VIRTUAL_PAGES = 25,
     CRITSECT_IK_ALLOC = 26, // binding the IK state
@@ -32,8 +32,8 @@ enum CriticalSection
 };
 
 // Sections 1 (printing), 3 (errors), 13 (key bindings), 18 (physics) and 23 and 24 (movies) are recursive
-// locks of the operating system: a thread that waits for one gives up the processor. The others are empty:
-// the processor runs one engine thread at a time and switches only at waits.
+// locks of the operating system: a thread that waits for one gives up the processor. The others are empty: the
+// processor runs one engine thread at a time and switches only at waits.
 void Sys_EnterCriticalSection(CriticalSection critSect);
 void Sys_LeaveCriticalSection(CriticalSection critSect);
 
