@@ -440,4 +440,29 @@ TEST_F(SoundTablesTest, FfBuildRefusesASpoiltTable)
               std::string::npos)
         << ReadFileText(err);
 }
+
+// The sample disc's driver globals, built by ff_build from the disc's tables, load as a zone the sound
+// system can start from.
+TEST_F(SoundTablesTest, FfBuildMakesTheSampleDiscsDriverGlobals)
+{
+    const std::string dir = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sound/";
+    for (const char* table : {"buses", "reverbs", "master_effects", "curves", "speaker_maps"})
+        Disc().WriteDiscFile(std::string("src/sound/") + table + ".csv", ReadFileText(dir + table + ".csv"));
+    Disc().WriteDiscFile("src/zones/sound.zone",
+                         std::string("snddriverglobals singleton ../sound/buses.csv ../sound/reverbs.csv "
+                                     "../sound/master_effects.csv ../sound/curves.csv ../sound/speaker_maps.csv\n"));
+    const std::string out = Disc().DiscPath("sound.ff");
+    const std::string command =
+        std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/zones/sound.zone") + " " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string bytes = ReadFileText(out);
+    FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "sound");
+    const SndDriverGlobals* g = DB_FindXAssetHeader(ASSET_TYPE_SNDDRIVER_GLOBALS, "singleton", false, 0).sndDriverGlobals;
+    ASSERT_NE(g, nullptr);
+    EXPECT_STREQ(g->buses[0].name, "default");
+    EXPECT_STREQ(g->reverbPatches[1].name, "UNDERWATER");
+    EXPECT_STREQ(g->curves[0].name, "default");
+    EXPECT_STREQ(g->speakerMaps[0].name, "default");
+    EXPECT_EQ(g->speakerMaps[0].channelMaps[1].input_channel_count, 2);
+}
 } // namespace
