@@ -5,7 +5,11 @@
 #include "tools/ff_sound_tables.h"
 #include "tools/ff_writer.h"
 
+#include "core/pmem.h"
 #include "database/database.h"
+#include "database/db_fields.h"
+#include "database/db_gfx.h"
+#include "database/db_local.h"
 #include "sound/snd_data.h"
 #include "sound/snd_data_tables.h"
 #include "sound/snd_play.h"
@@ -464,5 +468,62 @@ TEST_F(SoundTablesTest, FfBuildMakesTheSampleDiscsDriverGlobals)
     EXPECT_STREQ(g->curves[0].name, "default");
     EXPECT_STREQ(g->speakerMaps[0].name, "default");
     EXPECT_EQ(g->speakerMaps[0].channelMaps[1].input_channel_count, 2);
+}
+
+// A record that references alias lists by name, as the database's field tables may say of a field.
+struct NamedSoundRefs
+{
+    snd_alias_list_t* named;
+    snd_alias_list_t* none;
+    snd_alias_list_t* again;
+};
+const DBField s_namedSoundRefFields[] = {
+    {"named", DBF_STRING, 0, offsetof(NamedSoundRefs, named), 1, nullptr, DBF_SOUND_ALIAS_NAME, -1, {}, 0},
+    {"none", DBF_STRING, 4, offsetof(NamedSoundRefs, none), 1, nullptr, DBF_SOUND_ALIAS_NAME, -1, {}, 0},
+    {"again", DBF_STRING, 8, offsetof(NamedSoundRefs, again), 1, nullptr, DBF_SOUND_ALIAS_NAME, -1, {}, 0},
+};
+DBStoredType s_namedSoundRefs = {"NamedSoundRefs", 12, 4, sizeof(NamedSoundRefs), alignof(NamedSoundRefs),
+                                 s_namedSoundRefFields, 3, -1, DBT_WALK, nullptr, nullptr, nullptr};
+
+// A list of one zone, named by a record read straight from a stream of another: the record stores the
+// list's name, and loads as the list the database holds by that name.
+TEST_F(SoundTablesTest, AnAliasListStoredByNameLoadsAsTheListOfThatName)
+{
+    std::string error;
+    ASSERT_TRUE(ReadAliases("aliasName,file\ncarbine_fire,weapons/carbine_fire_plr\n", &error)) << error;
+    FFZone zone;
+    zone.assets.push_back({ASSET_TYPE_LOADED_SOUND, {.loadSnd = &loaded_}});
+    zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = &aliases_.lists[0]}});
+    FF_LoadZoneBytes(FF_WrapFile(FF_WriteInflated(zone)), "sounds");
+    snd_alias_list_t* held = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "carbine_fire", false, 0).sound;
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held, &aliases_.lists[0]);
+
+    NamedSoundRefs refs = {&aliases_.lists[0], nullptr, &aliases_.lists[0]};
+    const std::vector<uint8_t> content = FF_WriteRecords(&s_namedSoundRefs, &refs, 1, XFILE_BLOCK_VIRTUAL);
+    // The record's three codes (the name inline, none, the name inline), then the names themselves.
+    const uint8_t* codes = content.data() + DB_XFILE_BYTES;
+    EXPECT_EQ(std::vector<uint8_t>(codes, codes + 12),
+              std::vector<uint8_t>({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(std::string((const char*)codes + 12), "carbine_fire");
+    EXPECT_EQ(std::string((const char*)codes + 25), "carbine_fire");
+
+    const std::vector<uint8_t> file = FF_WrapFile(content);
+    PMem_BeginAlloc("FileBuf", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
+    uint8_t* ring =
+        (uint8_t*)PMem_AllocNamed(DB_RING_SIZE, 32, PHYS_MEM2, PHYS_ALLOC_HIGH, "g_fileBuf", TRACK_FASTFILE);
+    PMem_BeginAlloc("zone", PHYS_ALLOC_LOW, TRACK_FASTFILE);
+    DBFile* f = DB_OpenMemoryFile(file.data(), (int64_t)file.size());
+    XBlock blocks[DB_BLOCK_COUNT] = {};
+    DB_LoadXFile("", f, "refs", blocks, nullptr, ring, 0);
+    DB_LoadXFileHeaderForTest();
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    NamedSoundRefs* loaded = (NamedSoundRefs*)DB_LoadPiece(&s_namedSoundRefs, 1);
+    DB_WalkStoredRecord((uint8_t*)loaded, &s_namedSoundRefs);
+    EXPECT_EQ(loaded->named, held);
+    EXPECT_EQ(loaded->none, nullptr);
+    EXPECT_EQ(loaded->again, held);
+    DB_CancelLoadXFile();
+    DB_CloseFile(f);
 }
 } // namespace
