@@ -25,8 +25,8 @@ void Check(bool ok)
 void CheckRefusal(const std::string& error)
 {
     Check(!error.empty());
-    static const char* const files[] = {"aliases.csv", "buses.csv", "reverbs.csv", "master_effects.csv",
-                                        "curves.csv", "speaker_maps.csv"};
+    static const char* const files[] = {"aliases.csv",        "buses.csv",  "reverbs.csv",
+                                        "master_effects.csv", "curves.csv", "speaker_maps.csv"};
     bool named = false;
     for (const char* file : files)
         named |= error.rfind(std::string(file) + ": row ", 0) == 0;
@@ -47,11 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             tables[table].text += (char)data[i];
     }
     // The zone's loaded sounds the aliases may name.
-    static LoadedSound sounds[] = {
-        {"weapons/carbine_fire_plr", {}},   {"weapons/carbine_fire_npc_1", {}}, {"weapons/carbine_fire_npc_2", {}},
-        {"weapons/carbine_fire_npc_3", {}}, {"weapons/carbine_lastshot", {}},   {"weapons/pistol_fire", {}},
-        {"weapons/grenade_explode", {}},    {"world/door_open", {}},            {"foley/step_1", {}},
-        {"foley/step_2", {}},               {"ui/click", {}},                   {"ambient/yard_hum", {}}};
+    static LoadedSound sounds[] = {{"weapons/carbine_fire_plr", {}},
+                                   {"weapons/carbine_fire_npc_1", {}},
+                                   {"weapons/carbine_fire_npc_2", {}},
+                                   {"weapons/carbine_fire_npc_3", {}},
+                                   {"weapons/carbine_lastshot", {}},
+                                   {"weapons/pistol_fire", {}},
+                                   {"weapons/grenade_explode", {}},
+                                   {"world/door_open", {}},
+                                   {"foley/step_1", {}},
+                                   {"foley/step_2", {}},
+                                   {"ui/click", {}},
+                                   {"ambient/yard_hum", {}}};
     auto find = [](const std::string& name) -> LoadedSound*
     {
         for (LoadedSound& s : sounds)
@@ -84,11 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto globals = std::make_unique<SndDriverGlobals>();
     error.clear();
-    if (FF_ReadSoundDriverGlobals({tables[1], tables[2], tables[3], tables[4], tables[5]}, globals.get(), &error))
+    if (FF_ReadSoundDriverGlobals({tables[1], tables[2], tables[3], tables[4], tables[5]}, globals.get(),
+                                  &error))
     {
         for (const snd_curve_t& c : globals->curves)
         {
-            Check(c.pointCount >= 1 && c.pointCount <= SND_MAX_CURVE_POINTS && c.name[SND_NAME_CHARS - 1] == 0);
+            Check(c.pointCount >= 1 && c.pointCount <= SND_MAX_CURVE_POINTS &&
+                  c.name[SND_NAME_CHARS - 1] == 0);
             for (int p = 1; p < c.pointCount; ++p)
                 Check(c.points[p][0] >= c.points[p - 1][0]);
         }

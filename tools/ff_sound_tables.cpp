@@ -25,9 +25,9 @@ enum Store : uint8_t
     STORE_TEXT,  // a string pointer
     STORE_F32,
     STORE_I32,
-    STORE_U8,  // unsigned 8-bit, the value times scale rounded
-    STORE_U16, // unsigned 16-bit, likewise
-    STORE_S16, // signed 16-bit, likewise
+    STORE_U8,   // unsigned 8-bit, the value times scale rounded
+    STORE_U16,  // unsigned 16-bit, likewise
+    STORE_S16,  // signed 16-bit, likewise
     STORE_BITS, // an integer or enumeration in flags, width bits from shift
     STORE_FILE, // the alias's loaded sound
     STORE_BUS,  // a bus name, as the bus index in flags
@@ -77,7 +77,10 @@ struct AliasStore
     Store store;
     double scale;
 };
-#define AS(field, store, scale) {(unsigned int)offsetof(snd_alias_t, field), store, scale}
+#define AS(field, store, scale)                                                                              \
+    {                                                                                                        \
+        (unsigned int)offsetof(snd_alias_t, field), store, scale                                             \
+    }
 const AliasStore ALIAS_STORES[] = {
     AS(volMin, STORE_U16, 32768),
     AS(volMax, STORE_U16, 32768),
@@ -127,17 +130,18 @@ std::vector<Column> AliasColumns()
                 c.store = s.store;
                 c.scale = s.scale;
             }
-        const bool unit = e.offset == offsetof(snd_alias_t, volMin) || e.offset == offsetof(snd_alias_t, volMax) ||
-                          e.offset == offsetof(snd_alias_t, pitchMin) ||
-                          e.offset == offsetof(snd_alias_t, pitchMax) ||
-                          e.offset == offsetof(snd_alias_t, probability);
+        const bool unit =
+            e.offset == offsetof(snd_alias_t, volMin) || e.offset == offsetof(snd_alias_t, volMax) ||
+            e.offset == offsetof(snd_alias_t, pitchMin) || e.offset == offsetof(snd_alias_t, pitchMax) ||
+            e.offset == offsetof(snd_alias_t, probability);
         if (unit)
             c.fallback = 1.0f;
         columns.push_back(c);
     }
     const unsigned int flags = offsetof(snd_alias_t, flags);
-    auto text = [&](const char* name, unsigned int offset, Store store)
-    { columns.push_back({Own(name, offset, SND_CSV_STRING, 0, 0), store, 1.0, 0, 0, 0.0f}); };
+    auto text = [&](const char* name, unsigned int offset, Store store) {
+        columns.push_back({Own(name, offset, SND_CSV_STRING, 0, 0), store, 1.0, 0, 0, 0.0f});
+    };
     text("file", offsetof(snd_alias_t, soundFile), STORE_FILE);
     columns.back().entry.required = true;
     text("subtitle", offsetof(snd_alias_t, subtitle), STORE_TEXT);
@@ -148,15 +152,20 @@ std::vector<Column> AliasColumns()
     {
         const char* name;
         int bit;
-    } bits[] = {{"looping", 0},   {"master", 1},       {"random_start", 5}, {"spatialized", 6},
-                {"real_delay", 7}, {"distance_lowpass", 8}, {"mature_only", 9}, {"clean_only", 10},
-                {"doppler", 11},  {"big", 12}};
+    } bits[] = {{"looping", 0},     {"master", 1},      {"random_start", 5},
+                {"spatialized", 6}, {"real_delay", 7},  {"distance_lowpass", 8},
+                {"mature_only", 9}, {"clean_only", 10}, {"doppler", 11},
+                {"big", 12}};
     for (const auto& b : bits)
         columns.push_back({Own(b.name, flags, SND_CSV_ENUM, 0, 0, YES_NO), STORE_BITS, 1.0, b.bit, 1, 0.0f});
-    columns.push_back({Own("priority", flags, SND_CSV_INT, 0, 127), STORE_BITS, 1.0, FLAG_PRIORITY_SHIFT, 7, 0.0f});
-    columns.push_back({Own("move_type", flags, SND_CSV_INT, 0, 7), STORE_BITS, 1.0, FLAG_MOVE_SHIFT, 3, 0.0f});
-    auto fixed = [&](const char* name, unsigned int offset, float minimum, float maximum, Store store, double scale)
-    { columns.push_back({Own(name, offset, SND_CSV_FLOAT, minimum, maximum), store, scale, 0, 0, 0.0f}); };
+    columns.push_back(
+        {Own("priority", flags, SND_CSV_INT, 0, 127), STORE_BITS, 1.0, FLAG_PRIORITY_SHIFT, 7, 0.0f});
+    columns.push_back(
+        {Own("move_type", flags, SND_CSV_INT, 0, 7), STORE_BITS, 1.0, FLAG_MOVE_SHIFT, 3, 0.0f});
+    auto fixed = [&](const char* name, unsigned int offset, float minimum, float maximum, Store store,
+                     double scale) {
+        columns.push_back({Own(name, offset, SND_CSV_FLOAT, minimum, maximum), store, scale, 0, 0, 0.0f});
+    };
     fixed("cyl_inner_radius", offsetof(snd_alias_t, cylInnerRadius), 0, 8191, STORE_S16, 4);
     fixed("cyl_outer_radius", offsetof(snd_alias_t, cylOuterRadius), 0, 8191, STORE_S16, 4);
     fixed("cyl_outer_level", offsetof(snd_alias_t, cylOuterLevel), 0, 1, STORE_U16, 32768);
@@ -261,12 +270,12 @@ class Table
     }
     bool FailAt(int row, size_t column, const std::string& message)
     {
-        const std::string name = column < m_columns.size()      ? m_columns[column]->entry.name
-                                 : m_rows.empty()                ? std::string()
+        const std::string name = column < m_columns.size()         ? m_columns[column]->entry.name
+                                 : m_rows.empty()                  ? std::string()
                                  : column < m_rows[0].cells.size() ? m_rows[0].cells[column]
                                                                    : std::string();
-        *m_error = m_table.path + ": row " + std::to_string(row) + ", column " + std::to_string(column + 1) + " (" +
-                   Quote(name) + "): " + message;
+        *m_error = m_table.path + ": row " + std::to_string(row) + ", column " + std::to_string(column + 1) +
+                   " (" + Quote(name) + "): " + message;
         return false;
     }
     bool FailIn(size_t row, const char* name, const std::string& message)
@@ -305,7 +314,8 @@ class Table
                 for (;;)
                 {
                     if (at >= line.size())
-                        return Fail(number, "cell " + std::to_string(cells->size() + 1) + " has no closing quote");
+                        return Fail(number,
+                                    "cell " + std::to_string(cells->size() + 1) + " has no closing quote");
                     if (line[at] == '"')
                     {
                         if (at + 1 < line.size() && line[at + 1] == '"')
@@ -322,7 +332,8 @@ class Table
                 while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
                     ++at;
                 if (at < line.size() && line[at] != ',')
-                    return Fail(number, "cell " + std::to_string(cells->size() + 1) + " has text after its closing quote");
+                    return Fail(number, "cell " + std::to_string(cells->size() + 1) +
+                                            " has text after its closing quote");
             }
             else
             {
@@ -517,7 +528,8 @@ bool StoreCell(uint8_t* record, const Column& c, const std::string& cell, const 
     else if (!cell.empty())
     {
         if (!ParseNumber(cell, e.type == SND_CSV_INT, &value))
-            return fail(Quote(cell) + (e.type == SND_CSV_INT ? " is not a whole number" : " is not a number"));
+            return fail(Quote(cell) +
+                        (e.type == SND_CSV_INT ? " is not a whole number" : " is not a number"));
         // The ends are floats: a decimal end like 0.1 is in range as written.
         if ((float)value < e.minimum || (float)value > e.maximum)
             return fail(Number(value) + " is outside " + Number(e.minimum) + " .. " + Number(e.maximum));
@@ -703,7 +715,8 @@ bool ReadSpeakerMaps(const FFSoundTable& source, snd_speaker_map_set* sets, std:
         std::vector<std::string> words;
         SplitNumbers(table.Cell(row, "volumes"), &words);
         if ((int)words.size() != inputs * outputs)
-            return table.FailIn(row, "volumes", "the map needs " + std::to_string(inputs * outputs) + " volumes");
+            return table.FailIn(row, "volumes",
+                                "the map needs " + std::to_string(inputs * outputs) + " volumes");
         snd_speaker_map& map = sets[set].channelMaps[mapCounts[set]++];
         map.input_channel_count = inputs;
         map.output_channel_count = outputs;
@@ -793,8 +806,9 @@ bool FF_ReadSoundDriverGlobals(const FFSoundDriverTables& tables, SndDriverGloba
     for (snd_master_effect_t& effect : out->masterEffects)
         effect = snd_master_effect_t{};
     if (!ReadRecords(tables.masterEffects, SND_MASTER_EFFECTS_FIELDS, SND_MASTER_EFFECTS_FIELD_COUNT,
-                     out->masterEffects, sizeof(snd_master_effect_t), SND_MAX_MASTER_EFFECTS, "master effects",
-                     &count, error))
+                     out->masterEffects, sizeof(snd_master_effect_t), SND_MAX_MASTER_EFFECTS,
+                     "master effects", &count, error))
         return false;
-    return ReadCurves(tables.curves, out->curves, error) && ReadSpeakerMaps(tables.speakerMaps, out->speakerMaps, error);
+    return ReadCurves(tables.curves, out->curves, error) &&
+           ReadSpeakerMaps(tables.speakerMaps, out->speakerMaps, error);
 }

@@ -28,10 +28,11 @@
 
 namespace
 {
-const char* const BUSES = "name,volumeMod,restricted,pausable,maxVoices,voiceLimitType,stopOnDeath,isMusic,category\n"
-                          "default,1,unrestricted,pause,16,oldest,no,no,sfx\n"
-                          "weapons,0.5,restricted,nopause,24,softest,yes,no,sfx\n"
-                          "voice,0.25,restricted,pause,4,reject,yes,yes,voice\n";
+const char* const BUSES =
+    "name,volumeMod,restricted,pausable,maxVoices,voiceLimitType,stopOnDeath,isMusic,category\n"
+    "default,1,unrestricted,pause,16,oldest,no,no,sfx\n"
+    "weapons,0.5,restricted,nopause,24,softest,yes,no,sfx\n"
+    "voice,0.25,restricted,pause,4,reject,yes,yes,voice\n";
 const char* const REVERBS = "name,room,decayTime,HFReference\n"
                             "default,-1000,1.5,5000\n"
                             "UNDERWATER,-1000,0.5,\n";
@@ -70,7 +71,8 @@ class SoundTablesTest : public DatabaseTest
     // The alias table read, or the reader's message.
     bool ReadAliases(const std::string& aliases, std::string* error)
     {
-        return FF_ReadSoundAliases({"aliases.csv", aliases}, {"buses.csv", BUSES}, Finder(), &aliases_, error);
+        return FF_ReadSoundAliases({"aliases.csv", aliases}, {"buses.csv", BUSES}, Finder(), &aliases_,
+                                   error);
     }
 
     alignas(32) uint8_t adpcm_[64] = {};
@@ -84,7 +86,8 @@ TEST_F(SoundTablesTest, AliasAndDriverTablesLoadBackAsWritten)
         "aliasName,file,bus,vol_min,vol_max,pitch_min,pitch_max,dist_min,dist_max,probability,"
         "min_priority_threshold,occlusion_wetdry,speakermap,volume_falloff_curve,limit_type,randomize_type,"
         "startdelay,move_time,looping,spatialized,priority,subtitle,secondary,team_pitch_mod\n"
-        "carbine_fire,weapons/carbine_fire_plr,voice,0.5,0.75,0.5,2,120,4000,0.25,1.25,-0.5,31,1,2,4,30,5,yes,"
+        "carbine_fire,weapons/"
+        "carbine_fire_plr,voice,0.5,0.75,0.5,2,120,4000,0.25,1.25,-0.5,31,1,2,4,30,5,yes,"
         "yes,90,\"BANG, \"\"loud\"\"\",carbine_tail,-1\n"
         "carbine_fire,weapons/carbine_fire_plr,,,,,,,,,,,,,,,,,,,,,,\n"
         "click, weapons/carbine_fire_plr ,weapons,0.1,0.1,1,1,0,0,1,2000,0,0,0,0,0,0,0,no,no,127,,,0\n";
@@ -156,7 +159,8 @@ TEST_F(SoundTablesTest, AliasAndDriverTablesLoadBackAsWritten)
     EXPECT_EQ(click->head[0].minPriorityThreshold.get(), 2000.0f);
     EXPECT_EQ(click->head[0].flags, 1 << 13 | 127 << 15 | 1 << 22);
 
-    const SndDriverGlobals* g = DB_FindXAssetHeader(ASSET_TYPE_SNDDRIVER_GLOBALS, "singleton", false, 0).sndDriverGlobals;
+    const SndDriverGlobals* g =
+        DB_FindXAssetHeader(ASSET_TYPE_SNDDRIVER_GLOBALS, "singleton", false, 0).sndDriverGlobals;
     ASSERT_NE(g, nullptr);
     EXPECT_STREQ(g->buses[1].name, "weapons");
     EXPECT_EQ(g->buses[1].volumeMod, 0.5f);
@@ -205,9 +209,15 @@ TEST(SoundTableSchema, EnumerationNamesGiveTheValuesTheirFieldsRead)
         const char* const* ids;
         int index;
         int value;
-    } cases[] = {{LIMIT_IDS, 0, SND_LIMIT_NONE}, {LIMIT_IDS, 1, SND_LIMIT_OLDEST}, {LIMIT_IDS, 2, SND_LIMIT_REJECT},
-                 {LIMIT_IDS, 3, SND_LIMIT_SOFTEST}, {LIMIT_IDS, 4, -1}, {CATEGORY_IDS, 2, SND_CATEGORY_VOICE},
-                 {YES_NO, 1, 1}, {YES_NO, 2, -1}, {PAUSE_IDS, -1, -1}};
+    } cases[] = {{LIMIT_IDS, 0, SND_LIMIT_NONE},
+                 {LIMIT_IDS, 1, SND_LIMIT_OLDEST},
+                 {LIMIT_IDS, 2, SND_LIMIT_REJECT},
+                 {LIMIT_IDS, 3, SND_LIMIT_SOFTEST},
+                 {LIMIT_IDS, 4, -1},
+                 {CATEGORY_IDS, 2, SND_CATEGORY_VOICE},
+                 {YES_NO, 1, 1},
+                 {YES_NO, 2, -1},
+                 {PAUSE_IDS, -1, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(SND_CsvEnumValue(c.ids, c.index), c.value) << c.ids[0] << " " << c.index;
 }
@@ -235,7 +245,8 @@ const char* const ALIAS_HEAD = "aliasName,file,vol_max,limit_type,volume_falloff
                                "ok,weapons/carbine_fire_plr,1,0,0,default\n";
 
 const SpoiltTableCase s_spoiltTables[] = {
-    {"VolumeAboveOne", SPOIL_ALIASES, "aliasName,file,vol_max\nok,weapons/carbine_fire_plr,1\nloud,weapons/carbine_fire_plr,1.5\n",
+    {"VolumeAboveOne", SPOIL_ALIASES,
+     "aliasName,file,vol_max\nok,weapons/carbine_fire_plr,1\nloud,weapons/carbine_fire_plr,1.5\n",
      "aliases.csv: row 3, column 3 (\"vol_max\"): 1.5 is outside 0 .. 1"},
     {"CurveIndex32", SPOIL_ALIASES, "aliasName,file,volume_falloff_curve\nc,weapons/carbine_fire_plr,32\n",
      "aliases.csv: row 2, column 3 (\"volume_falloff_curve\"): 32 is outside 0 .. 31"},
@@ -243,7 +254,8 @@ const SpoiltTableCase s_spoiltTables[] = {
      "aliases.csv: row 2, column 3 (\"speakermap\"): 32 is outside 0 .. 31"},
     {"LimitTypeSoftest", SPOIL_ALIASES, "aliasName,file,limit_type\nc,weapons/carbine_fire_plr,4\n",
      "aliases.csv: row 2, column 3 (\"limit_type\"): 4 is outside 0 .. 2"},
-    {"FractionInAnIntegerColumn", SPOIL_ALIASES, "aliasName,file,startdelay\nc,weapons/carbine_fire_plr,1.5\n",
+    {"FractionInAnIntegerColumn", SPOIL_ALIASES,
+     "aliasName,file,startdelay\nc,weapons/carbine_fire_plr,1.5\n",
      "aliases.csv: row 2, column 3 (\"startdelay\"): \"1.5\" is not a whole number"},
     {"WordInAFloatColumn", SPOIL_ALIASES, "aliasName,file,dist_max\nc,weapons/carbine_fire_plr,far\n",
      "aliases.csv: row 2, column 3 (\"dist_max\"): \"far\" is not a number"},
@@ -252,8 +264,10 @@ const SpoiltTableCase s_spoiltTables[] = {
     // The schema allows these; the field's stored form does not hold them.
     {"ThresholdBeyondItsStoredForm", SPOIL_ALIASES,
      "aliasName,file,max_priority_threshold\nc,weapons/carbine_fire_plr,500000\n",
-     "aliases.csv: row 2, column 3 (\"max_priority_threshold\"): 500000 does not fit the field's stored form"},
-    {"NegativePitchInAnUnsignedField", SPOIL_ALIASES, "aliasName,file,pitch_min\nc,weapons/carbine_fire_plr,-1\n",
+     "aliases.csv: row 2, column 3 (\"max_priority_threshold\"): 500000 does not fit the field's stored "
+     "form"},
+    {"NegativePitchInAnUnsignedField", SPOIL_ALIASES,
+     "aliasName,file,pitch_min\nc,weapons/carbine_fire_plr,-1\n",
      "aliases.csv: row 2, column 3 (\"pitch_min\"): -1 does not fit the field's stored form"},
     {"NoNameCell", SPOIL_ALIASES, "aliasName,file\n,weapons/carbine_fire_plr\n",
      "aliases.csv: row 2, column 1 (\"aliasName\"): a row must give it"},
@@ -275,7 +289,8 @@ const SpoiltTableCase s_spoiltTables[] = {
      "aliases.csv: row 2, column 3 (\"bus\"): \"music\" is not a bus of the buses table"},
     {"UnknownLoadedSound", SPOIL_ALIASES, "aliasName,file\nc,weapons/pistol_fire\n",
      "aliases.csv: row 2, column 2 (\"file\"): no loaded sound \"weapons/pistol_fire\" before the aliases"},
-    {"NoFileColumn", SPOIL_ALIASES, "aliasName,vol_min\nc,1\n", "aliases.csv: row 1: the table has no column \"file\""},
+    {"NoFileColumn", SPOIL_ALIASES, "aliasName,vol_min\nc,1\n",
+     "aliases.csv: row 1: the table has no column \"file\""},
     {"PriorityAbove127", SPOIL_ALIASES, "aliasName,file,priority\nc,weapons/carbine_fire_plr,128\n",
      "aliases.csv: row 2, column 3 (\"priority\"): 128 is outside 0 .. 127"},
     {"NoHeader", SPOIL_ALIASES, "\n  \n", "aliases.csv: row 1: the table has no header"},
@@ -287,15 +302,18 @@ const SpoiltTableCase s_spoiltTables[] = {
     {"TooManyVoices", SPOIL_BUSES, "name,maxVoices\ndefault,1025\n",
      "buses.csv: row 2, column 2 (\"maxVoices\"): 1025 is outside 0 .. 1024"},
     {"BusNameTooLong", SPOIL_BUSES, "name\nabcdefghijklmnopqrstuvwxyz0123456\n",
-     "buses.csv: row 2, column 1 (\"name\"): \"abcdefghijklmnopqrstuvwxyz0123456\" is longer than 31 characters"},
-    {"BusNamedTwice", SPOIL_BUSES, "name\nvoice\nVOICE\n", "buses.csv: row 3, column 1 (\"name\"): \"VOICE\" is named twice"},
+     "buses.csv: row 2, column 1 (\"name\"): \"abcdefghijklmnopqrstuvwxyz0123456\" is longer than 31 "
+     "characters"},
+    {"BusNamedTwice", SPOIL_BUSES, "name\nvoice\nVOICE\n",
+     "buses.csv: row 3, column 1 (\"name\"): \"VOICE\" is named twice"},
     {"DecayBelowItsRange", SPOIL_REVERBS, "name,decayTime\ndefault,0.05\n",
      "reverbs.csv: row 2, column 2 (\"decayTime\"): 0.05 is outside 0.1 .. 20"},
     {"MasterDecibelsAboveZero", SPOIL_MASTERS, "name,masterHPDB\ndefault,3\n",
      "master_effects.csv: row 2, column 2 (\"masterHPDB\"): 3 is outside -80 .. 0"},
     {"CurveOfNinePoints", SPOIL_CURVES, "name,points\nc,0:1 0.1:1 0.2:1 0.3:1 0.4:1 0.5:1 0.6:1 0.7:1 1:0\n",
      "curves.csv: row 2, column 2 (\"points\"): a curve has 1 to 8 points"},
-    {"CurveWithoutPoints", SPOIL_CURVES, "name,points\nc,\n", "curves.csv: row 2, column 2 (\"points\"): a curve has 1 to 8 points"},
+    {"CurveWithoutPoints", SPOIL_CURVES, "name,points\nc,\n",
+     "curves.csv: row 2, column 2 (\"points\"): a curve has 1 to 8 points"},
     {"CurveFalling", SPOIL_CURVES, "name,points\nc,0:1 0.5:0.5 0.4:0\n",
      "curves.csv: row 2, column 2 (\"points\"): x 0.4 falls below the point before it"},
     {"CurvePointBeyondOne", SPOIL_CURVES, "name,points\nc,0:1 1.5:0\n",
@@ -330,8 +348,9 @@ TEST_P(SpoiltSoundTableTest, IsRefusedWithItsRowAndColumn)
                                       {"master_effects.csv", MASTERS},
                                       {"curves.csv", CURVES},
                                       {"speaker_maps.csv", SPEAKERS}};
-        FFSoundTable* spoilt[] = {nullptr, &tables.buses, &tables.reverbPatches, &tables.masterEffects,
-                                  &tables.curves, &tables.speakerMaps};
+        FFSoundTable* spoilt[] = {
+            nullptr,        &tables.buses,      &tables.reverbPatches, &tables.masterEffects,
+            &tables.curves, &tables.speakerMaps};
         spoilt[c.table]->text = c.text;
         auto globals = std::make_unique<SndDriverGlobals>();
         EXPECT_FALSE(FF_ReadSoundDriverGlobals(tables, globals.get(), &error));
@@ -352,13 +371,16 @@ TEST_F(SoundTablesTest, TablesAreHeldToTheSoundDatasCounts)
     for (int i = 0; i < 33; ++i)
         curves += "c" + std::to_string(i) + ",0:1\n";
     std::string error;
-    EXPECT_FALSE(FF_ReadSoundAliases({"aliases.csv", ALIAS_HEAD}, {"buses.csv", buses}, Finder(), &aliases_, &error));
+    EXPECT_FALSE(
+        FF_ReadSoundAliases({"aliases.csv", ALIAS_HEAD}, {"buses.csv", buses}, Finder(), &aliases_, &error));
     EXPECT_EQ(error, "buses.csv: row 66: the sound data holds at most 64 buses");
     auto globals = std::make_unique<SndDriverGlobals>();
-    EXPECT_FALSE(FF_ReadSoundDriverGlobals(
-        {{"buses.csv", BUSES}, {"reverbs.csv", REVERBS}, {"master_effects.csv", MASTERS}, {"curves.csv", curves},
-         {"speaker_maps.csv", SPEAKERS}},
-        globals.get(), &error));
+    EXPECT_FALSE(FF_ReadSoundDriverGlobals({{"buses.csv", BUSES},
+                                            {"reverbs.csv", REVERBS},
+                                            {"master_effects.csv", MASTERS},
+                                            {"curves.csv", curves},
+                                            {"speaker_maps.csv", SPEAKERS}},
+                                           globals.get(), &error));
     EXPECT_EQ(error, "curves.csv: row 34: the sound data holds at most 32 curves");
 }
 
@@ -375,10 +397,18 @@ std::string ReadFileText(const std::string& path)
 TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
 {
     const std::string dir = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sound/";
-    const char* const sounds[] = {"weapons/carbine_fire_plr", "weapons/carbine_fire_npc_1", "weapons/carbine_fire_npc_2",
-                                  "weapons/carbine_fire_npc_3", "weapons/carbine_lastshot", "weapons/pistol_fire",
-                                  "weapons/grenade_explode", "world/door_open", "foley/step_1", "foley/step_2",
-                                  "ui/click", "ambient/yard_hum"};
+    const char* const sounds[] = {"weapons/carbine_fire_plr",
+                                  "weapons/carbine_fire_npc_1",
+                                  "weapons/carbine_fire_npc_2",
+                                  "weapons/carbine_fire_npc_3",
+                                  "weapons/carbine_lastshot",
+                                  "weapons/pistol_fire",
+                                  "weapons/grenade_explode",
+                                  "world/door_open",
+                                  "foley/step_1",
+                                  "foley/step_2",
+                                  "ui/click",
+                                  "ambient/yard_hum"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];
@@ -391,7 +421,8 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
     };
     const FFSoundTable buses = {"buses.csv", ReadFileText(dir + "buses.csv")};
     std::string error;
-    ASSERT_TRUE(FF_ReadSoundAliases({"aliases.csv", ReadFileText(dir + "aliases.csv")}, buses, find, &aliases_, &error))
+    ASSERT_TRUE(FF_ReadSoundAliases({"aliases.csv", ReadFileText(dir + "aliases.csv")}, buses, find,
+                                    &aliases_, &error))
         << error;
     int npcVariants = 0;
     bool hum = false;
@@ -420,11 +451,15 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
         return false;
     };
     EXPECT_TRUE(has("voice", globals->buses[0].name, sizeof(snd_bus_info_t), SND_MAX_DATA_BUSES));
-    EXPECT_TRUE(has("default", globals->reverbPatches[0].name, sizeof(snd_reverb_patch_t), SND_MAX_REVERB_PATCHES));
-    EXPECT_TRUE(has("UNDERWATER", globals->reverbPatches[0].name, sizeof(snd_reverb_patch_t), SND_MAX_REVERB_PATCHES));
-    EXPECT_TRUE(has("default", globals->masterEffects[0].name, sizeof(snd_master_effect_t), SND_MAX_MASTER_EFFECTS));
+    EXPECT_TRUE(
+        has("default", globals->reverbPatches[0].name, sizeof(snd_reverb_patch_t), SND_MAX_REVERB_PATCHES));
+    EXPECT_TRUE(has("UNDERWATER", globals->reverbPatches[0].name, sizeof(snd_reverb_patch_t),
+                    SND_MAX_REVERB_PATCHES));
+    EXPECT_TRUE(
+        has("default", globals->masterEffects[0].name, sizeof(snd_master_effect_t), SND_MAX_MASTER_EFFECTS));
     EXPECT_TRUE(has("default", globals->curves[0].name, sizeof(snd_curve_t), SND_MAX_CURVES));
-    EXPECT_TRUE(has("default", globals->speakerMaps[0].name, sizeof(snd_speaker_map_set), SND_MAX_SPEAKER_MAP_SETS));
+    EXPECT_TRUE(
+        has("default", globals->speakerMaps[0].name, sizeof(snd_speaker_map_set), SND_MAX_SPEAKER_MAP_SETS));
 }
 
 // ff_build stops at a refused table with its message and a failing exit.
@@ -434,14 +469,15 @@ TEST_F(SoundTablesTest, FfBuildRefusesASpoiltTable)
     Disc().WriteDiscFile("src/aliases.csv", std::string("aliasName,file,limit_type\nc,weapons/none,0\n"));
     Disc().WriteDiscFile("src/sounds.zone", std::string("soundaliases aliases.csv buses.csv\n"));
     const std::string err = Disc().DiscPath("err.txt");
-    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") + " " +
-                                Disc().DiscPath("out.ff") + " 2>" + err;
+    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") +
+                                " " + Disc().DiscPath("out.ff") + " 2>" + err;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(ReadFileText(err).find("sounds.zone:1: aliases.csv: row 2, column 2 (\"file\"): no loaded sound "
-                                     "\"weapons/none\" before the aliases"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFileText(err).find("sounds.zone:1: aliases.csv: row 2, column 2 (\"file\"): no loaded sound "
+                               "\"weapons/none\" before the aliases"),
+        std::string::npos)
         << ReadFileText(err);
 }
 
@@ -452,16 +488,18 @@ TEST_F(SoundTablesTest, FfBuildMakesTheSampleDiscsDriverGlobals)
     const std::string dir = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sound/";
     for (const char* table : {"buses", "reverbs", "master_effects", "curves", "speaker_maps"})
         Disc().WriteDiscFile(std::string("src/sound/") + table + ".csv", ReadFileText(dir + table + ".csv"));
-    Disc().WriteDiscFile("src/zones/sound.zone",
-                         std::string("snddriverglobals singleton ../sound/buses.csv ../sound/reverbs.csv "
-                                     "../sound/master_effects.csv ../sound/curves.csv ../sound/speaker_maps.csv\n"));
+    Disc().WriteDiscFile(
+        "src/zones/sound.zone",
+        std::string("snddriverglobals singleton ../sound/buses.csv ../sound/reverbs.csv "
+                    "../sound/master_effects.csv ../sound/curves.csv ../sound/speaker_maps.csv\n"));
     const std::string out = Disc().DiscPath("sound.ff");
     const std::string command =
         std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/zones/sound.zone") + " " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string bytes = ReadFileText(out);
     FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "sound");
-    const SndDriverGlobals* g = DB_FindXAssetHeader(ASSET_TYPE_SNDDRIVER_GLOBALS, "singleton", false, 0).sndDriverGlobals;
+    const SndDriverGlobals* g =
+        DB_FindXAssetHeader(ASSET_TYPE_SNDDRIVER_GLOBALS, "singleton", false, 0).sndDriverGlobals;
     ASSERT_NE(g, nullptr);
     EXPECT_STREQ(g->buses[0].name, "default");
     EXPECT_STREQ(g->reverbPatches[1].name, "UNDERWATER");
@@ -482,8 +520,18 @@ const DBField s_namedSoundRefFields[] = {
     {"none", DBF_STRING, 4, offsetof(NamedSoundRefs, none), 1, nullptr, DBF_SOUND_ALIAS_NAME, -1, {}, 0},
     {"again", DBF_STRING, 8, offsetof(NamedSoundRefs, again), 1, nullptr, DBF_SOUND_ALIAS_NAME, -1, {}, 0},
 };
-DBStoredType s_namedSoundRefs = {"NamedSoundRefs", 12, 4, sizeof(NamedSoundRefs), alignof(NamedSoundRefs),
-                                 s_namedSoundRefFields, 3, -1, DBT_WALK, nullptr, nullptr, nullptr};
+DBStoredType s_namedSoundRefs = {"NamedSoundRefs",
+                                 12,
+                                 4,
+                                 sizeof(NamedSoundRefs),
+                                 alignof(NamedSoundRefs),
+                                 s_namedSoundRefFields,
+                                 3,
+                                 -1,
+                                 DBT_WALK,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
 
 // A list of one zone, named by a record read straight from a stream of another: the record stores the
 // list's name, and loads as the list the database holds by that name.
