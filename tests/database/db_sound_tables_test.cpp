@@ -222,6 +222,37 @@ TEST(SoundTableSchema, EnumerationNamesGiveTheValuesTheirFieldsRead)
         EXPECT_EQ(SND_CsvEnumValue(c.ids, c.index), c.value) << c.ids[0] << " " << c.index;
 }
 
+// Each table names its record first, the one column a row must give, and fills every field once, within
+// the record.
+TEST(SoundTableSchema, EachTableFillsDistinctFieldsOfItsRecordNamedFirst)
+{
+    const struct
+    {
+        const snd_csv_entry_t* entries;
+        int count;
+        size_t recordSize;
+    } tables[] = {{SND_REVERB_FIELDS, SND_REVERB_FIELD_COUNT, sizeof(snd_reverb_patch_t)},
+                  {SND_BUS_FIELDS, SND_BUS_FIELD_COUNT, sizeof(snd_bus_info_t)},
+                  {SND_MASTER_EFFECTS_FIELDS, SND_MASTER_EFFECTS_FIELD_COUNT, sizeof(snd_master_effect_t)},
+                  {SND_ALIAS_FIELDS, SND_ALIAS_FIELD_COUNT, sizeof(snd_alias_t)}};
+    for (const auto& t : tables)
+    {
+        SCOPED_TRACE(t.entries[1].name);
+        EXPECT_EQ(t.entries[0].type, SND_CSV_STRING);
+        EXPECT_EQ(t.entries[0].offset, 0u);
+        for (int i = 0; i < t.count; ++i)
+        {
+            const snd_csv_entry_t& e = t.entries[i];
+            EXPECT_EQ(e.required, i == 0) << e.name;
+            EXPECT_LT(e.offset + (e.length ? e.length : 1), t.recordSize + 1) << e.name;
+            EXPECT_EQ(e.type == SND_CSV_ENUM, e.enum_ids != nullptr) << e.name;
+            EXPECT_LE(e.minimum, e.maximum) << e.name;
+            for (int j = 0; j < i; ++j)
+                EXPECT_NE(t.entries[j].offset, e.offset) << e.name << " and " << t.entries[j].name;
+        }
+    }
+}
+
 // Which table of a case is spoilt; the others are the good ones above.
 enum SpoiltTable
 {
