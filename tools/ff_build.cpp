@@ -100,6 +100,12 @@
 //                                      '#' comments), but the names the zone has built already
 //   lightdef <name> <image> [lmapLookupStart]
 //                                      a light definition attenuated by an earlier image
+//   soundaliases <aliases.csv> <buses.csv>
+//                                      the alias lists of a sound table, one list a name, whose rows name
+//                                      the loaded sounds of the zone before them and the buses of the
+//                                      buses table (the columns: tools/ff_sound_tables.h)
+//   snddriverglobals <name> <buses.csv> <reverbs.csv> <master_effects.csv> <curves.csv> <speaker_maps.csv>
+//                                      the sound driver globals from their tables
 //   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
@@ -107,6 +113,7 @@
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_font_atlas.h"
+#include "tools/ff_sound_tables.h"
 #include "tools/ff_writer.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
@@ -122,6 +129,8 @@
 #include "core/threads.h"
 #include "database/db_fields.h"
 #include "host/os/os.h"
+#include "database/database.h"
+#include "sound/snd_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -538,6 +547,8 @@ std::deque<std::vector<MaterialConstantDef>> g_constantTables;
 std::deque<std::vector<GfxStateBits>> g_stateBitTables;
 std::deque<Material> g_materials;
 std::deque<GfxLightDef> g_lightDefs;
+std::deque<FFSoundAliases> g_soundAliases;
+std::deque<std::unique_ptr<SndDriverGlobals>> g_sndDriverGlobals;
 
 // A 2-D image without mip maps of texels already in the format's tiles.
 GfxImage* BuildImageOf(const std::string& name, uint16_t width, uint16_t height, GXTexFmt format,
@@ -1498,6 +1509,58 @@ int main(int argc, char** argv)
             }
             g_lightDefs.push_back({Keep(name), {image, 0}, lookupStart});
             zone.assets.push_back({ASSET_TYPE_LIGHT_DEF, {.lightDef = &g_lightDefs.back()}});
+        }
+        else if (type == "soundaliases")
+        {
+            std::string busesFile;
+            words >> busesFile;
+            auto findSound = [&](const std::string& soundName) -> LoadedSound*
+            {
+                for (const FFAsset& a : zone.assets)
+                    if (a.type == ASSET_TYPE_LOADED_SOUND && soundName == DB_GetXAssetHeaderName(a.type, a.header))
+                        return a.header.loadSnd;
+                return nullptr;
+            };
+            g_soundAliases.emplace_back();
+            std::string error;
+            if (busesFile.empty() ||
+                !FF_ReadSoundAliases({name, ReadText(base + name)}, {busesFile, ReadText(base + busesFile)},
+                                     findSound, &g_soundAliases.back(), &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber,
+                             busesFile.empty() ? "soundaliases takes an alias table and a buses table"
+                                               : error.c_str());
+                return 1;
+            }
+            for (snd_alias_list_t& list : g_soundAliases.back().lists)
+                zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = &list}});
+        }
+        else if (type == "snddriverglobals")
+        {
+            std::string files[5];
+            for (std::string& file : files)
+                words >> file;
+            if (files[4].empty())
+            {
+                std::fprintf(stderr,
+                             "%s:%d: snddriverglobals takes the buses, reverb patches, master effects, curves "
+                             "and speaker maps tables\n",
+                             source.c_str(), lineNumber);
+                return 1;
+            }
+            FFSoundTable tables[5];
+            for (int i = 0; i < 5; ++i)
+                tables[i] = {files[i], ReadText(base + files[i])};
+            g_sndDriverGlobals.push_back(std::make_unique<SndDriverGlobals>());
+            SndDriverGlobals* globals = g_sndDriverGlobals.back().get();
+            globals->name = Keep(name);
+            std::string error;
+            if (!FF_ReadSoundDriverGlobals({tables[0], tables[1], tables[2], tables[3], tables[4]}, globals, &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
+                return 1;
+            }
+            zone.assets.push_back({ASSET_TYPE_SNDDRIVER_GLOBALS, {.sndDriverGlobals = globals}});
         }
         else
         {
