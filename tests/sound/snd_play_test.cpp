@@ -4,6 +4,7 @@
 #include "tests/sound/snd_play_fixture.h"
 
 #include "core/q_math.h"
+#include "sound/snd_levels.h"
 
 #include <set>
 #include <string>
@@ -153,6 +154,34 @@ TEST_F(SndPlayRequest, AnEntityPriorityLimitNeedsMoreThanTheBoost)
     const int second = Play("shot", 7);
     EXPECT_NE(second, -1);
     EXPECT_FALSE(Playing(first));
+}
+
+TEST_F(SndPlayRequest, ANewSoundsPriorityFollowsItsLoudnessAtTheNearestListener)
+{
+    snd_alias_t* a = A("shot3d");
+    a->distMax = 1000.0f;
+    a->minPriorityThreshold.raw = 1; // 0.25
+    a->maxPriorityThreshold.raw = 3; // 0.75
+    a->minPriority.raw = 10 * 512;
+    a->maxPriority.raw = 50 * 512;
+    g_snd.listeners[1].active = true;
+    g_snd.listeners[1].orient.origin[0] = 3000.0f;
+    struct Case
+    {
+        float x;
+        float volume, priority;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 50.0f},    {500.0f, 0.5f, 30.0f},  {800.0f, 0.2f, 10.0f},
+        {1000.0f, 0.0f, 10.0f}, {2900.0f, 0.9f, 50.0f}, // the second listener is nearer
+    };
+    for (const Case& k : cases)
+    {
+        const float org[3] = {k.x, 0.0f, 0.0f};
+        const float volume = Snd_GetGlobalPriorityVolume(a, org);
+        EXPECT_FLOAT_EQ(volume, k.volume) << k.x;
+        EXPECT_FLOAT_EQ(Snd_GetGlobalPriority(a, volume), k.priority) << k.x;
+    }
 }
 
 TEST_F(SndPlayRequest, RealDelayAddsTheTravelTimeOfSound)
