@@ -5,6 +5,7 @@
 
 #include "core/q_math.h"
 #include "sound/snd_levels.h"
+#include "support/heap_count.h"
 
 #include <set>
 #include <string>
@@ -325,6 +326,29 @@ TEST_F(SndPlayRequest, TheFiftySeventhEffectSoundIsDropped)
     SND_InitFXSounds();
     SND_PlayFXSounds();
     EXPECT_EQ(Busy(), SND_MAX_3D_CHANNELS) << "an emptied queue plays nothing";
+}
+
+TEST_F(SndPlayRequest, AFrameOfRequestsAllocatesNothing)
+{
+    // Looked up once, as the client game holds its aliases.
+    const snd_alias_t* shot = A("shot3d");
+    const snd_alias_t* hum = A("hum");
+    const snd_alias_t* stereo = A("stereo");
+    Play("hum", 3);
+    HeapCount_Start();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SND_InitFXSounds();
+        for (int i = 0; i < 8; ++i)
+            SND_AddPlayFXSoundAlias(shot, Ent(10 + i), kOrigin);
+        SND_PlayFXSounds();
+        SND_PlaySoundAlias(hum, Ent(3), kOrigin, 0, SASYS_CGAME);
+        SND_PlaySoundAlias(stereo, Ent(4), kOrigin, 0, SASYS_CGAME);
+        SND_StopSoundsOnEnt(Ent(4));
+        for (int i = 0; i < 8; ++i)
+            SND_StopSoundAliasOnEnt(Ent(10 + i), "shot3d");
+    }
+    EXPECT_EQ(HeapCount_Stop(), 0);
 }
 
 TEST_F(SndPlayRequest, StoppingAnEntitysSoundsSparesOneShotsOfBusesThatPlayOn)
