@@ -70,7 +70,7 @@ float Distance(const float* a, const float* b)
     return sqrtf(x * x + y * y + z * z);
 }
 
-const char* NameOf(const snd_alias_t* alias)
+[[maybe_unused]] const char* NameOf(const snd_alias_t* alias)
 {
     return alias && alias->aliasName ? alias->aliasName : "(null)";
 }
