@@ -34,11 +34,7 @@ void SND_UnpauseAllSounds()
 
 void SND_FadeOut(int msec) {}
 
-void SND_InitFXSounds() {}
-
 void SND_MapRestart() {}
-
-void SND_PlayFXSounds() {}
 
 void SND_Shutdown()
 {
@@ -61,17 +57,6 @@ void SND_Shutdown()
 SndAttenuationHooks snd_attenuationHooks;
 void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);
 #endif
-
-// Nothing plays yet.
-int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, int system)
-{
-    (void)system;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_playLocalSoundHook)
-        snd_playLocalSoundHook(localClientNum, aliasName);
-#endif
-    return 0;
-}
 
 // Nothing plays yet, so every id plays nothing.
 float SND_GetPlaybackAttenuation(int id)

@@ -58,9 +58,6 @@ float SND_GetPlaybackAttenuation(int id);
 void SND_SetPlaybackAttenuation(int id, float attenuation);
 void SND_SetPlaybackAttenuationRate(int id, float rate);
 
-// Plays a sound alias of that name for a local client; the id of the sound, 0 when nothing plays.
-int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, int system);
-
 #ifdef BRANDVELL_TEST_HOOKS
 // Until sounds play, tests see which local sounds were asked for.
 extern void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);
