@@ -1,8 +1,8 @@
 // What the play request and the sample start call of the channel search and start, the looping
-// continuation, the automatic-fire simulation, the stream start and the placement of a 3-D sound, with
-// the least behaviour until they are built: the first free channel of a range and none stolen, a start
-// that copies the request and works out the levels with the sound where it started, a loop continued on
-// the entity's channel of the same aliases, no stream started and no sound placed.
+// continuation, the automatic-fire simulation and the stream start, with the least behaviour until they
+// are built: the first free channel of a range and none stolen, a start that copies the request and works
+// out the levels with the sound where it started, a loop continued on the entity's channel of the same
+// aliases, and no stream started.
 #include "sound/snd_autosim.h"
 #include "sound/snd_driver.h"
 #include "sound/snd_levels.h"
