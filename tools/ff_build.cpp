@@ -105,12 +105,12 @@
 //   loadedsound <name> <description>   a loaded sound synthesised from a description (the sample rate,
 //                                      the length in ms, then tones, chirps and noise and their shapes:
 //                                      see tools/ff_sound_synth.h), ADPCM-encoded
-//   soundaliaslist <name> [<loaded>[,<loaded>...] [<key> <value>]...]
-//                                      an alias list of a variant for each earlier loaded sound named
-//                                      (of none without one)
-//   snddriverglobals <name>            the sound data, filled by the sndbus, sndreverb, sndmastereffect,
-//                                      sndcurve and sndspeakermap lines after it (see
-//                                      tools/ff_sound_records.h)
+//   soundaliases <aliases.csv> <buses.csv>
+//                                      the alias lists of a sound table, one list a name, whose rows name
+//                                      the loaded sounds of the zone before them and the buses of the
+//                                      buses table (the columns: tools/ff_sound_tables.h)
+//   snddriverglobals <name> <buses.csv> <reverbs.csv> <master_effects.csv> <curves.csv> <speaker_maps.csv>
+//                                      the sound driver globals from their tables
 //   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
@@ -118,8 +118,8 @@
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_font_atlas.h"
-#include "tools/ff_sound_records.h"
 #include "tools/ff_sound_synth.h"
+#include "tools/ff_sound_tables.h"
 #include "tools/ff_writer.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
@@ -133,8 +133,10 @@
 #include "collision/collision.h"
 #include "core/com_config.h"
 #include "core/threads.h"
+#include "database/database.h"
 #include "database/db_fields.h"
 #include "host/os/os.h"
+#include "sound/snd_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,7 +334,7 @@ const char* Keep(const std::string& s)
 
 std::deque<PB_Graph> g_graphs;
 std::deque<SynthLoadedSound> g_loadedSounds;
-SoundRecordStore g_soundRecords;
+std::deque<FFSoundAliases> g_soundAliases;
 std::deque<WeaponDef> g_weapons;
 std::deque<std::vector<float>> g_knots; // two floats a knot
 
@@ -411,13 +413,14 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
     // A sound field names an alias list built earlier in the zone, which it refers to.
     if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_SOUND)
     {
-        for (snd_alias_list_t& list : g_soundRecords.lists)
-            if (value == list.aliasName)
-            {
-                snd_alias_list_t* p = &list;
-                std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &p, sizeof(p));
-                return true;
-            }
+        for (FFSoundAliases& table : g_soundAliases)
+            for (snd_alias_list_t& list : table.lists)
+                if (value == list.aliasName)
+                {
+                    snd_alias_list_t* p = &list;
+                    std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &p, sizeof(p));
+                    return true;
+                }
         *error = "no alias list '" + value + "' built before the weapon";
         return false;
     }
@@ -566,6 +569,7 @@ std::deque<std::vector<MaterialConstantDef>> g_constantTables;
 std::deque<std::vector<GfxStateBits>> g_stateBitTables;
 std::deque<Material> g_materials;
 std::deque<GfxLightDef> g_lightDefs;
+std::deque<std::unique_ptr<SndDriverGlobals>> g_sndDriverGlobals;
 
 // A 2-D image without mip maps of texels already in the format's tiles.
 GfxImage* BuildImageOf(const std::string& name, uint16_t width, uint16_t height, GXTexFmt format,
@@ -1195,46 +1199,21 @@ int main(int argc, char** argv)
             }
             zone.assets.push_back({ASSET_TYPE_WEAPON, {.weapon = def}});
         }
-        else if (type == "loadedsound" || type == "soundaliaslist" || type == "snddriverglobals" ||
-                 type == "sndbus" || type == "sndreverb" || type == "sndmastereffect" || type == "sndcurve" ||
-                 type == "sndspeakermap")
+        else if (type == "loadedsound")
         {
-            std::vector<std::string> rest;
+            std::vector<std::string> description;
             for (std::string w; words >> w;)
-                rest.push_back(w);
+                description.push_back(w);
+            SynthDescription parsed;
             std::string error;
-            bool ok = true;
-            if (type == "loadedsound")
-            {
-                SynthDescription description;
-                ok = Synth_Parse(rest, &description, &error);
-                if (ok)
-                {
-                    g_loadedSounds.emplace_back();
-                    Synth_BuildLoadedSound(name, description, &g_loadedSounds.back());
-                    zone.assets.push_back(
-                        {ASSET_TYPE_LOADED_SOUND, {.loadSnd = &g_loadedSounds.back().record}});
-                }
-            }
-            else if (type == "soundaliaslist")
-            {
-                snd_alias_list_t* list = nullptr;
-                ok = SndRec_AliasList(&g_soundRecords, name, rest, g_loadedSounds, &list, &error);
-                if (ok)
-                    zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = list}});
-            }
-            else if (type == "snddriverglobals")
-            {
-                SndDriverGlobals* globals = SndRec_DriverGlobals(&g_soundRecords, name);
-                zone.assets.push_back({ASSET_TYPE_SNDDRIVER_GLOBALS, {.sndDriverGlobals = globals}});
-            }
-            else
-                ok = SndRec_DriverGlobalsLine(&g_soundRecords, type, name, rest, &error);
-            if (!ok)
+            if (!Synth_Parse(description, &parsed, &error))
             {
                 std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
                 return 1;
             }
+            g_loadedSounds.emplace_back();
+            Synth_BuildLoadedSound(name, parsed, &g_loadedSounds.back());
+            zone.assets.push_back({ASSET_TYPE_LOADED_SOUND, {.loadSnd = &g_loadedSounds.back().record}});
         }
         else if (type == "pathdata")
         {
@@ -1567,6 +1546,61 @@ int main(int argc, char** argv)
             }
             g_lightDefs.push_back({Keep(name), {image, 0}, lookupStart});
             zone.assets.push_back({ASSET_TYPE_LIGHT_DEF, {.lightDef = &g_lightDefs.back()}});
+        }
+        else if (type == "soundaliases")
+        {
+            std::string busesFile;
+            words >> busesFile;
+            auto findSound = [&](const std::string& soundName) -> LoadedSound*
+            {
+                for (const FFAsset& a : zone.assets)
+                    if (a.type == ASSET_TYPE_LOADED_SOUND &&
+                        soundName == DB_GetXAssetHeaderName(a.type, a.header))
+                        return a.header.loadSnd;
+                return nullptr;
+            };
+            g_soundAliases.emplace_back();
+            std::string error;
+            if (busesFile.empty() ||
+                !FF_ReadSoundAliases({name, ReadText(base + name)}, {busesFile, ReadText(base + busesFile)},
+                                     findSound, &g_soundAliases.back(), &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber,
+                             busesFile.empty() ? "soundaliases takes an alias table and a buses table"
+                                               : error.c_str());
+                return 1;
+            }
+            for (snd_alias_list_t& list : g_soundAliases.back().lists)
+                zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = &list}});
+        }
+        else if (type == "snddriverglobals")
+        {
+            std::string files[5];
+            for (std::string& file : files)
+                words >> file;
+            if (files[4].empty())
+            {
+                std::fprintf(
+                    stderr,
+                    "%s:%d: snddriverglobals takes the buses, reverb patches, master effects, curves "
+                    "and speaker maps tables\n",
+                    source.c_str(), lineNumber);
+                return 1;
+            }
+            FFSoundTable tables[5];
+            for (int i = 0; i < 5; ++i)
+                tables[i] = {files[i], ReadText(base + files[i])};
+            g_sndDriverGlobals.push_back(std::make_unique<SndDriverGlobals>());
+            SndDriverGlobals* globals = g_sndDriverGlobals.back().get();
+            globals->name = Keep(name);
+            std::string error;
+            if (!FF_ReadSoundDriverGlobals({tables[0], tables[1], tables[2], tables[3], tables[4]}, globals,
+                                           &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
+                return 1;
+            }
+            zone.assets.push_back({ASSET_TYPE_SNDDRIVER_GLOBALS, {.sndDriverGlobals = globals}});
         }
         else
         {

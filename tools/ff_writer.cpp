@@ -5,6 +5,7 @@
 
 #include "anim/xanim_parts.h"
 #include "database/db_fields.h"
+#include "sound/sound.h"
 
 #include <zlib.h>
 
@@ -218,7 +219,7 @@ class FFWriter
                     const void* p = FF_Pointer(np + sizeof(void*) * k);
                     uint32_t code;
                     if (f->kind == DBF_STRING)
-                        code = StringCode((const char*)p);
+                        code = StringCode(FieldText(f, p));
                     else if (f->kind == DBF_ASSET)
                         code = AssetCode(p);
                     else if (!p)
@@ -285,10 +286,18 @@ class FFWriter
             s.strings.emplace(text, DB_MakeReferenceCode(b, at));
     }
 
-    void WalkStringSlot(const void* slot, uint32_t code)
+    // The text a string field is stored as: the string, or the name of the alias list it holds.
+    static const char* FieldText(const DBField* f, const void* pointer)
+    {
+        if (!(f->flags & DBF_SOUND_ALIAS_NAME))
+            return (const char*)pointer;
+        return pointer ? ((const snd_alias_list_t*)pointer)->aliasName : nullptr;
+    }
+
+    void WalkString(const char* text, uint32_t code)
     {
         if (code == DB_PTR_INLINE)
-            EmitString((const char*)FF_Pointer(slot));
+            EmitString(text);
     }
 
     void WalkAsset(XAssetType type, const void* asset, uint32_t code)
@@ -414,7 +423,7 @@ class FFWriter
                 switch (f->kind)
                 {
                 case DBF_STRING:
-                    WalkStringSlot(p + k * sizeof(void*), codes[c++]);
+                    WalkString(FieldText(f, FF_Pointer(p + k * sizeof(void*))), codes[c++]);
                     break;
                 case DBF_ASSET:
                     WalkAsset((XAssetType)f->assetType, FF_Pointer(p + k * sizeof(void*)), codes[c++]);

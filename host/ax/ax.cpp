@@ -263,6 +263,11 @@ void AXSetVoiceSrcRatio(AXVPB* voice, float ratio)
     voice->pb.src.ratioLo = uint16_t(fixed);
 }
 
+void AXSetVoiceSrcType(AXVPB* voice, uint32_t type)
+{
+    voice->srcType = type;
+}
+
 void AXSetVoiceLoop(AXVPB* voice, uint16_t loop)
 {
     voice->pb.addr.loopFlag = loop;

@@ -96,6 +96,7 @@ struct _AXVPB
     int32_t artInput; // its volume articulators' sum, tenths of a decibel
     int32_t artLeft;  // its angle law's gains (Q15)
     int32_t artRight;
+    uint32_t srcType; // the converter's kind as last set; the host's converter interpolates linearly
 };
 typedef _AXVPB AXVPB;
 
@@ -123,6 +124,7 @@ void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm);
 void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop);
 void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src);
 void AXSetVoiceSrcRatio(AXVPB* voice, float ratio);
+void AXSetVoiceSrcType(AXVPB* voice, uint32_t type);
 void AXSetVoiceLoop(AXVPB* voice, uint16_t loop);
 void AXSetVoiceLoopAddr(AXVPB* voice, uint32_t address);
 void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address);

@@ -114,6 +114,14 @@ void AXARTRemoveSound(AXART_SOUND* sound)
     OSRestoreInterrupts(level);
 }
 
+void AXARTInitSound(AXART_SOUND* sound, AXVPB* voice, uint32_t sampleRate)
+{
+    sound->next = sound->prev = nullptr;
+    sound->axvpb = voice;
+    sound->sampleRate = sampleRate;
+    sound->articulators = nullptr;
+}
+
 void AXARTAddArticulator(AXART_SOUND* sound, AXART_ART* articulator)
 {
     articulator->next = nullptr;

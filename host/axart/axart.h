@@ -50,6 +50,8 @@ void AXARTQuit();
 void AXARTServiceSounds();
 void AXARTAddSound(AXART_SOUND* sound);
 void AXARTRemoveSound(AXART_SOUND* sound);
+// A sound of the voice at the rate, without articulators and not yet registered.
+void AXARTInitSound(AXART_SOUND* sound, AXVPB* voice, uint32_t sampleRate);
 void AXARTAddArticulator(AXART_SOUND* sound, AXART_ART* articulator);
 void AXARTInit3D(AXART_3D* articulator);
 void AXARTInitArtVolume(AXART_VOLUME* articulator);

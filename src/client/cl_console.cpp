@@ -17,7 +17,7 @@
 #include "platform/rcons.h"
 #include "render/r_draw2d.h"
 #include "render/r_font.h"
-#include "sound/sound.h"
+#include "sound/snd_play.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -305,7 +305,7 @@ void TypewriterSounds(int localClientNum, const MessageWindow* msgwnd, MessageLi
     if (elapsed <= decay && elapsed <= typeout &&
         line->lastTypingSoundTime - line->typingStartTime < (elapsed / speed) * speed)
     {
-        SND_PlayLocalSoundAliasByName(localClientNum, "typewriter", 1);
+        SND_PlayLocalSoundAliasByName(localClientNum, "typewriter", SASYS_CGAME);
         line->lastTypingSoundTime = now;
     }
 }
@@ -1277,7 +1277,7 @@ void CL_PlayTextFXPulseSounds(int localClientNum, int currentTime, int strLength
     {
         if (last < decay)
         {
-            SND_PlayLocalSoundAliasByName(localClientNum, "ui_pulse_text_delete", 1);
+            SND_PlayLocalSoundAliasByName(localClientNum, "ui_pulse_text_delete", SASYS_CGAME);
             *soundTimeKeeper = currentTime;
         }
         return;
@@ -1287,7 +1287,7 @@ void CL_PlayTextFXPulseSounds(int localClientNum, int currentTime, int strLength
         return;
     if (last < (elapsed / fxLetterTime) * fxLetterTime)
     {
-        SND_PlayLocalSoundAliasByName(localClientNum, "ui_pulse_text_type", 1);
+        SND_PlayLocalSoundAliasByName(localClientNum, "ui_pulse_text_type", SASYS_CGAME);
         *soundTimeKeeper = currentTime;
     }
 }

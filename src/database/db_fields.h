@@ -29,6 +29,9 @@ constexpr uint8_t DBF_UNKNOWN = 0x2;
 // A shared pointer with a count: a reference must leave at least that many elements in the data it
 // points into (a reader scans the whole count).
 constexpr uint8_t DBF_BOUNDED = 0x4;
+// A DBF_STRING field whose native slot holds an alias list (snd_alias_list_t*) and whose stored form is
+// the list's name: the loader finds the list by that name (Load_SndAliasCustom).
+constexpr uint8_t DBF_SOUND_ALIAS_NAME = 0x8;
 
 // Element count of a pointer field: constant when fieldA is negative, else
 // value(fieldA) x value(fieldB, when not negative) x (constant, when not 0) + add, the values read from
@@ -311,6 +314,13 @@ void DB_ConvertStoredRecord(const uint8_t* stored, uint8_t* native, const DBStor
 
 // Element count of a pointer field in the native record at base; negative when the rule gives one.
 int64_t DB_FieldCount(const DBField* field, const void* base);
+
+// The string-pointer field Load_XStringPtr converts.
+extern const char** varXStringPtr;
+// Turns the stored code in *varXStringPtr into its string: an inline string is read from the stream in
+// place, any other non-null code names a string placed earlier. With atStreamPos the code is first read
+// from the stream into a slot of its own, which varXStringPtr then names.
+void Load_XStringPtr(bool atStreamPos);
 
 // Stored fast-file constants.
 constexpr uint32_t DB_PTR_INLINE = 0xFFFFFFFFu;

@@ -5,6 +5,7 @@
 #include "core/com_print.h"
 #include "database/database.h"
 #include "database/db_gfx.h"
+#include "sound/snd_alias_load.h"
 
 #include <cstring>
 
@@ -172,7 +173,12 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
         {
         case DBF_STRING:
             for (int k = 0; k < f->count; ++k)
-                Load_XStringField(p + k * sizeof(void*));
+            {
+                if (f->flags & DBF_SOUND_ALIAS_NAME)
+                    Load_SndAliasCustom(reinterpret_cast<snd_alias_list_t**>(p + k * sizeof(void*)));
+                else
+                    Load_XStringField(p + k * sizeof(void*));
+            }
             break;
         case DBF_SCRIPT_STRING:
             for (int k = 0; k < f->count; ++k)
@@ -249,6 +255,15 @@ void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
     }
 }
 } // namespace
+
+const char** varXStringPtr;
+
+void Load_XStringPtr(bool atStreamPos)
+{
+    if (atStreamPos)
+        varXStringPtr = (const char**)DB_LoadPiece(&db_type_XString, 1);
+    Load_XStringField(varXStringPtr);
+}
 
 void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t)
 {

@@ -1,19 +1,8 @@
-// The channel start's position update, the play request's priorities and the water depth, with the least
-// behaviour until they are built: nothing moves, every sound has its alias's lowest priority, and no
-// listener is under water.
+// The channel start's position update and the water depth, with the least behaviour until they are built:
+// nothing moves, and no listener is under water.
 #include "sound/snd_levels.h"
 
 void SND_UpdatePosition(snd_channel_info_t*, const float*) {}
-
-float Snd_GetGlobalPriorityVolume(const snd_alias_t*, const float*)
-{
-    return 1.0f;
-}
-
-float Snd_GetGlobalPriority(const snd_alias_t* alias, float)
-{
-    return alias->minPriority.get();
-}
 
 float Snd_ClientUnderWater(int)
 {

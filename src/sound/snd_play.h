@@ -99,6 +99,8 @@ int SND_PlaySoundAliasAsMaster(const snd_alias_t* alias, SndEntHandle sndEnt, co
                                int timeshift, snd_alias_system_t system);
 int SND_FadeInSoundAlias(const snd_alias_t* alias, SndEntHandle sndEnt, const float* origin, int timeshift,
                          int fadeTime, snd_alias_system_t system);
+// Plays an alias of that name at the local client's listener; the playback id, -1 when nothing plays.
+int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, snd_alias_system_t system);
 // Queues an effect sound to play this frame.
 void SND_AddPlayFXSoundAlias(const snd_alias_t* alias, SndEntHandle sndEnt, const float* origin);
 void SND_StopSoundAliasOnEnt(SndEntHandle sndEnt, const char* aliasName);

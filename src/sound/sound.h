@@ -12,10 +12,16 @@ void SND_FadeIn();
 // A movie starts (a volume above 0 puts the sound in its movie state) and ends.
 void SND_NotifyCinematicStart(float volume);
 void SND_NotifyCinematicEnd();
+// Bits of what a stop of every sound keeps; the music and ambient bits change nothing.
 enum snd_stopsounds_arg_t
 {
     SND_STOP_ALL = 0,
-    SND_STOP_STREAMED = 1,
+    SND_KEEP_REVERB = 1,
+    SND_KEEP_MUSIC = 2,
+    SND_KEEP_AMBIENT = 4,
+    SND_KEEP_MUSIC_AND_AMBIENT = 6,
+    SND_STOP_STREAMED = 8,
+    SND_KEEP_BUS_VOLUMES = 16,
 };
 void SND_StopSounds(snd_stopsounds_arg_t which);
 void SND_InitFXSounds();
@@ -51,9 +57,6 @@ bool SND_AnyActiveListeners();
 float SND_GetPlaybackAttenuation(int id);
 void SND_SetPlaybackAttenuation(int id, float attenuation);
 void SND_SetPlaybackAttenuationRate(int id, float rate);
-
-// Plays a sound alias of that name for a local client; the id of the sound, 0 when nothing plays.
-int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, int system);
 
 #ifdef BRANDVELL_TEST_HOOKS
 // Until sounds play, tests see which local sounds were asked for.

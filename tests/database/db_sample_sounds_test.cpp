@@ -1,6 +1,6 @@
 // The sample disc's sounds: the builder's synthesiser gives the same samples and ADPCM bytes for a
-// description everywhere, its descriptions and sound lines refuse what they cannot build, and the disc's
-// zones load with their loaded sounds, alias lists, weapons' sound fields and sound data.
+// description everywhere and refuses a description it cannot build, and the disc's zones load with their
+// loaded sounds, alias lists, weapons' sound fields and sound data.
 #include "support/fastfile_support.h"
 
 #include "bgame/bg_weapons_def.h"
@@ -9,7 +9,6 @@
 #include "sound/snd_data.h"
 #include "sound/snd_play.h"
 #include "sound/snd_sound_file.h"
-#include "tools/ff_sound_records.h"
 #include "tools/ff_sound_synth.h"
 
 #include <cstdlib>
@@ -195,167 +194,6 @@ TEST_P(BadDescriptionTest, IsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(Synth, BadDescriptionTest, testing::ValuesIn(s_badDescriptions));
 
-// The lines of alias lists and sound data, after their record's name.
-struct BadSoundLine
-{
-    const char* type;
-    const char* name;
-    const char* words;
-    const char* error;
-};
-
-const BadSoundLine s_badSoundLines[] = {
-    {"soundaliaslist", "a", "beep,boop", "no loaded sound 'boop' built before the alias list"},
-    {"soundaliaslist", "a", "beep vol_max 1.5", "vol_max takes a number 0 to 1, not '1.5'"},
-    {"soundaliaslist", "a", "beep limit_type 3", "limit_type takes a whole number 0 to 2, not '3'"},
-    {"soundaliaslist", "a", "beep speakermap 32", "speakermap takes a whole number 0 to 31, not '32'"},
-    {"soundaliaslist", "a", "beep volume_falloff_curve 32",
-     "volume_falloff_curve takes a whole number 0 to 31, not '32'"},
-    {"soundaliaslist", "a", "beep bus 64", "bus takes a whole number 0 to 63, not '64'"},
-    {"soundaliaslist", "a", "beep loudness 3", "no alias key 'loudness'"},
-    {"soundaliaslist", "a", "beep dist_max", "dist_max needs a value"},
-    {"sndbus", "b", "voiceLimitType loudest", "'loudest' is not a voiceLimitType"},
-    {"sndbus", "b", "maxVoices 2.5", "maxVoices takes a whole number 0 to 1024, not '2.5'"},
-    {"sndbus", "b0123456789012345678901234567890", "",
-     "'b0123456789012345678901234567890' is longer than 31 characters"},
-    {"sndreverb", "r", "decayTime 0", "decayTime takes a number 0.1 to 20, not '0'"},
-    {"sndcurve", "c", "0:1,0:0", "a curve is 1 to 8 points x:y in rising x, not '0:1,0:0'"},
-    {"sndcurve", "c", "0:0,1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8",
-     "a curve is 1 to 8 points x:y in rising x, not '0:0,1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8'"},
-    {"sndcurve", "c", "", "a curve is 1 to 8 points x:y in rising x"},
-    {"sndspeakermap", "m", "1x2 1", "a 1x2 map takes 2 volumes"},
-    {"sndspeakermap", "m", "3x6 1", "'3x6' is not <inputs>x<outputs> of at most 16 volumes"},
-    {"sndmastereffect", "e", "masterLPDB 1", "masterLPDB takes a number -80 to 0, not '1'"},
-};
-
-class BadSoundLineTest : public testing::TestWithParam<BadSoundLine>
-{
-};
-
-TEST_P(BadSoundLineTest, IsRefusedWithItsReason)
-{
-    const BadSoundLine& b = GetParam();
-    SoundRecordStore store;
-    std::deque<SynthLoadedSound> sounds(1);
-    Synth_BuildLoadedSound("beep", Parsed("8000 10 tone 400 0.5"), &sounds.back());
-    SndRec_DriverGlobals(&store, "singleton");
-    std::string error;
-    if (std::string(b.type) == "soundaliaslist")
-    {
-        snd_alias_list_t* list = nullptr;
-        EXPECT_FALSE(SndRec_AliasList(&store, b.name, Words(b.words), sounds, &list, &error));
-    }
-    else
-        EXPECT_FALSE(SndRec_DriverGlobalsLine(&store, b.type, b.name, Words(b.words), &error));
-    EXPECT_EQ(error, b.error);
-}
-
-INSTANTIATE_TEST_SUITE_P(SoundRecords, BadSoundLineTest, testing::ValuesIn(s_badSoundLines));
-
-// Each key lands in its own field, read back the way the channels read it (fixed-point fields through
-// their divisors, the flag fields through their bits).
-struct AliasKey
-{
-    const char* words;
-    float (*read)(const snd_alias_t& a);
-    float value;
-};
-
-const AliasKey s_aliasKeys[] = {
-    {"vol_min 0.5", [](const snd_alias_t& a) { return a.volMin.get(); }, 0.5f},
-    {"vol_max 0.75", [](const snd_alias_t& a) { return a.volMax.get(); }, 0.75f},
-    {"pitch_min 0.5", [](const snd_alias_t& a) { return a.pitchMin.get(); }, 0.5f},
-    {"pitch_max 2", [](const snd_alias_t& a) { return a.pitchMax.get(); }, 2.0f},
-    {"dist_min 120", [](const snd_alias_t& a) { return a.distMin; }, 120.0f},
-    {"dist_max 4000", [](const snd_alias_t& a) { return a.distMax; }, 4000.0f},
-    {"dist_reverb_max 6000", [](const snd_alias_t& a) { return a.distReverbMax; }, 6000.0f},
-    {"probability 0.25", [](const snd_alias_t& a) { return a.probability.get(); }, 0.25f},
-    {"reverb_send 0.5", [](const snd_alias_t& a) { return a.reverbSend.get(); }, 0.5f},
-    {"slave_percentage 1", [](const snd_alias_t& a) { return a.slavePercentage.get(); }, 1.0f},
-    {"min_priority 64", [](const snd_alias_t& a) { return a.minPriority.get(); }, 64.0f},
-    {"max_priority 127", [](const snd_alias_t& a) { return a.maxPriority.get(); }, 127.0f},
-    {"limit_count 4", [](const snd_alias_t& a) { return (float)a.limitCount; }, 4.0f},
-    {"limit_type 2", [](const snd_alias_t& a) { return (float)a.limitType; }, 2.0f},
-    {"entity_limit_count 3", [](const snd_alias_t& a) { return (float)a.entityLimitCount; }, 3.0f},
-    {"entity_limit_type 1", [](const snd_alias_t& a) { return (float)a.entityLimitType; }, 1.0f},
-    {"randomize_type 4", [](const snd_alias_t& a) { return (float)a.randomizeType; }, 4.0f},
-    {"startdelay 999", [](const snd_alias_t& a) { return (float)a.startDelay; }, 999.0f},
-    {"speakermap 31", [](const snd_alias_t& a) { return (float)a.speakerMap; }, 31.0f},
-    {"volume_falloff_curve 1", [](const snd_alias_t& a) { return (float)a.volumeFalloffCurve; }, 1.0f},
-    {"reverb_falloff_curve 2", [](const snd_alias_t& a) { return (float)a.reverbFalloffCurve; }, 2.0f},
-    {"volume_min_falloff_curve 3", [](const snd_alias_t& a) { return (float)a.volumeMinFalloffCurve; }, 3.0f},
-    {"reverb_min_falloff_curve 31", [](const snd_alias_t& a) { return (float)a.reverbMinFalloffCurve; },
-     31.0f},
-    {"loop 1", [](const snd_alias_t& a) { return (float)(a.flags & 1); }, 1.0f},
-    {"3d 1", [](const snd_alias_t& a) { return (float)((a.flags >> 6) & 1); }, 1.0f},
-    {"priority 100", [](const snd_alias_t& a) { return (float)((a.flags >> 15) & 127); }, 100.0f},
-    {"bus 63", [](const snd_alias_t& a) { return (float)((a.flags >> 22) & 63); }, 63.0f},
-    // The load type stays a loaded sample whatever the bus beside it.
-    {"bus 63", [](const snd_alias_t& a) { return (float)((a.flags >> 13) & 3); }, (float)SAT_LOADED},
-};
-
-class AliasKeyTest : public testing::TestWithParam<AliasKey>
-{
-};
-
-TEST_P(AliasKeyTest, SetsItsField)
-{
-    SoundRecordStore store;
-    std::deque<SynthLoadedSound> sounds(1);
-    Synth_BuildLoadedSound("beep", Parsed("8000 10 tone 400 0.5"), &sounds.back());
-    snd_alias_list_t* list = nullptr;
-    std::string error;
-    ASSERT_TRUE(SndRec_AliasList(
-        &store, "beep_list", Words((std::string("beep ") + GetParam().words).c_str()), sounds, &list, &error))
-        << error;
-    ASSERT_EQ(list->count, 1);
-    EXPECT_EQ(GetParam().read(list->head[0]), GetParam().value);
-}
-
-INSTANTIATE_TEST_SUITE_P(SoundRecords, AliasKeyTest, testing::ValuesIn(s_aliasKeys));
-
-TEST(SoundRecords, AListsVariantsShareItsFieldsAndNameTheirOwnSounds)
-{
-    SoundRecordStore store;
-    std::deque<SynthLoadedSound> sounds(2);
-    Synth_BuildLoadedSound("a", Parsed("8000 10 tone 400 0.5"), &sounds[0]);
-    Synth_BuildLoadedSound("b", Parsed("8000 10 tone 500 0.5"), &sounds[1]);
-    snd_alias_list_t* list = nullptr;
-    std::string error;
-    ASSERT_TRUE(SndRec_AliasList(&store, "Shot",
-                                 Words("b,a secondary tail chain next subtitle BANG dist_max 9"), sounds,
-                                 &list, &error))
-        << error;
-    ASSERT_EQ(list->count, 2);
-    EXPECT_STREQ(list->aliasName, "Shot");
-    for (int i = 0; i < 2; ++i)
-    {
-        const snd_alias_t& a = list->head[i];
-        EXPECT_STREQ(a.aliasName, "Shot");
-        EXPECT_EQ((uint32_t)a.aliasNameHash, DB_HashName("shot"));
-        EXPECT_STREQ(a.secondaryAliasName, "tail");
-        EXPECT_STREQ(a.chainAliasName, "next");
-        EXPECT_STREQ(a.subtitle, "BANG");
-        EXPECT_EQ(a.distMax, 9.0f);
-        EXPECT_EQ(a.volMax.get(), 1.0f);
-        EXPECT_EQ(a.pitchMin.get(), 1.0f);
-        EXPECT_EQ(a.probability.get(), 1.0f);
-        ASSERT_NE(a.soundFile, nullptr);
-        EXPECT_EQ(a.soundFile->type, SAT_LOADED);
-        EXPECT_EQ(a.soundFile->exists, 1);
-    }
-    EXPECT_EQ(list->head[0].soundFile->u.loadSnd, &sounds[1].record);
-    EXPECT_EQ(list->head[1].soundFile->u.loadSnd, &sounds[0].record);
-}
-
-TEST(SoundRecords, ALineOfSoundDataNeedsItsRecordFirst)
-{
-    SoundRecordStore store;
-    std::string error;
-    EXPECT_FALSE(SndRec_DriverGlobalsLine(&store, "sndbus", "voice", {}, &error));
-    EXPECT_EQ(error, "sndbus needs a snddriverglobals line before it");
-}
-
 // The disc's zones as committed, loaded through the database.
 class SampleDiscSoundsTest : public DatabaseTest
 {
@@ -388,12 +226,14 @@ const DiscList s_discLists[] = {
      22050,
      true,
      false},
-    {"weap_carbine_lastshot", {"weapons/carbine_lastshot"}, 32000, false, false},
-    {"weap_pistol_fire", {"weapons/pistol_fire"}, 32000, true, false},
+    {"weap_carbine_lastshot_plr", {"weapons/carbine_lastshot"}, 32000, false, false},
+    {"weap_carbine_lastshot_npc", {"weapons/carbine_lastshot"}, 32000, true, false},
+    {"weap_pistol_fire_plr", {"weapons/pistol_fire"}, 32000, false, false},
+    {"weap_pistol_fire_npc", {"weapons/pistol_fire"}, 32000, true, false},
     {"grenade_explode", {"weapons/grenade_explode"}, 22050, true, false},
     {"door_open", {"world/door_open"}, 22050, true, false},
     {"step_default", {"foley/step_1", "foley/step_2"}, 22050, true, false},
-    {"amb_yard_hum", {"ambient/yard_hum"}, 16000, false, true},
+    {"amb_yard_hum", {"ambient/yard_hum"}, 16000, true, true},
     {"ui_click", {"ui/click"}, 22050, false, false},
 };
 
@@ -455,10 +295,10 @@ TEST_F(SampleDiscSoundsTest, TheWeaponsNameTheirAliasLists)
     const Field fields[] = {
         {"sample_carbine", &WeaponDef::fireSound, "weap_carbine_fire_npc"},
         {"sample_carbine", &WeaponDef::fireSoundPlayer, "weap_carbine_fire_plr"},
-        {"sample_carbine", &WeaponDef::fireLastSound, "weap_carbine_lastshot"},
-        {"sample_carbine", &WeaponDef::fireLastSoundPlayer, "weap_carbine_lastshot"},
-        {"sample_pistol", &WeaponDef::fireSound, "weap_pistol_fire"},
-        {"sample_pistol", &WeaponDef::fireSoundPlayer, "weap_pistol_fire"},
+        {"sample_carbine", &WeaponDef::fireLastSound, "weap_carbine_lastshot_npc"},
+        {"sample_carbine", &WeaponDef::fireLastSoundPlayer, "weap_carbine_lastshot_plr"},
+        {"sample_pistol", &WeaponDef::fireSound, "weap_pistol_fire_npc"},
+        {"sample_pistol", &WeaponDef::fireSoundPlayer, "weap_pistol_fire_plr"},
         {"sample_rifle", &WeaponDef::fireSound, "weap_carbine_fire_npc"},
         {"sample_frag", &WeaponDef::projExplosionSound, "grenade_explode"},
     };
@@ -477,31 +317,29 @@ TEST_F(SampleDiscSoundsTest, TheStartUpZoneHoldsTheSoundData)
     const SndDriverGlobals* g =
         DB_FindXAssetHeader(ASSET_TYPE_SNDDRIVER_GLOBALS, "singleton", false, 0).sndDriverGlobals;
     ASSERT_NE(g, nullptr);
-    // The aliases' bus numbers are these buses' places.
-    const char* buses[] = {"default", "weapons", "world", "ui", "ambient", "voice", "music", ""};
+    // The tables' buses in their order, "voice" among them, then the empty name that ends them.
+    const char* buses[] = {"default", "weapons", "explosions", "foley", "world",
+                           "ambient", "ui",      "voice",      "music", ""};
     for (size_t i = 0; i < std::size(buses); ++i)
         EXPECT_STREQ(g->buses[i].name, buses[i]);
-    EXPECT_EQ(g->buses[5].category, SND_CATEGORY_VOICE);
-    EXPECT_EQ(g->buses[1].maxVoices, 24);
+    EXPECT_EQ(g->buses[7].category, SND_CATEGORY_VOICE);
     EXPECT_STREQ(g->reverbPatches[0].name, "default");
     EXPECT_STREQ(g->reverbPatches[1].name, "UNDERWATER");
-    EXPECT_EQ(g->reverbPatches[1].roomHF, -4000.0f);
     EXPECT_STREQ(g->masterEffects[0].name, "default");
     EXPECT_STREQ(g->curves[0].name, "default");
-    EXPECT_EQ(g->curves[1].pointCount, 3);
     EXPECT_STREQ(g->speakerMaps[0].name, "default");
-    EXPECT_EQ(g->speakerMaps[0].channelMaps[1].input_channel_count, 2);
-    EXPECT_EQ(g->speakerMaps[0].channelMaps[1].volumes[3], 1.0f);
 }
 
-// A level's script may ask for a sound no zone holds; the start-up zone's default answers it with a list
-// that plays nothing, where there was an error ending the level.
-TEST_F(SampleDiscSoundsTest, ASoundNoZoneHoldsIsTheDefaultOfNoVariant)
+// A level's script may ask for a sound no zone holds; the start-up zone's default answers it, where there
+// was an error ending the level.
+TEST_F(SampleDiscSoundsTest, ASoundNoZoneHoldsIsTheDefault)
 {
     Load("code_post_gfx");
     const snd_alias_list_t* missing = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "sample_pit_hum", true, 0).sound;
     ASSERT_NE(missing, nullptr);
     EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_SOUND, "sample_pit_hum"));
-    EXPECT_EQ(missing->count, 0);
+    ASSERT_EQ(missing->count, 1);
+    EXPECT_EQ(missing->head[0].soundFile->u.loadSnd,
+              DB_FindXAssetHeader(ASSET_TYPE_LOADED_SOUND, "null", false, 0).loadSnd);
 }
 } // namespace

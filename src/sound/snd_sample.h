@@ -1,0 +1,16 @@
+// The driver's voice set-up of a loaded sample, which the stream start shares.
+#pragma once
+
+#include "sound/snd_driver.h"
+#include "sound/snd_start.h"
+
+// One voice for channel chan (0 or 1) of the sound, from startMsec on, at playbackRate samples a second;
+// left STOPPED.
+void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, float initialVolume,
+                    int playbackRate, int startMsec);
+// Attaches the 3-D articulation to a mono channel; a stereo one is left alone.
+void InitSpatializedChannel(SND3DChannel* channel, bool stereo, float initialVolume, int playbackRate);
+// The common start: the channel by the search, cleared by stopChannel, voices bound and programmed; the
+// playback id or -1, the channel in pIndex on success.
+int StartAliasSample(SndStartAliasInfo* startAliasInfo, int bus, int* pIndex,
+                     int (*findFreeChannel)(SndStartAliasInfo*), void (*stopChannel)(int));
