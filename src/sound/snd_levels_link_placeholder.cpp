@@ -1,9 +1,6 @@
-// The channel start's position update, the play request's priorities and the water depth, with the least
-// behaviour until they are built: nothing moves, every sound has its alias's lowest priority, and no
-// listener is under water.
+// The play request's priorities and the water depth, with the least behaviour until they are built: every
+// sound has its alias's lowest priority, and no listener is under water.
 #include "sound/snd_levels.h"
-
-void SND_UpdatePosition(snd_channel_info_t*, const float*) {}
 
 float Snd_GetGlobalPriorityVolume(const snd_alias_t*, const float*)
 {
