@@ -256,26 +256,30 @@ TEST_F(SndChannelChoice, ARestrictedBusPlaysOneSoundPerEntity)
     struct Case
     {
         const char* what;
+        int first; // of the range
         unsigned entity;
-        int expect;
+        int expect; // from the range's first channel
         bool stolen;
     };
     const Case cases[] = {
-        {"the entity's own sound on the bus gives way", 7, 5, true},
-        {"another entity takes the first free channel", 9, 0, false},
+        {"the entity's own sound on the bus gives way", 0, 7, 5, true},
+        {"another entity takes the first free channel", 0, 9, 0, false},
+        {"a stream: the entity's own gives way", SND_FIRST_STREAM_CHANNEL, 7, 5, true},
+        {"a stream of another entity: the first free", SND_FIRST_STREAM_CHANNEL, 9, 0, false},
     };
     for (const Case& k : cases)
     {
-        Occupy(1, Alias("other bus", OTHER_PRIORITY, BUS_OPEN), 1.0f).sndEnt = SND_MakeEntHandle(0, 7, false);
-        Occupy(3, Alias("other entity", OTHER_PRIORITY, BUS_RESTRICTED), 1.0f).sndEnt =
+        Occupy(k.first + 1, Alias("other bus", OTHER_PRIORITY, BUS_OPEN), 1.0f).sndEnt =
+            SND_MakeEntHandle(0, 7, false);
+        Occupy(k.first + 3, Alias("other entity", OTHER_PRIORITY, BUS_RESTRICTED), 1.0f).sndEnt =
             SND_MakeEntHandle(0, 8, false);
-        Occupy(5, Alias("radio", OTHER_PRIORITY, BUS_RESTRICTED), 1.0f).sndEnt =
+        Occupy(k.first + 5, Alias("radio", OTHER_PRIORITY, BUS_RESTRICTED), 1.0f).sndEnt =
             SND_MakeEntHandle(0, 7, false);
         const std::vector<int> busy = Busy();
         SndStartAliasInfo info =
             Request(Alias("new", 0, BUS_RESTRICTED), SND_MakeEntHandle(0, int(k.entity), false));
-        const int r = SND_FindFree2DChannel(&info);
-        EXPECT_EQ(r, k.expect) << k.what;
+        const int r = k.first == 0 ? SND_FindFree2DChannel(&info) : SND_FindFreeStreamChannel(&info);
+        EXPECT_EQ(r, k.first + k.expect) << k.what;
         ExpectOnlyStopped(k.stolen ? r : -1, busy, k.what);
         StopAll();
     }
@@ -548,6 +552,21 @@ TEST_F(SndChannelStart, MovingSoundsSetOffInTheirDirection)
                 << k.what << ": " << capture.Text();
         }
     }
+}
+
+TEST_F(SndChannelStart, AMovingSoundSetsOffTowardTheListenerNearestIt)
+{
+    g_snd.listeners[1].active = true;
+    AxisClear(g_snd.listeners[1].orient.axis);
+    g_snd.listeners[1].orient.origin[1] = 1000.0f;
+    Dvar_RegisterFloat("snd_flux_separation", 0.0f, 0.0f, 1.0f, 0x80, "");
+    snd_alias_t* a = Alias("flyby", 0, BUS_OPEN, SND_ALIAS_FLAG_SPATIALIZED | (2 << 28));
+    a->distReverbMax = 3000.0f;
+    a->moveTime = 1000;
+    const float org[3] = {0.0f, 900.0f, 0.0f};
+    const snd_channel_info_t& c = Start(20, a, ENTITY, org);
+    EXPECT_NEAR(c.fluxVelocity[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(c.fluxVelocity[1], 3.0f, 1e-5f) << "toward listener 1, 100 units off";
 }
 
 TEST_F(SndChannelStart, TheStartFillsTheRecordForTheChannel)
