@@ -19,6 +19,7 @@ enum CriticalSection
     CRITSECT_MEMORY_TREE = 17,    // the script memory trees; taken inside CRITSECT_SCRIPT_STRING
     CRITSECT_PHYSICS = 18,        // creating physics objects and reading their state
     CRITSECT_PHYSICS_UPDATE = 19, // the physics step; taken outside CRITSECT_PHYSICS
+    CRITSECT_SOUND_PHYSICS = 22,  // the queue of physics impact sounds
     CRITSECT_CINEMATIC = 23,                       // the movie requests and the host step
     CRITSECT_CINEMATIC_TARGET_CHANGE_COMMAND = 24, // the request the movie thread takes
     CRITSECT_VIRTUAL_PAGES = 25,

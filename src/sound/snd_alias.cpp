@@ -45,6 +45,13 @@ int ProbeSlot(int start, int probe)
     return (start + probe * LIST_CACHE_STEP) % LIST_CACHE_SIZE;
 }
 
+// The probe at which the path from start reaches slot 0: 241 is the inverse of the step 17 modulo 256.
+int ProbeOfSlotZero(int start)
+{
+    return ((LIST_CACHE_SIZE - start) * 241) % LIST_CACHE_SIZE;
+}
+static_assert(LIST_CACHE_STEP * 241 % LIST_CACHE_SIZE == 1);
+
 // Two names of one hash must not share a slot, so a hit needs the name as well.
 bool SlotHolds(const com_list_cache_entry& entry, int hash, const char* name)
 {
@@ -77,11 +84,25 @@ snd_alias_list_t* Com_FindSoundAlias(const char* name)
 {
     const int hash = static_cast<int>(DB_HashName(name));
     const int start = hash & (LIST_CACHE_SIZE - 1);
+    // A list is only ever stored in one of the first 64 slots of its name's path or in slot 0, the
+    // replacement's first candidate; so the search of the whole path finds what these find, in the same
+    // order: the path's first 64 slots, then slot 0 at its place further along the path.
+    const int slotZeroProbe = ProbeOfSlotZero(start);
     for (int probe = 0; probe < LIST_CACHE_SIZE; ++probe)
     {
+        if (probe >= LIST_CACHE_REPLACE_PROBES)
+        {
+            if (slotZeroProbe < LIST_CACHE_REPLACE_PROBES)
+                break;
+            probe = slotZeroProbe;
+        }
         com_list_cache_entry& entry = com_list_cache[ProbeSlot(start, probe)];
         if (!SlotHolds(entry, hash, name))
+        {
+            if (probe >= LIST_CACHE_REPLACE_PROBES)
+                break;
             continue;
+        }
         ++s_stats.hits;
         if (probe == 0)
             ++s_stats.firstHits;

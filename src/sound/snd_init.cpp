@@ -17,6 +17,7 @@
 #include "sound/snd_local.h"
 #include "sound/snd_pan.h"
 #include "sound/snd_start.h"
+#include "sound/snd_update.h"
 #include "sound/sound.h"
 
 #include <cstdlib>
@@ -26,7 +27,6 @@
 namespace
 {
 constexpr uint16_t CHEAT = DVAR_CHEAT;
-constexpr int BUSY_CHANNELS_MARK = 8; // the telemetry high-water mark of busy channels
 
 const dvar_s* snd_levelFadeTime;
 const dvar_s* snd_speakerConfiguration;
@@ -178,6 +178,7 @@ void SND_Init()
     g_snd.slave.set_rate(0.01f);
 
     SND_ResetPauseSettingsToDefaults();
+    g_sndPhysics.count = 0;
     Cmd_AddCommandInternal("snd_playLocal", SND_PlayLocal_f, &SND_PlayLocal_f_VAR);
     ResetClientGameSounds();
     Com_Printf(CON_CHANNEL_SOUND, "------- sound system successfully initialized -------\n");
@@ -253,7 +254,7 @@ void SND_CgShutdown()
         fader.set_goal(1.0f);
     }
     g_snd.busVol = &g_snd.busVolGroups[0];
-    Blackbox_HighWaterMarkReset(BUSY_CHANNELS_MARK);
+    Blackbox_HighWaterMarkReset(SND_HIGHWATER_BUSY_CHANNELS);
     g_snd.visionsetMasterEffect = {};
     g_snd.masterEffect = SND_GetMasterEffect("default");
 }

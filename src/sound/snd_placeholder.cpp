@@ -1,5 +1,5 @@
-// The sound system's entry points, with the least behaviour until sound is built: the stop of every sound
-// stops the channels.
+// The sound system's entry points, with the least behaviour until sound is built: pausing only sets a
+// flag, and the fades and the effect sounds do nothing.
 #include "sound/sound.h"
 
 #include "sound/snd_driver.h"
@@ -22,35 +22,9 @@ void SND_UnpauseAllSounds()
 
 void SND_FadeOut(int msec) {}
 
-// The channels only: the reverb and bus-volume groups are not built yet.
-void SND_StopSounds(snd_stopsounds_arg_t which)
-{
-    if (!g_snd.Initialized2d)
-        return;
-    if (!(which & SND_STOP_STREAMED))
-    {
-        for (int i = 0; i < g_snd.max_2D_channels; ++i)
-            if (!SND_Is2DChannelFree(i) && g_snd.chaninfo[i].system != SASYS_UI)
-                SND_Stop2DChannel(i);
-        for (int i = SND_FIRST_3D_CHANNEL; i < SND_FIRST_3D_CHANNEL + g_snd.max_3D_channels; ++i)
-            if (g_snd.channelAliasHash[i])
-                SND_Stop3DChannel(i);
-    }
-    else
-    {
-        for (int i = SND_FIRST_STREAM_CHANNEL; i < SND_FIRST_STREAM_CHANNEL + g_snd.max_stream_channels; ++i)
-            if (!SND_IsStreamChannelFree(i))
-                SND_StopStreamChannel(i);
-    }
-}
-
 void SND_InitFXSounds() {}
 
 void SND_PlayFXSounds() {}
-
-void SND_UpdateLoopingSounds() {}
-
-void SND_Update() {}
 
 #ifdef BRANDVELL_TEST_HOOKS
 SndAttenuationHooks snd_attenuationHooks;

@@ -12,10 +12,16 @@ void SND_FadeIn();
 // A movie starts (a volume above 0 puts the sound in its movie state) and ends.
 void SND_NotifyCinematicStart(float volume);
 void SND_NotifyCinematicEnd();
+// Bits of what a stop of every sound keeps; the music and ambient bits change nothing.
 enum snd_stopsounds_arg_t
 {
     SND_STOP_ALL = 0,
-    SND_STOP_STREAMED = 1,
+    SND_KEEP_REVERB = 1,
+    SND_KEEP_MUSIC = 2,
+    SND_KEEP_AMBIENT = 4,
+    SND_KEEP_MUSIC_AND_AMBIENT = 6,
+    SND_STOP_STREAMED = 8,
+    SND_KEEP_BUS_VOLUMES = 16,
 };
 void SND_StopSounds(snd_stopsounds_arg_t which);
 void SND_InitFXSounds();

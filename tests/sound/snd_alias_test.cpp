@@ -72,14 +72,14 @@ class SndAliasTest : public DatabaseTest
         }
         return picks;
     }
-    // Names of the sound list kind whose lookups all begin at cache slot 0.
-    static std::vector<std::string> NamesOfSlotZero(int n)
+    // Names of the sound list kind whose lookups all begin at one cache slot.
+    static std::vector<std::string> NamesOfSlot(int n, unsigned int slot = 0)
     {
         std::vector<std::string> names;
         for (int i = 0; static_cast<int>(names.size()) < n; ++i)
         {
-            std::string name = "slot0_" + std::to_string(i);
-            if ((DB_HashName(name.c_str()) & 255) == 0)
+            std::string name = "slot" + std::to_string(slot) + "_" + std::to_string(i);
+            if ((DB_HashName(name.c_str()) & 255) == slot)
                 names.push_back(name);
         }
         return names;
@@ -122,7 +122,7 @@ TEST_F(SndAliasTest, ASecondLookupIsAFirstProbeHitAndAnUnknownNameIsAskedEachTim
 
 TEST_F(SndAliasTest, AFullProbePathGivesItsLeastRecentlyUsedSlotToTheNextName)
 {
-    const std::vector<std::string> names = NamesOfSlotZero(66);
+    const std::vector<std::string> names = NamesOfSlot(66);
     for (const std::string& name : names)
         Add(name, 1);
     Load();
@@ -145,6 +145,27 @@ TEST_F(SndAliasTest, AFullProbePathGivesItsLeastRecentlyUsedSlotToTheNextName)
     const unsigned int collisions = Com_GetListCacheStats().collisions;
     Com_FindSoundAlias(names[63].c_str());
     EXPECT_EQ(Com_GetListCacheStats().collisions, collisions + 63);
+}
+
+// A path that reaches slot 0 only at its 100th probe: with its first 64 slots taken, the next name goes
+// to slot 0, the replacement's first candidate, and is found there again.
+TEST_F(SndAliasTest, ANameReplacedIntoSlotZeroFarAlongItsPathIsFoundThere)
+{
+    const std::vector<std::string> names = NamesOfSlot(65, 92);
+    for (const std::string& name : names)
+        Add(name, 1);
+    Load();
+    for (int i = 0; i < 64; ++i)
+        ASSERT_NE(Com_FindSoundAlias(names[i].c_str()), nullptr);
+    snd_alias_list_t* list = Com_FindSoundAlias(names[64].c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Com_FindListCacheSlot(names[64].c_str()), 0);
+    const SndListCacheStats before = Com_GetListCacheStats();
+    EXPECT_EQ(Com_FindSoundAlias(names[64].c_str()), list);
+    const SndListCacheStats after = Com_GetListCacheStats();
+    EXPECT_EQ(after.misses, before.misses);
+    EXPECT_EQ(after.hits, before.hits + 1);
+    EXPECT_EQ(after.collisions, before.collisions + 100);
 }
 
 // Two names of one hash each get their own list, though they start at the same slot.

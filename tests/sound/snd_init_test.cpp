@@ -442,13 +442,28 @@ TEST_F(SndInitTest, AMapRestartMakesGroupZeroAndSlotZeroCurrentAndFadesTheBusesI
             EXPECT_FLOAT_EQ(vol.goalrate, vol.goalvolume * f.ratePerMs) << i;
         }
         EXPECT_FLOAT_EQ(g_snd.busVol->busVol[1].goalrate, 0.5f * f.ratePerMs);
-        // The end of the old game, then the start of the new, each fading the master in last or first.
-        const std::vector<std::string> expected = {"SND_FadeIn",      "SND_ResetPauseSettingsToDefaults",
-                                                   "Snd_WhizbyReset", "Snd_AutoSimReset",
-                                                   "Snd_WaterInit",   "SND_ResetPauseSettingsToDefaults",
-                                                   "Snd_WhizbyReset", "Snd_AutoSimReset",
-                                                   "Snd_WaterInit",   "SND_FadeIn"};
-        EXPECT_EQ(Trace(), expected);
+        // The end of the old game, then the start of the new: its stop of every sound drops environment
+        // slots 1 and 2 and bus-volume groups 1 to 4 at once, and the master fades in last.
+        const std::vector<std::string> expected = {"SND_FadeIn ",
+                                                   "SND_ResetPauseSettingsToDefaults ",
+                                                   "Snd_WhizbyReset ",
+                                                   "Snd_AutoSimReset ",
+                                                   "Snd_WaterInit ",
+                                                   "SND_DeactivateEnvironmentEffects 1 0",
+                                                   "SND_DeactivateEnvironmentEffects 2 0",
+                                                   "SND_DeactivateBusVolumes 1 0",
+                                                   "SND_DeactivateBusVolumes 2 0",
+                                                   "SND_DeactivateBusVolumes 3 0",
+                                                   "SND_DeactivateBusVolumes 4 0",
+                                                   "SND_ResetPauseSettingsToDefaults ",
+                                                   "Snd_WhizbyReset ",
+                                                   "Snd_AutoSimReset ",
+                                                   "Snd_WaterInit ",
+                                                   "SND_FadeIn "};
+        std::vector<std::string> calls;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            calls.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
+        EXPECT_EQ(calls, expected);
     }
 }
 

@@ -1,0 +1,33 @@
+// The frame's steps that other parts of the sound system provide, with the least behaviour until they are
+// built: no pause follows the game, the master and bus volumes, room effects, water, whizby and
+// automatic-fire sounds stand still, no reverb send is handed on, a stream channel is not updated, and a
+// channel whose sound ended stops without starting its chain alias.
+#include "sound/snd_driver.h"
+#include "sound/snd_start.h"
+#include "sound/snd_update.h"
+
+void SND_UpdatePause() {}
+
+void SND_UpdateMasterVolumes(int) {}
+
+void SND_UpdateRoomEffects(int) {}
+
+void SND_UpdateWater(float) {}
+
+void Snd_WhizbyUpdate(float) {}
+
+void Snd_UpdateAutoSim() {}
+
+void SND_UpdateReverbs() {}
+
+void SND_UpdateStreamChannel(int, int) {}
+
+void SND_StopChannelAndPlayChainAlias(int chanId)
+{
+    if (chanId >= SND_FIRST_STREAM_CHANNEL)
+        SND_StopStreamChannel(chanId);
+    else if (chanId >= SND_FIRST_3D_CHANNEL)
+        SND_Stop3DChannel(chanId);
+    else
+        SND_Stop2DChannel(chanId);
+}
