@@ -24,6 +24,7 @@
 #include "sound/snd_local.h"
 #include "sound/snd_pan.h"
 #include "sound/snd_sound_file.h"
+#include "sound/snd_update.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,7 @@ TEST_F(SndInitTest, StartUpEmptiesTheCacheFetchesTheSoundDataAndSetsEveryStartVa
     ASSERT_NE(Com_FindSoundAlias("carbine_fire"), nullptr);
     ASSERT_NE(Com_GetListCacheStats().inUse, 0u);
     g_snd.channelAliasHash[20] = 99;
+    g_sndPhysics.count = 5;
     Com_ClearCallTrace();
     const int before = Sys_Milliseconds();
     SND_Init();
@@ -227,6 +229,7 @@ TEST_F(SndInitTest, StartUpEmptiesTheCacheFetchesTheSoundDataAndSetsEveryStartVa
     EXPECT_EQ(g_snd.slave.value, 0.0f);
     EXPECT_EQ(g_snd.slave.goal, 0.0f);
     EXPECT_EQ(g_snd.slave.rate, 0.01f);
+    EXPECT_EQ(g_sndPhysics.count, 0);
     EXPECT_FALSE(g_snd.pauseWhenSilent);
     EXPECT_EQ(g_snd.forcePause, 0);
     EXPECT_NE(Cmd_FindCommand("snd_playLocal"), nullptr);
@@ -476,6 +479,8 @@ TEST_F(SndInitTest, StartUpWithoutTheSoundDataStopsWithTheDatabasesError)
     EXPECT_EQ(caught.message, "Could not load default asset '' for asset type 'snddriverglobals'.\nTried to "
                               "load asset 'singleton'.");
     EXPECT_FALSE(g_snd.Initialized2d);
+    // The sound data is fetched before any setting is registered.
+    EXPECT_EQ(Dvar_FindVar("snd_volume"), nullptr);
 }
 
 std::vector<std::string> s_libraryCalls;
