@@ -82,6 +82,29 @@ class SndInitTest : public DvarTestOn<DatabaseTest>
             aliases_[i].soundFile = &file_;
             lists_[i] = {listNames_[i], &aliases_[i], 1};
         }
+        // The carbine is a loaded 3-D sound of one ADPCM frame on the weapons bus, heard to 2,000 units.
+        carbineData_.assign(ADPCM_FRAME_BYTES, 0);
+        carbineData_[0] = 0x04;
+        carbine_.name = "weapons/carbine";
+        carbine_.sound.header.size = ADPCM_FRAME_BYTES;
+        carbine_.sound.header.numSamples = ADPCM_FRAME_SAMPLES;
+        carbine_.sound.header.sampleRate = 32000;
+        carbine_.sound.header.channel[0].sa = 2;
+        carbine_.sound.header.channel[0].ea = ADPCM_FRAME_SAMPLES + 1;
+        carbine_.sound.header.channel[0].eaFinal = ADPCM_FRAME_SAMPLES + 1;
+        carbine_.sound.data = carbineData_.data();
+        carbineFile_.type = SAT_LOADED;
+        carbineFile_.exists = 1;
+        carbineFile_.u.loadSnd = &carbine_;
+        snd_alias_t& carbine = aliases_[1];
+        carbine.soundFile = &carbineFile_;
+        carbine.flags = 0x40 | (1 << 13) | (2 << 22); // spatialised, loaded, bus "weapons"
+        carbine.volMin.raw = carbine.volMax.raw = 32768;
+        carbine.pitchMin.raw = carbine.pitchMax.raw = 4096;
+        carbine.probability.raw = 128;
+        carbine.distMin = 100.0f;
+        carbine.distMax = 1000.0f;
+        carbine.distReverbMax = 2000.0f;
     }
     void TearDown() override
     {
@@ -158,6 +181,9 @@ class SndInitTest : public DvarTestOn<DatabaseTest>
     const SndDriverGlobals* loaded_ = nullptr;
     const char* listNames_[3] = {"null", "carbine_fire", "ui_click"}; // the first is the sound default
     SoundFile file_ = {};
+    std::vector<uint8_t> carbineData_;
+    LoadedSound carbine_ = {};
+    SoundFile carbineFile_ = {};
     snd_alias_t aliases_[3] = {};
     snd_alias_list_t lists_[3] = {};
 };
@@ -351,33 +377,25 @@ TEST_F(SndInitTest, PlayLocalPlaysAroundTheFirstListenerOrSaysWhy)
     for (const auto& t : cases)
     {
         SCOPED_TRACE(t.command);
-        Com_ClearCallTrace();
+        SND_StopSounds(SND_STOP_ALL);
         ConsoleText();
         Cmd_ExecuteSingleCommand(0, 0, t.command);
         const std::string text = ConsoleText(t.channel);
-        const std::vector<std::string> trace = Trace();
-        const bool played = std::count(trace.begin(), trace.end(), "SND_PlaySoundAlias_Internal") == 1;
-        EXPECT_EQ(played, t.plays);
+        int played = -1;
+        for (int i = SND_FIRST_3D_CHANNEL; i < SND_FIRST_STREAM_CHANNEL; ++i)
+            if (SND_IsChannelBusy(i) && g_snd.chaninfo[i].alias0 == Com_FindSoundAlias("carbine_fire")->head)
+                played = i;
+        EXPECT_EQ(played >= 0, t.plays);
         if (!t.plays)
         {
             EXPECT_NE(text.find(t.text), std::string::npos) << text;
             continue;
         }
-        const int i = static_cast<int>(std::find(trace.begin(), trace.end(), "SND_PlaySoundAlias_Internal") -
-                                       trace.begin());
-        char name[64] = {};
-        unsigned int ent = 99;
-        float at[3] = {};
-        int system = -1;
-        ASSERT_EQ(std::sscanf(com_callTraceArgs[i], "%63s %u %f %f %f %d", name, &ent, &at[0], &at[1], &at[2],
-                              &system),
-                  6)
-            << com_callTraceArgs[i];
-        EXPECT_STREQ(name, "carbine_fire");
-        EXPECT_EQ(ent, 0u);
-        EXPECT_EQ(system, SASYS_CGAME);
+        const snd_channel_info_t& chan = g_snd.chaninfo[played];
+        EXPECT_EQ(chan.sndEnt.field, 0u);
+        EXPECT_EQ(chan.system, SASYS_CGAME);
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(at[k], t.at[k], 1e-3f) << k;
+            EXPECT_NEAR(chan.position[k], t.at[k], 1e-3f) << k;
     }
 }
 
