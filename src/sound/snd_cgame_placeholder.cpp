@@ -9,16 +9,6 @@ void SND_FadeIn()
     COM_TRACE_CALL();
 }
 
-void SND_CgInit()
-{
-    COM_TRACE_CALL();
-}
-
-void SND_CgShutdown()
-{
-    COM_TRACE_CALL();
-}
-
 void SND_UnpauseAndFadeIn()
 {
     COM_TRACE_CALL();

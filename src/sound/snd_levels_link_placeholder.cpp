@@ -1,8 +1,5 @@
-// The channel start's position update and the water depth, with the least behaviour until they are built:
-// nothing moves, and no listener is under water.
+// The water depth, with the least behaviour until the water sounds are built: no listener is under water.
 #include "sound/snd_levels.h"
-
-void SND_UpdatePosition(snd_channel_info_t*, const float*) {}
 
 float Snd_ClientUnderWater(int)
 {

@@ -1,21 +1,9 @@
-// The sound system's entry points, with the least behaviour until sound is built: the start runs the
-// driver and the shutdown ends it.
+// The sound system's entry points, with the least behaviour until sound is built: pausing only sets a
+// flag, and the fades do nothing.
 #include "sound/sound.h"
 
-#include "core/call_trace.h"
 #include "sound/snd_driver.h"
 #include "sound/snd_local.h"
-
-#include <cstring>
-
-void SND_Init()
-{
-    COM_TRACE_CALL();
-    g_snd.amplifier.listener = &g_snd.listeners[1];
-    SND_InitDriver();
-}
-
-void SND_ErrorCleanup() {}
 
 bool snd_paused;
 
@@ -33,25 +21,6 @@ void SND_UnpauseAllSounds()
 }
 
 void SND_FadeOut(int msec) {}
-
-void SND_MapRestart() {}
-
-void SND_Shutdown()
-{
-    if (!g_snd.Initialized2d)
-        return;
-    for (int i = 0; i < SND_MAX_CHANNELS; ++i)
-    {
-        if (i >= SND_FIRST_STREAM_CHANNEL)
-            SND_StopStreamChannel(i);
-        else if (i >= SND_FIRST_3D_CHANNEL)
-            SND_Stop3DChannel(i);
-        else
-            SND_Stop2DChannel(i);
-    }
-    SND_ShutdownDriver();
-    memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
-}
 
 #ifdef BRANDVELL_TEST_HOOKS
 SndAttenuationHooks snd_attenuationHooks;

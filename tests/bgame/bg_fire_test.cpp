@@ -20,6 +20,7 @@
 #include "render/r_backend_data.h"
 #include "render/r_foliage.h"
 #include "render/r_world.h"
+#include "sound/snd_driver.h"
 #include "sound/sound.h"
 #include "support/cg_arrays.h"
 #include "support/static_pools.h"
@@ -565,8 +566,9 @@ class FireSoundTest : public FireGridTest
         snd_attenuationHooks = {CurrentAttenuation, SetAttenuation, SetAttenuationRate};
         bg_fireGroundHook = SoundGround;
         CG_ShutdownFakeEntities(0);
-        // Sound runs, so the listener is placed and active.
-        SND_Init();
+        // The driver runs, so the listener is placed and active; no sound data is needed for that.
+        g_snd.amplifier.listener = &g_snd.listeners[1];
+        ASSERT_TRUE(SND_InitDriver());
         const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         SND_SetListener(0, 0, snap_.ps.origin, axis);
         BG_InitFire();

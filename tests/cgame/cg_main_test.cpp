@@ -70,7 +70,11 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "SND_FadeIn",
                                                    "Phys_Init",
                                                    "Ragdoll_Init",
-                                                   "SND_CgInit",
+                                                   "SND_ResetPauseSettingsToDefaults",
+                                                   "Snd_WhizbyReset",
+                                                   "Snd_AutoSimReset",
+                                                   "Snd_WaterInit",
+                                                   "SND_FadeIn",
                                                    "CL_IsClientHosting",
                                                    "CG_ParseAllObjectives",
                                                    "CG_ParseAllMarkers"};

@@ -96,9 +96,19 @@ class CgMapRestartTest : public CScrMethodTest
 };
 
 // The client systems reset, as every restart begins.
-const std::vector<std::string> kResetSteps = {"DynEntCl_InitEntities", "CG_FreeClientDObjInfo",
-                                              "CG_FreeEntityDObjInfo", "R_GeomStreamNotifyLevelRestart",
-                                              "FX_KillAllEffects",     "FX_InitSystem"};
+// The sound's restart, with no sound started here, is the client-game start alone: its pause settings and
+// resets, the master faded in last.
+const std::vector<std::string> kResetSteps = {"DynEntCl_InitEntities",
+                                              "CG_FreeClientDObjInfo",
+                                              "CG_FreeEntityDObjInfo",
+                                              "R_GeomStreamNotifyLevelRestart",
+                                              "FX_KillAllEffects",
+                                              "FX_InitSystem",
+                                              "SND_ResetPauseSettingsToDefaults",
+                                              "Snd_WhizbyReset",
+                                              "Snd_AutoSimReset",
+                                              "Snd_WaterInit",
+                                              "SND_FadeIn"};
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
 {

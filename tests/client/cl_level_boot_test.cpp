@@ -124,7 +124,10 @@ class ClientLevelBootTest : public ServerTest
 std::vector<std::string> ClientGameStart(const std::string& map)
 {
     std::vector<std::string> calls = {
-        "CG_ClearCompassPingData", "SND_FadeIn", "Phys_Init", "Ragdoll_Init", "SND_CgInit",
+        "CG_ClearCompassPingData", "SND_FadeIn", "Phys_Init", "Ragdoll_Init",
+        // The sound's client-game start: its pause settings and resets, the master faded in last.
+        "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
+        "SND_FadeIn",
         "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
         // Past the game check.
         // The media's item weapons are registered in between, which records nothing (the registration's own
@@ -163,7 +166,12 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 std::vector<std::string> ClientGameShutdown(const std::string& map)
 {
     std::vector<std::string> calls = {"CG_ClearPredictionCollisionCache",
-                                      "SND_CgShutdown",
+                                      // The sound's client-game end: the master faded in first.
+                                      "SND_FadeIn",
+                                      "SND_ResetPauseSettingsToDefaults",
+                                      "Snd_WhizbyReset",
+                                      "Snd_AutoSimReset",
+                                      "Snd_WaterInit",
                                       "CG_StopAllRumbles",
                                       "CG_FreeClientDObjInfo",
                                       "CG_FreeEntityDObjInfo",

@@ -147,7 +147,10 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register",
         "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
         // The renderer's registration sets up the pipe's FIFO.
-        "R_InitDrawMethod", "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs", "SND_Init", "WII_InitSigninState", "SV_InitServerThread",
+        "R_InitDrawMethod", "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs",
+        // The sound's start: its pause settings, then its whizby, automatic-fire and water resets.
+        "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
+        "WII_InitSigninState", "SV_InitServerThread",
         // The hunk users start the menus.
         "UI_Init"};
     // The remote console's batch goes out from a print once half a second has passed since its last
@@ -195,8 +198,9 @@ TEST_F(CommonTest, DedicatedStartsNoClientRendererOrSound)
     {
         EXPECT_NE(call, "CL_Init");
         EXPECT_NE(call, "R_InitThreads");
-        EXPECT_NE(call, "SND_Init");
     }
+    // Sound registers its settings whenever it starts.
+    EXPECT_EQ(Dvar_FindVar("snd_volume"), nullptr);
 }
 
 struct ModifyCase
