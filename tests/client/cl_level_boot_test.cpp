@@ -125,7 +125,11 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 {
     std::vector<std::string> calls = {
         "CG_ClearCompassPingData", "SND_FadeIn", "Phys_Init", "Ragdoll_Init",
-        // The sound's client-game start: its pause settings and resets, the master faded in last.
+        // The sound's client-game start: every sound stopped, which with one local client also drops
+        // environment slots 1 and 2 and bus-volume groups 1 to 4; its pause settings and resets, the
+        // master faded in last.
+        "SND_DeactivateEnvironmentEffects", "SND_DeactivateEnvironmentEffects", "SND_DeactivateBusVolumes",
+        "SND_DeactivateBusVolumes", "SND_DeactivateBusVolumes", "SND_DeactivateBusVolumes",
         "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
         "SND_FadeIn",
         "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
