@@ -7,7 +7,6 @@
 #include "sound/snd_looping.h"
 #include "sound/snd_start.h"
 
-#include "core/q_math.h"
 
 #include <cstring>
 
