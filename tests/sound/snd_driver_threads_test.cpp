@@ -238,7 +238,8 @@ TEST_F(SndDriverThreads, FramesAndTheMixerAllocateNothingAfterStartUp)
             Start(index, index == 1 || index == 72, index >= 72 ? SND_STREAM_PRIORITY : SND_SAMPLE_PRIORITY),
             nullptr);
     SND3DChannel* spatial = static_cast<SND3DChannel*>(GetChannel(16));
-    spatial->axartSound.axvpb = spatial->driverVoices[0]->voice.load();
+    // The channel records outlive a test: the sound starts with no articulators of an earlier run.
+    AXARTInitSound(&spatial->axartSound, spatial->driverVoices[0]->voice.load(), AX_SAMPLE_RATE);
     AXARTInit3D(&spatial->axart3d);
     AXARTInitArtVolume(&spatial->axartVolume);
     AXARTAddArticulator(&spatial->axartSound, &spatial->axart3d.art);
