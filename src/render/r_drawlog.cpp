@@ -501,7 +501,9 @@ void R_ClearDrawLog()
         if (frontEndDataOut)
         {
             frontEndDataOut->cmds = nullptr;
-            frontEndDataOut->viewInfo->cmds = nullptr;
+            // The frame's view is there only once the front end has laid out a frame.
+            if (frontEndDataOut->viewInfo)
+                frontEndDataOut->viewInfo->cmds = nullptr;
         }
     }
     R_DrawLogToggle();
