@@ -83,44 +83,9 @@ void SND_Shutdown()
     memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
 }
 
-#ifdef BRANDVELL_TEST_HOOKS
-SndAttenuationHooks snd_attenuationHooks;
-void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);
-#endif
-
-// Nothing plays yet.
+// Nothing plays yet; the request is recorded.
 int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, int system)
 {
-    (void)system;
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_playLocalSoundHook)
-        snd_playLocalSoundHook(localClientNum, aliasName);
-#endif
+    COM_TRACE_CALL_ARGS("%i %s %i", localClientNum, aliasName, system);
     return 0;
-}
-
-// Nothing plays yet, so every id plays nothing.
-float SND_GetPlaybackAttenuation(int id)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_attenuationHooks.get)
-        return snd_attenuationHooks.get(id);
-#endif
-    return 0.0f;
-}
-
-void SND_SetPlaybackAttenuation(int id, float attenuation)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_attenuationHooks.set)
-        snd_attenuationHooks.set(id, attenuation);
-#endif
-}
-
-void SND_SetPlaybackAttenuationRate(int id, float rate)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_attenuationHooks.setRate)
-        snd_attenuationHooks.setRate(id, rate);
-#endif
 }
