@@ -4,6 +4,7 @@
 #pragma once
 
 #include "aim_assist/aim_assist.h"
+#include "bgame/bg_public.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_snapshot.h"
@@ -81,6 +82,10 @@ class CgSnapshotTest : public EngineTest
         Dvar_Shutdown();
         SL_Init(SCRIPTINSTANCE_SERVER);
         Dvar_Init();
+        // The settings the client game's start and the player's movement register, which the snapshots'
+        // processing reads.
+        CG_RegisterDvars();
+        BG_RegisterDvars();
         world_.emplace();
         // The client's collision world is cleared to the clip map's bounds and links brush models by
         // their inline models: a small map is loaded.
@@ -89,10 +94,8 @@ class CgSnapshotTest : public EngineTest
         map_ = CMB_Build(CMB_SampleDescription(0, 0));
         CMB_Install(map_.get());
         CM_InitAllThreadData();
-        // The entity pass plays sounds: their lookups fall back on the sound default, and the pick of a
-        // variant asks the client game's setting, which its start registers.
+        // The entity pass plays sounds: their lookups fall back on the sound default.
         SoundDefaults_Load();
-        cg_mature = Dvar_RegisterBool("cg_mature", true, 0x800, "");
         arrays_ = std::make_unique<CgArrays>();
         cgArray = arrays_->cg.get();
         savedClients_ = clients;
