@@ -158,8 +158,8 @@ void ServerTest::SetUp()
     static char text[] = "";
     text[0] = 0;
     Com_Init(text);
-    // In the high end of memory, as a zone no level lets go of (flag 0x10): a level start gives back
-    // the zones above the start-up's in the low end.
+    // Flag 0x10: a zone of the high end of memory that no level start or map change unloads (a level
+    // gives back every zone above the start-up's in the low end, in the order they were loaded).
     XZoneInfo soundZone = {"sound_defaults", 0x10, 0};
     DB_LoadXAssets(&soundZone, 1, 0);
     DB_SyncXAssets();

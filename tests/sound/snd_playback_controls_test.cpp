@@ -59,7 +59,8 @@ TEST_F(SndPlaybackControls, AVolumeIsClampedAndMovesAtItsRate)
 TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
 {
     const int ended = id;
-    const int later = SoundDefaults_StartChannel(SoundDefaults_Alias("door_open"), SND_FIRST_3D_CHANNEL + 6, 1);
+    const int later =
+        SoundDefaults_StartChannel(SoundDefaults_Alias("door_open"), SND_FIRST_3D_CHANNEL + 6, 1);
     ASSERT_NE(later, -1);
     // The first sound ends: its channel is free, and its id names nothing now.
     SND_Stop3DChannel(SND_FIRST_3D_CHANNEL + 5);

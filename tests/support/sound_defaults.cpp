@@ -28,7 +28,7 @@ constexpr const char* ZONE = "sound_defaults";
 constexpr uint32_t SILENT_SAMPLES = 14;
 constexpr uint32_t SILENT_BYTES = 8;
 
-// The bus names the code and the sample disc's tables use; an empty name ends the table.
+// The buses, "voice" among them, which start-up looks up by name; an empty name ends the table.
 const char* const s_busNames[] = {"default", "voice", "music", "ui"};
 
 struct SoundDefaultsRecords
@@ -97,6 +97,7 @@ void SoundDefaults_FillGlobals(SndDriverGlobals* g)
 
 const SoundDefaultsRecords& SoundDefaults_Records()
 {
+    // Kept for the run: the writer reads them whenever the zone's bytes are first asked for.
     static const SoundDefaultsRecords* records = []
     {
         SoundDefaultsRecords* r = new SoundDefaultsRecords;
@@ -120,7 +121,6 @@ const SoundDefaultsRecords& SoundDefaults_Records()
     }();
     return *records;
 }
-
 } // namespace
 
 const std::vector<uint8_t>& SoundDefaults_ZoneBytes()
