@@ -233,7 +233,9 @@ void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
         {
             const uint8_t* target;
             memcpy(&target, p, sizeof(target));
-            if (!target || !f->type || !(f->type->flags & DBT_WALK))
+            // A pointer into a table the record does not own (a brush's sides) is only ever a reference,
+            // as the load refuses any other: the table's own field walks it, and the pointer has no count.
+            if (!target || !f->type || !(f->type->flags & DBT_WALK) || (f->flags & DBF_UNKNOWN))
                 break;
             int64_t count = DB_FieldCount(f, native);
             for (int64_t k = 0; k < count; ++k)

@@ -21,34 +21,3 @@ void SND_UnpauseAllSounds()
 }
 
 void SND_FadeOut(int msec) {}
-
-#ifdef BRANDVELL_TEST_HOOKS
-SndAttenuationHooks snd_attenuationHooks;
-void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);
-#endif
-
-// Nothing plays yet, so every id plays nothing.
-float SND_GetPlaybackAttenuation(int id)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_attenuationHooks.get)
-        return snd_attenuationHooks.get(id);
-#endif
-    return 0.0f;
-}
-
-void SND_SetPlaybackAttenuation(int id, float attenuation)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_attenuationHooks.set)
-        snd_attenuationHooks.set(id, attenuation);
-#endif
-}
-
-void SND_SetPlaybackAttenuationRate(int id, float rate)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (snd_attenuationHooks.setRate)
-        snd_attenuationHooks.setRate(id, rate);
-#endif
-}

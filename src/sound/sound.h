@@ -58,18 +58,6 @@ float SND_GetPlaybackAttenuation(int id);
 void SND_SetPlaybackAttenuation(int id, float attenuation);
 void SND_SetPlaybackAttenuationRate(int id, float rate);
 
-#ifdef BRANDVELL_TEST_HOOKS
-// Until sounds play, tests see which local sounds were asked for.
-extern void (*snd_playLocalSoundHook)(int localClientNum, const char* aliasName);
-// Until sounds play, tests stand in for the playing sounds' attenuation.
-struct SndAttenuationHooks
-{
-    float (*get)(int id);
-    void (*set)(int id, float attenuation);
-    void (*setRate)(int id, float rate);
-};
-extern SndAttenuationHooks snd_attenuationHooks;
-#endif
 
 // What the server's sound commands set: reverb, bus volumes, fades, length notifies and amplify.
 enum SndLengthId

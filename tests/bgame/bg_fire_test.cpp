@@ -20,13 +20,15 @@
 #include "render/r_backend_data.h"
 #include "render/r_foliage.h"
 #include "render/r_world.h"
-#include "sound/snd_driver.h"
+#include "sound/snd_local.h"
 #include "sound/sound.h"
 #include "support/cg_arrays.h"
+#include "support/sound_defaults.h"
 #include "support/static_pools.h"
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -516,26 +518,27 @@ struct LoopSound
     float origin[3];
 };
 std::vector<LoopSound> g_loops;
-// Playback id = 100 + the direction the fire sounds spawned their entities in (1024 + direction).
+// The playback id of each fire-sound entity's loop, on a 3-D channel taken the first time it plays; a loop
+// asked again on its entity continues on its channel.
+std::map<int, int> g_loopIds;
 int RecordLoop(int localClientNum, int entnum, const float* origin, int, const char* alias)
 {
     const centity_s* cent = &cg_fakeEntitiesArray[localClientNum][entnum - 1024].cent;
     g_loops.push_back({cent, alias, {origin[0], origin[1], origin[2]}});
-    return 100 + entnum - 1024;
+    auto it = g_loopIds.find(entnum);
+    if (it == g_loopIds.end())
+        it = g_loopIds
+                 .emplace(entnum, SoundDefaults_StartChannel(SoundDefaults_Alias(alias), SND_FIRST_3D_CHANNEL,
+                                                             SND_MAX_3D_CHANNELS))
+                 .first;
+    return it->second;
 }
-std::vector<std::string> g_attenuationCalls;
-float g_currentAttenuation;
-float CurrentAttenuation(int id)
+// The script volume of the sound the id plays.
+snd_fader& ScriptFade(int id)
 {
-    return g_currentAttenuation;
-}
-void SetAttenuation(int id, float value)
-{
-    g_attenuationCalls.push_back("set " + std::to_string(id) + " " + std::to_string(value));
-}
-void SetAttenuationRate(int id, float rate)
-{
-    g_attenuationCalls.push_back("rate " + std::to_string(id) + " " + std::to_string(rate));
+    const int index = SND_GetPlaybackChannel(id);
+    EXPECT_GE(index, 0) << id;
+    return g_snd.chaninfo[index < 0 ? 0 : index].script_fade;
 }
 
 bool g_groundBelowSoundsOnlyEast;
@@ -559,16 +562,14 @@ class FireSoundTest : public FireGridTest
         snap_.ps.origin[2] = 50.0f;
         cg_.nextSnap = &snap_;
         g_loops.clear();
-        g_attenuationCalls.clear();
-        g_currentAttenuation = 0.0f;
+        g_loopIds.clear();
         g_groundBelowSoundsOnlyEast = false;
         cg_fadeInSoundAliasByNameHook = RecordLoop;
-        snd_attenuationHooks = {CurrentAttenuation, SetAttenuation, SetAttenuationRate};
         bg_fireGroundHook = SoundGround;
         CG_ShutdownFakeEntities(0);
-        // The driver runs, so the listener is placed and active; no sound data is needed for that.
-        g_snd.amplifier.listener = &g_snd.listeners[1];
-        ASSERT_TRUE(SND_InitDriver());
+        // Sound runs on the sound data, so the listener is placed and active.
+        SoundDefaults_Load();
+        SND_Init();
         const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         SND_SetListener(0, 0, snap_.ps.origin, axis);
         BG_InitFire();
@@ -577,8 +578,9 @@ class FireSoundTest : public FireGridTest
     void TearDown() override
     {
         SND_Shutdown();
+        // The physical memory the next test starts from takes the zone back.
+        SoundDefaults_Drop();
         cg_fadeInSoundAliasByNameHook = nullptr;
-        snd_attenuationHooks = {};
         CG_ShutdownFakeEntities(0);
         FireGridTest::TearDown();
     }
@@ -626,24 +628,30 @@ TEST_F(FireSoundTest, AFireEastOfTheListenerSoundsFromTheThreeDirectionsFacingIt
         EXPECT_EQ(g_loops[j].origin[0], 128.0f * dirs[j][0]);
         EXPECT_EQ(g_loops[j].origin[1], 128.0f * dirs[j][1]);
         EXPECT_EQ(g_loops[j].origin[2], 16.0f); // ground at 0, raised by 16
-        EXPECT_EQ(g_FireSoundIds[0][j], 100 + j);
+        EXPECT_EQ(g_FireSoundIds[0][j], g_loopIds.at(1024 + j));
     }
     EXPECT_EQ(g_FireSoundIds[0][3], -1);
-    // Weight (1 - 100 / 500)^2 = 0.64, over 4: a new sound takes its attenuation at once.
+    // Weight (1 - 100 / 500)^2 = 0.64, over 4: a new sound takes its attenuation at once, and then moves
+    // at 1 a second.
     const float east = 0.64f / 4.0f;
     const float diagonal = s * 0.64f / 4.0f;
-    const std::vector<std::string> first = {
-        "rate 100 0.000000", "set 100 " + std::to_string(diagonal), "rate 100 1.000000",
-        "rate 101 0.000000", "set 101 " + std::to_string(east),     "rate 101 1.000000",
-        "rate 102 0.000000", "set 102 " + std::to_string(diagonal), "rate 102 1.000000"};
-    EXPECT_EQ(g_attenuationCalls, first);
+    const float expected[3] = {diagonal, east, diagonal};
+    for (int j = 0; j < 3; ++j)
+    {
+        const snd_fader& fade = ScriptFade(g_FireSoundIds[0][j]);
+        EXPECT_FLOAT_EQ(fade.get_value(), expected[j]) << j;
+        EXPECT_FLOAT_EQ(fade.get_goal(), expected[j]) << j;
+        EXPECT_EQ(fade.rate, 1.0f) << j;
+    }
 
-    // The next frame keeps them and fades towards the value.
-    g_attenuationCalls.clear();
+    // The next frame keeps them and fades towards the value, not jumping to it.
+    ScriptFade(g_FireSoundIds[0][0]).set_value(0.5f);
     CG_GenerateFireSounds(0);
     EXPECT_EQ(g_loops.size(), 6u);
-    EXPECT_EQ(g_attenuationCalls[0], "set 100 " + std::to_string(diagonal));
-    EXPECT_EQ(g_attenuationCalls[1], "rate 100 1.000000");
+    const snd_fader& fade = ScriptFade(g_FireSoundIds[0][0]);
+    EXPECT_FLOAT_EQ(fade.get_goal(), diagonal);
+    EXPECT_EQ(fade.get_value(), 0.5f);
+    EXPECT_EQ(fade.rate, 1.0f);
 }
 
 TEST_F(FireSoundTest, ASoundFadesOutUntilSilentThenStops)
@@ -652,14 +660,16 @@ TEST_F(FireSoundTest, ASoundFadesOutUntilSilentThenStops)
     CG_GenerateFireSounds(0);
     gFireActiveCells[0].index = FIRE_CELL_FREE;
     g_loops.clear();
-    g_attenuationCalls.clear();
-    g_currentAttenuation = 0.5f; // still audible: keeps playing towards 0
+    const int east = g_FireSoundIds[0][1];
+    ScriptFade(east).set_value(0.5f); // still audible: keeps playing towards 0
     CG_GenerateFireSounds(0);
     EXPECT_EQ(g_loops.size(), 3u);
-    EXPECT_EQ(g_attenuationCalls[0], "set 100 0.000000");
-    EXPECT_EQ(g_FireSoundIds[0][1], 101);
+    EXPECT_EQ(ScriptFade(east).get_goal(), 0.0f);
+    EXPECT_EQ(ScriptFade(east).get_value(), 0.5f);
+    EXPECT_EQ(g_FireSoundIds[0][1], east);
     g_loops.clear();
-    g_currentAttenuation = 1e-5f; // silent now
+    for (int j = 0; j < 3; ++j)
+        ScriptFade(g_FireSoundIds[0][j]).set_value(1e-5f); // silent now
     CG_GenerateFireSounds(0);
     EXPECT_TRUE(g_loops.empty());
     for (int j = 0; j < FIRE_SOUND_SLOTS; ++j)
@@ -730,7 +740,7 @@ TEST_F(FireSoundTest, ASoundBlockNamingNoEntityIsRefusedAndChangesNoSlot)
         std::memcpy(bad.data() + 20, number, 4);
         EXPECT_COM_ERROR(ERR_DROP, "Fire manager:  Load Game fire sound entity is corrupt", LoadSounds(bad));
         EXPECT_EQ(0, std::memcmp(before, g_FireSoundEnts[0], sizeof(before)));
-        EXPECT_EQ(g_FireSoundIds[0][0], 100);
+        EXPECT_EQ(g_FireSoundIds[0][0], g_loopIds.at(1024));
     }
 }
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "cgame/cg_animscripted.h"
 #include "game/g_configstring_index.h"
-#include "script/scr_memorytree.h"
 #include "support/static_pools.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@ class CgAnimScriptedTest : public CgSnapshotTest
     {
         CgSnapshotTest::SetUp();
         StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
         // The parent: in the snapshot, at (100, 0, 0) turned 90 degrees left.
         centity_s& parent = Mover(30);
         parent.nextValid = true;

@@ -11,7 +11,6 @@
 #include "cgame/cg_world.h"
 #include "core/com_dobj.h"
 #include "game/g_configstring_index.h"
-#include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
@@ -121,7 +120,6 @@ TEST_F(CgEntitiesTest, ASuppressedEntityIsNeitherLinkedNorDrawn)
 {
     // The item is drawn as weapon 0's world model, which needs the animated-object system.
     StaticPools_Init();
-    MT_Init(SCRIPTINSTANCE_SERVER);
     XAnimInit();
     DObjInit();
     Com_InitDObj();
@@ -184,7 +182,6 @@ TEST_F(CgEntitiesTest, TheViewLockedEntityIsOnlyPlaced)
 TEST_F(CgEntitiesTest, ARiderIsPosedAfterEveryCarrierEvenOneLaterInTheSnapshot)
 {
     StaticPools_Init();
-    MT_Init(SCRIPTINSTANCE_SERVER); // the link records
     // A player and an actor ride the last of many carriers (more than a short list would hold), 10 and
     // 20 units ahead of it; the carrier stands at (300, 0, 0) facing +y.
     std::vector<entityState_s> entities = {Ent(2, ET_PLAYER), Ent(4, ET_ACTOR)};

@@ -93,7 +93,6 @@ TEST_F(CgEntsResetTest, ResetTakesTheNewStateWithoutInterpolationAndMarksTheOrig
 TEST_F(CgEntsResetTest, AMountedGunWithAnAnimatedObjectLooksUpItsTagsAgain)
 {
     StaticPools_Init();
-    MT_Init(SCRIPTINSTANCE_SERVER);
     XAnimInit();
     DObjInit();
     Com_InitDObj();
@@ -205,7 +204,6 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.pose.destructiblePose = 2;
     e.ferroxVeh = reinterpret_cast<FerroxVehicle*>(0x20);
     StaticPools_Init();
-    MT_Init(SCRIPTINSTANCE_SERVER);
     e.scripted = static_cast<canimscripted_s*>(MT_Alloc(sizeof(canimscripted_s), 18, SCRIPTINSTANCE_SERVER));
     e.linkInfo = static_cast<cLinkInfo_s*>(MT_Alloc(sizeof(cLinkInfo_s), 18, SCRIPTINSTANCE_SERVER));
     e.vehicleInfo = static_cast<cgVehicle_s*>(MT_Alloc(sizeof(cgVehicle_s), 21, SCRIPTINSTANCE_SERVER));

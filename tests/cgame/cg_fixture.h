@@ -7,6 +7,8 @@
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
+#include "cgame/cg_dvars.h"
+#include "core/dvar.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/gfx_defaults.h"
@@ -39,8 +41,11 @@ class CgTest : public DvarTest
         // An earlier test's objects name script strings that test's string table has since dropped.
         Com_InitDObj();
         Com_ClearCallTrace();
-        // The fonts the client game, the HUD and the menus register come from the disc's zone.
+        // The fonts the client game, the HUD and the menus register come from the disc's zone, and with
+        // them the sound default the lookups of sounds fall back on.
         GfxDefaults_Load();
+        // The pick of a sound's variant asks the client game's setting, which its start registers.
+        cg_mature = Dvar_RegisterBool("cg_mature", true, 0x800, "");
     }
     void TearDown() override
     {

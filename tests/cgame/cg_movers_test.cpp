@@ -13,7 +13,6 @@
 #include "cgame/cg_main_services.h"
 #include "core/com_dobj.h"
 #include "hud/cg_warning_indicators.h"
-#include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "sound/sound.h"
 #include "support/static_pools.h"
@@ -32,7 +31,6 @@ class CgMoversTest : public CgSnapshotTest
     {
         CgSnapshotTest::SetUp();
         StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
         XAnimInit();
         DObjInit();
         Com_InitDObj();

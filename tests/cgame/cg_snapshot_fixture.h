@@ -4,16 +4,21 @@
 #pragma once
 
 #include "aim_assist/aim_assist.h"
+#include "bgame/bg_public.h"
+#include "cgame/cg_dvars.h"
 #include "cgame/cg_frame.h"
 #include "cgame/cg_snapshot.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
 #include "collision/collision.h"
 #include "core/call_trace.h"
+#include "core/dvar.h"
 #include "core/hunk.h"
+#include "script/scr_stringlist.h"
 #include "server/sv_local.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
+#include "support/sound_defaults.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "tools/cm_builder.h"
@@ -67,15 +72,30 @@ class CgSnapshotTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        // The pools the module's start takes for good (the script strings' memory tree among them) are
+        // taken first, below what each test gives back: taken later, by the first test that asks, they
+        // would lie in memory the next test hands out again.
+        StaticPools_Init();
+        StaticPools_ResetPhysicalMemory();
+        // A string table and settings registry of each test's own: the settings' names are strings of
+        // the table, so the table starts afresh only with no setting registered.
+        Dvar_Shutdown();
+        SL_Init(SCRIPTINSTANCE_SERVER);
+        Dvar_Init();
+        // The settings the client game's start and the player's movement register, which the snapshots'
+        // processing reads.
+        CG_RegisterDvars();
+        BG_RegisterDvars();
         world_.emplace();
         // The client's collision world is cleared to the clip map's bounds and links brush models by
         // their inline models: a small map is loaded.
-        StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
         Com_InitHunkMemory();
         map_ = CMB_Build(CMB_SampleDescription(0, 0));
         CMB_Install(map_.get());
         CM_InitAllThreadData();
+        // The entity pass plays sounds: their lookups fall back on the sound default.
+        SoundDefaults_Load();
         arrays_ = std::make_unique<CgArrays>();
         cgArray = arrays_->cg.get();
         savedClients_ = clients;
@@ -96,6 +116,7 @@ class CgSnapshotTest : public EngineTest
     }
     void TearDown() override
     {
+        SoundDefaults_Drop();
         clients = savedClients_;
         clientConnections = savedConnections_;
         cgArray = nullptr;

@@ -13,9 +13,9 @@
 #include "core/com_dobj.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
-#include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
-#include "sound/sound.h"
+#include "sound/snd_local.h"
+#include "support/sound_defaults.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
 #include "tools/cm_builder.h"
@@ -33,21 +33,19 @@
 
 namespace
 {
-// Playback ids by alias name, and what was set on them.
+// Playback ids by alias name, each on a 3-D channel taken as a start takes it.
 std::map<std::string, int> g_ids;
-std::map<int, float> g_attenuation;
 std::vector<std::string> g_fadedIn; // every fade-in's alias, in order
 int PlayLoop(int, int, const float*, int, const char* alias)
 {
     g_fadedIn.push_back(alias);
     auto it = g_ids.find(alias);
     if (it == g_ids.end())
-        it = g_ids.emplace(alias, static_cast<int>(g_ids.size()) + 1).first;
+        it = g_ids
+                 .emplace(alias, SoundDefaults_StartChannel(SoundDefaults_Alias(alias), SND_FIRST_3D_CHANNEL,
+                                                            SND_MAX_3D_CHANNELS))
+                 .first;
     return it->second;
-}
-void SetAttenuation(int id, float value)
-{
-    g_attenuation[id] = value;
 }
 
 class CgVehicleClientTest : public CgSnapshotTest
@@ -57,7 +55,6 @@ class CgVehicleClientTest : public CgSnapshotTest
     {
         CgSnapshotTest::SetUp();
         StaticPools_Init();
-        MT_Init(SCRIPTINSTANCE_SERVER);
         XAnimInit();
         DObjInit();
         Com_InitDObj();
@@ -65,10 +62,8 @@ class CgVehicleClientTest : public CgSnapshotTest
         infos_ = std::make_unique<vehicle_info_t[]>(CG_MAX_VEHICLE_INFOS);
         cg_vehicleInfos = infos_.get();
         g_ids.clear();
-        g_attenuation.clear();
         g_fadedIn.clear();
         cg_fadeInSoundAliasByNameHook = PlayLoop;
-        snd_attenuationHooks = {nullptr, SetAttenuation, nullptr};
         def_ = &infos_[2];
         def_->type = 0;
         centity_s& v = Vehicle();
@@ -78,9 +73,17 @@ class CgVehicleClientTest : public CgSnapshotTest
     }
     void TearDown() override
     {
-        CG_FreeVehicleInfo(0, &cent(40));
+        // A record the test lent is the test's own, however the test ended: only one the client game
+        // took from its memory is given back.
+        centity_s& v = cent(40);
+        if (v.vehicleInfo == &lentInfo_)
+            v.vehicleInfo = nullptr;
+        v.ferroxVeh = nullptr;
+        *FerroxVehicle_TrackDistAccum(nullptr, 0) = 0;
+        *FerroxVehicle_TrackDistAccum(nullptr, 1) = 0;
+        CG_FreeVehicleInfo(0, &v);
         cg_fadeInSoundAliasByNameHook = nullptr;
-        snd_attenuationHooks = {};
+        SoundDefaults_ClearChannels();
         cg_vehicleInfos = savedInfos_;
         DObjShutdown();
         CgSnapshotTest::TearDown();
@@ -112,12 +115,23 @@ class CgVehicleClientTest : public CgSnapshotTest
         std::vector<float> out;
         for (int i = 0; i < com_callTraceCount; ++i)
             if (std::string(com_callTrace[i]) == "SND_SetPlaybackPitch")
-                out.push_back(std::stof(std::string(com_callTraceArgs[i]).substr(2)));
+            {
+                const std::string args = com_callTraceArgs[i]; // "id pitch"
+                out.push_back(std::stof(args.substr(args.find(' ') + 1)));
+            }
         return out;
     }
-    float Attenuation(const char* alias) { return g_attenuation.at(g_ids.at(alias)); }
+    // The script volume set on the alias's channel, which it moves towards.
+    static float Attenuation(const char* alias)
+    {
+        const int index = SND_GetPlaybackChannel(g_ids.at(alias));
+        EXPECT_GE(index, 0) << alias;
+        return index < 0 ? -1.0f : g_snd.chaninfo[index].script_fade.get_goal();
+    }
 
     vehicle_info_t* def_ = nullptr;
+    // The client's record of vehicle 40 when a test hands it one instead of the client game's own.
+    cgVehicle_s lentInfo_{};
     std::unique_ptr<vehicle_info_t[]> infos_;
     vehicle_info_t* savedInfos_ = nullptr;
 };
@@ -181,7 +195,7 @@ TEST_F(CgVehicleClientTest, TreadClacksPlayOncePerFrameOnTheHardestGround)
     def_->trackLengthInches = 10;
     centity_s& v = Vehicle();
     v.ferroxVeh = reinterpret_cast<FerroxVehicle*>(&v); // the stand-in keeps its accumulators
-    cgVehicle_s info{};
+    cgVehicle_s& info = lentInfo_;
     v.vehicleInfo = &info;
     info.wheelSurfType[0] = 19; // the left tread: water (soft) and metal (hard)
     info.wheelSurfType[4] = 13;
@@ -211,16 +225,12 @@ TEST_F(CgVehicleClientTest, TreadClacksPlayOncePerFrameOnTheHardestGround)
             names.push_back(com_callTraceArgs[i]);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names[0], "clack_%s_%d 40");
-    v.vehicleInfo = nullptr;
-    v.ferroxVeh = nullptr;
-    *FerroxVehicle_TrackDistAccum(nullptr, 0) = 0;
-    *FerroxVehicle_TrackDistAccum(nullptr, 1) = 0;
 }
 
 TEST_F(CgVehicleClientTest, TreadScrollFollowsSpeedAndTheScaleDvar)
 {
     centity_s& v = Vehicle();
-    cgVehicle_s info{};
+    cgVehicle_s& info = lentInfo_;
     info.materialTime = 1.0f;
     v.vehicleInfo = &info;
     VEH_UpdateMaterialTime(&v, 100.0f, 176.0f);
@@ -234,7 +244,6 @@ TEST_F(CgVehicleClientTest, TreadScrollFollowsSpeedAndTheScaleDvar)
     VEH_UpdateMaterialTime(&v, 100.0f, -88.0f);
     EXPECT_NEAR(info.materialTime, 0.2f - 0.25f, 1e-6f);
     Dvar_SetFloat(scale, 0.0f); // 0: the definition's scale again
-    v.vehicleInfo = nullptr;
 }
 
 TEST_F(CgVehicleClientTest, ADrawnVehicleIsLitFromAboveWithItsScrollTime)

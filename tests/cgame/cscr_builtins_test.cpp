@@ -23,6 +23,7 @@
 #include "sound/snd_local.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
+#include "support/sound_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,10 @@ class CScrClientBuiltinTest : public ScriptCompilerTest
         Scr_Settings(1, 1, 0, CL);
         Dvar_Shutdown();
         Dvar_Init();
+        // The sound builtins look their sounds up, falling back on the sound default, and pick a variant
+        // by the client game's setting.
+        SoundDefaults_Add();
+        cg_mature = Dvar_RegisterBool("cg_mature", true, 0x800, "");
         cgArray = arrays_.cg.get();
         clients = client_.get();
         cg_numFakeEntities[0] = 0;
@@ -103,6 +108,7 @@ class CScrClientBuiltinTest : public ScriptCompilerTest
         cg_numFakeEntities[0] = 0;
         clients = savedClients_;
         g_scrFieldHandlers[CL] = {};
+        SoundDefaults_Drop();
         Dvar_Shutdown();
         ScriptCompilerTest::TearDown();
         Scr_Shutdown(CL);

@@ -4,6 +4,7 @@
 
 #include "hud/cg_screen_effects.h"
 #include "support/cg_arrays.h"
+#include "support/sound_defaults.h"
 
 #include <climits>
 
@@ -13,11 +14,15 @@ class ClientCGameTest : public ClientMessageTest
     void SetUp() override
     {
         ClientMessageTest::SetUp();
+        // The first snapshot starts the client game, which registers its sounds: names no zone holds
+        // fall back on the sound default.
+        SoundDefaults_Load();
         cgArray = arrays_.cg.get();
     }
     void TearDown() override
     {
         cgArray = nullptr;
+        SoundDefaults_Unload();
         ClientMessageTest::TearDown();
     }
     void Primed() { clientUIActives[0].connectionState = CA_PRIMED; }

@@ -2,25 +2,20 @@
 // channels each window shows, typewriter timing, eviction, fades, time changes and scrolling.
 #include "console_fixture.h"
 
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/kx_glue.h"
 #include "core/localization.h"
 #include "host/os/os.h"
-#include "sound/sound.h"
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 namespace
 {
 constexpr int OBJECTIVE_UPDATE = MESSAGE_LINE_TYPEWRITER | MESSAGE_LINE_OBJECTIVE_UPDATED;
-
-std::vector<std::string> s_sounds;
-void RecordSound(int, const char* alias)
-{
-    s_sounds.push_back(alias);
-}
 
 class ConsolePrintTest : public ConsoleTest
 {
@@ -28,13 +23,26 @@ class ConsolePrintTest : public ConsoleTest
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        s_sounds.clear();
-        snd_playLocalSoundHook = RecordSound;
+        Com_ClearCallTrace();
     }
-    void TearDown() override
+
+    // The local sounds asked for since the trace was cleared, by alias name: the play request's traced
+    // arguments are "localClientNum alias system".
+    static std::vector<std::string> LocalSounds()
     {
-        snd_playLocalSoundHook = nullptr;
-        ConsoleTest::TearDown();
+        std::vector<std::string> sounds;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            if (std::strcmp(com_callTrace[i], "SND_PlayLocalSoundAliasByName"))
+                continue;
+            std::istringstream args(com_callTraceArgs[i]);
+            int localClientNum = -1;
+            std::string alias;
+            args >> localClientNum >> alias;
+            EXPECT_EQ(localClientNum, 0) << com_callTraceArgs[i];
+            sounds.push_back(alias);
+        }
+        return sounds;
     }
 
     static std::vector<std::string> ConsoleLines() { return Lines(con.consoleWindow); }
@@ -302,9 +310,9 @@ TEST_F(ConsolePrintTest, TypewriterSoundsPlayOncePerLetterAndNotAtNoSpeed)
         Con_DrawGameMessageWindow(0, 0, 0, 0, 1, 1, cls.consoleFont, 0.25f, white, 0, 0,
                                   MWM_BOTTOMUP_ALIGN_TOP);
     }
-    EXPECT_EQ(s_sounds, (Texts{"typewriter", "typewriter", "typewriter"})) << "three letters";
+    EXPECT_EQ(LocalSounds(), (Texts{"typewriter", "typewriter", "typewriter"})) << "three letters";
 
-    s_sounds.clear();
+    Com_ClearCallTrace();
     Dvar_SetIntByName("con_typewriterPrintSpeed", 0);
     Con_ClearNotify(0);
     SetTime(2000);
@@ -316,7 +324,7 @@ TEST_F(ConsolePrintTest, TypewriterSoundsPlayOncePerLetterAndNotAtNoSpeed)
         Con_DrawGameMessageWindow(0, 0, 0, 0, 1, 1, cls.consoleFont, 0.25f, white, 0, 0,
                                   MWM_BOTTOMUP_ALIGN_TOP);
     }
-    EXPECT_TRUE(s_sounds.empty());
+    EXPECT_TRUE(LocalSounds().empty());
     EXPECT_NE(R_DrawLog().find("contypewriter \"abc\""), std::string::npos);
     EXPECT_NE(R_DrawLog().find("letter=0"), std::string::npos) << "typed at no speed: whole at once";
 }
@@ -326,16 +334,17 @@ TEST_F(ConsolePrintTest, PulseTextSoundsTypeEachLetterAndDeleteOnceAfterTheDecay
     int keeper = 0;
     for (int t = 1000; t < 1200; t += 10)
         CL_PlayTextFXPulseSounds(0, t, 4, 1000, 50, 100, &keeper);
-    EXPECT_EQ(s_sounds, (Texts{"ui_pulse_text_type", "ui_pulse_text_type", "ui_pulse_text_type",
-                               "ui_pulse_text_type"}));
+    EXPECT_EQ(LocalSounds(), (Texts{"ui_pulse_text_type", "ui_pulse_text_type", "ui_pulse_text_type",
+                                    "ui_pulse_text_type"}));
     for (int t = 1210; t < 1300; t += 10)
         CL_PlayTextFXPulseSounds(0, t, 4, 1000, 50, 100, &keeper);
-    EXPECT_EQ(s_sounds.size(), 5u);
-    EXPECT_EQ(s_sounds.back(), "ui_pulse_text_delete");
-    s_sounds.clear();
+    const Texts sounds = LocalSounds();
+    ASSERT_EQ(sounds.size(), 5u);
+    EXPECT_EQ(sounds.back(), "ui_pulse_text_delete");
+    Com_ClearCallTrace();
     keeper = 0;
     CL_PlayTextFXPulseSounds(0, 1010, 4, 1000, 0, 100, &keeper);
-    EXPECT_TRUE(s_sounds.empty()) << "letters at no speed make no typing sound";
+    EXPECT_TRUE(LocalSounds().empty()) << "letters at no speed make no typing sound";
 }
 
 TEST_F(ConsolePrintTest, MessagesFadeInOverTheScrollAndOutOverTheirLastMilliseconds)

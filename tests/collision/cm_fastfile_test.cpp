@@ -6,6 +6,7 @@
 #include "core/hunk.h"
 #include "core/q_angles.h"
 #include "database/database.h"
+#include "database/db_local.h"
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
 #include "tools/xmodel_builder.h"
@@ -125,6 +126,29 @@ TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBui
         hits += built[i].fraction < 1.0f;
     }
     EXPECT_GT(hits, 500);
+}
+
+// A zone unloaded while a level runs marks what is in use, the loaded map among them: its brushes point
+// into the map's side table, which the table's own walk marks.
+TEST_F(ClipMapFastFileTest, MarkingTheLoadedMapInUseWalksEachTableOnce)
+{
+    // The sample disc's level: brushes with sides beyond their bounds.
+    std::unique_ptr<CMB_Map> built = CMB_Build(CMB_WalkableLevelDescription());
+    CMB_Install(built.get());
+    clipMap_t record = cm;
+    CM_Shutdown();
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "cmzone");
+    int checksum = 0;
+    CM_LoadMap(record.name, &checksum);
+    ASSERT_TRUE(std::any_of(cm.brushes, cm.brushes + cm.numBrushes,
+                            [](const cbrush_t& brush) { return brush.numsides > 0; }));
+    DB_ReleaseXAssets();
+    XAssetEntry* map = DB_FindXAssetEntry(ASSET_TYPE_CLIPMAP_PVS, record.name);
+    ASSERT_NE(map, nullptr);
+    Mark_XAsset(ASSET_TYPE_CLIPMAP_PVS, map->asset.header);
+    EXPECT_TRUE(map->inuse);
 }
 
 TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)

@@ -5,6 +5,7 @@
 
 #include "script/scr_compiler_fixture.h"
 #include "support/server_support.h"
+#include "support/sound_defaults.h"
 
 #include "bgame/bg_weapons_def.h"
 #include "game/g_entity.h"
@@ -91,6 +92,8 @@ class GameScriptTest : public ScriptCompilerTest
     void SetUp() override
     {
         ScriptCompilerTest::SetUp();
+        // The sound builtins look their aliases up: a name no zone holds falls back on the sound default.
+        SoundDefaults_Add();
         GScrTest_Builtins() = {{"record", GScrTest_Record}, {"hud", GScrTest_Hud}};
         g_scrTestGetFunction = GScrTest_GetFunction;
         g_scrTestGetMethod = nullptr;
@@ -116,6 +119,7 @@ class GameScriptTest : public ScriptCompilerTest
         g_scrFieldHandlers[SV] = {};
         configstrings_.reset();
         GScrTest_Builtins().clear();
+        SoundDefaults_Drop();
         ScriptCompilerTest::TearDown();
         // Later suites in this program free entities without a script instance of their own.
         Scr_Shutdown(SCRIPTINSTANCE_SERVER);

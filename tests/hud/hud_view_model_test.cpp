@@ -30,6 +30,7 @@
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/fastfile_support.h"
+#include "support/sound_defaults.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "support/xmodel_store.h"
@@ -95,10 +96,13 @@ class HudViewModelTest : public DvarTestOn<DatabaseTest>
         BuildModels();
         LoadAnims();
         InstallWeapons();
+        // The note tracks' sounds are looked up: a name no zone holds falls back on the sound default.
+        SoundDefaults_Add();
         Com_ClearCallTrace();
     }
     void TearDown() override
     {
+        SoundDefaults_Drop();
         CG_FreeWeapons(0);
         for (unsigned int i = 0; i < kCount; ++i)
             bg_weaponDefs[i] = savedDefs_[i];

@@ -7,6 +7,7 @@
 #include "database/db_local.h"
 #include "render/r_image.h"
 #include "render/r_material.h"
+#include "support/sound_defaults.h"
 
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,8 @@ void GfxDefaults_Forget()
     DB_ResetRegistryForTest();
     Zip_ResetForTest();
     g_load = {};
+    // The sound defaults lie above the graphics defaults.
+    SoundDefaults_Forget();
     PMem_Free("gfx_defaults", PHYS_ALLOC_LOW);
 }
 } // namespace
@@ -47,7 +50,10 @@ void GfxDefaults_Forget()
 void GfxDefaults_Add()
 {
     if (DB_IsZoneLoaded("gfx_defaults"))
+    {
+        SoundDefaults_Add();
         return;
+    }
     // The renderer's pointers name materials and images of the database as it was.
     Material_ResetForTest();
     Image_ResetForTest();
@@ -59,6 +65,7 @@ void GfxDefaults_Add()
     com_printsDroppedForTest = dropped;
     if (!loaded)
         throw std::runtime_error(std::string("the graphics defaults do not load: ") + com_errorMessage);
+    SoundDefaults_Add();
 }
 
 void GfxDefaults_Load()

@@ -1,7 +1,8 @@
 // The sample disc's graphics defaults as a zone of their own, for the suites that draw: the code images,
 // the default technique set, material and light definition, the renderer's built-in, scorch and sidebar
 // materials, the materials the client, HUD, console and menus register, and the fonts they ask for. The
-// zone is the disc's own gfx_defaults.ff, which its start-up zone includes from the same source.
+// zone is the disc's own gfx_defaults.ff, which its start-up zone includes from the same source. The sound
+// defaults (support/sound_defaults.h) come with it, as the start-up zone brings them.
 #pragma once
 
 // Empties the database and the renderer's materials and images, then loads the zone. Suites that draw call

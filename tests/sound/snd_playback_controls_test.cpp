@@ -1,0 +1,80 @@
+// The script volume of a playing sound through its playback id: its clamp, its rate, and ids that name no
+// channel.
+#include "tests/sound/snd_driver_fixture.h"
+
+#include "sound/sound.h"
+#include "support/sound_defaults.h"
+
+namespace
+{
+using sndtest::SndDriverTest;
+
+class SndPlaybackControls : public SndDriverTest
+{
+  protected:
+    void SetUp() override
+    {
+        SndDriverTest::SetUp();
+        id = SoundDefaults_StartChannel(SoundDefaults_Alias("door_open"), SND_FIRST_3D_CHANNEL + 5, 1);
+        ASSERT_NE(id, -1);
+    }
+    snd_fader& Fade() { return g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 5].script_fade; }
+
+    int id = -1;
+};
+
+TEST_F(SndPlaybackControls, AVolumeIsClampedAndMovesAtItsRate)
+{
+    struct Case
+    {
+        float asked;
+        float goal;
+    };
+    const Case cases[] = {{1.5f, 1.0f}, {-0.25f, 0.0f}, {0.3f, 0.3f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        Fade().set_value(1.0f);
+        SND_SetPlaybackAttenuation(id, c.asked);
+        EXPECT_EQ(Fade().get_goal(), c.goal) << c.asked;
+        // A started sound moves at 10 a second: the new goal is not yet heard.
+        EXPECT_EQ(SND_GetPlaybackAttenuation(id), 1.0f) << c.asked;
+    }
+    // From 1 to 0 at 10 a second takes a tenth of a second.
+    Fade().update(0.05f);
+    EXPECT_FLOAT_EQ(SND_GetPlaybackAttenuation(id), 0.5f);
+    Fade().update(0.05f);
+    EXPECT_FLOAT_EQ(SND_GetPlaybackAttenuation(id), 0.0f);
+
+    // A rate of 0 makes the next volume take effect at once; a rate of 1 moves a tenth in 0.1 s.
+    SND_SetPlaybackAttenuationRate(id, 0.0f);
+    SND_SetPlaybackAttenuation(id, 0.75f);
+    EXPECT_EQ(SND_GetPlaybackAttenuation(id), 0.75f);
+    SND_SetPlaybackAttenuationRate(id, 1.0f);
+    EXPECT_EQ(Fade().rate, 1.0f);
+    SND_SetPlaybackAttenuation(id, 0.25f);
+    Fade().update(0.1f);
+    EXPECT_FLOAT_EQ(SND_GetPlaybackAttenuation(id), 0.65f);
+}
+
+TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
+{
+    const int ended = id;
+    const int later =
+        SoundDefaults_StartChannel(SoundDefaults_Alias("door_open"), SND_FIRST_3D_CHANNEL + 6, 1);
+    ASSERT_NE(later, -1);
+    // The first sound ends: its channel is free, and its id names nothing now.
+    SND_Stop3DChannel(SND_FIRST_3D_CHANNEL + 5);
+    const snd_fader before = g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 6].script_fade;
+    for (int none : {-1, ended, later + 256})
+    {
+        EXPECT_EQ(SND_GetPlaybackAttenuation(none), 0.0f) << none;
+        SND_SetPlaybackAttenuation(none, 0.5f);
+        SND_SetPlaybackAttenuationRate(none, 3.0f);
+        const snd_fader& other = g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 6].script_fade;
+        EXPECT_EQ(other.value, before.value) << none;
+        EXPECT_EQ(other.goal, before.goal) << none;
+        EXPECT_EQ(other.rate, before.rate) << none;
+    }
+    EXPECT_EQ(SND_GetPlaybackAttenuation(later), 1.0f);
+}
+} // namespace
