@@ -38,7 +38,6 @@
 #include "platform/wii_zapper.h"
 #include "script/scr_variable.h"
 #include "server/net_loopback.h"
-#include "support/sound_defaults.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
 #include "vrx/vrx_ring.h"
@@ -103,9 +102,6 @@ void ServerTest::SetUp()
         disc_->WriteDiscFile(std::string(map) + "/" + map + ".mapEnts",
                              std::string(worldOnly, sizeof(worldOnly)));
     }
-    // The sound default and the sound data, which the sample disc's zones do not carry: a zone of their
-    // own that start-up below loads for good.
-    disc_->WriteDiscFile("sound_defaults.ff", SoundDefaults_ZoneBytes());
     disc_->MountDisc();
     StaticPools_ResetPhysicalMemory();
     // The render-work ring, as the module's start-up takes it: the frames skin the soldiers they see.
@@ -158,11 +154,6 @@ void ServerTest::SetUp()
     static char text[] = "";
     text[0] = 0;
     Com_Init(text);
-    // Flag 0x10: a zone of the high end of memory that no level start or map change unloads (a level
-    // gives back every zone above the start-up's in the low end, in the order they were loaded).
-    XZoneInfo soundZone = {"sound_defaults", 0x10, 0};
-    DB_LoadXAssets(&soundZone, 1, 0);
-    DB_SyncXAssets();
     // The test's own client plays the local player: the real one is driven by no controller, so a level
     // start does not join it.
     CL_ResetClientPortMap();
