@@ -192,6 +192,7 @@ int SND_PlayLocalSoundAlias(int localClientNum, const snd_alias_t* alias, snd_al
 
 int SND_PlayLocalSoundAliasByName(int localClientNum, const char* aliasName, snd_alias_system_t system)
 {
+    COM_TRACE_CALL_ARGS("%i %s %i", localClientNum, aliasName ? aliasName : "(null)", static_cast<int>(system));
     if (!aliasName)
         return -1;
     const snd_alias_t* alias = Com_PickSoundAlias(aliasName, 0);
