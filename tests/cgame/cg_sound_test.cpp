@@ -9,6 +9,9 @@
 #include "core/localization.h"
 #include "database/xasset.h"
 #include "sound/snd_local.h"
+#include "sound/snd_sound_file.h"
+#include "sound/sound.h"
+#include "support/sound_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +32,25 @@ class CgSoundTest : public CgTest
         cg().snap = &cg().activeSnapshots[0];
         cg().nextSnap->ps.clientNum = 2;
         cg().nextSnap->ps.origin[0] = 64.0f;
+        // Sound runs on the sample data the graphics defaults bring, heard at the world's origin.
+        SND_Init();
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        SND_SetListener(0, 0, origin, axis);
+        // The default's silent sound under a name of its own: a sound named "null" never plays.
+        alias_ = *SoundDefaults_Alias("door_slam");
+        sound_ = *alias_.soundFile->u.loadSnd;
+        sound_.name = "door_slam";
+        file_ = *alias_.soundFile;
+        file_.u.loadSnd = &sound_;
+        alias_.soundFile = &file_;
+        alias_.subtitle = "DOOR_SUBTITLE";
+        alias_.flags = 1 << 13; // a loaded sound
         Com_ClearCallTrace();
     }
     void TearDown() override
     {
+        SND_Shutdown();
         clientUIActives[0] = {};
         CG_ClearSoundPlaybackTracking();
         CgTest::TearDown();
@@ -47,7 +65,9 @@ class CgSoundTest : public CgTest
         return out;
     }
 
-    snd_alias_t alias_ = {"door_slam", "DOOR_SUBTITLE"};
+    LoadedSound sound_ = {};
+    SoundFile file_ = {};
+    snd_alias_t alias_ = {};
     snd_alias_list_t list_ = {"door_slam", &alias_, 1};
 };
 
@@ -94,22 +114,19 @@ TEST_F(CgSoundTest, OneSoundPerEntityPlaceAndAliasEachScreenUpdate)
 TEST_F(CgSoundTest, StartsPickTheirAliasAndAskForTheSubtitleNotify)
 {
     const float origin[3] = {5.0f, 6.0f, 7.0f};
-    // The start gives the next id; a channel carries it with its length still unknown, so the subtitle's
-    // notification waits in the channel's table.
-    const int next = SND_PlaySoundAlias(&alias_, {}, origin, 0, SASYS_CGAME) + 1;
-    snd_channel_info_t& chan = g_snd.chaninfo[3];
-    chan = {};
-    chan.playbackId = next;
-    chan.alias0 = &alias_;
-    Com_ClearCallTrace();
     const int id = CG_PlaySoundAlias(0, 9, origin, &list_);
-    EXPECT_EQ(id, next);
+    ASSERT_GT(id, 0);
     EXPECT_EQ(CallsOf("Com_PickSoundAliasFromList"), (std::vector<std::string>{"door_slam 9"}));
     EXPECT_EQ(CallsOf("SND_PlaySoundAlias"), (std::vector<std::string>{"door_slam 36 0 1"}));
+    // The channel carrying the id holds the subtitle's notification until its length is known.
+    const int index = SND_GetPlaybackChannel(id);
+    ASSERT_GE(index, 0);
+    snd_channel_info_t& chan = g_snd.chaninfo[index];
+    EXPECT_EQ(chan.alias0, &alias_);
     ASSERT_EQ(chan.lengthNotifyInfo.count, 1);
     EXPECT_EQ(chan.lengthNotifyInfo.id[0], SndLengthNotify_Subtitle);
     EXPECT_EQ(chan.lengthNotifyInfo.data[0], &alias_);
-    chan = {};
+    SND_StopSounds(SND_STOP_ALL);
 
     // Null lists and names start nothing; an effect sound is queued on the world's number.
     EXPECT_EQ(CG_PlaySoundAlias(0, 9, origin, nullptr), -1);
