@@ -1,7 +1,7 @@
 // The frame's steps that other parts of the sound system provide, with the least behaviour until they are
-// built: no pause follows the game, the master and bus volumes, room effects, water, whizby and
-// automatic-fire sounds stand still, no reverb send is handed on, a stream channel is not updated, and a
-// channel whose sound ended stops without starting its chain alias.
+// built: no pause follows the game, the master and bus volumes, room effects, water and whizby sounds stand
+// still, no reverb send is handed on, a stream channel is not updated, and a channel whose sound ended
+// stops without starting its chain alias.
 #include "sound/snd_driver.h"
 #include "sound/snd_start.h"
 #include "sound/snd_update.h"
@@ -15,8 +15,6 @@ void SND_UpdateRoomEffects(int) {}
 void SND_UpdateWater(float) {}
 
 void Snd_WhizbyUpdate(float) {}
-
-void Snd_UpdateAutoSim() {}
 
 void SND_UpdateReverbs() {}
 
