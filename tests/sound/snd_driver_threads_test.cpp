@@ -238,7 +238,9 @@ TEST_F(SndDriverThreads, FramesAndTheMixerAllocateNothingAfterStartUp)
             Start(index, index == 1 || index == 72, index >= 72 ? SND_STREAM_PRIORITY : SND_SAMPLE_PRIORITY),
             nullptr);
     SND3DChannel* spatial = static_cast<SND3DChannel*>(GetChannel(16));
-    spatial->axartSound.axvpb = spatial->driverVoices[0]->voice.load();
+    // The channel's record outlives earlier tests' 3-D sounds: its articulator list starts afresh.
+    AXARTInitSound(&spatial->axartSound, spatial->driverVoices[0]->voice.load(),
+                   spatial->axartSound.sampleRate);
     AXARTInit3D(&spatial->axart3d);
     AXARTInitArtVolume(&spatial->axartVolume);
     AXARTAddArticulator(&spatial->axartSound, &spatial->axart3d.art);
