@@ -41,11 +41,13 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace
 {
 // A run that reaches its end (its frames done, or the game's own way back to the menu) sums up what the
-// client saw; a fatal stop says why instead.
-void PrintClientSummary(OSHostStop stop, const char*)
+// client saw; a fatal stop says why instead. A stop ends the process without its exit handlers, so the
+// sound's WAV file is completed here, its header given the length of what was mixed.
+void AtStop(OSHostStop stop, const char*)
 {
     if (stop == OS_HOST_STOP_RETURN_TO_MENU || stop == OS_HOST_STOP_SHUTDOWN)
         CL_PrintRunSummary();
+    AXHostCloseWav();
 }
 
 // The lines typed in at the console, each reaching the module as a console event after its flip; the
@@ -206,7 +208,7 @@ int main(int argc, char** argv)
     if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_framesPng)
         VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
-    OSHostSetStopHandler(PrintClientSummary);
+    OSHostSetStopHandler(AtStop);
     // The run's graphics pipe reads on beside the module, and the display's retrace comes at its own
     // times (the virtual clock's, with scripted input), as the console's do.
     GXHostSetThreaded(true);

@@ -25,6 +25,7 @@
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
 #include "server/sv_local.h"
+#include "sound/snd_autosim.h"
 
 #include <cstdio>
 

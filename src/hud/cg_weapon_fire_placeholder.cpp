@@ -8,14 +8,6 @@
 const orientation_t* fx_testBoneOrientation;
 #endif
 
-void Snd_WeaponFireSingle(int localClientNum, SndEntHandle& shooter, unsigned int weapon,
-                          bool shooterIsPlayer, bool shooterIsLocalPlayer, bool isLastShotInClip, float*,
-                          float*, unsigned int tagName)
-{
-    COM_TRACE_CALL_ARGS("%d %u %u %d %d %d %u", localClientNum, shooter.field, weapon,
-                        static_cast<int>(shooterIsPlayer), static_cast<int>(shooterIsLocalPlayer),
-                        static_cast<int>(isLastShotInClip), tagName);
-}
 void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* start, const float* end,
                       snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack)
 {

@@ -1,4 +1,4 @@
-// What a shot on the client calls of unbuilt work (the view weapon's flash, weapon and whizz-by sounds,
+// What a shot on the client calls of unbuilt work (the view weapon's flash, whizz-by sounds,
 // foliage, physics, effects and bones, the renderer's frustum, dynamic props and destructibles).
 #pragma once
 
@@ -13,9 +13,6 @@ struct snd_alias_list_t;
 struct trace_t;
 
 void WeaponFlash(int localClientNum, int dobjHandle, int weaponNum, int bViewFlash, unsigned int flashTag);
-void Snd_WeaponFireSingle(int localClientNum, SndEntHandle& shooter, unsigned int weapon,
-                          bool shooterIsPlayer, bool shooterIsLocalPlayer, bool isLastShotInClip,
-                          float* origin, float* direction, unsigned int tagName);
 void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* start, const float* end,
                       snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack);
 void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float axis[3][3],

@@ -1,12 +1,9 @@
-// What the play request calls of the looping continuation, the automatic-fire simulation and the stream
-// start, with the least behaviour until they are built: a loop continued on the entity's channel of the
-// same aliases, and no stream started.
-#include "sound/snd_autosim.h"
+// What the play request calls of the looping continuation and the stream start, with the least behaviour
+// until they are built: a loop continued on the entity's channel of the same aliases, and no stream started.
 #include "sound/snd_driver.h"
 #include "sound/snd_levels.h"
 #include "sound/snd_looping.h"
 #include "sound/snd_start.h"
-
 
 #include <cstring>
 
@@ -35,8 +32,6 @@ int SND_ContinueLoopingSound(const snd_alias_t* alias0, const snd_alias_t* alias
     }
     return -1;
 }
-
-void Snd_KillAutoSimEnt(SndEntHandle) {}
 
 int SND_StartAliasStreamOnChannel(SndStartAliasInfo*, int)
 {

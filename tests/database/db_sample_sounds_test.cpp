@@ -234,6 +234,12 @@ const DiscList s_discLists[] = {
     {"door_open", {"world/door_open"}, 22050, true, false},
     {"step_default", {"foley/step_1", "foley/step_2"}, 22050, true, false},
     {"amb_yard_hum", {"ambient/yard_hum"}, 16000, true, true},
+    // What the yard's scripts ask for: its wind, the marker's ping and a run's footsteps by surface.
+    {"sample_yard_wind", {"ambient/yard_wind"}, 16000, true, true},
+    {"sample_marker_ping", {"world/marker_ping"}, 22050, true, false},
+    {"step_run_default", {"foley/step_1", "foley/step_2"}, 22050, true, false},
+    {"step_run_concrete", {"foley/step_1", "foley/step_2"}, 22050, true, false},
+    {"step_run_wood", {"foley/step_1", "foley/step_2"}, 22050, true, false},
     {"ui_click", {"ui/click"}, 22050, false, false},
 };
 
@@ -261,6 +267,13 @@ TEST_F(SampleDiscSoundsTest, TheZonesLoadWithTheirSounds)
             EXPECT_EQ((a.flags & 1) != 0, want.looped);
             EXPECT_GT(a.volMax.get(), 0.0f);
             EXPECT_GT(a.probability.get(), 0.0f);
+            // Placed sounds are heard whole: no cylinder narrows them and the listener's own side hears
+            // them at full volume.
+            if (want.spatialised)
+            {
+                EXPECT_EQ(a.cylOuterLevel.get(), 1.0f);
+                EXPECT_EQ(a.teamVolMod.get(), 1.0f);
+            }
             ASSERT_NE(a.soundFile, nullptr);
             ASSERT_EQ(a.soundFile->type, SAT_LOADED);
             const LoadedSound* s = a.soundFile->u.loadSnd;

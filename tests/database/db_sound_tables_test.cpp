@@ -439,7 +439,9 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                                   "foley/step_1",
                                   "foley/step_2",
                                   "ui/click",
-                                  "ambient/yard_hum"};
+                                  "ambient/yard_hum",
+                                  "ambient/yard_wind",
+                                  "world/marker_ping"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];
