@@ -23,13 +23,12 @@ int snd_autosim_time;
 
 namespace
 {
-DvarKeptLookup s_autoSim{"snd_autoSim"};
-
 // Read as its default (on) until the first reset registers it.
+SndSetting s_autoSim{{"snd_autoSim"}, 1.0f};
+
 bool AutoSimEnabled()
 {
-    const dvar_s* dvar = Dvar_FindVarKept(&s_autoSim);
-    return !dvar || Dvar_BoolValue(dvar);
+    return s_autoSim.enabled();
 }
 
 int EntityNumber(SndEntHandle handle)

@@ -24,23 +24,10 @@ constexpr float SND_PRIORITY_STEP_LEVEL = 0.05f; // loudness that protects each 
 constexpr float SND_VOICE_RAISE = 64.0f;         // world units a voice sounds above where it started
 constexpr float SND_NO_PRIORITY = 1e10f;
 
-// A setting of the sound system; its default until start-up registers it.
-struct SndChoiceSetting
-{
-    DvarKeptLookup lookup;
-    float fallback;
-
-    float get()
-    {
-        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
-        return dvar ? dvar->current.value : fallback;
-    }
-};
-
-SndChoiceSetting s_playingPriorityBoost{{"snd_playing_priority_boost"}, 10.0f};
-SndChoiceSetting s_occlusionRate{{"snd_occlusion_rate"}, 40.0f};
-SndChoiceSetting s_dopplerRate{{"snd_dopplerRate"}, 2.75f};
-SndChoiceSetting s_fluxSeparation{{"snd_flux_separation"}, 0.3f};
+SndSetting s_playingPriorityBoost{{"snd_playing_priority_boost"}, 10.0f};
+SndSetting s_occlusionRate{{"snd_occlusion_rate"}, 40.0f};
+SndSetting s_dopplerRate{{"snd_dopplerRate"}, 2.75f};
+SndSetting s_fluxSeparation{{"snd_flux_separation"}, 0.3f};
 
 int AliasMoveType(const snd_alias_t* alias)
 {
@@ -174,7 +161,7 @@ int SND_FindFree3DChannel(SndStartAliasInfo* info)
         float lowest = 0.0f;
         int channel = -1;
         Snd_GetLowest3DPriority(&lowest, &channel);
-        if (channel >= 0 && priority > lowest + s_playingPriorityBoost.get())
+        if (channel >= 0 && priority > lowest + s_playingPriorityBoost.value())
             r = channel;
     }
     if (r >= 0)
@@ -315,8 +302,8 @@ void SND_SetChannelStartFades(float fadetime, snd_channel_info_t* chan)
     chan->script_pitch.set_value(1.0f);
     chan->script_pitch.set_rate(4.0f);
     chan->doppler.set_value(0.0f);
-    chan->doppler.set_rate(s_dopplerRate.get());
-    chan->losOcclusion.set_rate(s_occlusionRate.get());
+    chan->doppler.set_rate(s_dopplerRate.value());
+    chan->losOcclusion.set_rate(s_occlusionRate.value());
     chan->losOcclusion.set_goal(0.0f);
     chan->losOcclusion.go_to_goal();
 }
@@ -374,7 +361,7 @@ void SND_SetChannelStartFlux(snd_channel_info_t* chan, float* listenerOrigin)
     const float z = moveType == 1 || moveType == 3 ? -1.0f : 1.0f;
     // side = v x (0, 0, z)
     const float side[3] = {v[1] * z, -v[0] * z, 0.0f};
-    const float separation = s_fluxSeparation.get();
+    const float separation = s_fluxSeparation.value();
     float f[3];
     for (int k = 0; k < 3; ++k)
         f[k] = v[k] + separation * (side[k] - v[k]);
@@ -431,7 +418,7 @@ void SND_SetChannelStartInfo(int index, SndStartAliasInfo* info)
 
     SND_UpdateChannel(c, 0.0f);
 
-    c->losOcclusion.set_rate(s_occlusionRate.get());
+    c->losOcclusion.set_rate(s_occlusionRate.value());
     c->losOcclusion.set_value(0.0f);
 
     if (spatialised)

@@ -13,37 +13,24 @@
 
 namespace
 {
-// A setting of the sound system; its default until start-up registers it.
-struct SndLevelSetting
-{
-    DvarKeptLookup lookup;
-    float fallback;
-
-    float get()
-    {
-        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
-        return dvar ? dvar->current.value : fallback;
-    }
-};
-
-SndLevelSetting s_volume{{"snd_volume"}, 1.0f};
-SndLevelSetting s_menuSfx{{"snd_menu_sfx"}, 1.0f};
-SndLevelSetting s_menuMusic{{"snd_menu_music"}, 1.0f};
-SndLevelSetting s_menuVoice{{"snd_menu_voice"}, 1.0f};
-SndLevelSetting s_menuMaster{{"snd_menu_master"}, 1.0f};
-SndLevelSetting s_dopplerScale{{"snd_dopplerScale"}, 25.0f};
-SndLevelSetting s_pitchTimescale{{"snd_pitch_timescale"}, 0.0f};
-SndLevelSetting s_omni{{"snd_omnidirectionalPercentage"}, 0.0f};
-SndLevelSetting s_waterOmniDistance{{"snd_water_omni_distance"}, 60.0f};
-SndLevelSetting s_waterOmniAmount{{"snd_water_omni_amount"}, 0.5f};
-SndLevelSetting s_distanceLpf{{"snd_distanceLpf"}, -30.0f};
-SndLevelSetting s_dlpfMinDistance{{"snd_dlpf_min_distance"}, 800.0f};
-SndLevelSetting s_dlpfMaxDistance{{"snd_dlpf_max_distance"}, 3000.0f};
-SndLevelSetting s_occlusionAttenuation{{"snd_occlusion_attenuation"}, -45.0f};
-SndLevelSetting s_waterOcclusionDistance{{"snd_water_occlusion_distance"}, 60.0f};
-SndLevelSetting s_waterOcclusionMinimum{{"snd_water_occlusion_minimum"}, -8.0f};
-SndLevelSetting s_waterOcclusionAttenuation{{"snd_water_occlusion_attenuation"}, -30.0f};
-SndLevelSetting s_isBigDistance{{"snd_isbig_distance"}, 1000.0f};
+SndSetting s_volume{{"snd_volume"}, 1.0f};
+SndSetting s_menuSfx{{"snd_menu_sfx"}, 1.0f};
+SndSetting s_menuMusic{{"snd_menu_music"}, 1.0f};
+SndSetting s_menuVoice{{"snd_menu_voice"}, 1.0f};
+SndSetting s_menuMaster{{"snd_menu_master"}, 1.0f};
+SndSetting s_dopplerScale{{"snd_dopplerScale"}, 25.0f};
+SndSetting s_pitchTimescale{{"snd_pitch_timescale"}, 0.0f};
+SndSetting s_omni{{"snd_omnidirectionalPercentage"}, 0.0f};
+SndSetting s_waterOmniDistance{{"snd_water_omni_distance"}, 60.0f};
+SndSetting s_waterOmniAmount{{"snd_water_omni_amount"}, 0.5f};
+SndSetting s_distanceLpf{{"snd_distanceLpf"}, -30.0f};
+SndSetting s_dlpfMinDistance{{"snd_dlpf_min_distance"}, 800.0f};
+SndSetting s_dlpfMaxDistance{{"snd_dlpf_max_distance"}, 3000.0f};
+SndSetting s_occlusionAttenuation{{"snd_occlusion_attenuation"}, -45.0f};
+SndSetting s_waterOcclusionDistance{{"snd_water_occlusion_distance"}, 60.0f};
+SndSetting s_waterOcclusionMinimum{{"snd_water_occlusion_minimum"}, -8.0f};
+SndSetting s_waterOcclusionAttenuation{{"snd_water_occlusion_attenuation"}, -30.0f};
+SndSetting s_isBigDistance{{"snd_isbig_distance"}, 1000.0f};
 
 float Clamp(float v, float lo, float hi)
 {
@@ -95,22 +82,22 @@ float CurveByIndex(int minIndex, int index, float minDist, float maxDist, float 
 float MenuVolume(const snd_channel_info_t* chaninfo)
 {
     const snd_bus_info_t* info = g_snd.buses[chaninfo->bus].info;
-    const float master = s_menuMaster.get();
+    const float master = s_menuMaster.value();
     float category = 1.0f;
     if (info)
     {
         switch (info->category)
         {
         case SND_CATEGORY_SFX:
-            category = s_menuSfx.get();
+            category = s_menuSfx.value();
             category *= category;
             break;
         case SND_CATEGORY_MUSIC:
-            category = s_menuMusic.get();
+            category = s_menuMusic.value();
             category *= category;
             break;
         case SND_CATEGORY_VOICE:
-            category = s_menuVoice.get();
+            category = s_menuVoice.value();
             category *= category;
             break;
         }
@@ -182,7 +169,7 @@ void Update3D(snd_channel_info_t* chaninfo, const snd_alias_t* alias, float dt)
         {
             const float length = sqrtf(lengthSq);
             const float u[3] = {v[0] / length, v[1] / length, v[2] / length};
-            chaninfo->doppler.set_goal(s_dopplerScale.get() * Dot(chaninfo->velocity, u) /
+            chaninfo->doppler.set_goal(s_dopplerScale.value() * Dot(chaninfo->velocity, u) /
                                        SND_SPEED_OF_SOUND);
         }
         chaninfo->doppler.update(dt);
@@ -287,7 +274,7 @@ float SND_GetDryLevel(const snd_channel_info_t* chaninfo, snd_attenuation_factor
         // A one-shot of the UI is heard while the master fader is down.
         if (chaninfo->system != SASYS_UI || (alias->flags & SND_ALIAS_FLAG_LOOPING))
             level *= g_snd.volume.get_value_sq();
-        const float volume = s_volume.get();
+        const float volume = s_volume.value();
         level *= volume * volume;
     }
     if (flags & SND_ATTENUATION_SLAVE)
@@ -337,7 +324,7 @@ float SND_GetPitch(const snd_channel_info_t* chaninfo)
     float p =
         alias->pitchMin.get() + (alias->pitchMax.get() - alias->pitchMin.get()) * chaninfo->pitchModSeed;
     if (chaninfo->timescale)
-        p *= Clamp(1.0f + s_pitchTimescale.get() * (Com_GetTimescaleForSnd() - 1.0f), 0.01f, 2.0f);
+        p *= Clamp(1.0f + s_pitchTimescale.value() * (Com_GetTimescaleForSnd() - 1.0f), 0.01f, 2.0f);
     p *= chaninfo->script_pitch.get_value();
     if (IsOnListenersSide(chaninfo))
         p *= alias->teamPitchMod.get();
@@ -360,24 +347,24 @@ float SND_GetOcclusionLevel(const snd_channel_info_t* channel)
     float distanceTerm = 0.0f;
     if (alias->flags & SND_ALIAS_FLAG_DISTANCE_LPF)
     {
-        const float minDistance = s_dlpfMinDistance.get();
-        const float maxDistance = s_dlpfMaxDistance.get();
+        const float minDistance = s_dlpfMinDistance.value();
+        const float maxDistance = s_dlpfMaxDistance.value();
         const float c = distance <= minDistance ? minDistance : fminf(distance, maxDistance);
-        distanceTerm = s_distanceLpf.get() * (c - minDistance) / maxDistance;
+        distanceTerm = s_distanceLpf.value() * (c - minDistance) / maxDistance;
     }
     const float o = channel->losOcclusion.get_value();
-    const float occlusionTerm = o * s_occlusionAttenuation.get() * alias->occlusionLevel.get();
-    const float w = WaterShare(channel->closestListenerIndex, s_waterOcclusionDistance.get());
+    const float occlusionTerm = o * s_occlusionAttenuation.value() * alias->occlusionLevel.get();
+    const float w = WaterShare(channel->closestListenerIndex, s_waterOcclusionDistance.value());
     float waterTerm = 0.0f;
     if (w > 0.0f)
     {
-        const float minimum = s_waterOcclusionMinimum.get();
-        waterTerm = minimum + (s_waterOcclusionAttenuation.get() - minimum) * w;
+        const float minimum = s_waterOcclusionMinimum.value();
+        waterTerm = minimum + (s_waterOcclusionAttenuation.value() - minimum) * w;
     }
     float relief = 0.0f;
     if ((alias->flags & SND_ALIAS_FLAG_IS_BIG) && o < 1.0f)
     {
-        const float big = s_isBigDistance.get();
+        const float big = s_isBigDistance.value();
         relief = 1.0f - Clamp(distance, 0.0f, big) / big;
     }
     return fminf(distanceTerm, fminf(occlusionTerm, waterTerm)) * (1.0f - relief);
@@ -410,10 +397,10 @@ float SND_CylinderAttenuation(const float* origin, const float* dir, const float
 float SND_GetOmni(const snd_channel_info_t* chaninfo)
 {
     const snd_alias_t* alias = chaninfo->alias0;
-    float g = s_omni.get();
-    const float w = WaterShare(chaninfo->closestListenerIndex, s_waterOmniDistance.get());
+    float g = s_omni.value();
+    const float w = WaterShare(chaninfo->closestListenerIndex, s_waterOmniDistance.value());
     if (w > 0.0f)
-        g = fmaxf(g, s_waterOmniAmount.get() * w);
+        g = fmaxf(g, s_waterOmniAmount.value() * w);
     const float e = alias->envelopPercentage.get();
     if (e <= g)
         return g;

@@ -3,6 +3,7 @@
 // state and the sound clock; and the queries every part of the sound system makes of it.
 #pragma once
 
+#include "core/dvar.h"
 #include "core/q_shared.h"
 #include "sound/snd_data.h"
 #include "sound/snd_ent_handle.h"
@@ -204,6 +205,24 @@ struct snd_local_t
 };
 
 extern snd_local_t g_snd;
+
+// A setting of the sound system, found once by name and read as its default until start-up registers it.
+struct SndSetting
+{
+    DvarKeptLookup lookup;
+    float fallback;
+
+    float value()
+    {
+        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
+        return dvar ? dvar->current.value : fallback;
+    }
+    bool enabled()
+    {
+        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
+        return dvar ? Dvar_BoolValue(dvar) : fallback != 0.0f;
+    }
+};
 
 int SND_Disabled();
 bool SND_IsRestricted(int bus);

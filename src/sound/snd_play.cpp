@@ -32,27 +32,9 @@ constexpr int SND_MIN_START_DELAY = 8;
 // The effects system's sound messages print on channel 20.
 constexpr int SND_FX_PRINT_CHANNEL = CON_CHANNEL_PHYS;
 
-// A setting of the sound system, read as its default until start-up registers it.
-struct SndPlaySetting
-{
-    DvarKeptLookup lookup;
-    float fallback;
-
-    float value()
-    {
-        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
-        return dvar ? dvar->current.value : fallback;
-    }
-    bool enabled()
-    {
-        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
-        return dvar ? Dvar_BoolValue(dvar) : fallback != 0.0f;
-    }
-};
-
-SndPlaySetting s_skipMutedSounds{{"snd_skip_muted_sounds"}, 0.0f};
-SndPlaySetting s_realDelay{{"snd_realDelay"}, 0.5f};
-SndPlaySetting s_playingPriorityBoost{{"snd_playing_priority_boost"}, 10.0f};
+SndSetting s_skipMutedSounds{{"snd_skip_muted_sounds"}, 0.0f};
+SndSetting s_realDelay{{"snd_realDelay"}, 0.5f};
+SndSetting s_playingPriorityBoost{{"snd_playing_priority_boost"}, 10.0f};
 
 struct AsyncPlaySound
 {

@@ -18,22 +18,9 @@ snd_physics g_sndPhysics;
 
 namespace
 {
-// A setting of the sound system; its default until start-up registers it.
-struct SndUpdateSetting
-{
-    DvarKeptLookup lookup;
-    float fallback;
-
-    float get()
-    {
-        const dvar_s* dvar = Dvar_FindVarKept(&lookup);
-        return dvar ? dvar->current.value : fallback;
-    }
-};
-
-SndUpdateSetting s_globalAttenuation{{"snd_global_attenuation"}, -8.0f};
-SndUpdateSetting s_slaveFadeInTime{{"snd_slaveFadeInTime"}, 0.15f};
-SndUpdateSetting s_slaveFadeOutTime{{"snd_slaveFadeOutTime"}, 0.25f};
+SndSetting s_globalAttenuation{{"snd_global_attenuation"}, -8.0f};
+SndSetting s_slaveFadeInTime{{"snd_slaveFadeInTime"}, 0.15f};
+SndSetting s_slaveFadeOutTime{{"snd_slaveFadeOutTime"}, 0.25f};
 
 constexpr float SND_MAX_CHANNEL_STEP = 0.25f; // seconds: what a long frame gives the channels at most
 
@@ -64,7 +51,7 @@ void SND_Update()
 {
     if (!g_snd.Initialized2d)
         return;
-    g_snd.globalAttenuation = Snd_dBToLinear(s_globalAttenuation.get());
+    g_snd.globalAttenuation = Snd_dBToLinear(s_globalAttenuation.value());
     const int now = Sys_Milliseconds();
     const int frametime = now - g_snd.time;
     g_snd.time = now;
@@ -119,8 +106,8 @@ void SND_UpdateDriverChannel(int index, int frametime)
 
 void SND_UpdateSlaveLerp(float fdt)
 {
-    float fadeInTime = s_slaveFadeInTime.get();
-    float fadeOutTime = s_slaveFadeOutTime.get();
+    float fadeInTime = s_slaveFadeInTime.value();
+    float fadeOutTime = s_slaveFadeOutTime.value();
     if (fadeInTime == 0.0f)
         fadeInTime = 0.001f;
     if (fadeOutTime == 0.0f)
