@@ -9,18 +9,13 @@ tool=$2
 input=$3
 frames=$4
 shift 4
+. "$(dirname "$0")/yard_runs.sh"
 rm -rf "$work"
 mkdir -p "$work" || exit 1
 for run in 1 2; do
     flash=$work/flash$run
-    if ! "$tool" "$flash" 1 player >/dev/null; then
-        echo "the flash memory could not be made"
-        exit 1
-    fi
-    if [ "$run" -eq 2 ]; then
-        GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F
-        export GLIBC_TUNABLES
-    fi
+    yard_flash "$tool" "$flash" || exit 1
+    yard_variants "$run"
     "$@" --flash "$flash" --input "$input" --frames "$frames" --frames-png "$work/frames$run" \
         -- +devmap sample_yard >"$work/out$run.txt" 2>&1
     code=$?

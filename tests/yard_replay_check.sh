@@ -17,18 +17,13 @@ input=$3
 frames=$4
 saveflip=$5
 shift 5
+. "$(dirname "$0")/yard_runs.sh"
 rm -rf "$work"
 mkdir -p "$work" || exit 1
 for run in 1 2; do
     flash=$work/flash$run
-    if ! "$tool" "$flash" 1 player >/dev/null; then
-        echo "the flash memory could not be made"
-        exit 1
-    fi
-    if [ "$run" -eq 2 ]; then
-        GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F
-        export GLIBC_TUNABLES
-    fi
+    yard_flash "$tool" "$flash" || exit 1
+    yard_variants "$run"
     "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" \
         --console "$saveflip:savegame_lastcommit" -- +devmap sample_yard >"$work/out$run.txt" 2>&1
     code=$?
