@@ -152,12 +152,23 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "Flame_Init_DVars"};
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's
-    // aliases by name.
+    // aliases by name. The yard's sounds are on its disc and play, the level's are not and fall silent.
+    const bool heard = map == "sample_yard";
     calls.push_back("G_ResetEntityParsePoint");
     calls.push_back("Com_PickSoundAlias");
+    if (heard)
+    {
+        calls.push_back("Com_PickSoundAliasFromList");
+        calls.push_back("SND_FadeInSoundAlias");
+    }
     if (map == "sample_level")
         calls.push_back("FX_PlayOrientedEffect");
     calls.push_back("Com_PickSoundAlias");
+    if (heard)
+    {
+        calls.push_back("Com_PickSoundAliasFromList");
+        calls.push_back("SND_PlaySoundAlias");
+    }
     calls.push_back("G_FreeMapEntity");
     return calls;
 }
