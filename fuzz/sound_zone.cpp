@@ -125,7 +125,12 @@ void UseSounds()
     if (g)
         for (const snd_curve_t& c : g->curves)
             for (int i = 0; i < c.pointCount; ++i)
-                sum += (unsigned)c.points[i][1];
+            {
+                // The stored bits: a curve point may hold any float, out of any integer's range.
+                uint32_t bits;
+                memcpy(&bits, &c.points[i][1], sizeof(bits));
+                sum += bits;
+            }
     for (int i = 0; list && list->head && i < list->count; ++i)
     {
         const snd_alias_t& a = list->head[i];
