@@ -55,16 +55,6 @@ void Normalize(float* v)
         v[k] /= length;
 }
 
-void StopChannel(int index)
-{
-    if (index >= SND_FIRST_STREAM_CHANNEL)
-        SND_StopStreamChannel(index);
-    else if (index >= SND_FIRST_3D_CHANNEL)
-        SND_Stop3DChannel(index);
-    else
-        SND_Stop2DChannel(index);
-}
-
 bool SameEntity(SndEntHandle a, SndEntHandle b)
 {
     return a.field == b.field;
@@ -201,7 +191,7 @@ int SND_ReplaceMaxedVoiceBus(SndStartAliasInfo*, int bus, int first, int count)
         }
     }
     if (taken >= 0)
-        StopChannel(taken);
+        SND_StopChannel(taken);
     return taken;
 }
 
@@ -212,7 +202,7 @@ int SND_ReplaceEntityBus(SndStartAliasInfo* info, int bus, int first, int count)
         const snd_channel_info_t& c = g_snd.chaninfo[i];
         if (SND_IsChannelBusy(i) && SameEntity(c.sndEnt, info->sndEnt) && c.bus == bus)
         {
-            StopChannel(i);
+            SND_StopChannel(i);
             return i;
         }
     }

@@ -440,6 +440,16 @@ void SND_StopStreamChannel(int index)
     ReleaseVoices(chan, voice0);
 }
 
+void SND_StopChannel(int index)
+{
+    if (index >= SND_FIRST_STREAM_CHANNEL)
+        SND_StopStreamChannel(index);
+    else if (index >= SND_FIRST_3D_CHANNEL)
+        SND_Stop3DChannel(index);
+    else
+        SND_Stop2DChannel(index);
+}
+
 void SND_Pause2DChannel(int index)
 {
     PauseVoices(index);

@@ -117,6 +117,8 @@ void VoiceCallback(void* voice);
 void SND_Stop2DChannel(int index);
 void SND_Stop3DChannel(int index);
 void SND_StopStreamChannel(int index);
+// The stop of the channel's kind: 2-D below 16, 3-D below 72, else a stream.
+void SND_StopChannel(int index);
 void SND_Pause2DChannel(int index);
 void SND_Pause3DChannel(int index);
 void SND_PauseStreamChannel(int index);

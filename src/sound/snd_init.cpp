@@ -77,16 +77,6 @@ constexpr DvarTableRow s_sndDvars[] = {
 // clang-format on
 static_assert(std::size(s_sndDvars) == 36);
 
-void StopChannel(int index)
-{
-    if (index >= SND_FIRST_STREAM_CHANNEL)
-        SND_StopStreamChannel(index);
-    else if (index >= SND_FIRST_3D_CHANNEL)
-        SND_Stop3DChannel(index);
-    else
-        SND_Stop2DChannel(index);
-}
-
 void RegisterDvars()
 {
     Dvar_RegisterTable(s_sndDvars);
@@ -189,7 +179,7 @@ void SND_ErrorCleanup() {}
 void SND_ShutdownChannels()
 {
     for (int i = 0; i < SND_MAX_CHANNELS; ++i)
-        StopChannel(i);
+        SND_StopChannel(i);
 }
 
 void SND_Shutdown()
@@ -243,7 +233,7 @@ void SND_CgShutdown()
     {
         const snd_alias_system_t system = g_snd.chaninfo[i].system;
         if (SND_IsChannelBusy(i) && (system == SASYS_CGAME || system == SASYS_GAME))
-            StopChannel(i);
+            SND_StopChannel(i);
     }
     SND_Update();
     const int busCount = SND_GetBusCount();

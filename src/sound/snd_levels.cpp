@@ -53,16 +53,6 @@ int ChannelIndex(const snd_channel_info_t* chaninfo)
     return int(chaninfo - g_snd.chaninfo);
 }
 
-void StopChannel(int index)
-{
-    if (index >= SND_FIRST_STREAM_CHANNEL)
-        SND_StopStreamChannel(index);
-    else if (index >= SND_FIRST_3D_CHANNEL)
-        SND_Stop3DChannel(index);
-    else
-        SND_Stop2DChannel(index);
-}
-
 bool IsOnListenersSide(const snd_channel_info_t* chaninfo)
 {
     return chaninfo->system != SASYS_UI && SND_IsAliasSpatialized(chaninfo->alias0) &&
@@ -238,7 +228,7 @@ void SND_UpdateChannel(snd_channel_info_t* chaninfo, float dt)
         chaninfo->fade.update(dt);
         if (chaninfo->fade.get_value() < SND_SILENCE && chaninfo->fade.get_goal() < SND_SILENCE)
         {
-            StopChannel(ChannelIndex(chaninfo));
+            SND_StopChannel(ChannelIndex(chaninfo));
             return;
         }
     }

@@ -63,16 +63,6 @@ float DistanceSq(const float* a, const float* b)
     return x * x + y * y + z * z;
 }
 
-void StopChannel(int index)
-{
-    if (index >= SND_FIRST_STREAM_CHANNEL)
-        SND_StopStreamChannel(index);
-    else if (index >= SND_FIRST_3D_CHANNEL)
-        SND_Stop3DChannel(index);
-    else
-        SND_Stop2DChannel(index);
-}
-
 bool SameName(const char* a, const char* b)
 {
     return a && b && !I_stricmp(a, b);
@@ -298,7 +288,7 @@ int SND_PlaySoundAlias_Internal(const snd_alias_t* alias0, const snd_alias_t* al
     }
     // A channel chosen for a sound that did not start is left to no one.
     if (id == -1 && channel != -1)
-        StopChannel(channel);
+        SND_StopChannel(channel);
     else
         *pChannel = channel;
 
@@ -406,13 +396,13 @@ int SND_Limit(const char*, int aliasNameHash, snd_limit_type_t limitType, int li
         return 0;
     case SND_LIMIT_OLDEST:
         if (oldest >= 0)
-            StopChannel(oldest);
+            SND_StopChannel(oldest);
         return 1;
     case SND_LIMIT_PRIORITY:
         if (leastImportant >= 0 &&
             g_snd.chaninfo[leastImportant].globalPriority + s_playingPriorityBoost.value() < priority)
         {
-            StopChannel(leastImportant);
+            SND_StopChannel(leastImportant);
             return 1;
         }
         return 0;
@@ -471,7 +461,7 @@ void SND_StopEntityChannel(SndEntHandle sndEnt, int bus)
     for (int i = 0; i < SND_MAX_CHANNELS; ++i)
         if (SND_IsChannelBusy(i) && g_snd.chaninfo[i].sndEnt.field == sndEnt.field &&
             g_snd.chaninfo[i].bus == bus)
-            StopChannel(i);
+            SND_StopChannel(i);
 }
 
 int SND_FindPlaybackId(SndEntHandle sndEnt, const char* aliasName)
@@ -504,7 +494,7 @@ void StopSoundAliasesOnEnt(SndEntHandle sndEnt, const char* aliasName)
         if (!IsLooping(chan.alias0) && !(info && info->stopOnDeath))
             continue;
         if (!aliasName || SameName(chan.alias0->aliasName, aliasName))
-            StopChannel(i);
+            SND_StopChannel(i);
     }
 }
 

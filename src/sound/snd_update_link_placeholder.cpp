@@ -30,10 +30,5 @@ void SND_UpdateStreamChannel(int, int) {}
 
 void SND_StopChannelAndPlayChainAlias(int chanId)
 {
-    if (chanId >= SND_FIRST_STREAM_CHANNEL)
-        SND_StopStreamChannel(chanId);
-    else if (chanId >= SND_FIRST_3D_CHANNEL)
-        SND_Stop3DChannel(chanId);
-    else
-        SND_Stop2DChannel(chanId);
+    SND_StopChannel(chanId);
 }
