@@ -1,5 +1,5 @@
 // The services a shot calls of unbuilt work, with the least behaviour: each records its call with the
-// arguments that tell calls apart; no flash, sound or effect plays, no bone is known, nothing is culled.
+// arguments that tell calls apart; no effect plays, no bone is known, nothing is culled.
 #include "hud/cg_weapon_fire_services.h"
 
 #include "core/call_trace.h"
@@ -8,15 +8,6 @@
 const orientation_t* fx_testBoneOrientation;
 #endif
 
-void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* start, const float* end,
-                      snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack)
-{
-    COM_TRACE_CALL_ARGS(
-        "%u %d %g %g %g %g %g %g %p %p %p", handle.field, sourceEntityNum, static_cast<double>(start[0]),
-        static_cast<double>(start[1]), static_cast<double>(start[2]), static_cast<double>(end[0]),
-        static_cast<double>(end[1]), static_cast<double>(end[2]), static_cast<void*>(underwater),
-        static_cast<void*>(whizby), static_cast<void*>(crack));
-}
 void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*)[3], const float*, const float*,
                                 int mod, bool isVehicle)
 {

@@ -1,9 +1,10 @@
-// What a shot on the client calls of unbuilt work (the view weapon's flash, whizz-by sounds,
+// What a shot on the client calls of other work (the view weapon's flash, the whizby sounds' queue,
 // foliage, physics, effects and bones, the renderer's frustum, dynamic props and destructibles).
 #pragma once
 
 #include "effects/fx_beam.h"
 #include "sound/snd_ent_handle.h"
+#include "sound/snd_whizby.h" // Snd_WhizbyNotify
 
 struct FxEffectDef;
 struct XModel;
@@ -13,8 +14,6 @@ struct snd_alias_list_t;
 struct trace_t;
 
 void WeaponFlash(int localClientNum, int dobjHandle, int weaponNum, int bViewFlash, unsigned int flashTag);
-void Snd_WhizbyNotify(SndEntHandle handle, int sourceEntityNum, const float* start, const float* end,
-                      snd_alias_list_t* underwater, snd_alias_list_t* whizby, snd_alias_list_t* crack);
 void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float axis[3][3],
                                  bool isFlamethrower);
 void Phys_ObjAddForce(int physObj, const float* origin, const float* force);

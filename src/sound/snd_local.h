@@ -247,6 +247,10 @@ int SND_AcquirePlaybackId(int index, int);
 int SND_SetPlaybackIdNotPlayed(int index);
 // The channel carrying the id, or -1.
 int SND_GetPlaybackChannel(int playbackId);
+// Moves a playing sound: a sound that follows its entity keeps the point relative to it.
+void SND_SetPlaybackPosition(int playbackId, float* position);
+// The origin of listener 0 or 1.
+void SND_GetListenerPosition(int listener, float* position);
 // Delivers the channel's pending length notifications with the length now known.
 void SND_LengthNotify(int index, int totalMsec);
 void DoLengthNotify(int totalMsec, void* data, SndLengthId id);
