@@ -30,7 +30,7 @@ Scr_AllocVector                 a vector of zeros, or of given components
 Scr_Error                       of the server instance, or of a named one
 Scr_ExecEntThread               a thread on a server entity, and one on a client entity
 Scr_GetEntryUsage               of a variable entry, or of a type and value
-SND_UpdateWater                 the frame's step of every loop fade, and one entity's water sounds
+SND_UpdateWater                 the loop fades of a frame, and the water sounds of one entity
 static_colgeom_visitor_t::visit one visit per kind of collision geometry
 vrxSelectTex                    a stage channel in the library numbering, or in the console library numbering
 Wii_NunchukAimingActive         for a local client, or for a player state
