@@ -8,11 +8,6 @@ int SND_SimplePlayNameVolume(const char* alias, SndEntHandle handle, const float
     return -1;
 }
 
-void SND_StopPlayback(int id)
-{
-    COM_TRACE_CALL_ARGS("%i", id);
-}
-
 void SND_UpdateWaterPlayer(int localClientNum, SndEntHandle handle, float speed, const float* position,
                            float viewHeight, float waterHeight)
 {
