@@ -26,14 +26,8 @@ struct snd_overlay_info_t
     int iEntity;
 };
 
-// Fills at most maxCount records of the channels of that kind; their count.
-int SND_GetSoundOverlay(snd_overlay_type_t type, snd_overlay_info_t* info, int maxCount);
+// Fills at most maxcount records of the channels of that kind (their channels in order); their count, 0
+// before the sound system starts or for a kind that is none of the three.
+int SND_GetSoundOverlay(snd_overlay_type_t type, snd_overlay_info_t* info, int maxcount);
 // The name of the reverb patch in use.
 const char* Snd_GetCurrentReverb();
-
-#ifdef BRANDVELL_TEST_HOOKS
-// Until the channels exist: the records the overlay query reports, and how many; the kind asked for last.
-extern const snd_overlay_info_t* snd_testOverlayInfo;
-extern int snd_testOverlayCount;
-extern snd_overlay_type_t snd_testOverlayType;
-#endif

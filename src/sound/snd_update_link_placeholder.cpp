@@ -1,7 +1,6 @@
 // The frame's steps that other parts of the sound system provide, with the least behaviour until they are
 // built: no pause follows the game, the bus volumes stand at their goals, room effects stand still, no
-// reverb send is handed on, a stream channel is not updated, and a channel whose sound ended stops
-// without starting its chain alias.
+// reverb send is handed on, and a stream channel is not updated.
 #include "sound/snd_driver.h"
 #include "sound/snd_start.h"
 #include "sound/snd_update.h"
@@ -23,8 +22,3 @@ void SND_UpdateRoomEffects(int) {}
 void SND_UpdateReverbs() {}
 
 void SND_UpdateStreamChannel(int, int) {}
-
-void SND_StopChannelAndPlayChainAlias(int chanId)
-{
-    SND_StopChannel(chanId);
-}

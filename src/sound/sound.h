@@ -76,7 +76,8 @@ bool SND_GetKnownLength(int playbackId, int* msec);
 // Delivers the length at once when it is known (or the sound loops), else when it becomes known; false
 // when no channel carries the id.
 bool SND_AddLengthNotify(int playbackId, void* lengthNotifyData, SndLengthId id);
-void SND_Amplify(const float* origin, int minRange, int maxRange, float minVolume, float maxVolume,
-                 float falloff);
+// The amplifier's listener placed at origin; of the rest only maxRadius (world units) is heard.
+void SND_Amplify(const float* origin, int minRadius, int maxRadius, float minVol, float maxVol,
+                 float falloffExp);
 void SND_StopAmplify();
 void SND_ResetPauseSettingsToDefaults();

@@ -15,6 +15,7 @@
 #include "render/r_dpvs.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
+#include "sound/snd_local.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/gfx_defaults.h"
@@ -119,8 +120,8 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
          {"Menus_ShowByName weaponinfo", "Menus_ShowByName weaponinfo_lowdef",
           "Menus_ShowByName offhandinfo"}},
         {"J 2", {"Menus_ShowByName heatinfo"}},
-        {"Q 1 2 3 10 10 0.5 0.5 0", {"SND_Amplify 1 2 3 10 10 0.5 0.5 0"}},
-        {"R", {"SND_StopAmplify"}},
+        {"Q 1 2 3 10 10 0.5 0.5 0", {}}, // the amplifier: the next test
+        {"R", {}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
         {"* 5 33 9", {}}, // no snapshot yet: no view to play the event against
@@ -129,6 +130,25 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.text), c.calls) << c.text;
+}
+
+TEST_F(ServerCmdTest, TheAmplifierIsPlacedAndStopped)
+{
+    g_snd.amplifier.listener = &g_snd.listeners[1]; // as sound's start-up points it
+    Run("Q 1 2 3 10 20 0.5 0.75 2");
+    const snd_amplifier& amp = g_snd.amplifier;
+    EXPECT_TRUE(g_snd.listeners[1].active);
+    EXPECT_EQ(g_snd.listeners[1].orient.origin[0], 1.0f);
+    EXPECT_EQ(g_snd.listeners[1].orient.origin[2], 3.0f);
+    EXPECT_EQ(amp.minRadius, 10);
+    EXPECT_EQ(amp.maxRadius, 20);
+    EXPECT_EQ(amp.minVol, 0.5f);
+    EXPECT_EQ(amp.maxVol, 0.75f);
+    EXPECT_EQ(amp.falloffExp, 2.0f);
+    Run("R");
+    EXPECT_FALSE(g_snd.listeners[1].active);
+    g_snd.amplifier = {};
+    g_snd.listeners[1] = {};
 }
 
 TEST_F(ServerCmdTest, MessageAndEffectLettersReachTheirRecords)

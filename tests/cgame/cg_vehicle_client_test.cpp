@@ -109,17 +109,12 @@ class CgVehicleClientTest : public CgSnapshotTest
         def_->maxSpeed = 30.0f * 17.6f;
         def_->engineModLoopNaturalRPMs = 2000.0f;
     }
-    // The pitches set, in order.
-    static std::vector<float> Pitches()
+    // The script pitch set on the alias's channel, which it moves towards.
+    static float Pitch(const char* alias)
     {
-        std::vector<float> out;
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "SND_SetPlaybackPitch")
-            {
-                const std::string args = com_callTraceArgs[i]; // "id pitch"
-                out.push_back(std::stof(args.substr(args.find(' ') + 1)));
-            }
-        return out;
+        const int index = SND_GetPlaybackChannel(g_ids.at(alias));
+        EXPECT_GE(index, 0) << alias;
+        return index < 0 ? -1.0f : g_snd.chaninfo[index].script_pitch.get_goal();
     }
     // The script volume set on the alias's channel, which it moves towards.
     static float Attenuation(const char* alias)
@@ -143,7 +138,8 @@ TEST_F(CgVehicleClientTest, AtRestTheNoLoadLoopPlaysAloneAtItsIdlePitch)
     EXPECT_FLOAT_EQ(Attenuation("idle_loop"), 1.0f);
     EXPECT_FLOAT_EQ(Attenuation("load_loop"), 0.0f);
     // Without a rigid-body vehicle the idle speed runs the first gear from its minimum.
-    EXPECT_EQ(Pitches(), (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(Pitch("load_loop"), 0.5f);
+    EXPECT_FLOAT_EQ(Pitch("idle_loop"), 0.5f);
 }
 
 TEST_F(CgVehicleClientTest, ExactlyAtTheGearChangeTheSecondGearTakesOver)
@@ -152,17 +148,19 @@ TEST_F(CgVehicleClientTest, ExactlyAtTheGearChangeTheSecondGearTakesOver)
     centity_s& v = Vehicle();
     v.currentState.pos.trDelta[0] = 176.0f; // 10 mph
     CG_UpdateVehicleSounds(0, &v);
-    EXPECT_FLOAT_EQ(Pitches().at(0), 1.0f); // gear2MinRPMs 2000 over 2000
+    EXPECT_FLOAT_EQ(Pitch("load_loop"), 1.0f); // gear2MinRPMs 2000 over 2000
     EXPECT_NEAR(Attenuation("load_loop"), std::sin(1.5707964f * 0.5f), 1e-6f);
-    Com_ClearCallTrace();
+    // Each screen update asks for its loops again.
+    CG_ClearSoundPlaybackTracking();
+    g_snd.chaninfo[SND_GetPlaybackChannel(g_ids.at("load_loop"))].script_pitch.goal = 0.0f;
     v.currentState.pos.trDelta[0] = 88.0f; // 5 mph: first gear half-way
     CG_UpdateVehicleSounds(0, &v);
-    EXPECT_FLOAT_EQ(Pitches().at(0), 1.0f); // 1000 + 5 x 2000 / 10
+    EXPECT_FLOAT_EQ(Pitch("load_loop"), 1.0f); // 1000 + 5 x 2000 / 10
     // In the second gear the top speed is taken as stored: (15 - 10) x 2000 / (528 - 10).
-    Com_ClearCallTrace();
+    CG_ClearSoundPlaybackTracking();
     v.currentState.pos.trDelta[0] = 264.0f;
     CG_UpdateVehicleSounds(0, &v);
-    EXPECT_NEAR(Pitches().at(0), (2000.0f + 5.0f * 2000.0f / (528.0f - 10.0f)) / 2000.0f, 1e-5f);
+    EXPECT_NEAR(Pitch("load_loop"), (2000.0f + 5.0f * 2000.0f / (528.0f - 10.0f)) / 2000.0f, 1e-5f);
 }
 
 TEST_F(CgVehicleClientTest, ThePlayersOwnVehicleUsesThePlayerLoopsAndOthersTheEngineSounds)

@@ -376,11 +376,12 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
     CG_ClearSoundPlaybackTracking();
     // A sound by name is picked from the sound system's aliases for its entity; the sample has none, so
     // nothing starts and the playback id is -1.
-    const std::vector<std::string> traced = {"Com_PickSoundAlias",          "SND_PlaySoundAlias",
-                                             "SND_StopSoundAliasOnEnt",     "SND_StopPlayback",
-                                             "SND_SetPlaybackPitch",        "SND_SetPlaybackPitchRate",
-                                             "SND_SetBusScriptAttenuation", "SND_SetBusScriptFadeTime"};
-    // Channel 7 carries playback 7: started at 100, 300 ms ago, 2.5 s long; no alias plays on it.
+    const std::vector<std::string> traced = {"Com_PickSoundAlias", "SND_PlaySoundAlias",
+                                             "SND_StopSoundAliasOnEnt", "SND_SetBusScriptAttenuation",
+                                             "SND_SetBusScriptFadeTime"};
+    // Channel 7 carries playback 7: started at 100, 300 ms ago, 2.5 s long; no alias plays on it, and the
+    // driver has no voice on it.
+    g_snd.max_2D_channels = SND_MAX_2D_CHANNELS;
     g_snd.chaninfo[7] = {};
     g_snd.chaninfo[7].playbackId = 7;
     g_snd.chaninfo[7].startTime = 100;
@@ -391,10 +392,17 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
             {"record(playsound(0, \"boom\", (1, 2, 3)));", "-1", "", "Com_PickSoundAlias boom 1022"},
             {"record(playlocalsound(0, \"beep\")); stoplocalsound(0, \"beep\");", "-1", "",
              "Com_PickSoundAlias beep 3; SND_StopSoundAliasOnEnt 12 beep"},
-            {"record(soundplaying(7)); stopsound(7);", "0", "", "SND_StopPlayback 7"},
-            {"setsoundpitch(7, 1.5); setsoundpitchrate(7, 2); record(getplaybacktime(7), getknownlength(7));",
-             "300 2500", "", "SND_SetPlaybackPitch 7 1.5; SND_SetPlaybackPitchRate 7 2"},
+            {"setsoundpitch(7, 3); setsoundpitchrate(7, 2); record(getplaybacktime(7), getknownlength(7));",
+             "300 2500", "", ""},
             {"record(getplaybacktime(8), getknownlength(8));", "0 0", ""},
+        },
+        traced);
+    // The pitch is the channel's, clamped to 2; the record of the rest ends with the channel's stop.
+    EXPECT_EQ(g_snd.chaninfo[7].script_pitch.get_goal(), 2.0f);
+    EXPECT_EQ(g_snd.chaninfo[7].script_pitch.rate, 2.0f);
+    RunCases(
+        {
+            {"record(soundplaying(7)); stopsound(7); record(getplaybacktime(7));", "0; 0", "", ""},
             {"setbusvolume(\"music\", 0.25); setbusfadetime(3); record(getbuscount());", "0", "",
              "SND_SetBusScriptAttenuation music 0.25; SND_SetBusScriptFadeTime 3"},
             {"record(soundplaying());", "undefined", "soundplaying takes one parameter."},
@@ -413,7 +421,9 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
             {"record(getbuscount(1));", "undefined", "GetBusCount takes no parameters."},
         },
         traced);
+    EXPECT_EQ(g_snd.chaninfo[7].playbackId, 0);
     g_snd.chaninfo[7] = {};
+    g_snd.max_2D_channels = 0;
     g_snd.time = 0;
     arrays_.cg->nextSnap = nullptr;
     CG_ClearSoundPlaybackTracking();

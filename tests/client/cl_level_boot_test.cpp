@@ -248,11 +248,7 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
 
         cg_activeLocalEntities[0] = {};
         cg_freeLocalEntities[0] = nullptr;
-        std::vector<std::string> startup = RunUntilStarted();
-        // The loading movie's thread tells the sound of its end at each of its updates, wherever they
-        // fall among the main thread's calls.
-        std::erase(startup, std::string("SND_NotifyCinematicEnd"));
-        std::erase(startup, std::string("SND_NotifyCinematicStart"));
+        const std::vector<std::string> startup = RunUntilStarted();
         // Compared as lines, so that a difference shows where it is in the whole list.
         const auto lines = [](const std::vector<std::string>& calls)
         {

@@ -6,10 +6,15 @@
 #include "hud/cg_debug_overlays.h"
 #include "platform/gpad.h"
 #include "render/r_font.h"
+#include "sound/snd_driver.h"
+#include "sound/snd_local.h"
 #include "sound/snd_overlay.h"
+#include "sound/snd_sound_file.h"
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string>
 
 namespace
 {
@@ -22,14 +27,21 @@ class HudDebugTest : public HudTest
         ScrPlace_SetupViewport(&scrPlaceFull, 0, 0, 640, 480, 640.0f / 480.0f);
         cgMedia.smallDevFont = R_RegisterFont("fonts/smallDevFont", 0);
         wiiDrawDebugState = 0;
-        snd_testOverlayInfo = nullptr;
-        snd_testOverlayCount = 0;
+        // The sound system as its driver's start leaves it, with one bus heard at full volume.
+        memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
+        g_snd.Initialized2d = true;
+        g_snd.max_2D_channels = SND_MAX_2D_CHANNELS;
+        g_snd.max_3D_channels = SND_MAX_3D_CHANNELS;
+        g_snd.max_stream_channels = SND_MAX_STREAM_CHANNELS;
+        bus_.volumeMod = 1.0f;
+        g_snd.buses[0].info = &bus_;
     }
     void TearDown() override
     {
         wiiDrawDebugState = 0;
-        snd_testOverlayInfo = nullptr;
-        snd_testOverlayCount = 0;
+        for (int i = 0; i < SND_MAX_CHANNELS; ++i)
+            GetChannel(i)->driverVoices[0] = nullptr;
+        memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
         cgMedia = {};
         HudTest::TearDown();
     }
@@ -42,11 +54,39 @@ class HudDebugTest : public HudTest
                 texts.push_back(line.substr(6, line.find('"', 6) - 6));
         return texts;
     }
+    // The channel plays the alias as a start leaves it, its voice taken from the driver: the sound system
+    // reports it.
+    void Hear(int index, const char* alias, float priority, float dry, int entity, float distance)
+    {
+        const std::string& name = names_.emplace_back(alias);
+        LoadedSound& sound = sounds_.emplace_back();
+        sound.name = name.c_str();
+        SoundFile& file = files_.emplace_back();
+        file.type = SAT_LOADED;
+        file.exists = 1;
+        file.u.loadSnd = &sound;
+        snd_alias_t& a = aliases_.emplace_back();
+        a.aliasName = name.c_str();
+        a.soundFile = &file;
+        a.pitchMin.raw = a.pitchMax.raw = 4096;
+        snd_channel_info_t& c = g_snd.chaninfo[index];
+        c = {};
+        c.alias0 = c.alias1 = &a;
+        c.soundFileInfo.loadingState = SFLS_LOADED;
+        c.globalPriority = priority;
+        c.dryLevel = dry;
+        c.wetLevel = 0.1f;
+        c.sndEnt = SND_MakeEntHandle(0, entity, false);
+        c.baseDistance = distance;
+        c.script_pitch.set_value(1.0f);
+        g_snd.channelAliasHash[index] = 1;
+        GetChannel(index)->driverVoices[0] = &g_DriverVoices[index % SND_DRIVER_VOICES];
+    }
     static snd_overlay_info_t Channel(int channel, const char* alias, float priority, float dry, int entity,
                                       float distance)
     {
         snd_overlay_info_t info{};
-        snprintf(info.pszSampleName, sizeof(info.pszSampleName), "sound/%s.wav", alias);
+        snprintf(info.pszSampleName, sizeof(info.pszSampleName), "%s", alias);
         snprintf(info.aliasName, sizeof(info.aliasName), "%s", alias);
         info.channel = channel;
         info.fGlobalPriority = priority;
@@ -66,6 +106,13 @@ class HudDebugTest : public HudTest
             numbers.push_back(atoi(texts[i].c_str()));
         return numbers;
     }
+
+  private:
+    snd_bus_info_t bus_{};
+    std::deque<std::string> names_;
+    std::deque<LoadedSound> sounds_;
+    std::deque<SoundFile> files_;
+    std::deque<snd_alias_t> aliases_;
 };
 
 TEST_F(HudDebugTest, FrameTimesAreKeptWithoutTheFontAndGiveTheRatesOfTheLast16Frames)
@@ -130,6 +177,54 @@ TEST_F(HudDebugTest, TheStateIsTakenModuloFiveAndChoosesTheOverlay)
 
 TEST_F(HudDebugTest, TheSoundTableListsTheStreamChannelsInEachOrderWithTheIdleOnesLast)
 {
+    // Of each range, channels 1 to 3 play; the others are idle.
+    for (int base : {SND_FIRST_3D_CHANNEL, SND_FIRST_STREAM_CHANNEL})
+    {
+        Hear(base + 3, "b_alias", 5.0f, 0.5f, 30, 200.0f);
+        Hear(base + 1, "A_alias", 5.0f, 0.9f, 20, 300.0f);
+        Hear(base + 2, "c_alias", 9.0f, 0.5f, 10, 100.0f);
+    }
+    Dvar_SetIntByName("snd_drawInfo", SND_OVERLAY_3D);
+    wiiDrawDebugState = 4;
+    CG_DrawFPS();
+    // Asked for the stream channels whatever the setting was; a stream carries no priority.
+    EXPECT_EQ(Dvar_FindVar("snd_drawInfo")->current.integer, SND_OVERLAY_STREAM);
+    std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), 2u + SND_MAX_STREAM_CHANNELS);
+    EXPECT_EQ(texts[0], "Stream sounds  reverb:   channels in use 3  sort by priority");
+    EXPECT_EQ(texts[1], std::string("^3") + std::string(35, ' ') + " gpri los    d/w     dist  pit  ent");
+    EXPECT_EQ(texts[2], " 1 A_alias                            -1 +00 0.90/0.10   300 1.00 0020");
+    EXPECT_EQ(RowNumbers(texts), (std::vector<int>{1, 2, 3, 3, 4, 5, 6, 7, 8, 9}));
+
+    // The 3-D channels carry their priorities.
+    Dvar_SetIntByName("snd_drawInfo", SND_OVERLAY_3D);
+    const struct
+    {
+        int sort;
+        std::vector<int> rows; // channels, then the first idle one's place in the list
+    } orders[] = {
+        {0, {2, 1, 3, 3}}, // priority, highest first, ties by channel
+        {1, {1, 2, 3, 3}}, // channel
+        {2, {1, 3, 2, 3}}, // alias, whatever its case
+        {3, {1, 2, 3, 3}}, // dry level, highest first, ties by channel
+        {4, {3, 1, 2, 3}}, // entity, highest first
+        {5, {2, 3, 1, 3}}, // distance, nearest first
+    };
+    for (const auto& o : orders)
+    {
+        Dvar_SetIntByName("snd_drawSort", o.sort);
+        CG_DrawSoundOverlay(&scrPlaceFull);
+        texts = Texts();
+        ASSERT_EQ(texts.size(), 2u + SND_MAX_3D_CHANNELS) << o.sort;
+        const std::vector<int> rows = RowNumbers(texts);
+        EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 4), o.rows) << o.sort;
+        EXPECT_EQ(texts[2 + 3], " 3") << o.sort; // an idle channel shows its place alone
+        EXPECT_EQ(atoi(texts.back().c_str()), SND_MAX_3D_CHANNELS - 1) << o.sort;
+    }
+    Dvar_SetIntByName("snd_drawSort", 0);
+    CG_DrawSoundOverlay(&scrPlaceFull);
+    EXPECT_EQ(Texts()[2], " 2 c_alias                             9 +00 0.50/0.10   100 1.00 0010");
+
     const snd_overlay_info_t records[5] = {
         Channel(3, "b_alias", 5.0f, 0.5f, 30, 200.0f),
         Channel(1, "A_alias", 5.0f, 0.9f, 20, 300.0f),
@@ -137,39 +232,6 @@ TEST_F(HudDebugTest, TheSoundTableListsTheStreamChannelsInEachOrderWithTheIdleOn
         Channel(2, "c_alias", 9.0f, 0.5f, 10, 100.0f),
         snd_overlay_info_t{},
     };
-    snd_testOverlayInfo = records;
-    snd_testOverlayCount = 5;
-    Dvar_SetIntByName("snd_drawInfo", SND_OVERLAY_3D);
-    wiiDrawDebugState = 4;
-    CG_DrawFPS();
-    // Asked for the stream channels whatever the setting was.
-    EXPECT_EQ(snd_testOverlayType, SND_OVERLAY_STREAM);
-    EXPECT_EQ(Dvar_FindVar("snd_drawInfo")->current.integer, SND_OVERLAY_STREAM);
-    std::vector<std::string> texts = Texts();
-    ASSERT_EQ(texts.size(), 7u);
-    EXPECT_EQ(texts[0], "Stream sounds  reverb:   channels in use 3  sort by priority");
-    EXPECT_EQ(texts[1], std::string("^3") + std::string(35, ' ') + " gpri los    d/w     dist  pit  ent");
-    EXPECT_EQ(texts[3], " 1 A_alias                             5 +00 0.90/0.10   300 1.00 0020");
-    const struct
-    {
-        int sort;
-        std::vector<int> rows; // channels, then the idle ones' places in the list
-    } orders[] = {
-        {0, {2, 1, 3, 3, 4}}, // priority, highest first, ties by channel
-        {1, {1, 2, 3, 3, 4}}, // channel
-        {2, {1, 3, 2, 3, 4}}, // alias, whatever its case
-        {3, {1, 2, 3, 3, 4}}, // dry level, highest first, ties by channel
-        {4, {3, 1, 2, 3, 4}}, // entity, highest first
-        {5, {2, 3, 1, 3, 4}}, // distance, nearest first
-    };
-    for (const auto& o : orders)
-    {
-        Dvar_SetIntByName("snd_drawSort", o.sort);
-        CG_DrawSoundOverlay(&scrPlaceFull);
-        texts = Texts();
-        EXPECT_EQ(RowNumbers(texts), o.rows) << o.sort;
-        EXPECT_EQ(texts[2 + 3], " 3") << o.sort; // an idle channel shows its place alone
-    }
     // Every comparison is a total order: the idle ones are equal, active before idle either way round.
     for (int sort = 0; sort < 6; ++sort)
     {
@@ -183,19 +245,20 @@ TEST_F(HudDebugTest, TheSoundTableListsTheStreamChannelsInEachOrderWithTheIdleOn
     }
 }
 
-TEST_F(HudDebugTest, TheSoundTableHoldsAtMost56ChannelsAndNothingWithoutAny)
+TEST_F(HudDebugTest, TheSoundTableHoldsEvery3DChannelAndNothingBeforeTheSoundSystemStarts)
 {
+    for (int i = 0; i < SND_MAX_3D_CHANNELS; ++i)
+        Hear(SND_FIRST_3D_CHANNEL + i, "loop", 1.0f, 1.0f, i, 10.0f);
+    Dvar_SetIntByName("snd_drawInfo", SND_OVERLAY_3D);
+    g_snd.Initialized2d = false;
     CG_DrawSoundOverlay(&scrPlaceFull);
     EXPECT_TRUE(Texts().empty());
-    std::vector<snd_overlay_info_t> many(60);
-    for (int i = 0; i < 60; ++i)
-        many[i] = Channel(i, "loop", 1.0f, 1.0f, i, 10.0f);
-    snd_testOverlayInfo = many.data();
-    snd_testOverlayCount = 60;
+    g_snd.Initialized2d = true;
     Dvar_SetIntByName("snd_drawSort", 1);
     CG_DrawSoundOverlay(&scrPlaceFull);
     const std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 2u + 56u);
+    EXPECT_EQ(texts[0], "3D sounds  reverb:   channels in use 56  sort by channel");
     EXPECT_EQ(atoi(texts.back().c_str()), 55);
 }
 } // namespace

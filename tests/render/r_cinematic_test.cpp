@@ -1,7 +1,6 @@
 // Movie playback on the movie library stand-in: the movie thread's hand-off, requests, the texture sets,
 // the end of a movie, the hunks, restarts after a read error, underruns, the disc shared with the asset
 // loader, raw-file movies and the queries.
-#include "core/call_trace.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "host/dvd/dvd_control.h"
@@ -10,6 +9,7 @@
 #include "render/r_cinematic.h"
 #include "render/r_image.h"
 #include "render_back/rb_inputs.h"
+#include "sound/snd_local.h"
 #include "support/fastfile_support.h"
 #include "support/movie_playback.h"
 
@@ -36,16 +36,6 @@ std::vector<std::string> Calls(std::initializer_list<const char*> prefixes)
         for (const char* prefix : prefixes)
             if (line.rfind(prefix, 0) == 0)
                 calls.push_back(line);
-    return calls;
-}
-
-// The traced calls of that name since the trace was cleared.
-std::vector<std::string> Traced(const char* name)
-{
-    std::vector<std::string> calls;
-    for (int i = 0; i < com_callTraceCount; ++i)
-        if (strcmp(com_callTrace[i], name) == 0)
-            calls.push_back(com_callTrace[i]);
     return calls;
 }
 
@@ -211,9 +201,11 @@ TEST_F(CinematicTest, RequestsTakeEffectAtTheNextUpdate)
 
 TEST_F(CinematicTest, ALoopingMovieNeverEndsAndAnEndedOneLowersThePriorityOnceAndTellsTheSoundEachUpdate)
 {
+    g_snd.inCinematic = 0;
     for (unsigned int flags : {SYNC | HIGH | LOOP, SYNC | HIGH})
     {
         ASSERT_TRUE(movies->Play("m", flags)) << flags;
+        EXPECT_EQ(g_snd.inCinematic, 1) << flags << ": a movie with sound plays";
         EXPECT_EQ(CinematicThreadPriority(), THREAD_PRIORITY_HIGH);
         int step = 0;
         for (; step < 30 && !R_Cinematic_IsFinished(); ++step)
@@ -225,6 +217,7 @@ TEST_F(CinematicTest, ALoopingMovieNeverEndsAndAnEndedOneLowersThePriorityOnceAn
         if (flags & LOOP)
         {
             EXPECT_FALSE(R_Cinematic_IsFinished());
+            EXPECT_EQ(g_snd.inCinematic, 1);
             EXPECT_EQ(CinematicThreadPriority(), THREAD_PRIORITY_HIGH);
             continue;
         }
@@ -232,14 +225,17 @@ TEST_F(CinematicTest, ALoopingMovieNeverEndsAndAnEndedOneLowersThePriorityOnceAn
         EXPECT_EQ(cinematicGlob.bink->FrameNum, cinematicGlob.bink->Frames);
         EXPECT_FALSE(R_Cinematic_IsStarted());
         EXPECT_EQ(CinematicThreadPriority(), THREAD_PRIORITY_CINEMATIC_LOW);
-        // Raised again from outside, it stays raised: the end lowers it once. The sound hears of the end
-        // at every update while the finished movie stays open.
+        EXPECT_EQ(g_snd.inCinematic, 0) << "the sound heard of the end";
+        // Raised again from outside, it stays raised: the end lowers it once. The sound is told of the end
+        // again at every update while the finished movie stays open, and takes it once.
         Sys_SetCinematicsThreadHighPriority();
+        const int ended = g_snd.cinematicTimestamp;
         for (int i = 0; i < 3; ++i)
         {
-            Com_ClearCallTrace();
+            g_snd.cinematicUpdate = 0;
             movies->Step();
-            EXPECT_EQ(Traced("SND_NotifyCinematicEnd"), std::vector<std::string>{"SND_NotifyCinematicEnd"});
+            EXPECT_EQ(g_snd.cinematicUpdate, 0);
+            EXPECT_EQ(g_snd.cinematicTimestamp, ended);
         }
         EXPECT_EQ(CinematicThreadPriority(), THREAD_PRIORITY_HIGH);
     }

@@ -1,7 +1,8 @@
-// The script volume of a playing sound through its playback id: its clamp, its rate, and ids that name no
-// channel.
+// The script volume and pitch of a playing sound through its playback id: their clamps, their rates, and
+// ids that name no channel.
 #include "tests/sound/snd_driver_fixture.h"
 
+#include "sound/snd_script.h"
 #include "sound/sound.h"
 #include "support/sound_defaults.h"
 
@@ -19,6 +20,7 @@ class SndPlaybackControls : public SndDriverTest
         ASSERT_NE(id, -1);
     }
     snd_fader& Fade() { return g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 5].script_fade; }
+    snd_fader& Pitch() { return g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 5].script_pitch; }
 
     int id = -1;
 };
@@ -56,6 +58,37 @@ TEST_F(SndPlaybackControls, AVolumeIsClampedAndMovesAtItsRate)
     EXPECT_FLOAT_EQ(SND_GetPlaybackAttenuation(id), 0.65f);
 }
 
+TEST_F(SndPlaybackControls, APitchIsClampedAndMovesAtItsRate)
+{
+    struct Case
+    {
+        float asked;
+        float goal;
+    };
+    const Case cases[] = {{0.0f, 0.1f}, {3.0f, 2.0f}, {0.5f, 0.5f}, {-1.0f, 0.1f}, {2.0f, 2.0f}};
+    for (const Case& c : cases)
+    {
+        Pitch().set_value(1.0f);
+        SND_SetPlaybackPitch(id, c.asked);
+        EXPECT_EQ(Pitch().get_goal(), c.goal) << c.asked;
+        EXPECT_EQ(Pitch().get_value(), 1.0f) << c.asked << ": a started sound moves at 4 a second";
+    }
+    // From 1 to 2 at 4 a second takes a quarter second.
+    Pitch().update(0.125f);
+    EXPECT_FLOAT_EQ(Pitch().get_value(), 1.5f);
+    Pitch().update(0.125f);
+    EXPECT_FLOAT_EQ(Pitch().get_value(), 2.0f);
+
+    SND_SetPlaybackPitchRate(id, 0.0f);
+    SND_SetPlaybackPitch(id, 0.75f);
+    EXPECT_EQ(Pitch().get_value(), 0.75f) << "at rate 0 at once";
+    SND_SetPlaybackPitchRate(id, 10.0f);
+    SND_SetPlaybackPitch(id, 1.75f);
+    Pitch().update(0.05f);
+    EXPECT_FLOAT_EQ(Pitch().get_value(), 1.25f);
+    EXPECT_EQ(Fade().get_goal(), 1.0f) << "the volume is left alone";
+}
+
 TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
 {
     const int ended = id;
@@ -70,10 +103,17 @@ TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
         EXPECT_EQ(SND_GetPlaybackAttenuation(none), 0.0f) << none;
         SND_SetPlaybackAttenuation(none, 0.5f);
         SND_SetPlaybackAttenuationRate(none, 3.0f);
+        SND_SetPlaybackPitch(none, 0.5f);
+        SND_SetPlaybackPitchRate(none, 3.0f);
+        SND_StopPlayback(none);
         const snd_fader& other = g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 6].script_fade;
         EXPECT_EQ(other.value, before.value) << none;
         EXPECT_EQ(other.goal, before.goal) << none;
         EXPECT_EQ(other.rate, before.rate) << none;
+        const snd_fader& pitch = g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 6].script_pitch;
+        EXPECT_EQ(pitch.goal, 1.0f) << none;
+        EXPECT_EQ(pitch.rate, 4.0f) << none;
+        EXPECT_EQ(g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 6].playbackId, later) << none;
     }
     EXPECT_EQ(SND_GetPlaybackAttenuation(later), 1.0f);
 }

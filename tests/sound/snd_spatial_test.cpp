@@ -4,6 +4,8 @@
 
 #include "sound/snd_start.h"
 #include "support/cg_arrays.h"
+#include "support/fastfile_support.h"
+#include "support/sound_defaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +201,12 @@ TEST_F(SndSpatial, AChannelEndsWhenItsTimeIsUpWithAChainOrWhenItsVoiceStopped)
         {"a voice the library took", nullptr, 500, VOICE_STATE_DROPPED, 0, false},
         {"a stopped voice still waiting for its delay", nullptr, 500, VOICE_STATE_STOPPED, 20, true},
     };
+    // The chain's name is looked up in the sound data, which holds no alias "next": the sound ends.
+    SoundDefaults_Load();
+    struct Unload
+    {
+        ~Unload() { SoundDefaults_Unload(); }
+    } unload;
     for (int index : {3, CHANNEL_3D})
         for (const Case& k : cases)
         {
@@ -212,6 +220,9 @@ TEST_F(SndSpatial, AChannelEndsWhenItsTimeIsUpWithAChainOrWhenItsVoiceStopped)
             else
                 SND_Update3DChannel(index, 16);
             EXPECT_EQ(Busy(index), k.busy) << index << ": " << k.what;
+            EXPECT_EQ(ConsoleHistoryHolds("Missing sound alias 'next'"), k.chain && !k.busy)
+                << index << ": " << k.what;
+            memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
             if (Busy(index))
                 Stop(index);
             Frames(1);
