@@ -35,8 +35,3 @@ void SND_StopAmplify()
 {
     COM_TRACE_CALL();
 }
-
-void SND_ResetPauseSettingsToDefaults()
-{
-    COM_TRACE_CALL();
-}

@@ -87,6 +87,9 @@ struct snd_channel_info_t
     snd_alias_t* alias1;
     int saveIndex0;
     int saveIndex1;
+    // While the zones change: the names of the two aliases' lists, the channel's own copies (empty: none).
+    char saveName0[SND_MAX_ALIAS_NAME];
+    char saveName1[SND_MAX_ALIAS_NAME];
     float lerp;
     float offset[3];
     float position[3];
