@@ -270,7 +270,7 @@ void CG_DeployServerCommand(int localClientNum)
         if (atof(Cmd_Argv(1)) >= 1.52879e-05)
             SND_FadeIn();
         else
-            SND_FadeOut(0);
+            SND_FadeOut();
         return;
     case 't':
         CG_OpenScriptMenu(localClientNum);

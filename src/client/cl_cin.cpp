@@ -120,7 +120,7 @@ bool CIN_PlayCinematic(int localClientNum, const char* name, int flags)
         UI_SetActiveMenu(localClientNum, UIMENU_NONE);
     Con_Close(localClientNum);
     clientUIActives[0].connectionState = CA_CINEMATIC;
-    SND_FadeOut(0);
+    SND_FadeOut();
     return true;
 }
 

@@ -329,7 +329,7 @@ void CL_MapLoading(const char* mapname, bool restart)
         !Dvar_GetBool("systemlink") && std::strcmp(mapname, "credits") != 0)
         CL_MapLoading_StartLoadingMovie(mapname);
 
-    SND_FadeOut(0);
+    SND_FadeOut();
 }
 
 void CL_InitLoad(const char* mapname, const char* gametype)
@@ -384,7 +384,7 @@ static void CL_RestartForLevel()
 
 void PreloadMap(const char* mapname, const char* gametype)
 {
-    SND_FadeOut(0);
+    SND_FadeOut();
     CL_LoadLevelZone(mapname);
     UI_SetMap(mapname, gametype);
     CL_RestartForLevel();

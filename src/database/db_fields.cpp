@@ -23,6 +23,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 // Field-table rows. T is the native record; so the stored offset.
@@ -2136,10 +2137,18 @@ const DBField s_sndAliasFields[] = {
     F_INT16(snd_alias_t, occlusionWetDry, 104),
 };
 
+// The sound channels keep copies of these names across a zone change, each in a fixed buffer.
+void DB_CheckSndAliasName(const char* name)
+{
+    if (name && strnlen(name, SND_MAX_ALIAS_NAME) == SND_MAX_ALIAS_NAME)
+        DB_CorruptZone("sound alias name too long");
+}
+
 // The channels index the sound data's curves and speaker-map sets with these.
 void DB_SndAliasLoaded(uint8_t* native)
 {
     const snd_alias_t* alias = reinterpret_cast<const snd_alias_t*>(native);
+    DB_CheckSndAliasName(alias->aliasName);
     const uint8_t curves[] = {alias->volumeFalloffCurve, alias->reverbFalloffCurve,
                               alias->volumeMinFalloffCurve, alias->reverbMinFalloffCurve};
     for (uint8_t curve : curves)
@@ -2154,6 +2163,11 @@ const DBField s_sndAliasListFields[] = {
     F_OWNED(snd_alias_list_t, head, 4, db_type_snd_alias, COUNT_FIELD(snd_alias_list_t, count, 0)),
     F_INT32(snd_alias_list_t, count, 8),
 };
+
+void DB_SndAliasListLoaded(uint8_t* native)
+{
+    DB_CheckSndAliasName(reinterpret_cast<const snd_alias_list_t*>(native)->aliasName);
+}
 
 // The file record holds its stored bytes until its type byte chooses the member that converts them. A
 // type this build does not know is refused.
@@ -2237,8 +2251,18 @@ DBStoredType db_type_snd_alias = {"snd_alias_t",
                                   nullptr,
                                   DB_SndAliasLoaded,
                                   nullptr};
-DBStoredType db_type_snd_alias_list =
-    DB_TYPE("snd_alias_list_t", 12, 4, snd_alias_list_t, s_sndAliasListFields, XFILE_BLOCK_VIRTUAL);
+DBStoredType db_type_snd_alias_list = {"snd_alias_list_t",
+                                       12,
+                                       4,
+                                       sizeof(snd_alias_list_t),
+                                       alignof(snd_alias_list_t),
+                                       s_sndAliasListFields,
+                                       (uint16_t)std::size(s_sndAliasListFields),
+                                       XFILE_BLOCK_VIRTUAL,
+                                       0,
+                                       nullptr,
+                                       DB_SndAliasListLoaded,
+                                       nullptr};
 
 namespace
 {

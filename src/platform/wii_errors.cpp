@@ -141,7 +141,7 @@ float Fader::GetFadeValue() const
 void SoundFader::Start(float total, float fadeIn, float fadeOut)
 {
     Fader::Start(total, fadeIn, fadeOut);
-    SND_FadeOut(static_cast<int>(total * 1000.0f));
+    SND_FadeOut();
 }
 
 void SoundFader::Tick()
@@ -316,7 +316,7 @@ void WiiHandleErrors()
     {
         SuspendThreadsForExceptions();
         MuteMovie();
-        wasSoundPaused = SND_PauseAllSounds();
+        wasSoundPaused = SND_PauseAllSounds() != 0;
         if (gCurrentError >= WII_DISC_FATAL && gCurrentError <= WII_NAND_NOSPACE)
         {
             old_reset = gOKToReset;
@@ -525,7 +525,7 @@ void HomeButtonMenu::Loop()
     WiiSimpleDraw::Init();
     WiiSimpleDraw::CaptureFrameBuffer();
     StopRemoteRumbles();
-    s_hbmWasSoundPaused = SND_PauseAllSounds();
+    s_hbmWasSoundPaused = SND_PauseAllSounds() != 0;
     MuteMovie();
 
     Init();

@@ -23,8 +23,3 @@ void SND_DeactivateBusVolumes(int priority, int fademsec)
 {
     COM_TRACE_CALL_ARGS("%i %i", priority, fademsec);
 }
-
-void SND_ResetPauseSettingsToDefaults()
-{
-    COM_TRACE_CALL();
-}

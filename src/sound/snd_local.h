@@ -87,6 +87,9 @@ struct snd_channel_info_t
     snd_alias_t* alias1;
     int saveIndex0;
     int saveIndex1;
+    // While the zones change: the names of the two aliases' lists, the channel's own copies (empty: none).
+    char saveName0[SND_MAX_ALIAS_NAME];
+    char saveName1[SND_MAX_ALIAS_NAME];
     float lerp;
     float offset[3];
     float position[3];
@@ -247,10 +250,6 @@ int SND_AcquirePlaybackId(int index, int);
 int SND_SetPlaybackIdNotPlayed(int index);
 // The channel carrying the id, or -1.
 int SND_GetPlaybackChannel(int playbackId);
-// Moves a playing sound: a sound that follows its entity keeps the point relative to it.
-void SND_SetPlaybackPosition(int playbackId, float* position);
-// The origin of listener 0 or 1.
-void SND_GetListenerPosition(int listener, float* position);
 // Delivers the channel's pending length notifications with the length now known.
 void SND_LengthNotify(int index, int totalMsec);
 void DoLengthNotify(int totalMsec, void* data, SndLengthId id);

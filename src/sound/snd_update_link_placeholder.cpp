@@ -1,11 +1,9 @@
 // The frame's steps that other parts of the sound system provide, with the least behaviour until they are
-// built: no pause follows the game, the bus volumes stand at their goals, room effects stand still, no
-// reverb send is handed on, and a stream channel is not updated.
+// built: the bus volumes stand at their goals, room effects stand still, no reverb send is handed on,
+// and a stream channel is not updated.
 #include "sound/snd_driver.h"
 #include "sound/snd_start.h"
 #include "sound/snd_update.h"
-
-void SND_UpdatePause() {}
 
 // The bus volumes stand at their goals (a client game's start fades them in from 0, which would otherwise
 // leave every bus silent).

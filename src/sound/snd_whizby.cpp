@@ -4,6 +4,7 @@
 
 #include "core/call_trace.h"
 #include "core/com_print.h"
+#include "sound/snd_controls.h"
 #include "sound/snd_fader.h"
 #include "sound/snd_init.h"
 #include "sound/snd_levels.h"

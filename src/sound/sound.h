@@ -5,9 +5,9 @@ void SND_Init();
 void SND_ErrorCleanup();
 
 // Pausing, fading and updating around the system error screens and the home-button menu.
-bool SND_PauseAllSounds(); // true when sound was already paused
+int SND_PauseAllSounds(); // 1 when sound was already paused and nothing was done, else 0
 void SND_UnpauseAllSounds();
-void SND_FadeOut(int msec);
+void SND_FadeOut();
 void SND_FadeIn();
 // A movie starts (a volume above 0 puts the sound in its movie state) and ends.
 void SND_NotifyCinematicStart(float volume);
@@ -30,8 +30,9 @@ void SND_PlayFXSounds();
 void SND_UpdateLoopingSounds();
 void SND_Update();
 void SND_Shutdown();
-extern bool snd_paused; // until sound is built: whether sound is paused
 struct snd_alias_t;
+// The longest alias or alias list name a zone may hold, with its terminator.
+constexpr int SND_MAX_ALIAS_NAME = 64;
 // A named list of sound aliases, the asset of type ASSET_TYPE_SOUND; its variants carry its name.
 struct snd_alias_list_t
 {
@@ -57,7 +58,6 @@ bool SND_AnyActiveListeners();
 float SND_GetPlaybackAttenuation(int id);
 void SND_SetPlaybackAttenuation(int id, float attenuation);
 void SND_SetPlaybackAttenuationRate(int id, float rate);
-
 
 // What the server's sound commands set: reverb, bus volumes, fades, length notifies and amplify.
 enum SndLengthId

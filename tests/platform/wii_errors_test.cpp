@@ -15,7 +15,7 @@
 #include "platform/kes/kes.h"
 #include "platform/sys_main.h"
 #include "platform/wii_nand_errors.h"
-#include "sound/sound.h"
+#include "sound/snd_local.h"
 #include "support/disc_flash.h"
 #include "vrx/vrx.h"
 
@@ -39,7 +39,11 @@ class WiiErrorsTest : public InputTest
         gCurrentError = 0;
         gOKToReset = true;
         gPowerOff = false;
-        snd_paused = false;
+        // The sound system's pause, which the error screens and the menu take and give back.
+        g_snd.paused = false;
+        g_snd.forcePause = 0;
+        g_snd.pausetime = 0;
+        g_snd.volume = {};
         folders_.WriteDiscFile("opening.bnr", std::string(64, 'b'));
         folders_.MountDisc();
         Sys_SpawnServerThread(ServerLoop);
@@ -51,6 +55,10 @@ class WiiErrorsTest : public InputTest
     void TearDown() override
     {
         gCurrentError = 0;
+        g_snd.paused = false;
+        g_snd.forcePause = 0;
+        g_snd.pausetime = 0;
+        g_snd.volume = {};
         DVDHostSetDiscRemoved(false);
         DVDHostResetForTest();
         InputTest::TearDown();
@@ -103,7 +111,7 @@ TEST_F(WiiErrorsTest, EachErrorFreezesTheGameBehindItsScreenUntilItClears)
         gCurrentError = c.error;
         WiiHandleErrors();
         EXPECT_TRUE(ServerSuspended());
-        EXPECT_TRUE(snd_paused);
+        EXPECT_TRUE(g_snd.paused);
         EXPECT_EQ(gOKToReset, c.resetDuring);
         EXPECT_EQ(WiiSimpleDraw::nested, 1);
         EXPECT_EQ(Loader_ScreenStats().lastSysMessage, c.error);
@@ -114,7 +122,7 @@ TEST_F(WiiErrorsTest, EachErrorFreezesTheGameBehindItsScreenUntilItClears)
         gCurrentError = 0;
         WiiHandleErrors();
         EXPECT_FALSE(ServerSuspended());
-        EXPECT_FALSE(snd_paused);
+        EXPECT_FALSE(g_snd.paused);
         EXPECT_EQ(gOKToReset, c.resetAfter);
         EXPECT_EQ(WiiSimpleDraw::nested, 0);
         EXPECT_EQ(HomeButtonMenu::suspended, 0);
@@ -156,12 +164,12 @@ TEST_F(WiiErrorsTest, AnErrorRaisedAndClearedBetweenIterationsDoesNothing)
 
 TEST_F(WiiErrorsTest, SoundPausedBeforeTheErrorStaysPaused)
 {
-    snd_paused = true;
+    g_snd.paused = true;
     gCurrentError = WII_WRONG_DISC;
     WiiHandleErrors();
     gCurrentError = 0;
     WiiHandleErrors();
-    EXPECT_TRUE(snd_paused);
+    EXPECT_TRUE(g_snd.paused);
 }
 
 TEST_F(WiiErrorsTest, ADiscStillMissingWhenTheErrorClearsKeepsTheScreen)
@@ -312,7 +320,7 @@ TEST_F(WiiErrorsTest, MenuChoicesReturnToTheGameOrLeaveIt)
         else
         {
             EXPECT_FALSE(ServerSuspended());
-            EXPECT_FALSE(snd_paused);
+            EXPECT_FALSE(g_snd.paused);
             EXPECT_FALSE(GPad_UpdateHomeButton()) << "the press is forgotten";
             EXPECT_EQ(HBMHostGetStats().deletes, 1);
             EXPECT_FALSE(HBMHostGetStats().soundLive);

@@ -5,6 +5,7 @@
 #include "client/client.h"
 
 #include "server/server.h"
+#include "sound/sound.h"
 
 #include "ai/actor_local.h"
 #include "bgame/bgame.h"
@@ -178,6 +179,10 @@ void ServerTest::TearDown()
     // started during the level took it above the stream buffers.
     R_Cinematic_FreeMemory();
     R_GeomStreamFreeMemory();
+    // The sound system stops as the program's quit stops it, so the next start finds every channel record
+    // zero, as a new process's does: the records this level left would otherwise answer the next level's
+    // playback ids, which count from the same start.
+    SND_Shutdown();
     // The controllers stop as the program's quit stops them, before the variables they read go.
     IN_Shutdown();
     Kes_Shutdown();
