@@ -1,5 +1,5 @@
-// What the play request calls of the looping continuation and the stream start, with the least behaviour
-// until they are built: a loop continued on the entity's channel of the same aliases, and no stream started.
+// What the play request calls of the looping continuation, with the least behaviour until it is built: a
+// loop continued on the entity's channel of the same aliases.
 #include "sound/snd_driver.h"
 #include "sound/snd_levels.h"
 #include "sound/snd_looping.h"
@@ -30,10 +30,5 @@ int SND_ContinueLoopingSound(const snd_alias_t* alias0, const snd_alias_t* alias
             memcpy(c.position, org, sizeof(c.position));
         return c.playbackId;
     }
-    return -1;
-}
-
-int SND_StartAliasStreamOnChannel(SndStartAliasInfo*, int)
-{
     return -1;
 }

@@ -1,7 +1,7 @@
 // The frame's steps that other parts of the sound system provide, with the least behaviour until they are
 // built: no pause follows the game, the bus volumes stand at their goals, room effects, water and whizby
-// sounds stand still, no reverb send is handed on, a stream channel is not updated, and a channel whose
-// sound ended stops without starting its chain alias.
+// sounds stand still, no reverb send is handed on, and a channel whose sound ended stops without starting
+// its chain alias.
 #include "sound/snd_driver.h"
 #include "sound/snd_start.h"
 #include "sound/snd_update.h"
@@ -25,8 +25,6 @@ void SND_UpdateWater(float) {}
 void Snd_WhizbyUpdate(float) {}
 
 void SND_UpdateReverbs() {}
-
-void SND_UpdateStreamChannel(int, int) {}
 
 void SND_StopChannelAndPlayChainAlias(int chanId)
 {
