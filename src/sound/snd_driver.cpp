@@ -278,7 +278,10 @@ bool SND_InitDriver()
         c.driverVoices[0] = c.driverVoices[1] = nullptr;
     }
     for (StreamReadContext& context : g_contexts)
-        context = {-1, 0};
+    {
+        context.streamIndex = -1;
+        context.pendingCount.store(0);
+    }
     for (int i = 0; i < SND_MAX_STREAM_CHANNELS; ++i)
     {
         SNDStreamChannel& c = g_StreamChannels[i];
@@ -288,6 +291,8 @@ bool SND_InitDriver()
         c.soundHeader.flags = 0;
         c.soundHeader.numSamples = 0;
         c.headerLoaded = false;
+        c.priming.store(0);
+        c.failure.store(STREAM_FAILURE_NONE);
         c.leftBuffer = static_cast<uint8_t*>(
             PMem_AllocNamed(SND_STREAM_BUFFER_BYTES, 32, 1, 1, "channelBuffers", TRACK_WII_SOUND_GLOBALS));
         c.rightBuffer = static_cast<uint8_t*>(

@@ -64,6 +64,13 @@ struct SND3DChannel : SNDChannel
     AXART_VOLUME axartVolume;
 };
 
+enum StreamFailure : int
+{
+    STREAM_FAILURE_NONE = 0,
+    STREAM_FAILURE_READ = 1,   // a read completed cancelled, timed out or failed
+    STREAM_FAILURE_HEADER = 2, // the header that arrived cannot be played
+};
+
 struct SNDStreamChannel : SND3DChannel
 {
     WiiSoundHeader soundHeader;
@@ -76,7 +83,7 @@ struct SNDStreamChannel : SND3DChannel
     uint32_t pos;
     uint32_t chunkOffset;
     bool ending;
-    int priming;
+    std::atomic<int> priming; // lowered by read completions
     float fraction;
     int timeshift;
     int startDelay;
@@ -86,12 +93,17 @@ struct SNDStreamChannel : SND3DChannel
     int totalMsec;
     StreamFile file;
     int contextIndex; // -1 when none
+    // Set by a completion when a read of the stream brought no data or its header cannot be played;
+    // the next update ends the channel. Cleared by the start.
+    std::atomic<int> failure; // StreamFailure
 };
 
+// Completions lower pendingCount from the file library's context; every raise is made with interrupts
+// disabled.
 struct StreamReadContext
 {
     int streamIndex; // -1 when released
-    int pendingCount;
+    std::atomic<int> pendingCount;
 };
 
 extern DriverVoice g_DriverVoices[SND_DRIVER_VOICES];

@@ -23,28 +23,6 @@ constexpr uint16_t SND_SRC_LINEAR = 1;
 // The largest float below 2^32: the 16.16 ratio's top.
 constexpr float SND_SRC_RATIO_TOP = 4294967040.0f;
 
-// An integer of a float that may lie outside int's range (a pitch is not clamped).
-int TruncToInt(float v)
-{
-    if (!(v > -2147483648.0f))
-        return v == v ? INT32_MIN : 0;
-    if (v >= 2147483648.0f)
-        return INT32_MAX;
-    return int(v);
-}
-
-// The 16.16 step of the rate at the DSP's output rate, held within what the converter's record can take:
-// doppler can drive a pitch below 0, and a rate beyond the record would not convert.
-uint32_t ConverterRatio(int playbackRate)
-{
-    const float r = float(playbackRate) / SND_DSP_OUTPUT_RATE * 65536.0f;
-    if (!(r > 0.0f))
-        return 0;
-    if (r >= SND_SRC_RATIO_TOP)
-        return uint32_t(SND_SRC_RATIO_TOP);
-    return uint32_t(r);
-}
-
 uint32_t NibbleOffsetOfSample(uint32_t sample)
 {
     return sample + 2 * (sample / 14) + 2; // the 2 skips each 8-byte frame's header byte
@@ -75,6 +53,28 @@ bool StartVoicesNow(SNDChannel* chan, int bus)
     return true;
 }
 } // namespace
+
+// An integer of a float that may lie outside int's range (a pitch is not clamped).
+int SND_TruncToInt(float v)
+{
+    if (!(v > -2147483648.0f))
+        return v == v ? INT32_MIN : 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    return int(v);
+}
+
+// The 16.16 step of the rate at the DSP's output rate, held within what the converter's record can take:
+// doppler can drive a pitch below 0, and a rate beyond the record would not convert.
+uint32_t SND_ConverterRatio(int playbackRate)
+{
+    const float r = float(playbackRate) / SND_DSP_OUTPUT_RATE * 65536.0f;
+    if (!(r > 0.0f))
+        return 0;
+    if (r >= SND_SRC_RATIO_TOP)
+        return uint32_t(SND_SRC_RATIO_TOP);
+    return uint32_t(r);
+}
 
 void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, float initialVolume,
                     int playbackRate, int startMsec)
@@ -114,7 +114,7 @@ void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, flo
     adpcmLoop.loop_yn1 = int16_t(channel.adpcmLoop.loop_yn1);
     adpcmLoop.loop_yn2 = int16_t(channel.adpcmLoop.loop_yn2);
 
-    const uint32_t ratio = ConverterRatio(playbackRate);
+    const uint32_t ratio = SND_ConverterRatio(playbackRate);
     AXPBSRC src{};
     src.ratioHi = uint16_t(ratio >> 16);
     src.ratioLo = uint16_t(ratio);
@@ -171,11 +171,11 @@ int StartAliasSample(SndStartAliasInfo* startAliasInfo, int bus, int* pIndex,
 
     int startMsec = 0;
     if (startAliasInfo->fraction != 0.0f)
-        startMsec = TruncToInt(floorf(float(totalMsec) * startAliasInfo->fraction + 0.5f));
+        startMsec = SND_TruncToInt(floorf(float(totalMsec) * startAliasInfo->fraction + 0.5f));
     else if (startAliasInfo->timeshift != 0)
         startMsec = startAliasInfo->timeshift;
     else if (alias->flags & SND_ALIAS_FLAG_RANDOM_START)
-        startMsec = TruncToInt(floorf(Q_random() * float(totalMsec) + 0.5f)) & ~255;
+        startMsec = SND_TruncToInt(floorf(Q_random() * float(totalMsec) + 0.5f)) & ~255;
     // A shift back before the sound's start begins at its start: there is nothing earlier to play.
     if (startMsec < 0)
         startMsec = 0;
@@ -191,7 +191,7 @@ int StartAliasSample(SndStartAliasInfo* startAliasInfo, int bus, int* pIndex,
     info.totalMsec = totalMsec;
     const float dry = SND_GetDryLevel(&info, SND_ATTENUATION_ALL);
     const float pitch = SND_GetPitch(&info);
-    const int playbackRate = TruncToInt(float(header.sampleRate) * pitch);
+    const int playbackRate = SND_TruncToInt(float(header.sampleRate) * pitch);
 
     InitADPCMVoice(chan->driverVoices[0], sound, stereo, 0, dry, playbackRate, startMsec);
     if (stereo)

@@ -14,3 +14,7 @@ void InitSpatializedChannel(SND3DChannel* channel, bool stereo, float initialVol
 // playback id or -1, the channel in pIndex on success.
 int StartAliasSample(SndStartAliasInfo* startAliasInfo, int bus, int* pIndex,
                      int (*findFreeChannel)(SndStartAliasInfo*), void (*stopChannel)(int));
+// An integer of a float that may lie outside int's range: the nearest end, 0 for a NaN.
+int SND_TruncToInt(float v);
+// The converter's 16.16 step of a playback rate at the DSP's output rate, held within its record.
+uint32_t SND_ConverterRatio(int playbackRate);

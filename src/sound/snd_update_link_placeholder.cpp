@@ -1,6 +1,5 @@
 // The frame's steps that other parts of the sound system provide, with the least behaviour until they are
-// built: the bus volumes stand at their goals, room effects stand still, no reverb send is handed on,
-// and a stream channel is not updated.
+// built: the bus volumes stand at their goals, room effects stand still, no reverb send is handed on.
 #include "sound/snd_driver.h"
 #include "sound/snd_start.h"
 #include "sound/snd_update.h"
@@ -18,5 +17,3 @@ void SND_UpdateMasterVolumes(int)
 void SND_UpdateRoomEffects(int) {}
 
 void SND_UpdateReverbs() {}
-
-void SND_UpdateStreamChannel(int, int) {}

@@ -334,12 +334,13 @@ TEST_F(SndDriver, StreamChannelsAreBusyWhileLoadingAndHaveNoLengthBeforeTheirHea
 
 TEST_F(SndDriver, AStreamStopReleasesItsReadContext)
 {
-    g_contexts[7] = {2, 1};
+    g_contexts[7].streamIndex = 2;
+    g_contexts[7].pendingCount = 1;
     g_StreamChannels[2].contextIndex = 7;
     ASSERT_NE(Start(74, true, SND_STREAM_PRIORITY), nullptr);
     SND_StopStreamChannel(74);
     EXPECT_EQ(g_contexts[7].streamIndex, -1);
-    EXPECT_EQ(g_contexts[7].pendingCount, 1) << "its reads in flight still complete";
+    EXPECT_EQ(g_contexts[7].pendingCount.load(), 1) << "its reads in flight still complete";
     EXPECT_EQ(g_StreamChannels[2].contextIndex, -1);
     Frames(1);
     ExpectAllSlotsFree();
