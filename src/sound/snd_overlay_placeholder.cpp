@@ -1,5 +1,4 @@
-// The channels' debugging view until the sound channels are built: no channel is in use and no reverb
-// patch is set.
+// The channels' debugging view until the sound channels are built: no channel is in use.
 #include "sound/snd_overlay.h"
 
 #include <cstring>
@@ -26,9 +25,4 @@ int SND_GetSoundOverlay(snd_overlay_type_t type, snd_overlay_info_t* info, int m
     (void)maxCount;
     return 0;
 #endif
-}
-
-const char* Snd_GetCurrentReverb()
-{
-    return "";
 }

@@ -13,13 +13,3 @@ void SND_SetPlaybackPitchRate(int playback, float rate)
 {
     COM_TRACE_CALL_ARGS("%i %g", playback, rate);
 }
-
-void SND_SetBusScriptAttenuation(const char* bus, float volume)
-{
-    COM_TRACE_CALL_ARGS("%s %g", bus, volume);
-}
-
-void SND_SetBusScriptFadeTime(float seconds)
-{
-    COM_TRACE_CALL_ARGS("%g", seconds);
-}
