@@ -1,7 +1,7 @@
 // The sound system's mix as start-up leaves it, for suites whose code sets bus volumes and rooms through
-// the sound system: buses of the given names at full volume in group 0, the rooms named (the first is the
-// base "default") with room 0 current at dry level 1, one listener and one local client active. Held for
-// the scope's life; the sound record is cleared and the local client and sound data restored after it.
+// the sound system: buses of the given names at full volume in group 0, the reverb patches "default" and
+// those named, room 0 current on "default" at dry level 1, one listener and one local client active. Held
+// for the scope's life; the sound record is cleared and the local client and sound data restored after it.
 #pragma once
 
 #include "client/cl_local.h"
