@@ -21,6 +21,7 @@
 #include "script/scr_error.h"
 #include "server/sv_local.h"
 #include "sound/snd_local.h"
+#include "sound/snd_update.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/sound_defaults.h"
@@ -461,14 +462,18 @@ TEST_F(CScrClientBuiltinTest, TheReverbOfTwoPriorities)
     });
     EXPECT_EQ(mix.RecordBytes(), before);
 
-    RunCases({{"deactivatereverb(\"snd_enveffectsprio_level\", 0.5); "
-               "deactivatereverb(\"snd_enveffectsprio_shellshock\");"
-               " record(1);",
-               "1", ""}});
-    EXPECT_FALSE(room(1).active);
+    // The shock's room dropped at once hands over to the level's, which then fades out over 500 ms.
+    RunCases({{"deactivatereverb(\"snd_enveffectsprio_shellshock\"); record(1);", "1", ""}});
     EXPECT_FALSE(room(2).active);
+    EXPECT_EQ(mix.CurrentRoom(), 1);
+    SND_UpdateRoomEffects(1);
+    EXPECT_FLOAT_EQ(room(1).wetlevel, 1.0f);
+    RunCases({{"deactivatereverb(\"snd_enveffectsprio_level\", 0.5); record(1);", "1", ""}});
+    EXPECT_FALSE(room(1).active);
     EXPECT_EQ(mix.CurrentRoom(), 0);
     EXPECT_STREQ(room(0).reverb->name, "default");
+    EXPECT_FLOAT_EQ(room(0).wetlevel, 1.0f);
+    EXPECT_FLOAT_EQ(room(0).wetrate, -1.0f / 500.0f);
 }
 
 // ---- effects, water, sun and fog

@@ -147,7 +147,8 @@ TEST_F(HudDebugTest, TheSoundTableListsTheStreamChannelsInEachOrderWithTheIdleOn
     EXPECT_EQ(Dvar_FindVar("snd_drawInfo")->current.integer, SND_OVERLAY_STREAM);
     std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 7u);
-    EXPECT_EQ(texts[0], "Stream sounds  reverb:   channels in use 3  sort by priority");
+    // No sound started: no room is current.
+    EXPECT_EQ(texts[0], "Stream sounds  reverb: none!  channels in use 3  sort by priority");
     EXPECT_EQ(texts[1], std::string("^3") + std::string(35, ' ') + " gpri los    d/w     dist  pit  ent");
     EXPECT_EQ(texts[3], " 1 A_alias                             5 +00 0.90/0.10   300 1.00 0020");
     const struct
