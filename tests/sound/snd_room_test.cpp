@@ -2,6 +2,7 @@
 // what is heard), the reverb fader following the heard patch or the under-water one, and the name the
 // overlay shows.
 #include "sound/snd_ent_handle.h"
+#include "sound/snd_init.h"
 #include "sound/snd_levels.h"
 #include "sound/snd_overlay.h"
 #include "sound/snd_update.h"
@@ -152,7 +153,13 @@ TEST_F(SndRoom, APriorityOutsideTheStackIsRefusedAndChangesNothing)
     }
 }
 
-// The player's eye 40 units below the surface, as the water sounds keep it.
+// The player's eye 40 units below the surface, as the water sounds keep it; the player's water record is
+// reset when the test ends, so no later test starts under water.
+struct PlayerWaterReset
+{
+    ~PlayerWaterReset() { Snd_WaterInit(); }
+};
+
 bool DivePlayer()
 {
     const float position[3] = {0.0f, 0.0f, 0.0f};
@@ -165,6 +172,7 @@ TEST_F(SndRoom, TheSinglePlayersDiveTurnsTheRoomUnderWater)
     SND_SetEnvironmentEffects(1, "hall", 0.5f, 0.8f, 0);
     Step(16);
     EXPECT_FLOAT_EQ(g_snd.reverb_fader.room.get_goal(), -5000.0f);
+    const PlayerWaterReset dry;
     if (!DivePlayer())
         GTEST_SKIP() << "the player's water depth is not kept yet";
     Step(16);
