@@ -2,8 +2,9 @@
 // sixteen texts, split at zero bytes, are queued in the client's command ring and executed as a frame
 // executes them, through the client's own handling (config strings, restarts, disconnects) and the
 // client game's interpreter of the server's letters. Every run starts from cleared client-game records,
-// an empty config-string store and a fresh variable registry holding the client game's variables, so
-// what one input set (a dvar the "v" command made, a weapon chosen) does not reach the next.
+// an empty config-string store, a fresh variable registry holding the client game's variables and the
+// sound mix as start-up leaves it (so the sound letters reach the bus-volume and room stacks), so what
+// one input set (a dvar the "v" command made, a weapon chosen, a room set) does not reach the next.
 #include "fuzz/fuzz_cgame.h"
 
 #include "cgame/cg_dvars.h"
@@ -16,6 +17,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "support/cg_arrays.h"
+#include "support/sound_mix.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzCgRecords* r = FuzzCg_Start();
     Reset(r);
+    const SoundMixScope mix({"effects", "voice", "music"}, {"stone", "UNDERWATER"});
     clientConnection_t* clc = r->connection.get();
     int count = 0;
     for (size_t at = 0; at < size && count < MAX_COMMANDS; ++count)

@@ -5,6 +5,8 @@
 
 #include "sound/sound.h"
 
+struct snd_volume_info_t;
+
 constexpr int SND_MAX_PHYSICS_SOUNDS = 56;
 constexpr int SND_HIGHWATER_BUSY_CHANNELS = 8; // the telemetry mark of busy channels
 constexpr int SND_WORLD_ENTITY = 1022;
@@ -41,3 +43,5 @@ void Snd_UpdateAutoSim();
 void SND_UpdateReverbs();
 // Stops the channel; when its alias names a chain alias, that one starts where the channel was.
 void SND_StopChannelAndPlayChainAlias(int chanId);
+// One step of a bus volume toward its goal by msec; it stops at the goal.
+void SND_UpdateVolume(snd_volume_info_t* v, int msec);

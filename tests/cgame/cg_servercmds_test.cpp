@@ -1,5 +1,6 @@
 // Server commands through the client game's interpreter: which consumer each letter reaches with which
 // arguments, config-string records and ranges, script menus and sound commands.
+#include "bgame/bg_shock.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
@@ -19,6 +20,7 @@
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/gfx_defaults.h"
+#include "support/sound_mix.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +112,9 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"B", {}},
         {"A", {}},
         {"", {}},
-        {"r 1 stone 0.5 0.25 2", {"SND_SetEnvironmentEffects 1 stone 0.5 0.25 2000"}},
-        {"D 2 0.0004", {"SND_DeactivateEnvironmentEffects 2 0"}},
-        {"F 1 -1", {"SND_DeactivateBusVolumes 1 0"}},
+        {"r 1 stone 0.5 0.25 2", {}}, // the sound letters set the mix: their own test
+        {"D 2 0.0004", {}},
+        {"F 1 -1", {}},
         {"q 1", {"SND_FadeIn"}},
         {"u", {"UI_ClosePopupScriptMenu 1"}},
         {"L", {"UI_CloseInGameMenu"}},
@@ -122,7 +124,7 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"J 2", {"Menus_ShowByName heatinfo"}},
         {"Q 1 2 3 10 10 0.5 0.5 0", {}}, // the amplifier: the next test
         {"R", {}},
-        {"1", {"SND_ResetPauseSettingsToDefaults", "SND_DeactivateBusVolumes 1 0", "UI_Popup victoryscreen"}},
+        {"1", {"SND_ResetPauseSettingsToDefaults", "UI_Popup victoryscreen"}},
         {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
         {"* 5 33 9", {}}, // no snapshot yet: no view to play the event against
         {"2 0 0 -1", {}},
@@ -149,6 +151,40 @@ TEST_F(ServerCmdTest, TheAmplifierIsPlacedAndStopped)
     EXPECT_FALSE(g_snd.listeners[1].active);
     g_snd.amplifier = {};
     g_snd.listeners[1] = {};
+}
+
+TEST_F(ServerCmdTest, TheSoundLettersSetTheMix)
+{
+    const SoundMixScope mix({"sfx", "music"}, {"stone"});
+    Run("r 1 stone 0.5 0.25 2");
+    EXPECT_EQ(mix.CurrentRoom(), 1);
+    EXPECT_STREQ(g_snd.effect->reverb->name, "stone");
+    EXPECT_FLOAT_EQ(g_snd.effect->dryrate, -0.5f / 2000.0f);
+    EXPECT_FLOAT_EQ(g_snd.effect->wetrate, 0.25f / 2000.0f);
+    Run("D 1 0.0004");
+    EXPECT_EQ(mix.CurrentRoom(), 0);
+    EXPECT_FALSE(g_snd.envEffects[1].active);
+
+    bg_shellshockParms[3].sound.busVolume[1] = 0.5f;
+    Run("E 1 3 0.5");
+    EXPECT_EQ(mix.CurrentGroup(), 1);
+    EXPECT_FLOAT_EQ(g_snd.busVol->busVol[0].goalvolume, 0.0f);
+    EXPECT_FLOAT_EQ(g_snd.busVol->busVol[1].goalvolume, 0.5f);
+    EXPECT_FLOAT_EQ(g_snd.busVol->busVol[1].goalrate, -0.5f / 500.0f);
+    bg_shellshockParms[3] = {};
+    // The victory screen drops the level's mix at once.
+    Run("1");
+    EXPECT_EQ(mix.CurrentGroup(), 0);
+    EXPECT_FALSE(g_snd.busVolGroups[1].active);
+
+    // A priority outside a stack is refused: nothing changes.
+    const std::vector<uint8_t> before = mix.RecordBytes();
+    const int errors = com_errorPrintsCount;
+    for (const char* text :
+         {"r 3 stone 1 1 0", "r -1 stone 1 1 0", "D 5 0", "E 5 0 0", "E -1 0 0", "F 5 0", "F -1 0"})
+        Run(text);
+    EXPECT_EQ(mix.RecordBytes(), before);
+    EXPECT_EQ(com_errorPrintsCount, errors + 7);
 }
 
 TEST_F(ServerCmdTest, MessageAndEffectLettersReachTheirRecords)

@@ -8,6 +8,9 @@
 #include "cgame/cg_view.h"
 #include "core/dvar.h"
 #include "render/r_draw2d.h"
+#include "sound/snd_update.h"
+#include "sound/sound.h"
+#include "support/sound_mix.h"
 
 #include <gtest/gtest.h>
 
@@ -147,30 +150,61 @@ TEST_F(CgShellShockTest, TheSoundIsModifiedThenFadesOut)
     parms_.sound.fadeInTime = 200;
     parms_.sound.fadeOutTime = 300;
     parms_.sound.modEndDelay = 100;
+    parms_.sound.drylevel = 0.5f;
+    parms_.sound.wetlevel = 0.25f;
+    parms_.sound.busVolume[0] = 0.5f;
     std::strcpy(parms_.sound.roomtype, "stoneroom");
     std::strcpy(parms_.sound.loop, "shock_loop");
     parms_.sound.loopFadeTime = 250;
+    // The shock's room and bus volumes heard, as its modified stage leaves them.
+    const auto shocked = [this]
+    {
+        SND_SetEnvironmentEffects(2, parms_.sound.roomtype, 0.5f, 0.25f, 0);
+        SND_SetBusVolumes(4, parms_.sound.busVolume, 0);
+        SND_UpdateRoomEffects(1);
+        SND_UpdateMasterVolumes(1);
+    };
     struct Case
     {
         int elapsed;
-        const char* room;
-        const char* off;
+        int setFade; // the shock set over that many ms, or -1
+        int offFade; // the shock dropped over that many ms, or -1
     };
-    // Duration 1000: modified until 1100, faded out over 300 until 1400.
-    const std::vector<Case> cases = {{50, "2 stoneroom 0 0 150", ""},
-                                     {1099, "2 stoneroom 0 0 0", ""},
-                                     {1100, "", ""}, // exactly the fade-out time left: nothing that frame
-                                     {1250, "", "2 150"},
-                                     {1400, "", "2 0"},
-                                     {1401, "", ""}};
+    // Duration 1000: modified until 1100, faded out over 300 until 1400; a fade of 0 takes 1 ms.
+    const std::vector<Case> cases = {
+        {50, 150, -1},   {1099, 1, -1}, {1100, -1, -1}, // exactly the fade-out time left: nothing that frame
+        {1250, -1, 150}, {1400, -1, 1}, {1401, -1, -1}};
     for (const Case& c : cases)
     {
-        Com_ClearCallTrace();
+        const SoundMixScope mix({"sfx"}, {"stoneroom"});
+        if (c.setFade < 0)
+            shocked();
+        const std::vector<uint8_t> before = mix.RecordBytes();
         CG_UpdateShellShock(0, &parms_, cg().time - c.elapsed, 1000);
-        const std::vector<std::string> room = Calls("SND_SetEnvironmentEffects");
-        const std::vector<std::string> off = Calls("SND_DeactivateEnvironmentEffects");
-        EXPECT_EQ(room.empty() ? "" : room[0], c.room) << c.elapsed;
-        EXPECT_EQ(off.empty() ? "" : off[0], c.off) << c.elapsed;
+        if (c.setFade > 0)
+        {
+            EXPECT_EQ(mix.CurrentRoom(), 2) << c.elapsed;
+            EXPECT_STREQ(g_snd.effect->reverb->name, "stoneroom") << c.elapsed;
+            EXPECT_FLOAT_EQ(g_snd.effect->dryrate, -0.5f / float(c.setFade)) << c.elapsed;
+            EXPECT_FLOAT_EQ(g_snd.effect->wetrate, 0.25f / float(c.setFade)) << c.elapsed;
+            EXPECT_EQ(mix.CurrentGroup(), 4) << c.elapsed;
+            EXPECT_FLOAT_EQ(g_snd.busVol->busVol[0].goalrate, -0.5f / float(c.setFade)) << c.elapsed;
+        }
+        else if (c.offFade > 0)
+        {
+            // Back to the base room and mix, fading from the shock's levels.
+            EXPECT_EQ(mix.CurrentRoom(), 0) << c.elapsed;
+            EXPECT_FALSE(g_snd.envEffects[2].active) << c.elapsed;
+            EXPECT_FLOAT_EQ(g_snd.effect->drylevel, 0.5f) << c.elapsed;
+            EXPECT_FLOAT_EQ(g_snd.effect->dryrate, 0.5f / float(c.offFade)) << c.elapsed;
+            EXPECT_EQ(mix.CurrentGroup(), 0) << c.elapsed;
+            EXPECT_FALSE(g_snd.busVolGroups[4].active) << c.elapsed;
+            EXPECT_FLOAT_EQ(g_snd.busVol->busVol[0].goalrate, 0.5f / float(c.offFade)) << c.elapsed;
+        }
+        else
+        {
+            EXPECT_EQ(mix.RecordBytes(), before) << c.elapsed << ": the mix changed";
+        }
     }
     // While modified the loop is started on the shock's own sound entity, fading in.
     Com_ClearCallTrace();
@@ -178,10 +212,13 @@ TEST_F(CgShellShockTest, TheSoundIsModifiedThenFadesOut)
     CG_UpdateShellShock(0, &parms_, cg().time - 50, 1000);
     EXPECT_EQ(Calls("SND_SimplePlayNameVolume"), (std::vector<std::string>{"shock_loop 4093 0"}));
     // Without sound affect the room effect and volumes are dropped at once.
+    const SoundMixScope mix({"sfx"}, {"stoneroom"});
+    shocked();
     parms_.sound.affect = false;
-    Com_ClearCallTrace();
     CG_UpdateShellShock(0, &parms_, cg().time - 50, 1000);
-    EXPECT_EQ(Calls("SND_DeactivateBusVolumes"), (std::vector<std::string>{"4 0"}));
+    EXPECT_EQ(mix.CurrentRoom(), 0);
+    EXPECT_EQ(mix.CurrentGroup(), 0);
+    EXPECT_FLOAT_EQ(g_snd.busVol->busVol[0].goalrate, 0.5f);
 }
 
 TEST_F(CgShellShockTest, TheBlurredEchoFadesItsBlendTime)

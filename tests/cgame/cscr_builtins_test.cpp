@@ -21,9 +21,11 @@
 #include "script/scr_error.h"
 #include "server/sv_local.h"
 #include "sound/snd_local.h"
+#include "sound/snd_update.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/sound_defaults.h"
+#include "support/sound_mix.h"
 
 #include <gtest/gtest.h>
 
@@ -377,8 +379,7 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
     // A sound by name is picked from the sound system's aliases for its entity; the sample has none, so
     // nothing starts and the playback id is -1.
     const std::vector<std::string> traced = {"Com_PickSoundAlias", "SND_PlaySoundAlias",
-                                             "SND_StopSoundAliasOnEnt", "SND_SetBusScriptAttenuation",
-                                             "SND_SetBusScriptFadeTime"};
+                                             "SND_StopSoundAliasOnEnt"};
     // Channel 7 carries playback 7: started at 100, 300 ms ago, 2.5 s long; no alias plays on it, and the
     // driver has no voice on it.
     g_snd.max_2D_channels = SND_MAX_2D_CHANNELS;
@@ -403,8 +404,7 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
     RunCases(
         {
             {"record(soundplaying(7)); stopsound(7); record(getplaybacktime(7));", "0; 0", "", ""},
-            {"setbusvolume(\"music\", 0.25); setbusfadetime(3); record(getbuscount());", "0", "",
-             "SND_SetBusScriptAttenuation music 0.25; SND_SetBusScriptFadeTime 3"},
+            {"setbusvolume(\"music\", 0.25); setbusfadetime(3); record(getbuscount());", "0", "", ""},
             {"record(soundplaying());", "undefined", "soundplaying takes one parameter."},
             {"record(getsoundvolume(1, 2));", "undefined", "getsoundvolume takes one parameters."},
             {"setsoundvolume(1); record(1);", "1", "setsoundvolume takes two parameters."},
@@ -427,31 +427,63 @@ TEST_F(CScrClientBuiltinTest, PlaybacksBusesAndTheirArgumentCounts)
     g_snd.time = 0;
     arrays_.cg->nextSnap = nullptr;
     CG_ClearSoundPlaybackTracking();
+
+    // With the sound running, the bus's script volume moves toward its goal at the scripts' rate.
+    const SoundMixScope mix({"sfx", "music"});
+    RunCases({{"setbusvolume(\"MUSIC\", 0.25); setbusfadetime(3); record(getbuscount());", "2", ""}});
+    const snd_fader& music = g_snd.buses[1].scriptAttenuation;
+    EXPECT_FLOAT_EQ(music.get_goal(), 0.25f);
+    EXPECT_FLOAT_EQ(music.get_value(), 1.0f);
+    EXPECT_FLOAT_EQ(music.rate, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(g_snd.buses[0].scriptAttenuation.get_goal(), 1.0f);
 }
 
 TEST_F(CScrClientBuiltinTest, TheReverbOfTwoPriorities)
 {
-    const std::vector<std::string> traced = {"SND_SetEnvironmentEffects", "SND_DeactivateEnvironmentEffects"};
+    const SoundMixScope mix({"sfx"}, {"hall", "cave"});
+    const auto room = [](int slot) -> const snd_enveffect& { return g_snd.envEffects[slot]; };
+    RunCases({{"setreverb(\"snd_enveffectsprio_level\", \"hall\"); record(1);", "1", ""}});
+    EXPECT_EQ(mix.CurrentRoom(), 1);
+    EXPECT_STREQ(room(1).reverb->name, "hall");
+    EXPECT_FLOAT_EQ(room(1).drygoal, 1.0f);
+    EXPECT_FLOAT_EQ(room(1).wetgoal, 0.5f);
+    EXPECT_FLOAT_EQ(room(1).wetrate, 0.5f); // a fade of 0 takes 1 ms
+
     RunCases(
-        {
-            {"setreverb(\"snd_enveffectsprio_level\", \"hall\"); record(1);", "1", "",
-             "SND_SetEnvironmentEffects 1 hall 1 0.5 0"},
-            {"setreverb(\"SND_ENVEFFECTSPRIO_SHELLSHOCK\", \"cave\", 0.7, 0.2, 1.2345); record(1);", "1", "",
-             "SND_SetEnvironmentEffects 2 cave 0.7 0.2 1235"},
-            {"setreverb(\"snd_enveffectsprio_level\", \"hall\", 1, 1, -1); record(1);", "1", "",
-             "SND_SetEnvironmentEffects 1 hall 1 1 0"},
-            {"setreverb(\"snd_enveffectsprio_level\"); record(1);", "1", "Incorrect number of parameters\n",
-             ""},
-            {"setreverb(\"loud\", \"hall\"); record(1);", "1",
-             "priority must be 'snd_enveffectsprio_level' or 'snd_enveffectsprio_shellshock'\n", ""},
-            {"deactivatereverb(\"snd_enveffectsprio_level\", 0.5); "
-             "deactivatereverb(\"snd_enveffectsprio_shellshock\");"
-             " record(1);",
-             "1", "", "SND_DeactivateEnvironmentEffects 1 500; SND_DeactivateEnvironmentEffects 2 0"},
-            {"deactivatereverb(\"snd_enveffectsprio_level\", 1, 2); record(1);", "1",
-             "Incorrect number of params.", ""},
-        },
-        traced);
+        {{"setreverb(\"SND_ENVEFFECTSPRIO_SHELLSHOCK\", \"cave\", 0.7, 0.2, 1.2345); record(1);", "1", ""}});
+    EXPECT_EQ(mix.CurrentRoom(), 2);
+    EXPECT_STREQ(room(2).reverb->name, "cave");
+    EXPECT_FLOAT_EQ(room(2).dryrate, -0.3f / 1235.0f);
+    EXPECT_FLOAT_EQ(room(2).wetrate, (0.2f - 0.0f) / 1235.0f);
+
+    // The level's room under the shock's waits, fading from the levels heard.
+    RunCases({{"setreverb(\"snd_enveffectsprio_level\", \"hall\", 1, 1, -1); record(1);", "1", ""}});
+    EXPECT_EQ(mix.CurrentRoom(), 2);
+    EXPECT_FLOAT_EQ(room(1).wetgoal, 1.0f);
+    EXPECT_FLOAT_EQ(room(1).wetrate, 1.0f);
+
+    const std::vector<uint8_t> before = mix.RecordBytes();
+    RunCases({
+        {"setreverb(\"snd_enveffectsprio_level\"); record(1);", "1", "Incorrect number of parameters\n"},
+        {"setreverb(\"loud\", \"hall\"); record(1);", "1",
+         "priority must be 'snd_enveffectsprio_level' or 'snd_enveffectsprio_shellshock'\n"},
+        {"deactivatereverb(\"snd_enveffectsprio_level\", 1, 2); record(1);", "1",
+         "Incorrect number of params."},
+    });
+    EXPECT_EQ(mix.RecordBytes(), before);
+
+    // The shock's room dropped at once hands over to the level's, which then fades out over 500 ms.
+    RunCases({{"deactivatereverb(\"snd_enveffectsprio_shellshock\"); record(1);", "1", ""}});
+    EXPECT_FALSE(room(2).active);
+    EXPECT_EQ(mix.CurrentRoom(), 1);
+    SND_UpdateRoomEffects(1);
+    EXPECT_FLOAT_EQ(room(1).wetlevel, 1.0f);
+    RunCases({{"deactivatereverb(\"snd_enveffectsprio_level\", 0.5); record(1);", "1", ""}});
+    EXPECT_FALSE(room(1).active);
+    EXPECT_EQ(mix.CurrentRoom(), 0);
+    EXPECT_STREQ(room(0).reverb->name, "default");
+    EXPECT_FLOAT_EQ(room(0).wetlevel, 1.0f);
+    EXPECT_FLOAT_EQ(room(0).wetrate, -1.0f / 500.0f);
 }
 
 // ---- effects, water, sun and fog

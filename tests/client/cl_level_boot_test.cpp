@@ -30,6 +30,7 @@
 #include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
+#include "sound/snd_local.h"
 #include "ui/ui_menus.h"
 #include <cstring>
 
@@ -125,11 +126,9 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 {
     std::vector<std::string> calls = {
         "CG_ClearCompassPingData", "SND_FadeIn", "Phys_Init", "Ragdoll_Init",
-        // The sound's client-game start: every sound stopped, which with one local client also drops
-        // environment slots 1 and 2 and bus-volume groups 1 to 4; its pause settings and resets, the
+        // The sound's client-game start: every sound stopped (which with one local client also drops
+        // environment slots 1 and 2 and bus-volume groups 1 to 4), its pause settings and resets, the
         // master faded in last.
-        "SND_DeactivateEnvironmentEffects", "SND_DeactivateEnvironmentEffects", "SND_DeactivateBusVolumes",
-        "SND_DeactivateBusVolumes", "SND_DeactivateBusVolumes", "SND_DeactivateBusVolumes",
         "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
         "SND_FadeIn",
         "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
@@ -544,15 +543,16 @@ TEST_F(ClientLevelBootTest, TheServerGamesCommandsReachTheClientGamesConsumers)
             fade = s_screenFade[0];
             reached.push_back("fade " + std::to_string(static_cast<int>(fade.alpha * 255.0f + 0.5f)));
         }
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (!std::strcmp(com_callTrace[i], "SND_SetBusVolumes"))
-                reached.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
+        if (g_snd.busVolGroups[1].active &&
+            std::find(reached.begin(), reached.end(), "bus volumes 1") == reached.end())
+            reached.push_back("bus volumes 1");
     }
     ASSERT_EQ(reached.size(), 4u) << ::testing::PrintToString(reached);
     EXPECT_EQ(reached[0], "timescale");
     EXPECT_EQ(reached[1], "double vision");
     EXPECT_EQ(reached[2], "fade 255") << "the level end's fade to black";
-    EXPECT_EQ(reached[3].rfind("SND_SetBusVolumes 1 ", 0), 0u) << reached[3];
+    EXPECT_EQ(reached[3], "bus volumes 1");
+    EXPECT_EQ(g_snd.busVol, &g_snd.busVolGroups[1]);
     EXPECT_STREQ(Dvar_GetString("ui_deadquote"), "never again");
     EXPECT_GT(cgArray->deadquoteStartTime, 0);
     EXPECT_GT(cgArray->waterDropStopTime, 0);

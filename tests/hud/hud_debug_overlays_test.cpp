@@ -191,7 +191,7 @@ TEST_F(HudDebugTest, TheSoundTableListsTheStreamChannelsInEachOrderWithTheIdleOn
     EXPECT_EQ(Dvar_FindVar("snd_drawInfo")->current.integer, SND_OVERLAY_STREAM);
     std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 2u + SND_MAX_STREAM_CHANNELS);
-    EXPECT_EQ(texts[0], "Stream sounds  reverb:   channels in use 3  sort by priority");
+    EXPECT_EQ(texts[0], "Stream sounds  reverb: none!  channels in use 3  sort by priority");
     EXPECT_EQ(texts[1], std::string("^3") + std::string(35, ' ') + " gpri los    d/w     dist  pit  ent");
     EXPECT_EQ(texts[2], " 1 A_alias                            -1 +00 0.90/0.10   300 1.00 0020");
     EXPECT_EQ(RowNumbers(texts), (std::vector<int>{1, 2, 3, 3, 4, 5, 6, 7, 8, 9}));
@@ -258,7 +258,7 @@ TEST_F(HudDebugTest, TheSoundTableHoldsEvery3DChannelAndNothingBeforeTheSoundSys
     CG_DrawSoundOverlay(&scrPlaceFull);
     const std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 2u + 56u);
-    EXPECT_EQ(texts[0], "3D sounds  reverb:   channels in use 56  sort by channel");
+    EXPECT_EQ(texts[0], "3D sounds  reverb: none!  channels in use 56  sort by channel");
     EXPECT_EQ(atoi(texts.back().c_str()), 55);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "hud/cg_weapons.h"
 #include "sound/snd_play.h"
 #include "sound/sound.h"
+#include "support/sound_mix.h"
 
 #include <algorithm>
 
@@ -121,20 +122,26 @@ TEST_F(HudHoldBreathTest, AReHoldWithinTheDelayBreathesNotInAndBeatsFromItsSecon
 
 TEST_F(HudHoldBreathTest, TheMixEasesInWhileHeldAndIsReleasedWhenTheFractionIsZero)
 {
+    const SoundMixScope mix({"sfx"});
+    cgsArray[0].holdBreathParams.sound.busVolume[0] = 0.5f;
     Frame(true);
-    // DiffTrack toward 1 at rate 2 over 50 ms.
+    // DiffTrack toward 1 at rate 2 over 50 ms: a tenth of the way to the breath mix, at once.
     EXPECT_NEAR(cg().holdBreathFrac, 0.1f, 1e-6f);
-    EXPECT_EQ(CountCall("SND_SetBusVolumes 2 1 0"), 1);
+    EXPECT_EQ(mix.CurrentGroup(), 2);
+    EXPECT_NEAR(g_snd.busVol->busVol[0].goalvolume, 0.95f, 1e-6f);
+    EXPECT_FLOAT_EQ(g_snd.busVol->busVol[0].goalrate, g_snd.busVol->busVol[0].goalvolume - 1.0f);
     const float first = cg().holdBreathFrac;
     Frame(true);
     EXPECT_GT(cg().holdBreathFrac, first);
+    EXPECT_LT(g_snd.busVol->busVol[0].goalvolume, 0.95f);
     Frame(false);
-    EXPECT_EQ(CountCall("SND_DeactivateBusVolumes 2 0"), 1);
-    EXPECT_EQ(CountCall("SND_SetBusVolumes 2 1 0"), 0);
+    EXPECT_EQ(mix.CurrentGroup(), 0);
+    EXPECT_FALSE(g_snd.busVolGroups[2].active);
     // With no easing the fraction stays 0, so the mix never engages.
     Dvar_SetFloat(Dvar_FindVar("player_breath_snd_lerp"), 0.0f);
     Frame(true);
     EXPECT_EQ(cg().holdBreathFrac, 0.0f);
-    EXPECT_EQ(CountCall("SND_DeactivateBusVolumes 2 0"), 1);
+    EXPECT_EQ(mix.CurrentGroup(), 0);
+    EXPECT_FALSE(g_snd.busVolGroups[2].active);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/core/dvar_fixture.h"
 
 #include "cgame/cg_dvars.h"
+#include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "database/database.h"
@@ -445,6 +446,9 @@ TEST_F(SndInitTest, AMapRestartMakesGroupZeroAndSlotZeroCurrentAndFadesTheBusesI
         float ratePerMs;
     } fades[] = {{"250", 1.0f / 250.0f}, {"0", 1.0f}, {"5000", 1.0f / 5000.0f}};
     Start();
+    // The level's one local client plays: the rooms and bus-volume groups drop only for it.
+    const clientUIActive_t savedClient = clientUIActives[0];
+    clientUIActives[0].active = true;
     for (const auto& f : fades)
     {
         SCOPED_TRACE(f.fadeTime);
@@ -452,10 +456,15 @@ TEST_F(SndInitTest, AMapRestartMakesGroupZeroAndSlotZeroCurrentAndFadesTheBusesI
         g_snd.busVol = &g_snd.busVolGroups[2];
         g_snd.busVolGroups[2].active = true;
         g_snd.busVolGroups[0].busVol[1].goalvolume = 0.5f;
+        g_snd.effect = &g_snd.envEffects[2];
+        g_snd.envEffects[2].active = true;
         Com_ClearCallTrace();
         SND_MapRestart();
         ASSERT_EQ(g_snd.busVol, &g_snd.busVolGroups[0]);
         EXPECT_EQ(g_snd.effect, &g_snd.envEffects[0]);
+        // The new start's stop of every sound drops rooms 1 and 2 and bus-volume groups 1 to 4 at once.
+        EXPECT_FALSE(g_snd.busVolGroups[2].active);
+        EXPECT_FALSE(g_snd.envEffects[2].active);
         for (int i = 0; i < 3; ++i)
         {
             const snd_volume_info_t& vol = g_snd.busVol->busVol[i];
@@ -463,29 +472,18 @@ TEST_F(SndInitTest, AMapRestartMakesGroupZeroAndSlotZeroCurrentAndFadesTheBusesI
             EXPECT_FLOAT_EQ(vol.goalrate, vol.goalvolume * f.ratePerMs) << i;
         }
         EXPECT_FLOAT_EQ(g_snd.busVol->busVol[1].goalrate, 0.5f * f.ratePerMs);
-        // The end of the old game, then the start of the new: its stop of every sound drops environment
-        // slots 1 and 2 and bus-volume groups 1 to 4 at once, and the master fades in last.
-        const std::vector<std::string> expected = {"SND_FadeIn ",
-                                                   "SND_ResetPauseSettingsToDefaults ",
-                                                   "Snd_WhizbyReset ",
-                                                   "Snd_AutoSimReset ",
-                                                   "Snd_WaterInit ",
-                                                   "SND_DeactivateEnvironmentEffects 1 0",
-                                                   "SND_DeactivateEnvironmentEffects 2 0",
-                                                   "SND_DeactivateBusVolumes 1 0",
-                                                   "SND_DeactivateBusVolumes 2 0",
-                                                   "SND_DeactivateBusVolumes 3 0",
-                                                   "SND_DeactivateBusVolumes 4 0",
-                                                   "SND_ResetPauseSettingsToDefaults ",
-                                                   "Snd_WhizbyReset ",
-                                                   "Snd_AutoSimReset ",
-                                                   "Snd_WaterInit ",
-                                                   "SND_FadeIn "};
+        // The end of the old game, then the start of the new, and the master fades in last.
+        const std::vector<std::string> expected = {"SND_FadeIn ",      "SND_ResetPauseSettingsToDefaults ",
+                                                   "Snd_WhizbyReset ", "Snd_AutoSimReset ",
+                                                   "Snd_WaterInit ",   "SND_ResetPauseSettingsToDefaults ",
+                                                   "Snd_WhizbyReset ", "Snd_AutoSimReset ",
+                                                   "Snd_WaterInit ",   "SND_FadeIn "};
         std::vector<std::string> calls;
         for (int i = 0; i < com_callTraceCount; ++i)
             calls.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
         EXPECT_EQ(calls, expected);
     }
+    clientUIActives[0] = savedClient;
 }
 
 // No zone holds the sound data, and the database has no default to give for it.

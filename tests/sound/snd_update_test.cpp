@@ -4,6 +4,7 @@
 #include "tests/sound/snd_frame_fixture.h"
 
 #include "cgame/cg_dvars.h"
+#include "client/cl_local.h"
 #include "core/telemetry.h"
 #include "host/os/os_control.h"
 #include "platform/sys_services.h"
@@ -117,9 +118,17 @@ TEST_F(SndUpdate, TheStopOfEverySoundFollowsItsRules)
         {"streams, reverb and bus volumes", SND_STOP_STREAMED | SND_KEEP_REVERB | SND_KEEP_BUS_VOLUMES, true,
          true, false, false, false},
     };
+    // The rooms and bus-volume groups drop only while the one local client plays.
+    const clientUIActive_t savedClient = clientUIActives[0];
+    clientUIActives[0].active = true;
     for (const Case& k : cases)
     {
-        Com_ClearCallTrace();
+        for (int group = 0; group < SND_BUS_VOL_GROUPS; ++group)
+            g_snd.busVolGroups[group].active = true;
+        g_snd.busVol = &g_snd.busVolGroups[4];
+        for (int slot = 0; slot < SND_ENVEFFECT_SLOTS; ++slot)
+            g_snd.envEffects[slot].active = true;
+        g_snd.effect = &g_snd.envEffects[2];
         Play(2, false).system = SASYS_CGAME;
         Play(3, false).system = SASYS_UI;
         Play(20, false).system = SASYS_UI; // a 3-D sound stops whatever its system
@@ -129,13 +138,16 @@ TEST_F(SndUpdate, TheStopOfEverySoundFollowsItsRules)
         EXPECT_EQ(Busy(20), k.gameSounds) << k.what;
         EXPECT_EQ(Busy(3), k.menuSound) << k.what;
         EXPECT_EQ(Busy(72), k.stream) << k.what;
-        const std::vector<std::string> none;
-        const std::vector<std::string> effects = {"1 0", "2 0"};
-        const std::vector<std::string> buses = {"1 0", "2 0", "3 0", "4 0"};
-        EXPECT_EQ(Calls("SND_DeactivateEnvironmentEffects"), k.effectsReset ? effects : none) << k.what;
-        EXPECT_EQ(Calls("SND_DeactivateBusVolumes"), k.busesReset ? buses : none) << k.what;
+        for (int slot = 1; slot < SND_ENVEFFECT_SLOTS; ++slot)
+            EXPECT_EQ(g_snd.envEffects[slot].active, !k.effectsReset) << k.what << ", room " << slot;
+        EXPECT_EQ(g_snd.effect, &g_snd.envEffects[k.effectsReset ? 0 : 2]) << k.what;
+        for (int group = 1; group < SND_BUS_VOL_GROUPS; ++group)
+            EXPECT_EQ(g_snd.busVolGroups[group].active, !k.busesReset) << k.what << ", group " << group;
+        EXPECT_EQ(g_snd.busVol, &g_snd.busVolGroups[k.busesReset ? 0 : 4]) << k.what;
+        EXPECT_TRUE(g_snd.envEffects[0].active && g_snd.busVolGroups[0].active) << k.what;
         StopAll();
     }
+    clientUIActives[0] = savedClient;
 }
 
 TEST_F(SndUpdate, NothingIsStoppedBeforeTheDriverRuns)
@@ -165,7 +177,7 @@ TEST_F(SndUpdate, TheSlaveFaderFollowsATenSecondMaster)
         {144, 1.0f, 1.0f / 0.15f, 1.0f}, // up within 0.15 s
         {9744, 1.0f, 1.0f / 0.15f, 1.0f},
         {9760, 0.0f, 4.0f, 1.0f - 0.064f}, // 240 ms left: falling at 1 / 0.25 a second
-        {10000, 0.0f, 4.0f, 0.0f}, // down 250 ms after it began to fall
+        {10000, 0.0f, 4.0f, 0.0f},         // down 250 ms after it began to fall
         {10400, 0.0f, 4.0f, 0.0f},
     };
     size_t next = 0;
