@@ -441,7 +441,20 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                                   "ui/click",
                                   "ambient/yard_hum",
                                   "ambient/yard_wind",
-                                  "world/marker_ping"};
+                                  "world/marker_ping",
+                                  "weapons/carbine_whizby",
+                                  "weapons/carbine_crack",
+                                  "weapons/whizby",
+                                  "weapons/crack",
+                                  "water/uw_whizby",
+                                  "water/dive_in_start",
+                                  "water/dive_in",
+                                  "water/surface",
+                                  "water/vx_surface_drown",
+                                  "water/vx_surface",
+                                  "water/vx_gulp",
+                                  "water/swim_idle_loop",
+                                  "water/swim_loop"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];
@@ -452,22 +465,38 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                 return &s;
         return nullptr;
     };
+    // The yard's streams, as its zone builds them before the table.
+    const char* const streams[] = {"music/sample_yard_theme", "voice/sample_yard_radio",
+                                   "world/sample_yard_lift_bell"};
+    std::vector<SoundFile> streamed(std::size(streams));
+    for (SoundFile& f : streamed)
+        f.type = SAT_STREAMED;
+    auto findStream = [&](const std::string& name) -> const SoundFile*
+    {
+        for (size_t i = 0; i < streamed.size(); ++i)
+            if (name == streams[i])
+                return &streamed[i];
+        return nullptr;
+    };
     const FFSoundTable buses = {"buses.csv", ReadFileText(dir + "buses.csv")};
     std::string error;
     ASSERT_TRUE(FF_ReadSoundAliases({"aliases.csv", ReadFileText(dir + "aliases.csv")}, buses, find,
-                                    &aliases_, &error))
+                                    &aliases_, &error, findStream))
         << error;
     int npcVariants = 0;
-    bool hum = false;
+    bool hum = false, music = false;
     for (const snd_alias_list_t& list : aliases_.lists)
     {
         if (std::strcmp(list.aliasName, "weap_carbine_fire_npc") == 0)
             npcVariants = list.count;
         if (std::strcmp(list.aliasName, "amb_yard_hum") == 0)
             hum = (list.head[0].flags & 0x41) == 0x41;
+        if (std::strcmp(list.aliasName, "sample_yard_music") == 0)
+            music = (list.head[0].flags & 0x41) == 0x1 && ((list.head[0].flags >> 13) & 3) == SAT_STREAMED;
     }
     EXPECT_EQ(npcVariants, 3);
     EXPECT_TRUE(hum) << "the yard's hum loops in 3-D";
+    EXPECT_TRUE(music) << "the yard's music streams and loops in 2-D";
     auto globals = std::make_unique<SndDriverGlobals>();
     ASSERT_TRUE(FF_ReadSoundDriverGlobals({buses,
                                            {"reverbs.csv", ReadFileText(dir + "reverbs.csv")},
@@ -493,6 +522,60 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
     EXPECT_TRUE(has("default", globals->curves[0].name, sizeof(snd_curve_t), SND_MAX_CURVES));
     EXPECT_TRUE(
         has("default", globals->speakerMaps[0].name, sizeof(snd_speaker_map_set), SND_MAX_SPEAKER_MAP_SETS));
+}
+
+// An alias whose file names no loaded sound plays the streamed sound of that name: its type goes into
+// the alias's flags and its sound file, a copy of the stream's, is written and loads back with its
+// directory, name and prime data. A loaded sound of the name comes first.
+TEST_F(SoundTablesTest, AStreamedSoundsAliasTakesItsTypeAndFile)
+{
+    alignas(32) uint8_t prime[168] = {};
+    for (size_t i = 0; i < sizeof(prime); ++i)
+        prime[i] = (uint8_t)(i * 7);
+    PrimedSound primed = {prime, sizeof(prime)};
+    SoundFile stream = {};
+    stream.type = SAT_PRIMED;
+    stream.exists = 1;
+    stream.u.streamSnd.filename.info.raw.dir = "voice";
+    stream.u.streamSnd.filename.info.raw.name = "radio";
+    stream.u.streamSnd.primeSnd = &primed;
+    auto findStream = [&](const std::string& name) -> const SoundFile*
+    { return name == "voice/radio" || name == loaded_.name ? &stream : nullptr; };
+    std::string error;
+    ASSERT_TRUE(FF_ReadSoundAliases({"aliases.csv", "aliasName,file,looping\n"
+                                                    "radio,voice/radio,yes\n"
+                                                    "shot,weapons/carbine_fire_plr,no\n"},
+                                    {"buses.csv", BUSES}, Finder(), &aliases_, &error, findStream))
+        << error;
+    ASSERT_FALSE(FF_ReadSoundAliases({"aliases.csv", "aliasName,file\nlost,voice/lost\n"},
+                                     {"buses.csv", BUSES}, Finder(), &aliases_, &error, findStream));
+    EXPECT_NE(error.find("no loaded sound \"voice/lost\" before the aliases"), std::string::npos) << error;
+
+    FFZone zone;
+    zone.assets.push_back({ASSET_TYPE_LOADED_SOUND, {.loadSnd = &loaded_}});
+    for (snd_alias_list_t& list : aliases_.lists)
+        zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = &list}});
+    FF_LoadZoneBytes(FF_WrapFile(FF_WriteInflated(zone)), "z");
+
+    const snd_alias_list_t* radio = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "radio", false, 0).sound;
+    ASSERT_NE(radio, nullptr);
+    const snd_alias_t& a = radio->head[0];
+    EXPECT_EQ(a.flags, 0x1 | SAT_PRIMED << 13);
+    ASSERT_NE(a.soundFile, nullptr);
+    EXPECT_NE(a.soundFile, &stream);
+    EXPECT_EQ(a.soundFile->type, SAT_PRIMED);
+    EXPECT_EQ(a.soundFile->exists, 1);
+    EXPECT_STREQ(a.soundFile->u.streamSnd.filename.info.raw.dir, "voice");
+    EXPECT_STREQ(a.soundFile->u.streamSnd.filename.info.raw.name, "radio");
+    const PrimedSound* loadedPrime = a.soundFile->u.streamSnd.primeSnd;
+    ASSERT_NE(loadedPrime, nullptr);
+    ASSERT_EQ(loadedPrime->size, sizeof(prime));
+    EXPECT_EQ(std::memcmp(loadedPrime->buffer, prime, sizeof(prime)), 0);
+
+    const snd_alias_list_t* shot = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "shot", false, 0).sound;
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->head[0].soundFile->type, SAT_LOADED);
+    EXPECT_EQ(shot->head[0].flags, SAT_LOADED << 13);
 }
 
 // ff_build stops at a refused table with its message and a failing exit.
