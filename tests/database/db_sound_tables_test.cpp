@@ -597,6 +597,94 @@ TEST_F(SoundTablesTest, FfBuildRefusesASpoiltTable)
         << ReadFileText(err);
 }
 
+// ff_build writes a loose stream file beside the zone, in the disc's sound folder, and a packed one into
+// the pack that follows it, whose index finds it by its name; an alias names either by "<dir>/<name>".
+TEST_F(SoundTablesTest, FfBuildWritesStreamFilesLooseAndPacked)
+{
+    Disc().WriteDiscFile("out/zones.txt", std::string()); // the folder the zone is written to
+    Disc().WriteDiscFile("src/buses.csv", std::string(BUSES));
+    Disc().WriteDiscFile("src/aliases.csv",
+                         std::string("aliasName,file\nbell,world/bell\ncall,voice/call\n"));
+    Disc().WriteDiscFile("src/sounds.zone",
+                         std::string("streamedsound voice/call loose primed 22050 100 tone 440 0.5\n"
+                                     "streamedsound world/bell packed 22050 50 tone 880 0.5\n"
+                                     "packindex test.pak\n"
+                                     "soundaliases aliases.csv buses.csv\n"));
+    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") +
+                                " " + Disc().DiscPath("out/sounds.ff");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string loose = ReadFileText(Disc().DiscPath("out/sound/voice/call.wds"));
+    // 2,205 samples: 158 frames of 8 bytes after the header.
+    ASSERT_EQ(loose.size(), 160u + 158 * 8);
+    EXPECT_TRUE(ReadFileText(Disc().DiscPath("out/sound/world/bell.wds")).empty());
+    const std::string pack = ReadFileText(Disc().DiscPath("out/test.pak"));
+    const std::string bytes = ReadFileText(Disc().DiscPath("out/sounds.ff"));
+    FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "sounds");
+    const PackIndex* index = DB_FindXAssetHeader(ASSET_TYPE_PACK_INDEX, "test.pak", false, 0).packIndex;
+    ASSERT_NE(index, nullptr);
+    ASSERT_EQ(index->header.count, 1u);
+    EXPECT_EQ(index->entries[0].hash, DB_HashName("sound/world/bell.wds"));
+    const size_t at = index->header.data_start + (size_t)index->entries[0].offset * index->header.alignment;
+    // 1,103 samples: 79 frames.
+    ASSERT_EQ(index->entries[0].size, 160u + 79 * 8);
+    ASSERT_LE(at + index->entries[0].size, pack.size());
+    EXPECT_EQ(pack[at + 15], (char)(22050 & 0xFF)); // the header's sample rate, big-endian
+
+    const snd_alias_list_t* call = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "call", false, 0).sound;
+    ASSERT_NE(call, nullptr);
+    const SoundFile* file = call->head[0].soundFile;
+    ASSERT_EQ(file->type, SAT_PRIMED);
+    EXPECT_STREQ(file->u.streamSnd.filename.info.raw.dir, "voice");
+    EXPECT_STREQ(file->u.streamSnd.filename.info.raw.name, "call");
+    // A mono stream shorter than the prime part is primed whole.
+    ASSERT_NE(file->u.streamSnd.primeSnd, nullptr);
+    ASSERT_EQ(file->u.streamSnd.primeSnd->size, loose.size());
+    EXPECT_EQ(std::memcmp(file->u.streamSnd.primeSnd->buffer, loose.data(), loose.size()), 0);
+    const snd_alias_list_t* bell = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "bell", false, 0).sound;
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(bell->head[0].soundFile->type, SAT_STREAMED);
+    EXPECT_EQ(bell->head[0].soundFile->u.streamSnd.primeSnd, nullptr);
+}
+
+struct BadZoneLine
+{
+    const char* name;
+    const char* line;
+    const char* error;
+};
+
+const BadZoneLine s_badStreamLines[] = {
+    {"NoDirectory", "streamedsound bell loose 22050 50 tone 880 0.5",
+     "a streamed sound is named <dir>/<name>"},
+    {"LeavesTheSoundFolder", "streamedsound world/../../bell loose 22050 50 tone 880 0.5",
+     "a streamed sound is named <dir>/<name>"},
+    {"NeitherLooseNorPacked", "streamedsound world/bell inside 22050 50 tone 880 0.5",
+     "a streamed sound is loose or packed"},
+    {"BadDescription", "streamedsound world/bell loose 0 50 tone 880 0.5",
+     "a sample rate is a whole number of hertz up to 48000"},
+    {"PackOfNothing", "packindex sound.pak", "a pack needs packed stream files before it"},
+};
+
+class FfBuildStreamLineTest : public SoundTablesTest, public testing::WithParamInterface<BadZoneLine>
+{
+};
+
+TEST_P(FfBuildStreamLineTest, IsRefusedWithItsReason)
+{
+    Disc().WriteDiscFile("src/sounds.zone", std::string(GetParam().line) + "\n");
+    const std::string err = Disc().DiscPath("err.txt");
+    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") +
+                                " " + Disc().DiscPath("out.ff") + " 2>" + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFileText(err).find(std::string("sounds.zone:1: ") + GetParam().error), std::string::npos)
+        << ReadFileText(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundTables, FfBuildStreamLineTest, testing::ValuesIn(s_badStreamLines),
+                         [](const testing::TestParamInfo<BadZoneLine>& line) { return line.param.name; });
+
 // The sample disc's driver globals, built by ff_build from the disc's tables, load as a zone the sound
 // system can start from.
 TEST_F(SoundTablesTest, FfBuildMakesTheSampleDiscsDriverGlobals)
