@@ -29,7 +29,8 @@ if [ "$code" -ne 0 ]; then
     tail -20 "$work/out.txt"
     exit 1
 fi
-for bad in "Missing sound alias" "ERROR! Streamed sound" "could not open packfile" "Com_ERROR" "runtime error"; do
+for bad in "Missing sound alias" "ERROR! Streamed sound" "could not open packfile" "Com_ERROR" \
+    "runtime error"; do
     if grep -q "$bad" "$work/out.txt"; then
         echo "the log holds \"$bad\":"
         grep "$bad" "$work/out.txt" | head -5
@@ -52,8 +53,10 @@ music=$(tone 220 4)
 music_span=$(tone 220 10)
 music_last=$(tone 220 8)
 end=$(((windows - 1) * 100))
-if [ "$music_span" -lt 130 ] || [ $((music * 10)) -lt $((music_span * 7)) ] || [ "$music_last" -lt $((end - 1000)) ]; then
-    echo "the music is not heard through the run, looping: $music of $music_span windows, last at $music_last ms of $end"
+if [ "$music_span" -lt 130 ] || [ $((music * 10)) -lt $((music_span * 7)) ] ||
+    [ "$music_last" -lt $((end - 1000)) ]; then
+    echo "the music is not heard through the run, looping: $music of $music_span windows," \
+        "last at $music_last ms of $end"
     fail=1
 fi
 dive=$(tone 1175 6)
@@ -62,12 +65,14 @@ if [ "$dive" -lt 0 ]; then
     echo "the dive into the pool is not heard"
     fail=1
 elif [ "$surface" -lt $((dive + 1000)) ]; then
-    echo "the surfacing is not heard more than a second after the dive (dive at $dive ms, surfacing at $surface ms)"
+    echo "the surfacing is not heard more than a second after the dive" \
+        "(dive at $dive ms, surfacing at $surface ms)"
     fail=1
 fi
 for loop in 522 660; do
     if [ "$(tone $loop 4)" -lt 10 ] || [ "$(tone $loop 8)" -lt "$surface" ]; then
-        echo "the loop of $loop Hz is not heard for a second in the water: $(tone $loop 4) windows, last at $(tone $loop 8) ms"
+        echo "the loop of $loop Hz is not heard for a second in the water:" \
+            "$(tone $loop 4) windows, last at $(tone $loop 8) ms"
         fail=1
     fi
 done
