@@ -1,6 +1,7 @@
 // Arbitrary text as the sound data's six tables (aliases, buses, reverb patches, master effects, curves
-// and speaker maps, separated by 0 bytes), read as ff_build reads them: a refused table gives a message
-// naming its file, and what is taken holds only values the sound system can index.
+// and speaker maps, separated by 0 bytes), read as ff_build reads them, with loaded and streamed sounds to
+// name: a refused table gives a message naming its file, and what is taken holds only values the sound
+// system can index.
 #include "sound/snd_data.h"
 #include "sound/snd_sound_file.h"
 #include "tools/ff_sound_tables.h"
@@ -66,10 +67,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 return &s;
         return nullptr;
     };
+    // And its streamed sounds, one with prime data.
+    static uint8_t prime[168];
+    static PrimedSound primed = {prime, sizeof(prime)};
+    static SoundFile streams[2] = {};
+    static const char* const streamNames[2] = {"music/sample_yard_theme", "voice/sample_yard_radio"};
+    for (int i = 0; i < 2; ++i)
+    {
+        streams[i].type = i ? SAT_PRIMED : SAT_STREAMED;
+        streams[i].exists = 1;
+        streams[i].u.streamSnd.filename.info.raw.dir = i ? "voice" : "music";
+        streams[i].u.streamSnd.filename.info.raw.name = i ? "sample_yard_radio" : "sample_yard_theme";
+        streams[i].u.streamSnd.primeSnd = i ? &primed : nullptr;
+    }
+    auto findStream = [](const std::string& name) -> const SoundFile*
+    {
+        for (int i = 0; i < 2; ++i)
+            if (name == streamNames[i])
+                return &streams[i];
+        return nullptr;
+    };
 
     FFSoundAliases aliases;
     std::string error;
-    if (FF_ReadSoundAliases(tables[0], tables[1], find, &aliases, &error))
+    if (FF_ReadSoundAliases(tables[0], tables[1], find, &aliases, &error, findStream))
     {
         for (const snd_alias_list_t& list : aliases.lists)
         {
@@ -78,7 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 const snd_alias_t& a = list.head[i];
                 Check(std::strcmp(a.aliasName, list.aliasName) == 0 && a.aliasNameHash != 0);
-                Check(a.soundFile && a.soundFile->type == SAT_LOADED && a.soundFile->u.loadSnd);
+                Check(a.soundFile && (a.flags >> 13 & 3) == a.soundFile->type);
+                if (a.soundFile->type == SAT_LOADED)
+                    Check(a.soundFile->u.loadSnd != nullptr);
+                else
+                    Check((a.soundFile->type == SAT_STREAMED || a.soundFile->type == SAT_PRIMED) &&
+                          a.soundFile->u.streamSnd.filename.info.raw.dir &&
+                          a.soundFile->u.streamSnd.filename.info.raw.name &&
+                          (a.soundFile->type == SAT_PRIMED) ==
+                              (a.soundFile->u.streamSnd.primeSnd != nullptr));
                 for (uint8_t index : {a.volumeFalloffCurve, a.reverbFalloffCurve, a.volumeMinFalloffCurve,
                                       a.reverbMinFalloffCurve, a.speakerMap})
                     Check(index < SND_MAX_CURVES);

@@ -105,10 +105,20 @@
 //   loadedsound <name> <description>   a loaded sound synthesised from a description (the sample rate,
 //                                      the length in ms, then tones, chirps and noise and their shapes:
 //                                      see tools/ff_sound_synth.h), ADPCM-encoded
+//   streamedsound <dir>/<name> <loose|packed> [primed] <description>
+//                                      a stream file synthesised from a description (as a loaded
+//                                      sound's), written loose beside the zone as
+//                                      "sound/<dir>/<name>.wds" or kept for the next sound pack; a primed
+//                                      one's aliases carry the file's start (its header and the first
+//                                      8,192 bytes of a mono sound's data, 16,384 of each of a stereo
+//                                      sound's channels) as prime data
+//   packindex <name>                   the pack file <name> beside the zone, holding the packed stream
+//                                      files before it (each found by its name "sound/<dir>/<name>.wds"),
+//                                      and its index
 //   soundaliases <aliases.csv> <buses.csv>
 //                                      the alias lists of a sound table, one list a name, whose rows name
-//                                      the loaded sounds of the zone before them and the buses of the
-//                                      buses table (the columns: tools/ff_sound_tables.h)
+//                                      the loaded or streamed sounds of the zone before them and the buses
+//                                      of the buses table (the columns: tools/ff_sound_tables.h)
 //   snddriverglobals <name> <buses.csv> <reverbs.csv> <master_effects.csv> <curves.csv> <speaker_maps.csv>
 //                                      the sound driver globals from their tables
 //   include <file>                     the lines of another source (relative to this one)
@@ -124,6 +134,7 @@
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
 #include "tools/path_builder.h"
+#include "tools/sound_files.h"
 #include "tools/xanim_encoder.h"
 #include "tools/xmodel_builder.h"
 
@@ -334,6 +345,26 @@ const char* Keep(const std::string& s)
 
 std::deque<PB_Graph> g_graphs;
 std::deque<SynthLoadedSound> g_loadedSounds;
+// A streamed sound the aliases may name: its sound file points at its own dir, name and prime data.
+struct BuiltStreamedSound
+{
+    std::string name; // "<dir>/<name>", as the alias table names it
+    std::string dir, file;
+    std::vector<uint8_t> prime;
+    PrimedSound primed{};
+    SoundFile sound{};
+};
+std::deque<BuiltStreamedSound> g_streamedSounds;
+// The stream files waiting for the next pack: their names in the pack and their bytes.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> g_packedFiles;
+std::deque<PackIndex> g_packIndexes;
+std::deque<std::vector<PackIndexEntry>> g_packEntries;
+// The pack's data blocks, as a disc's sectors; the data starts at the file's first byte.
+constexpr uint32_t PACK_ALIGNMENT = 2048;
+constexpr uint32_t PACK_MAGIC = 0x57504B31; // "WPK1"
+// The prime data of a stream file's start: the header and as much data as a primed start plays from it.
+constexpr uint32_t PRIME_MONO_BYTES = 8192;
+constexpr uint32_t PRIME_STEREO_BYTES = 2 * 16384;
 std::deque<FFSoundAliases> g_soundAliases;
 std::deque<WeaponDef> g_weapons;
 std::deque<std::vector<float>> g_knots; // two floats a knot
@@ -1215,6 +1246,96 @@ int main(int argc, char** argv)
             Synth_BuildLoadedSound(name, parsed, &g_loadedSounds.back());
             zone.assets.push_back({ASSET_TYPE_LOADED_SOUND, {.loadSnd = &g_loadedSounds.back().record}});
         }
+        else if (type == "streamedsound")
+        {
+            std::string where, word;
+            words >> where;
+            bool primed = false;
+            std::vector<std::string> description;
+            while (words >> word)
+            {
+                if (description.empty() && word == "primed" && !primed)
+                    primed = true;
+                else
+                    description.push_back(word);
+            }
+            const size_t slash = name.find('/');
+            SynthDescription parsed;
+            std::string error;
+            if (slash == std::string::npos || slash == 0 || slash + 1 == name.size() ||
+                name.find('/', slash + 1) != std::string::npos || name.find("..") != std::string::npos)
+                error = "a streamed sound is named <dir>/<name>";
+            else if (where != "loose" && where != "packed")
+                error = "a streamed sound is loose or packed";
+            else
+                Synth_Parse(description, &parsed, &error);
+            if (!error.empty())
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
+                return 1;
+            }
+            std::vector<uint8_t> bytes = Synth_StreamFileBytes(parsed);
+            g_streamedSounds.emplace_back();
+            BuiltStreamedSound& built = g_streamedSounds.back();
+            built.name = name;
+            built.dir = name.substr(0, slash);
+            built.file = name.substr(slash + 1);
+            built.sound.type = primed ? SAT_PRIMED : SAT_STREAMED;
+            built.sound.exists = 1;
+            built.sound.u.streamSnd.filename.fileIndex = 0;
+            built.sound.u.streamSnd.filename.info.raw.dir = built.dir.c_str();
+            built.sound.u.streamSnd.filename.info.raw.name = built.file.c_str();
+            built.sound.u.streamSnd.primeSnd = nullptr;
+            if (primed)
+            {
+                const size_t want =
+                    SOUND_HEADER_BYTES + (parsed.channels == 2 ? PRIME_STEREO_BYTES : PRIME_MONO_BYTES);
+                built.prime.assign(bytes.begin(), bytes.begin() + (long)std::min(want, bytes.size()));
+                built.primed.buffer = built.prime.data();
+                built.primed.size = (uint32_t)built.prime.size();
+                built.sound.u.streamSnd.primeSnd = &built.primed;
+            }
+            if (where == "loose")
+                g_streamFiles.push_back({"sound/" + built.dir, built.file + ".wds", std::move(bytes)});
+            else
+                g_packedFiles.push_back({"sound/" + name + ".wds", std::move(bytes)});
+        }
+        else if (type == "packindex")
+        {
+            if (g_packedFiles.empty())
+            {
+                std::fprintf(stderr, "%s:%d: a pack needs packed stream files before it\n", source.c_str(),
+                             lineNumber);
+                return 1;
+            }
+            std::vector<uint8_t> pack;
+            std::vector<PackIndexEntry> entries;
+            for (const auto& [path, bytes] : g_packedFiles)
+            {
+                const uint32_t hash = DB_HashName(path.c_str());
+                for (const PackIndexEntry& e : entries)
+                    if (e.hash == hash)
+                    {
+                        std::fprintf(stderr, "%s:%d: %s shares its hash with another packed file\n",
+                                     source.c_str(), lineNumber, path.c_str());
+                        return 1;
+                    }
+                entries.push_back({hash, (uint32_t)(pack.size() / PACK_ALIGNMENT), (uint32_t)bytes.size()});
+                pack.insert(pack.end(), bytes.begin(), bytes.end());
+                pack.resize((pack.size() + PACK_ALIGNMENT - 1) / PACK_ALIGNMENT * PACK_ALIGNMENT, 0);
+            }
+            g_packedFiles.clear();
+            std::sort(entries.begin(), entries.end(),
+                      [](const PackIndexEntry& a, const PackIndexEntry& b) { return a.hash < b.hash; });
+            g_packEntries.push_back(std::move(entries));
+            g_packIndexes.push_back({});
+            PackIndex& index = g_packIndexes.back();
+            index.name = Keep(name);
+            index.header = {PACK_MAGIC, 0, (uint32_t)g_packEntries.back().size(), PACK_ALIGNMENT, 0};
+            index.entries = g_packEntries.back().data();
+            g_streamFiles.push_back({".", name, std::move(pack)});
+            zone.assets.push_back({ASSET_TYPE_PACK_INDEX, {.packIndex = &index}});
+        }
         else if (type == "pathdata")
         {
             std::string file;
@@ -1559,11 +1680,18 @@ int main(int argc, char** argv)
                         return a.header.loadSnd;
                 return nullptr;
             };
+            auto findStream = [&](const std::string& soundName) -> const SoundFile*
+            {
+                for (const BuiltStreamedSound& s : g_streamedSounds)
+                    if (s.name == soundName)
+                        return &s.sound;
+                return nullptr;
+            };
             g_soundAliases.emplace_back();
             std::string error;
             if (busesFile.empty() ||
                 !FF_ReadSoundAliases({name, ReadText(base + name)}, {busesFile, ReadText(base + busesFile)},
-                                     findSound, &g_soundAliases.back(), &error))
+                                     findSound, &g_soundAliases.back(), &error, findStream))
             {
                 std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber,
                              busesFile.empty() ? "soundaliases takes an alias table and a buses table"

@@ -304,3 +304,16 @@ void Synth_BuildLoadedSound(const std::string& name, const SynthDescription& d, 
     out->record.name = out->name.c_str();
     out->record.sound.data = out->data.data();
 }
+
+std::vector<uint8_t> Synth_StreamFileBytes(const SynthDescription& d)
+{
+    AdpcmEncoded encoded[2];
+    SoundChannelInfo channels[2];
+    for (int c = 0; c < d.channels; ++c)
+    {
+        const std::vector<int16_t> pcm = Synth_Render(d, c);
+        encoded[c] = AdpcmEncode(pcm.data(), (uint32_t)pcm.size());
+        channels[c] = {&encoded[c], 0};
+    }
+    return SoundStreamBytes(channels, d.channels, d.rate, d.looped);
+}

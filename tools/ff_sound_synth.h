@@ -71,3 +71,8 @@ struct SynthLoadedSound
 // Renders and encodes the description into out, whose record then points at out's own name and data (so
 // out must stay where it is while the record is used).
 void Synth_BuildLoadedSound(const std::string& name, const SynthDescription& d, SynthLoadedSound* out);
+
+// The description rendered and encoded as a stream file (tools/sound_files.h): its header, then the data
+// in 16,384-byte blocks, a stereo sound's left and right blocks taking turns. A looped sound loops from
+// its first sample.
+std::vector<uint8_t> Synth_StreamFileBytes(const SynthDescription& d);

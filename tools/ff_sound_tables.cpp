@@ -29,7 +29,7 @@ enum Store : uint8_t
     STORE_U16,  // unsigned 16-bit, likewise
     STORE_S16,  // signed 16-bit, likewise
     STORE_BITS, // an integer or enumeration in flags, width bits from shift
-    STORE_FILE, // the alias's loaded sound
+    STORE_FILE, // the alias's loaded or streamed sound
     STORE_BUS,  // a bus name, as the bus index in flags
 };
 
@@ -382,6 +382,7 @@ struct StoreContext
     size_t column;
     FFSoundAliases* aliases = nullptr; // an alias table's
     const FFFindLoadedSound* findSound = nullptr;
+    const FFFindStreamedSound* findStream = nullptr;
     const std::vector<std::string>* busNames = nullptr;
 };
 
@@ -483,16 +484,23 @@ bool StoreCell(uint8_t* record, const Column& c, const std::string& cell, const 
     case STORE_FILE:
     {
         LoadedSound* sound = (*at.findSound)(cell);
-        if (!sound)
+        const SoundFile* stream =
+            !sound && at.findStream && *at.findStream ? (*at.findStream)(cell) : nullptr;
+        if (!sound && !stream)
             return fail("no loaded sound " + Quote(cell) + " before the aliases");
         at.aliases->files.push_back(std::make_unique<SoundFile>());
         SoundFile* p = at.aliases->files.back().get();
-        p->type = SAT_LOADED;
-        p->exists = 1;
-        p->u.loadSnd = sound;
+        if (stream)
+            *p = *stream;
+        else
+        {
+            p->type = SAT_LOADED;
+            p->exists = 1;
+            p->u.loadSnd = sound;
+        }
         std::memcpy(field, &p, sizeof(p));
         uint8_t* flags = record + offsetof(snd_alias_t, flags);
-        return StoreInteger(flags, STORE_BITS, 1.0, SAT_LOADED, FLAG_LOAD_SHIFT, 2, at);
+        return StoreInteger(flags, STORE_BITS, 1.0, p->type, FLAG_LOAD_SHIFT, 2, at);
     }
     case STORE_BUS:
     {
@@ -738,7 +746,8 @@ FFSoundAliases::FFSoundAliases() = default;
 FFSoundAliases::~FFSoundAliases() = default;
 
 bool FF_ReadSoundAliases(const FFSoundTable& aliases, const FFSoundTable& buses,
-                         const FFFindLoadedSound& findSound, FFSoundAliases* out, std::string* error)
+                         const FFFindLoadedSound& findSound, FFSoundAliases* out, std::string* error,
+                         const FFFindStreamedSound& findStream)
 {
     std::vector<std::string> busNames;
     if (!ReadBusNames(buses, &busNames, error))
@@ -763,12 +772,13 @@ bool FF_ReadSoundAliases(const FFSoundTable& aliases, const FFSoundTable& buses,
                 given |= &table.ColumnAt(i) == &c;
             // Only numbers have defaults other than nothing.
             if (!given && c.entry.type != SND_CSV_STRING &&
-                !StoreCell(record, c, std::string(), {&table, row, 0, out, &findSound, &busNames}))
+                !StoreCell(record, c, std::string(),
+                           {&table, row, 0, out, &findSound, &findStream, &busNames}))
                 return false;
         }
         for (size_t i = 0; i < table.ColumnCount(); ++i)
             if (!StoreCell(record, table.ColumnAt(i), table.CellAt(row, i),
-                           {&table, row, i, out, &findSound, &busNames}))
+                           {&table, row, i, out, &findSound, &findStream, &busNames}))
                 return false;
         alias.aliasNameHash = (int)DB_HashName(alias.aliasName);
         size_t list = 0;

@@ -40,9 +40,13 @@ struct FFSoundAliases
 
 // The loaded sound of a name that the zone holds, null when it holds none.
 using FFFindLoadedSound = std::function<LoadedSound*(const std::string& name)>;
+// The sound file of a streamed sound of that name (its type SAT_STREAMED or SAT_PRIMED, its stream's
+// directory and name, and its prime data), null when there is none. The record stays the caller's; each
+// alias gets a copy.
+using FFFindStreamedSound = std::function<const SoundFile*(const std::string& name)>;
 
 // The alias table's columns are the schema's and these of our own, which fill the fields it leaves out:
-//   "file"        the loaded sound the alias plays (required)
+//   "file"        the loaded sound the alias plays, else the streamed sound of that name (required)
 //   "subtitle", "secondary", "chain"   the subtitle, secondary alias and chained alias names
 //   "bus"         the name of a bus of the buses table (its first by default)
 //   "looping", "master", "random_start", "spatialized", "real_delay", "distance_lowpass",
@@ -53,7 +57,8 @@ using FFFindLoadedSound = std::function<LoadedSound*(const std::string& name)>;
 // A column a row leaves empty takes its default: 1 for the volumes, pitches and probability, else 0.
 // False, with the message in error, when a table is refused.
 bool FF_ReadSoundAliases(const FFSoundTable& aliases, const FFSoundTable& buses,
-                         const FFFindLoadedSound& findSound, FFSoundAliases* out, std::string* error);
+                         const FFFindLoadedSound& findSound, FFSoundAliases* out, std::string* error,
+                         const FFFindStreamedSound& findStream = nullptr);
 
 // The driver globals' tables. The curves table has the columns "name" and "points" (1 to 8 pairs
 // "x:y", separated by spaces, x from 0 to 1 and never falling); the curves it leaves fall linearly from

@@ -1,6 +1,7 @@
 // The sample disc's sounds: the builder's synthesiser gives the same samples and ADPCM bytes for a
 // description everywhere and refuses a description it cannot build, and the disc's zones load with their
-// loaded sounds, alias lists, weapons' sound fields and sound data.
+// loaded sounds, alias lists, weapons' sound fields and sound data, and the yard's streams are where its
+// aliases find them.
 #include "support/fastfile_support.h"
 
 #include "bgame/bg_weapons_def.h"
@@ -11,6 +12,7 @@
 #include "sound/snd_sound_file.h"
 #include "tools/ff_sound_synth.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -241,6 +243,29 @@ const DiscList s_discLists[] = {
     {"step_run_concrete", {"foley/step_1", "foley/step_2"}, 22050, true, false},
     {"step_run_wood", {"foley/step_1", "foley/step_2"}, 22050, true, false},
     {"ui_click", {"ui/click"}, 22050, false, false},
+    // Bullets passing by: the carbine's own and the client game's defaults.
+    {"weap_carbine_whizby", {"weapons/carbine_whizby"}, 22050, true, false},
+    {"weap_carbine_crack", {"weapons/carbine_crack"}, 22050, true, false},
+    {"whizby", {"weapons/whizby"}, 22050, true, false},
+    {"crack", {"weapons/crack"}, 22050, true, false},
+    {"uw_whizby", {"water/uw_whizby"}, 22050, true, false},
+    // The swimmer's lists, placed for others and in 2-D for the player, the two loops looping.
+    {"dive_in_start", {"water/dive_in_start"}, 22050, true, false},
+    {"dive_in", {"water/dive_in"}, 22050, true, false},
+    {"surface", {"water/surface"}, 22050, true, false},
+    {"vx_surface_drown", {"water/vx_surface_drown"}, 22050, true, false},
+    {"vx_surface", {"water/vx_surface"}, 22050, true, false},
+    {"vx_gulp", {"water/vx_gulp"}, 22050, true, false},
+    {"swim_idle_loop", {"water/swim_idle_loop"}, 22050, true, true},
+    {"swim_loop", {"water/swim_loop"}, 22050, true, true},
+    {"dive_in_start_plr", {"water/dive_in_start"}, 22050, false, false},
+    {"dive_in_plr", {"water/dive_in"}, 22050, false, false},
+    {"surface_plr", {"water/surface"}, 22050, false, false},
+    {"vx_surface_drown_plr", {"water/vx_surface_drown"}, 22050, false, false},
+    {"vx_surface_plr", {"water/vx_surface"}, 22050, false, false},
+    {"vx_gulp_plr", {"water/vx_gulp"}, 22050, false, false},
+    {"swim_idle_loop_plr", {"water/swim_idle_loop"}, 22050, false, true},
+    {"swim_loop_plr", {"water/swim_loop"}, 22050, false, true},
 };
 
 TEST_F(SampleDiscSoundsTest, TheZonesLoadWithTheirSounds)
@@ -314,6 +339,8 @@ TEST_F(SampleDiscSoundsTest, TheWeaponsNameTheirAliasLists)
         {"sample_pistol", &WeaponDef::fireSoundPlayer, "weap_pistol_fire_plr"},
         {"sample_rifle", &WeaponDef::fireSound, "weap_carbine_fire_npc"},
         {"sample_frag", &WeaponDef::projExplosionSound, "grenade_explode"},
+        {"sample_carbine", &WeaponDef::whizbySound, "weap_carbine_whizby"},
+        {"sample_carbine", &WeaponDef::crackSound, "weap_carbine_crack"},
     };
     for (const Field& f : fields)
     {
@@ -338,9 +365,117 @@ TEST_F(SampleDiscSoundsTest, TheStartUpZoneHoldsTheSoundData)
     EXPECT_EQ(g->buses[7].category, SND_CATEGORY_VOICE);
     EXPECT_STREQ(g->reverbPatches[0].name, "default");
     EXPECT_STREQ(g->reverbPatches[1].name, "UNDERWATER");
+    EXPECT_STREQ(g->reverbPatches[2].name, "sample_yard"); // the room the yard's level script sets
     EXPECT_STREQ(g->masterEffects[0].name, "default");
     EXPECT_STREQ(g->curves[0].name, "default");
     EXPECT_STREQ(g->speakerMaps[0].name, "default");
+}
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at)
+{
+    return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+}
+
+std::vector<uint8_t> DiscFile(const std::string& name)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct DiscStream
+{
+    const char* list;
+    const char* dir;
+    const char* name;
+    uint8_t type;
+    bool packed; // in sound.pak, with no loose copy to shadow it; else loose alone
+    bool stereo, looped;
+    uint32_t rate;
+    uint32_t minChanSize, maxChanSize; // ADPCM bytes a channel
+};
+
+// The music is longer than a half ring a channel (16,384 bytes), so it refills, splits its reads at the
+// blocks and wraps; the radio's call is longer than its prime data (8,192 bytes), so the rest comes from
+// the disc; the lift's bell ends within the first half.
+const DiscStream s_discStreams[] = {
+    {"sample_yard_music", "music", "sample_yard_theme", SAT_STREAMED, true, true, true, 32000, 4 * 16384,
+     8 * 16384},
+    {"sample_yard_radio", "voice", "sample_yard_radio", SAT_PRIMED, false, false, false, 22050, 8193, 32768},
+    {"sample_yard_lift_bell", "world", "sample_yard_lift_bell", SAT_STREAMED, true, false, false, 22050, 1,
+     16383},
+};
+
+TEST_F(SampleDiscSoundsTest, TheYardsStreamsAreOnTheDiscAndInItsPack)
+{
+    Load("sample_yard");
+    const PackIndex* pack = DB_FindXAssetHeader(ASSET_TYPE_PACK_INDEX, "sound.pak", false, 0).packIndex;
+    ASSERT_NE(pack, nullptr);
+    ASSERT_GT(pack->header.alignment, 0u);
+    const std::vector<uint8_t> packBytes = DiscFile("sound.pak");
+    for (uint32_t i = 1; i < pack->header.count; ++i)
+        EXPECT_LT(pack->entries[i - 1].hash, pack->entries[i].hash); // the lookup halves the range
+    for (const DiscStream& want : s_discStreams)
+    {
+        SCOPED_TRACE(want.list);
+        const snd_alias_list_t* list = List(want.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count, 1);
+        const snd_alias_t& a = list->head[0];
+        EXPECT_EQ((a.flags >> 13) & 3, want.type);
+        EXPECT_EQ((a.flags & 1) != 0, want.looped);
+        ASSERT_NE(a.soundFile, nullptr);
+        ASSERT_EQ(a.soundFile->type, want.type);
+        EXPECT_EQ(a.soundFile->exists, 1);
+        const StreamedSound& stream = a.soundFile->u.streamSnd;
+        EXPECT_EQ(stream.filename.fileIndex, 0u);
+        EXPECT_STREQ(stream.filename.info.raw.dir, want.dir);
+        EXPECT_STREQ(stream.filename.info.raw.name, want.name);
+
+        const std::string path = std::string("sound/") + want.dir + "/" + want.name + ".wds";
+        const std::vector<uint8_t> loose = DiscFile(path);
+        const PackIndexEntry* entry = nullptr;
+        for (uint32_t i = 0; i < pack->header.count; ++i)
+            if (pack->entries[i].hash == DB_HashName(path.c_str()))
+                entry = &pack->entries[i];
+        std::vector<uint8_t> file;
+        if (want.packed)
+        {
+            EXPECT_TRUE(loose.empty()) << "a loose copy would be opened instead of the pack's";
+            ASSERT_NE(entry, nullptr);
+            const uint64_t at =
+                (uint64_t)pack->header.data_start + (uint64_t)entry->offset * pack->header.alignment;
+            ASSERT_LE(at + entry->size, packBytes.size());
+            file.assign(packBytes.begin() + (long)at, packBytes.begin() + (long)(at + entry->size));
+        }
+        else
+        {
+            EXPECT_EQ(entry, nullptr);
+            file = loose;
+        }
+        ASSERT_GE(file.size(), 160u);
+        const uint32_t flags = Be32(file, 4);
+        EXPECT_EQ((flags & WII_SOUND_FLAG_STEREO) != 0, want.stereo);
+        EXPECT_EQ((flags & WII_SOUND_FLAG_LOOPED) != 0, want.looped);
+        EXPECT_EQ(Be32(file, 12), want.rate);
+        const uint32_t chanSize = want.stereo ? Be32(file, 0) / 2 : Be32(file, 0);
+        EXPECT_GE(chanSize, want.minChanSize);
+        EXPECT_LE(chanSize, want.maxChanSize);
+        // Mono data follows the header whole; stereo data in whole blocks of 16,384, left then right.
+        const size_t data = want.stereo ? (chanSize + 16383) / 16384 * 2 * 16384 : chanSize;
+        EXPECT_EQ(file.size(), 160 + data);
+
+        const PrimedSound* prime = stream.primeSnd;
+        if (want.type != SAT_PRIMED)
+        {
+            EXPECT_EQ(prime, nullptr);
+            continue;
+        }
+        // The prime data is the file's start: its header and as much data as a primed start plays.
+        ASSERT_NE(prime, nullptr);
+        const uint32_t primed = want.stereo ? 2 * 16384 : std::min(chanSize, 8192u);
+        ASSERT_EQ(prime->size, 160 + primed);
+        EXPECT_EQ(std::memcmp(prime->buffer, file.data(), prime->size), 0);
+    }
 }
 
 // A level's script may ask for a sound no zone holds; the start-up zone's default answers it, where there

@@ -441,7 +441,20 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                                   "ui/click",
                                   "ambient/yard_hum",
                                   "ambient/yard_wind",
-                                  "world/marker_ping"};
+                                  "world/marker_ping",
+                                  "weapons/carbine_whizby",
+                                  "weapons/carbine_crack",
+                                  "weapons/whizby",
+                                  "weapons/crack",
+                                  "water/uw_whizby",
+                                  "water/dive_in_start",
+                                  "water/dive_in",
+                                  "water/surface",
+                                  "water/vx_surface_drown",
+                                  "water/vx_surface",
+                                  "water/vx_gulp",
+                                  "water/swim_idle_loop",
+                                  "water/swim_loop"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];
@@ -452,22 +465,38 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                 return &s;
         return nullptr;
     };
+    // The yard's streams, as its zone builds them before the table.
+    const char* const streams[] = {"music/sample_yard_theme", "voice/sample_yard_radio",
+                                   "world/sample_yard_lift_bell"};
+    std::vector<SoundFile> streamed(std::size(streams));
+    for (SoundFile& f : streamed)
+        f.type = SAT_STREAMED;
+    auto findStream = [&](const std::string& name) -> const SoundFile*
+    {
+        for (size_t i = 0; i < streamed.size(); ++i)
+            if (name == streams[i])
+                return &streamed[i];
+        return nullptr;
+    };
     const FFSoundTable buses = {"buses.csv", ReadFileText(dir + "buses.csv")};
     std::string error;
     ASSERT_TRUE(FF_ReadSoundAliases({"aliases.csv", ReadFileText(dir + "aliases.csv")}, buses, find,
-                                    &aliases_, &error))
+                                    &aliases_, &error, findStream))
         << error;
     int npcVariants = 0;
-    bool hum = false;
+    bool hum = false, music = false;
     for (const snd_alias_list_t& list : aliases_.lists)
     {
         if (std::strcmp(list.aliasName, "weap_carbine_fire_npc") == 0)
             npcVariants = list.count;
         if (std::strcmp(list.aliasName, "amb_yard_hum") == 0)
             hum = (list.head[0].flags & 0x41) == 0x41;
+        if (std::strcmp(list.aliasName, "sample_yard_music") == 0)
+            music = (list.head[0].flags & 0x41) == 0x1 && ((list.head[0].flags >> 13) & 3) == SAT_STREAMED;
     }
     EXPECT_EQ(npcVariants, 3);
     EXPECT_TRUE(hum) << "the yard's hum loops in 3-D";
+    EXPECT_TRUE(music) << "the yard's music streams and loops in 2-D";
     auto globals = std::make_unique<SndDriverGlobals>();
     ASSERT_TRUE(FF_ReadSoundDriverGlobals({buses,
                                            {"reverbs.csv", ReadFileText(dir + "reverbs.csv")},
@@ -495,6 +524,60 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
         has("default", globals->speakerMaps[0].name, sizeof(snd_speaker_map_set), SND_MAX_SPEAKER_MAP_SETS));
 }
 
+// An alias whose file names no loaded sound plays the streamed sound of that name: its type goes into
+// the alias's flags and its sound file, a copy of the stream's, is written and loads back with its
+// directory, name and prime data. A loaded sound of the name comes first.
+TEST_F(SoundTablesTest, AStreamedSoundsAliasTakesItsTypeAndFile)
+{
+    alignas(32) uint8_t prime[168] = {};
+    for (size_t i = 0; i < sizeof(prime); ++i)
+        prime[i] = (uint8_t)(i * 7);
+    PrimedSound primed = {prime, sizeof(prime)};
+    SoundFile stream = {};
+    stream.type = SAT_PRIMED;
+    stream.exists = 1;
+    stream.u.streamSnd.filename.info.raw.dir = "voice";
+    stream.u.streamSnd.filename.info.raw.name = "radio";
+    stream.u.streamSnd.primeSnd = &primed;
+    auto findStream = [&](const std::string& name) -> const SoundFile*
+    { return name == "voice/radio" || name == loaded_.name ? &stream : nullptr; };
+    std::string error;
+    ASSERT_TRUE(FF_ReadSoundAliases({"aliases.csv", "aliasName,file,looping\n"
+                                                    "radio,voice/radio,yes\n"
+                                                    "shot,weapons/carbine_fire_plr,no\n"},
+                                    {"buses.csv", BUSES}, Finder(), &aliases_, &error, findStream))
+        << error;
+    ASSERT_FALSE(FF_ReadSoundAliases({"aliases.csv", "aliasName,file\nlost,voice/lost\n"},
+                                     {"buses.csv", BUSES}, Finder(), &aliases_, &error, findStream));
+    EXPECT_NE(error.find("no loaded sound \"voice/lost\" before the aliases"), std::string::npos) << error;
+
+    FFZone zone;
+    zone.assets.push_back({ASSET_TYPE_LOADED_SOUND, {.loadSnd = &loaded_}});
+    for (snd_alias_list_t& list : aliases_.lists)
+        zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = &list}});
+    FF_LoadZoneBytes(FF_WrapFile(FF_WriteInflated(zone)), "z");
+
+    const snd_alias_list_t* radio = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "radio", false, 0).sound;
+    ASSERT_NE(radio, nullptr);
+    const snd_alias_t& a = radio->head[0];
+    EXPECT_EQ(a.flags, 0x1 | SAT_PRIMED << 13);
+    ASSERT_NE(a.soundFile, nullptr);
+    EXPECT_NE(a.soundFile, &stream);
+    EXPECT_EQ(a.soundFile->type, SAT_PRIMED);
+    EXPECT_EQ(a.soundFile->exists, 1);
+    EXPECT_STREQ(a.soundFile->u.streamSnd.filename.info.raw.dir, "voice");
+    EXPECT_STREQ(a.soundFile->u.streamSnd.filename.info.raw.name, "radio");
+    const PrimedSound* loadedPrime = a.soundFile->u.streamSnd.primeSnd;
+    ASSERT_NE(loadedPrime, nullptr);
+    ASSERT_EQ(loadedPrime->size, sizeof(prime));
+    EXPECT_EQ(std::memcmp(loadedPrime->buffer, prime, sizeof(prime)), 0);
+
+    const snd_alias_list_t* shot = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "shot", false, 0).sound;
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->head[0].soundFile->type, SAT_LOADED);
+    EXPECT_EQ(shot->head[0].flags, SAT_LOADED << 13);
+}
+
 // ff_build stops at a refused table with its message and a failing exit.
 TEST_F(SoundTablesTest, FfBuildRefusesASpoiltTable)
 {
@@ -513,6 +596,94 @@ TEST_F(SoundTablesTest, FfBuildRefusesASpoiltTable)
         std::string::npos)
         << ReadFileText(err);
 }
+
+// ff_build writes a loose stream file beside the zone, in the disc's sound folder, and a packed one into
+// the pack that follows it, whose index finds it by its name; an alias names either by "<dir>/<name>".
+TEST_F(SoundTablesTest, FfBuildWritesStreamFilesLooseAndPacked)
+{
+    Disc().WriteDiscFile("out/zones.txt", std::string()); // the folder the zone is written to
+    Disc().WriteDiscFile("src/buses.csv", std::string(BUSES));
+    Disc().WriteDiscFile("src/aliases.csv",
+                         std::string("aliasName,file\nbell,world/bell\ncall,voice/call\n"));
+    Disc().WriteDiscFile("src/sounds.zone",
+                         std::string("streamedsound voice/call loose primed 22050 100 tone 440 0.5\n"
+                                     "streamedsound world/bell packed 22050 50 tone 880 0.5\n"
+                                     "packindex test.pak\n"
+                                     "soundaliases aliases.csv buses.csv\n"));
+    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") +
+                                " " + Disc().DiscPath("out/sounds.ff");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string loose = ReadFileText(Disc().DiscPath("out/sound/voice/call.wds"));
+    // 2,205 samples: 158 frames of 8 bytes after the header.
+    ASSERT_EQ(loose.size(), 160u + 158 * 8);
+    EXPECT_TRUE(ReadFileText(Disc().DiscPath("out/sound/world/bell.wds")).empty());
+    const std::string pack = ReadFileText(Disc().DiscPath("out/test.pak"));
+    const std::string bytes = ReadFileText(Disc().DiscPath("out/sounds.ff"));
+    FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "sounds");
+    const PackIndex* index = DB_FindXAssetHeader(ASSET_TYPE_PACK_INDEX, "test.pak", false, 0).packIndex;
+    ASSERT_NE(index, nullptr);
+    ASSERT_EQ(index->header.count, 1u);
+    EXPECT_EQ(index->entries[0].hash, DB_HashName("sound/world/bell.wds"));
+    const size_t at = index->header.data_start + (size_t)index->entries[0].offset * index->header.alignment;
+    // 1,103 samples: 79 frames.
+    ASSERT_EQ(index->entries[0].size, 160u + 79 * 8);
+    ASSERT_LE(at + index->entries[0].size, pack.size());
+    EXPECT_EQ(pack[at + 15], (char)(22050 & 0xFF)); // the header's sample rate, big-endian
+
+    const snd_alias_list_t* call = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "call", false, 0).sound;
+    ASSERT_NE(call, nullptr);
+    const SoundFile* file = call->head[0].soundFile;
+    ASSERT_EQ(file->type, SAT_PRIMED);
+    EXPECT_STREQ(file->u.streamSnd.filename.info.raw.dir, "voice");
+    EXPECT_STREQ(file->u.streamSnd.filename.info.raw.name, "call");
+    // A mono stream shorter than the prime part is primed whole.
+    ASSERT_NE(file->u.streamSnd.primeSnd, nullptr);
+    ASSERT_EQ(file->u.streamSnd.primeSnd->size, loose.size());
+    EXPECT_EQ(std::memcmp(file->u.streamSnd.primeSnd->buffer, loose.data(), loose.size()), 0);
+    const snd_alias_list_t* bell = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "bell", false, 0).sound;
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(bell->head[0].soundFile->type, SAT_STREAMED);
+    EXPECT_EQ(bell->head[0].soundFile->u.streamSnd.primeSnd, nullptr);
+}
+
+struct BadZoneLine
+{
+    const char* name;
+    const char* line;
+    const char* error;
+};
+
+const BadZoneLine s_badStreamLines[] = {
+    {"NoDirectory", "streamedsound bell loose 22050 50 tone 880 0.5",
+     "a streamed sound is named <dir>/<name>"},
+    {"LeavesTheSoundFolder", "streamedsound world/../../bell loose 22050 50 tone 880 0.5",
+     "a streamed sound is named <dir>/<name>"},
+    {"NeitherLooseNorPacked", "streamedsound world/bell inside 22050 50 tone 880 0.5",
+     "a streamed sound is loose or packed"},
+    {"BadDescription", "streamedsound world/bell loose 0 50 tone 880 0.5",
+     "a sample rate is a whole number of hertz up to 48000"},
+    {"PackOfNothing", "packindex sound.pak", "a pack needs packed stream files before it"},
+};
+
+class FfBuildStreamLineTest : public SoundTablesTest, public testing::WithParamInterface<BadZoneLine>
+{
+};
+
+TEST_P(FfBuildStreamLineTest, IsRefusedWithItsReason)
+{
+    Disc().WriteDiscFile("src/sounds.zone", std::string(GetParam().line) + "\n");
+    const std::string err = Disc().DiscPath("err.txt");
+    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") +
+                                " " + Disc().DiscPath("out.ff") + " 2>" + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFileText(err).find(std::string("sounds.zone:1: ") + GetParam().error), std::string::npos)
+        << ReadFileText(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundTables, FfBuildStreamLineTest, testing::ValuesIn(s_badStreamLines),
+                         [](const testing::TestParamInfo<BadZoneLine>& line) { return line.param.name; });
 
 // The sample disc's driver globals, built by ff_build from the disc's tables, load as a zone the sound
 // system can start from.

@@ -437,6 +437,18 @@ TEST_F(SvSampleYardTest, TheSquadsFightTheDoorOpensAndTheCheckpointIsSavedAsTheP
     EXPECT_NEAR(gunner->r.currentOrigin[2], 96.0f, 1.0f);
 }
 
+// Once the player is in the game the level sets the yard's room for him: its client is sent the reverb
+// command of the level's priority, the disc's patch "sample_yard", full dry and half wet, fading in 2 s.
+TEST_F(SvSampleYardTest, TheLevelSetsTheYardsRoomForThePlayer)
+{
+    PlayFromStart(40);
+    int sent = 0;
+    for (const svscmd_info_t& command : svs.clients[0].reliableCommandInfo)
+        sent += std::strcmp(command.cmd, "r 1 \"sample_yard\" 1 0.5 2") == 0 ? 1 : 0;
+    EXPECT_EQ(sent, 1);
+    EXPECT_FALSE(ServerConsoleHolds("script runtime error"));
+}
+
 // The weapons the level and its soldiers precache are registered with the game, so that the items
 // config string names them to the clients, whose events and HUD use them.
 TEST_F(SvSampleYardTest, ThePrecachedWeaponsAreInTheItemsConfigString)

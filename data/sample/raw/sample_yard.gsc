@@ -27,7 +27,16 @@ main()
 	level thread checkpoint_at_trigger();
 	level thread lift_after_door();
 	level thread turret_shots();
+	level thread yard_room();
 	level thread summary();
+}
+
+// The yard sounds as the walled yard it is: its room's reverb, faded in over two seconds once the player
+// is in the game.
+yard_room()
+{
+	player = wait_for_player();
+	player setreverb("snd_enveffectsprio_level", "sample_yard", 1, 0.5, 2);
 }
 
 // Once the level's events have played out (the checkpoint committed, the lift back down, a grenade thrown
@@ -150,12 +159,13 @@ turret_shots()
 	note("turret fired");
 }
 
-// Once the door is open the lift goes up to the platform's height and comes back down.
+// Once the door is open the lift rings its bell and goes up to the platform's height and comes back down.
 lift_after_door()
 {
 	lift = getent("yard_lift", "targetname");
 	bottom = lift.origin;
 	level waittill("door_open");
+	lift playsound("sample_yard_lift_bell");
 	lift moveto(bottom + (0, 0, 88), 2, 0.5, 0.5);
 	lift waittill("movedone");
 	note("lift moved up");
@@ -242,8 +252,8 @@ door_waypoint()
 	level.yard_marker = marker;
 }
 
-// The door swings open when the player reaches it; the message that says so counts down the half minute
-// he has to reach the cover.
+// The door swings open when the player reaches it; the radio calls the advance, and the message that says
+// so counts down the half minute he has to reach the cover.
 door_at_trigger()
 {
 	trigger = getent("door_trigger", "targetname");
@@ -253,6 +263,9 @@ door_at_trigger()
 	door waittill("rotatedone");
 	note("door open");
 	level notify("door_open");
+	// The squad's radio calls the advance.
+	player = wait_for_player();
+	player playsound("sample_yard_radio");
 
 	hud = newhudelem();
 	hud.x = 320;
