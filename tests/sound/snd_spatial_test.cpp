@@ -2,6 +2,7 @@
 // and chain hand-off, the level to the mixer or the articulation library, and the start-delay countdown.
 #include "tests/sound/snd_frame_fixture.h"
 
+#include "script/scr_memorytree.h"
 #include "sound/snd_start.h"
 #include "support/cg_arrays.h"
 #include "support/fastfile_support.h"
@@ -201,7 +202,9 @@ TEST_F(SndSpatial, AChannelEndsWhenItsTimeIsUpWithAChainOrWhenItsVoiceStopped)
         {"a voice the library took", nullptr, 500, VOICE_STATE_DROPPED, 0, false},
         {"a stopped voice still waiting for its delay", nullptr, 500, VOICE_STATE_STOPPED, 20, true},
     };
-    // The chain's name is looked up in the sound data, which holds no alias "next": the sound ends.
+    // The chain's name is looked up in the sound data, which holds no alias "next": the sound ends. The
+    // database names the missing list's default entry with a script string.
+    MT_Init(SCRIPTINSTANCE_SERVER);
     SoundDefaults_Load();
     struct Unload
     {

@@ -3,6 +3,7 @@
 // paths are heard.
 #include "tests/sound/snd_play_fixture.h"
 
+#include "cgame/cg_sound.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
 #include "sound/snd_init.h"
@@ -11,6 +12,7 @@
 #include "sound/snd_water.h"
 #include "sound/snd_whizby.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -77,7 +79,20 @@ class SndWhizby : public SndPlayTest
             n += w.playbackId != -1 ? 1 : 0;
         return n;
     }
-    static const float* PositionOf(int id) { return g_snd.chaninfo[SND_GetPlaybackChannel(id)].position; }
+    // Where the sound is heard: a sound that follows its entity keeps its point in the entity's axes.
+    static std::array<float, 3> PositionOf(int id)
+    {
+        const snd_channel_info_t& c = g_snd.chaninfo[SND_GetPlaybackChannel(id)];
+        std::array<float, 3> p = {c.position[0], c.position[1], c.position[2]};
+        if (c.entity_update == SND_ENTITY_NEVER)
+            return p;
+        float origin[3];
+        float axis[3][3];
+        CG_GetSoundEntityOrientation(c.sndEnt, origin, axis, nullptr);
+        for (int i = 0; i < 3; ++i)
+            p[i] = origin[i] + c.offset[0] * axis[0][i] + c.offset[1] * axis[1][i] + c.offset[2] * axis[2][i];
+        return p;
+    }
 };
 
 #define EXPECT_POINT(p, x, y, z)                                                                             \
