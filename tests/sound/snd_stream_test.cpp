@@ -9,6 +9,7 @@
 #include "host/mix/mix.h"
 #include "platform/kes/kes_internal.h"
 #include "sound/snd_stream.h"
+#include "support/heap_count.h"
 #include "support/test_support.h"
 #include "tools/adpcm_encoder.h"
 #include "tools/sound_files.h"
@@ -678,3 +679,27 @@ TEST_F(SndStream, ANameThatClimbsOutOfTheSoundFolderOpensNothing)
     EXPECT_TRUE(ConsoleHolds("ERROR: Could not open file '..\\secret.wds'"));
 }
 } // namespace
+
+TEST_F(SndStream, ALoopingStreamsRefillsAllocateNothing)
+{
+    WriteStream("loop_heap", 40000, true);
+    Mount();
+    const int id = PlayStream(StreamAlias("loop_heap", SND_ALIAS_FLAG_LOOPING));
+    ASSERT_NE(id, -1);
+    const int index = ChannelOf(id);
+    Arrive(index);
+    Pump();
+    const int loaded = Chan(index).loaded;
+    // Four refills, the wrap and the split reads among them, each asked for and completed.
+    HeapCount_Start();
+    for (int refill = 0; refill < 4; ++refill)
+    {
+        ASSERT_TRUE(PlayInto(index, (loaded + refill) & 1));
+        Update(index);
+        Pump();
+    }
+    EXPECT_EQ(HeapCount_Stop(), 0);
+    EXPECT_EQ(Chan(index).loaded, loaded + 4);
+    SND_StopStreamChannel(index);
+    Pump();
+}
