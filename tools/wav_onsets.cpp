@@ -3,23 +3,14 @@
 // One line per onset, "onset <ms> peak <sample> side <left|right|both>", then "onsets <n> frames <n>".
 // Exit code 2 when the file is not such a WAV file.
 // usage: wav_onsets FILE [THRESHOLD]
+#include "tools/sound_files.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-uint32_t GetLe(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,35 +20,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const int threshold = argc == 3 ? atoi(argv[2]) : 1000;
-    FILE* f = fopen(argv[1], "rb");
-    if (!f)
-    {
-        fprintf(stderr, "%s: cannot be opened\n", argv[1]);
-        return 2;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(f);
-    if (bytes.size() < 44 || memcmp(bytes.data(), "RIFF", 4) || memcmp(bytes.data() + 8, "WAVEfmt ", 8) ||
-        GetLe(&bytes[20], 2) != 1 || GetLe(&bytes[22], 2) != 2 || GetLe(&bytes[34], 2) != 16 ||
-        memcmp(&bytes[36], "data", 4))
+    std::vector<int16_t> pcm;
+    int channels = 0;
+    uint32_t rate = 0;
+    if (!ReadWav(argv[1], &pcm, &channels, &rate) || channels != 2)
     {
         fprintf(stderr, "%s: not a 16-bit stereo PCM WAV file\n", argv[1]);
         return 2;
     }
-    const uint32_t rate = GetLe(&bytes[24], 4);
-    const size_t dataBytes = std::min<size_t>(GetLe(&bytes[40], 4), bytes.size() - 44);
-    const size_t frames = dataBytes / 4;
+    const size_t frames = pcm.size() / 2;
     const size_t window = rate / 100;
     if (rate == 0 || window == 0)
     {
         fprintf(stderr, "%s: sample rate %u\n", argv[1], rate);
         return 2;
     }
-    const uint8_t* pcm = bytes.data() + 44;
     int quietWindows = 5; // the file starts as after silence
     int onsets = 0;
     for (size_t start = 0; start + window <= frames; start += window)
@@ -66,7 +43,7 @@ int main(int argc, char** argv)
         for (size_t i = start; i < start + window; ++i)
             for (int side = 0; side < 2; ++side)
             {
-                const int s = static_cast<int16_t>(GetLe(pcm + 4 * i + 2 * side, 2));
+                const int s = pcm[2 * i + size_t(side)];
                 peak[side] = std::max(peak[side], std::abs(s));
             }
         const bool loud[2] = {peak[0] > threshold, peak[1] > threshold};

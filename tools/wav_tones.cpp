@@ -8,6 +8,8 @@
 // "windows <n>". With --each, also a line "heard <hz> at <ms> level <level>" for each window that hears it.
 // Exit code 2 when the file is not such a WAV file.
 // usage: wav_tones [--each] FILE THRESHOLD HZ...
+#include "tools/sound_files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,14 +25,6 @@ constexpr int WINDOW_MS = 200;
 constexpr int STEP_MS = 100;
 constexpr double NEIGHBOUR_HZ = 20.0;
 constexpr double NEIGHBOUR_RATIO = 3.0;
-
-uint32_t GetLe(const uint8_t* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 // The amplitude of a sine of hz in the windowed samples: the Goertzel power scaled by the window's sum.
 double Level(const std::vector<double>& windowed, double windowSum, double hz, uint32_t rate)
@@ -82,28 +76,15 @@ int main(int argc, char** argv)
         }
         tones.push_back(t);
     }
-    FILE* f = fopen(path, "rb");
-    if (!f)
-    {
-        fprintf(stderr, "%s: cannot be opened\n", path);
-        return 2;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    fclose(f);
-    if (bytes.size() < 44 || memcmp(bytes.data(), "RIFF", 4) || memcmp(bytes.data() + 8, "WAVEfmt ", 8) ||
-        GetLe(&bytes[20], 2) != 1 || GetLe(&bytes[22], 2) != 2 || GetLe(&bytes[34], 2) != 16 ||
-        memcmp(&bytes[36], "data", 4))
+    std::vector<int16_t> pcm;
+    int channels = 0;
+    uint32_t rate = 0;
+    if (!ReadWav(path, &pcm, &channels, &rate) || channels != 2)
     {
         fprintf(stderr, "%s: not a 16-bit stereo PCM WAV file\n", path);
         return 2;
     }
-    const uint32_t rate = GetLe(&bytes[24], 4);
-    const size_t dataBytes = std::min<size_t>(GetLe(&bytes[40], 4), bytes.size() - 44);
-    const size_t frames = dataBytes / 4;
+    const size_t frames = pcm.size() / 2;
     const size_t window = (size_t)rate * WINDOW_MS / 1000;
     const size_t step = (size_t)rate * STEP_MS / 1000;
     for (const Tone& t : tones)
@@ -119,7 +100,6 @@ int main(int argc, char** argv)
         hann[i] = 0.5 - 0.5 * std::cos(2.0 * TONES_PI * (double)i / (double)(window - 1));
         hannSum += hann[i];
     }
-    const uint8_t* pcm = bytes.data() + 44;
     std::vector<double> windowed(window);
     int windows = 0;
     for (size_t start = 0; start + window <= frames; start += step)
@@ -128,8 +108,8 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < window; ++i)
         {
             const size_t frame = start + i;
-            const int left = static_cast<int16_t>(GetLe(pcm + 4 * frame, 2));
-            const int right = static_cast<int16_t>(GetLe(pcm + 4 * frame + 2, 2));
+            const int left = pcm[2 * frame];
+            const int right = pcm[2 * frame + 1];
             windowed[i] = (left + right) * hann[i];
         }
         const long ms = (long)(start * 1000 / rate);

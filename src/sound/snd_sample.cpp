@@ -76,24 +76,14 @@ uint32_t SND_ConverterRatio(int playbackRate)
     return uint32_t(r);
 }
 
-void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, float initialVolume,
-                    int playbackRate, int startMsec)
+void ProgramADPCMVoice(DriverVoice* dv, const WiiSoundHeader& header, int chan, bool stereo, uint16_t type,
+                       uint16_t loopFlag, uint32_t loop, uint32_t end, uint32_t current, float initialVolume,
+                       int playbackRate)
 {
-    const WiiSoundHeader& header = sound->header;
     const WiiSoundChannel& channel = header.channel[chan];
     AXVPB* voice = dv->voice.load();
-    const uint32_t mram = 2 * GXHostGpuAddress(sound->data);
-
-    // A stereo sound's data is the left channel, then the right, each half of the size, and each channel's
-    // addresses count from its own half (as the database checks them): the right voice plays, loops and
-    // ends in its half.
-    const uint32_t channelStart = stereo ? uint32_t(chan) * 2 * (header.size / 2) : 0;
-    const uint32_t startSample = uint32_t(uint64_t(startMsec) * header.sampleRate / 1000u);
-    const uint32_t loop = mram + channelStart + channel.sa;
-    const uint32_t end = mram + channelStart + channel.ea;
-    const uint32_t current = mram + channelStart + NibbleOffsetOfSample(startSample);
     AXPBADDR addr{};
-    addr.loopFlag = uint16_t(header.flags & WII_SOUND_FLAG_LOOPED);
+    addr.loopFlag = loopFlag;
     addr.format = AX_PB_FORMAT_ADPCM;
     addr.loopAddressHi = uint16_t(loop >> 16);
     addr.loopAddressLo = uint16_t(loop);
@@ -119,7 +109,7 @@ void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, flo
     src.ratioHi = uint16_t(ratio >> 16);
     src.ratioLo = uint16_t(ratio);
 
-    AXSetVoiceType(voice, AX_PB_TYPE_NORMAL);
+    AXSetVoiceType(voice, type);
     AXSetVoiceAddr(voice, &addr);
     AXSetVoiceAdpcm(voice, &adpcm);
     AXSetVoiceAdpcmLoop(voice, &adpcmLoop);
@@ -131,6 +121,25 @@ void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, flo
     dv->state.store(VOICE_STATE_STOPPED);
     dv->endAddress.store(0);
     dv->baseSampleRate = header.sampleRate;
+}
+
+void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, float initialVolume,
+                    int playbackRate, int startMsec)
+{
+    const WiiSoundHeader& header = sound->header;
+    const WiiSoundChannel& channel = header.channel[chan];
+    const uint32_t mram = 2 * GXHostGpuAddress(sound->data);
+
+    // A stereo sound's data is the left channel, then the right, each half of the size, and each channel's
+    // addresses count from its own half (as the database checks them): the right voice plays, loops and
+    // ends in its half.
+    const uint32_t channelStart = stereo ? uint32_t(chan) * 2 * (header.size / 2) : 0;
+    const uint32_t startSample = uint32_t(uint64_t(startMsec) * header.sampleRate / 1000u);
+    const uint32_t loop = mram + channelStart + channel.sa;
+    const uint32_t end = mram + channelStart + channel.ea;
+    const uint32_t current = mram + channelStart + NibbleOffsetOfSample(startSample);
+    ProgramADPCMVoice(dv, header, chan, stereo, AX_PB_TYPE_NORMAL, uint16_t(header.flags & WII_SOUND_FLAG_LOOPED),
+                      loop, end, current, initialVolume, playbackRate);
 }
 
 void InitSpatializedChannel(SND3DChannel* channel, bool stereo, float initialVolume, int playbackRate)

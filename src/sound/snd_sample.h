@@ -8,6 +8,11 @@
 // left STOPPED.
 void InitADPCMVoice(DriverVoice* dv, WiiSound* sound, bool stereo, int chan, float initialVolume,
                     int playbackRate, int startMsec);
+// Programs the voice of channel chan (0 or 1) to play from current, looping to loop when loopFlag is
+// set, ending at end (nibble addresses), with the channel's decoder state; left STOPPED.
+void ProgramADPCMVoice(DriverVoice* dv, const WiiSoundHeader& header, int chan, bool stereo, uint16_t type,
+                       uint16_t loopFlag, uint32_t loop, uint32_t end, uint32_t current, float initialVolume,
+                       int playbackRate);
 // Attaches the 3-D articulation to a mono channel; a stereo one is left alone.
 void InitSpatializedChannel(SND3DChannel* channel, bool stereo, float initialVolume, int playbackRate);
 // The common start: the channel by the search, cleared by stopChannel, voices bound and programmed; the

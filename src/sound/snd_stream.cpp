@@ -489,52 +489,13 @@ bool SND_StreamHeaderValid(const WiiSoundHeader& header, int fileLength)
 void InitStreamADPCMVoice(DriverVoice* dv, WiiSoundHeader* soundHeader, bool stereo, int chan, void* buffer,
                           float initialVolume, int playbackRate, int startMsec)
 {
-    const WiiSoundChannel& channel = soundHeader->channel[chan];
-    AXVPB* voice = dv->voice.load();
     const uint32_t ring = RingNibble(buffer);
     // The reads begin at the block that holds the start, placed in side 0.
     const uint32_t current = ring + uint32_t(StartNibble(*soundHeader, startMsec) % HALF_NIBBLES);
     const uint32_t loop = ring + 2;
     const uint32_t end = ring + RING_NIBBLES - 1;
-    AXPBADDR addr{};
-    addr.loopFlag = 1;
-    addr.format = AX_PB_FORMAT_ADPCM;
-    addr.loopAddressHi = uint16_t(loop >> 16);
-    addr.loopAddressLo = uint16_t(loop);
-    addr.endAddressHi = uint16_t(end >> 16);
-    addr.endAddressLo = uint16_t(end);
-    addr.currentAddressHi = uint16_t(current >> 16);
-    addr.currentAddressLo = uint16_t(current);
-
-    AXPBADPCM adpcm{};
-    for (int i = 0; i < 16; ++i)
-        adpcm.a[i / 2][i % 2] = int16_t(channel.adpcm.a[i]);
-    adpcm.gain = channel.adpcm.gain;
-    adpcm.pred_scale = channel.adpcm.pred_scale;
-    adpcm.yn1 = int16_t(channel.adpcm.yn1);
-    adpcm.yn2 = int16_t(channel.adpcm.yn2);
-    AXPBADPCMLOOP adpcmLoop{};
-    adpcmLoop.loop_pred_scale = channel.adpcmLoop.loop_pred_scale;
-    adpcmLoop.loop_yn1 = int16_t(channel.adpcmLoop.loop_yn1);
-    adpcmLoop.loop_yn2 = int16_t(channel.adpcmLoop.loop_yn2);
-
-    const uint32_t ratio = SND_ConverterRatio(playbackRate);
-    AXPBSRC src{};
-    src.ratioHi = uint16_t(ratio >> 16);
-    src.ratioLo = uint16_t(ratio);
-
-    AXSetVoiceType(voice, AX_PB_TYPE_STREAM);
-    AXSetVoiceAddr(voice, &addr);
-    AXSetVoiceAdpcm(voice, &adpcm);
-    AXSetVoiceAdpcmLoop(voice, &adpcmLoop);
-    AXSetVoiceSrcType(voice, SND_SRC_LINEAR);
-    AXSetVoiceSrc(voice, &src);
-    MIXInitChannel(voice, 0, SND_LinearToMixerLevel(initialVolume), SND_MIX_OFF, SND_MIX_OFF, SND_MIX_OFF,
-                   stereo ? chan * SND_MIX_PAN_RIGHT : SND_MIX_PAN_CENTRE, SND_MIX_SPAN_FRONT, 0);
-
-    dv->state.store(VOICE_STATE_STOPPED);
-    dv->endAddress.store(0);
-    dv->baseSampleRate = soundHeader->sampleRate;
+    ProgramADPCMVoice(dv, *soundHeader, chan, stereo, AX_PB_TYPE_STREAM, 1, loop, end, current, initialVolume,
+                      playbackRate);
 }
 
 bool InitializeStreamChannel(int streamIndex)
