@@ -21,17 +21,6 @@ namespace
 {
 constexpr uint32_t SYNC_END_AND_LOOP = 0x2800;
 
-struct InterruptsOff
-{
-    BOOL level = OSDisableInterrupts();
-    ~InterruptsOff() { OSRestoreInterrupts(level); }
-};
-
-bool Dropped(const DriverVoice* slot)
-{
-    return slot && slot->state.load() == VOICE_STATE_DROPPED;
-}
-
 uint32_t CurrentAddress(const AXVPB* v)
 {
     return AXJoinAddress(v->pb.addr.currentAddressHi, v->pb.addr.currentAddressLo);
@@ -93,7 +82,7 @@ void SetVoices(SNDChannel* chan, VoiceState state)
 
 bool EitherDropped(const SNDChannel* chan)
 {
-    return Dropped(chan->driverVoices[0]) || Dropped(chan->driverVoices[1]);
+    return SND_VoiceDropped(chan->driverVoices[0]) || SND_VoiceDropped(chan->driverVoices[1]);
 }
 
 void PauseVoices(int index)
@@ -341,7 +330,7 @@ DriverVoice* AcquireDriverVoice(unsigned long priority, void (*callback)(void*),
         DriverVoice* slot = &g_DriverVoices[v->index];
         // A frame between parking the voice and reading the state could release the voice just parked
         // and leave a free slot without one; the two go together.
-        InterruptsOff off;
+        SndInterruptsOff off;
         slot->voice.store(v);
         const VoiceState state = slot->state.load();
         // The slot still belongs to the channel that lost it, or to a release not yet run: the voice
@@ -396,12 +385,12 @@ void VoiceCallback(void* voice)
     {
         if (chan->spatialized)
             RemoveArticulation(chan);
-        else if (DriverVoice* partner = chan->driverVoices[1]; partner && !Dropped(partner))
+        else if (DriverVoice* partner = chan->driverVoices[1]; partner && !SND_VoiceDropped(partner))
             StopPartner(partner);
     }
     else if (chan && chan->driverVoices[1] == slot)
     {
-        if (DriverVoice* partner = chan->driverVoices[0]; partner && !Dropped(partner))
+        if (DriverVoice* partner = chan->driverVoices[0]; partner && !SND_VoiceDropped(partner))
             StopPartner(partner);
     }
     else

@@ -11,6 +11,7 @@
 #include "core/stream_file.h"
 #include "host/ax/ax.h"
 #include "host/axart/axart.h"
+#include "host/os/os.h"
 #include "sound/snd_local.h"
 #include "sound/snd_sound_file.h"
 
@@ -112,6 +113,31 @@ extern SND3DChannel g_3DChannels[SND_MAX_3D_CHANNELS];
 extern SNDStreamChannel g_StreamChannels[SND_MAX_STREAM_CHANNELS];
 extern StreamReadContext g_contexts[SND_STREAM_CONTEXTS];
 extern float g_listenerMtx[3][4];
+
+// Holds interrupts off for its scope: the audio frame and the streaming completions run as interrupts.
+struct SndInterruptsOff
+{
+    BOOL level = OSDisableInterrupts();
+    SndInterruptsOff() = default;
+    ~SndInterruptsOff() { OSRestoreInterrupts(level); }
+    SndInterruptsOff(const SndInterruptsOff&) = delete;
+    SndInterruptsOff& operator=(const SndInterruptsOff&) = delete;
+};
+
+// A voice slot that is starting or playing.
+inline bool SND_VoiceRunning(const DriverVoice* slot)
+{
+    if (!slot)
+        return false;
+    const VoiceState state = slot->state.load();
+    return state == VOICE_STATE_START || state == VOICE_STATE_STARTED || state == VOICE_STATE_PLAYING;
+}
+
+// A voice slot whose voice the library took away.
+inline bool SND_VoiceDropped(const DriverVoice* slot)
+{
+    return slot && slot->state.load() == VOICE_STATE_DROPPED;
+}
 
 bool SND_InitDriver();
 void SND_ShutdownDriver();

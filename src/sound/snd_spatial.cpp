@@ -17,28 +17,6 @@
 namespace
 {
 // The articulation library reads the 3-D articulator in the audio frame's interrupt.
-struct InterruptsOff
-{
-    BOOL level = OSDisableInterrupts();
-    ~InterruptsOff() { OSRestoreInterrupts(level); }
-    InterruptsOff() = default;
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-};
-
-bool Running(const DriverVoice* slot)
-{
-    if (!slot)
-        return false;
-    const VoiceState state = slot->state.load();
-    return state == VOICE_STATE_START || state == VOICE_STATE_STARTED || state == VOICE_STATE_PLAYING;
-}
-
-bool Dropped(const DriverVoice* slot)
-{
-    return slot && slot->state.load() == VOICE_STATE_DROPPED;
-}
-
 void SetMixerInput(const SNDChannel* chan, int level)
 {
     for (DriverVoice* slot : chan->driverVoices)
@@ -65,7 +43,7 @@ bool ContinueChannel(int index)
         return false;
     }
     // A sample that reached its end, or whose voice the library took away.
-    if (info.startDelay == 0 && !Running(GetChannel(index)->driverVoices[0]))
+    if (info.startDelay == 0 && !SND_VoiceRunning(GetChannel(index)->driverVoices[0]))
     {
         SND_StopChannelAndPlayChainAlias(index);
         return false;
@@ -83,7 +61,7 @@ void CountDownStartDelay(int index, int frametime)
     if (info.startDelay != 0)
         return;
     const SNDChannel* chan = GetChannel(index);
-    if (Dropped(chan->driverVoices[0]) || Dropped(chan->driverVoices[1]))
+    if (SND_VoiceDropped(chan->driverVoices[0]) || SND_VoiceDropped(chan->driverVoices[1]))
         return;
     if (chan->driverVoices[0])
         chan->driverVoices[0]->state.store(VOICE_STATE_START);
@@ -145,7 +123,7 @@ void SpatializeChannel(int index)
     if (q.z < 0.0f)
         vAngle = -vAngle;
 
-    InterruptsOff off;
+    SndInterruptsOff off;
     chan->axart3d.hAngle = hAngle;
     chan->axart3d.vAngle = vAngle;
     chan->axart3d.dist = 0.0f;

@@ -30,25 +30,11 @@
 namespace
 {
 constexpr int SND_ALIAS_FLAG_RANDOM_START = 0x20;
-constexpr int SND_MIX_OFF = -904;
-constexpr int SND_MIX_PAN_CENTRE = 64;
-constexpr int SND_MIX_PAN_RIGHT = 127;
-constexpr int SND_MIX_SPAN_FRONT = 127;
-constexpr uint16_t SND_SRC_LINEAR = 1;
 constexpr int SND_SOUND_FILE_NAME_SIZE = 128;
 constexpr uint32_t RING_NIBBLES = 2 * SND_STREAM_BUFFER_BYTES;
 constexpr uint32_t HALF_NIBBLES = 2 * SND_STREAM_HALF_BYTES;
 constexpr uint32_t SYNC_RESTART = AX_SYNC_USER_CURRADDR | AX_SYNC_USER_ENDADDR | AX_SYNC_USER_LOOP;
 static_assert(SYNC_RESTART == 0x6800);
-
-struct InterruptsOff
-{
-    BOOL level = OSDisableInterrupts();
-    InterruptsOff() = default;
-    ~InterruptsOff() { OSRestoreInterrupts(level); }
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-};
 
 bool IsStereo(const WiiSoundHeader& header)
 {
@@ -69,7 +55,7 @@ uint32_t RingNibble(const void* buffer)
 // Completions count down from the file library's context: every raise is made with interrupts off.
 void AddPending(int context, int count)
 {
-    InterruptsOff off;
+    SndInterruptsOff off;
     g_contexts[context].pendingCount.fetch_add(count);
 }
 
@@ -127,19 +113,6 @@ uint64_t StartNibble(const WiiSoundHeader& header, int startMsec)
 uint32_t StartBlock(const WiiSoundHeader& header, int startMsec)
 {
     return uint32_t(StartNibble(header, startMsec) / HALF_NIBBLES) * SND_STREAM_HALF_BYTES;
-}
-
-bool Running(const DriverVoice* slot)
-{
-    if (!slot)
-        return false;
-    const VoiceState state = slot->state.load();
-    return state == VOICE_STATE_START || state == VOICE_STATE_STARTED || state == VOICE_STATE_PLAYING;
-}
-
-bool Dropped(const DriverVoice* slot)
-{
-    return slot && slot->state.load() == VOICE_STATE_DROPPED;
 }
 
 const WiiStreamFileName& FileNameOf(const snd_alias_t* alias)
@@ -260,7 +233,7 @@ void RepointVoice(DriverVoice* slot, const void* buffer)
     const uint32_t ring = RingNibble(buffer);
     const uint32_t current = ring + 2;
     const uint32_t end = ring + RING_NIBBLES - 1;
-    InterruptsOff off;
+    SndInterruptsOff off;
     v->pb.addr.currentAddressHi = uint16_t(current >> 16);
     v->pb.addr.currentAddressLo = uint16_t(current);
     v->pb.addr.endAddressHi = uint16_t(end >> 16);
@@ -719,7 +692,7 @@ void SND_UpdateStreamChannel(int index, int frametime)
     const bool ready = info.soundFileInfo.loadingState == SFLS_LOADED;
     DriverVoice* voice0 = chan.driverVoices[0];
     DriverVoice* voice1 = chan.driverVoices[1];
-    if (info.startDelay == -1 && !looping && ready && !Running(voice0))
+    if (info.startDelay == -1 && !looping && ready && !SND_VoiceRunning(voice0))
     {
         SND_StopChannelAndPlayChainAlias(index);
         return;
@@ -746,7 +719,7 @@ void SND_UpdateStreamChannel(int index, int frametime)
         if (info.startDelay != 0)
             return;
         info.startDelay = -1;
-        if (!Dropped(voice0) && !Dropped(voice1))
+        if (!SND_VoiceDropped(voice0) && !SND_VoiceDropped(voice1))
         {
             if (voice0)
                 voice0->state.store(VOICE_STATE_START);
@@ -756,7 +729,7 @@ void SND_UpdateStreamChannel(int index, int frametime)
         return;
     }
 
-    if (!Running(voice0))
+    if (!SND_VoiceRunning(voice0))
     {
         if (!looping)
             return;
