@@ -8,6 +8,7 @@
 #include "support/static_pools.h"
 
 #include "cgame/cg_dvars.h"
+#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "database/database.h"
@@ -74,6 +75,18 @@ inline uint32_t NibbleOfSample(uint32_t s)
 class SndPlayTest : public DatabaseTest
 {
   protected:
+    // The names of the aliases started since the call trace was cleared, in order.
+    static std::vector<std::string> StartedAliases()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < com_callTraceCount; ++i)
+            if (std::string(com_callTrace[i]) == "SND_PlaySoundAlias")
+            {
+                const std::string args = com_callTraceArgs[i];
+                names.push_back(args.substr(0, args.find(' ')));
+            }
+        return names;
+    }
     static constexpr SampleSpec kSamples[] = {
         {"long", 1000, 2000, false, false, 1, 0},     // 2,000 ms
         {"long_loop", 1000, 2000, false, true, 1, 0}, // 2,000 ms

@@ -71,18 +71,6 @@ class SndWater : public SndPlayTest
         const float position[3] = {x, 0.0f, z};
         SND_UpdateWaterEnt(0, SND_MakeEntHandle(0, entity, false), speed, position, VIEW, 0.0f);
     }
-    // The names of the aliases started since the trace was cleared, in order.
-    static std::vector<std::string> Started()
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "SND_PlaySoundAlias")
-            {
-                const std::string args = com_callTraceArgs[i];
-                names.push_back(args.substr(0, args.find(' ')));
-            }
-        return names;
-    }
     // The script volume a playback moves to.
     static float VolumeOf(int id)
     {
@@ -152,9 +140,9 @@ TEST_F(SndWater, TheEntrySplashIsLouderTheFasterTheDive)
         Snd_WaterInit();
         Com_ClearCallTrace();
         Player(ABOVE, c.speed);
-        EXPECT_TRUE(Started().empty());
+        EXPECT_TRUE(StartedAliases().empty());
         Player(UNDER, c.speed);
-        EXPECT_EQ(Started(), (std::vector<std::string>{"dive_in_start_plr", "dive_in_plr"}));
+        EXPECT_EQ(StartedAliases(), (std::vector<std::string>{"dive_in_start_plr", "dive_in_plr"}));
         EXPECT_NEAR(VolumeOf(g_snd_player_water.startId), c.volume, 1e-6f);
         EXPECT_EQ(VolumeOf(g_snd_player_water.enterId), 1.0f) << "the entry sound at its own volume";
         EXPECT_EQ(g_snd_player_water.lastTransition, unsigned(Sys_Milliseconds()));
@@ -186,7 +174,7 @@ TEST_F(SndWater, SurfacingSplashesAndAfterALongDiveTheVoiceSurfacesToo)
         Advance(c.underMs);
         Com_ClearCallTrace();
         Player(ABOVE, c.speed);
-        EXPECT_EQ(Started(), c.started);
+        EXPECT_EQ(StartedAliases(), c.started);
         if (!c.started.empty())
         {
             EXPECT_NEAR(VolumeOf(g_snd_player_water.exitId), c.splash, 1e-6f);
@@ -205,7 +193,7 @@ TEST_F(SndWater, UnderWaterTheSwimmerGulpsEveryThreeToSixSeconds)
         Advance(100);
         Com_ClearCallTrace();
         Player(UNDER);
-        for (const std::string& name : Started())
+        for (const std::string& name : StartedAliases())
             if (name == "vx_gulp_plr")
                 gulps.push_back(Sys_Milliseconds() - dived);
     }
@@ -247,7 +235,7 @@ TEST_F(SndWater, TheLoopsCrossfadeBySpeedAndMoveAtOneASecond)
     EXPECT_EQ(g_snd_player_water.idleBlend.get_value(), 0.5f);
     Com_ClearCallTrace();
     Player(-20.0f);
-    EXPECT_EQ(Started(), (std::vector<std::string>{"swim_idle_loop_plr"}));
+    EXPECT_EQ(StartedAliases(), (std::vector<std::string>{"swim_idle_loop_plr"}));
     const int idle = g_snd_player_water.idleId;
     EXPECT_EQ(VolumeOf(idle), 0.5f);
     EXPECT_EQ(g_snd_player_water.swimId, -1) << "the swim loop is silent";
@@ -281,7 +269,7 @@ TEST_F(SndWater, LeavingTheWaterFadesBothLoopsOutThenFreesTheRecord)
         Com_ClearCallTrace();
         Ent(30, 100.0f, ABOVE);
         std::vector<std::string> loops;
-        for (const std::string& name : Started())
+        for (const std::string& name : StartedAliases())
             if (name.find("loop") != std::string::npos)
                 loops.push_back(name);
         asked.push_back(loops);
@@ -312,7 +300,7 @@ TEST_F(SndWater, TheListenersEyeDepthIsPositiveExactlyWhileItIsUnderTheSurface)
     Com_ClearCallTrace();
     const float position[3] = {0.0f, 0.0f, ABOVE};
     SND_UpdateWaterPlayer(1, SND_MakeEntHandle(1, 0, false), 100.0f, position, VIEW, 0.0f);
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(StartedAliases().empty());
     EXPECT_EQ(g_snd_player_water.position[2], UNDER);
     EXPECT_EQ(g_snd_player_water.lastTransition, transition);
     EXPECT_EQ(Snd_ClientUnderWater(0), 40.0f);
@@ -351,7 +339,7 @@ TEST_F(SndWater, MissingListsPlayNothingAndTheStateStillMoves)
 {
     g_snd_water_sounds_1p = {};
     Dive();
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(StartedAliases().empty());
     EXPECT_EQ(g_snd_player_water.startId, -1);
     EXPECT_EQ(g_snd_player_water.lastTransition, unsigned(Sys_Milliseconds()));
 }

@@ -60,18 +60,6 @@ class SndWhizby : public SndPlayTest
         const float end[3] = {x1, y1, 0.0f};
         Snd_WhizbyNotify(ENT, shooter, start, end, underwater, whizby, crack);
     }
-    // The names of the aliases started, in order.
-    static std::vector<std::string> Started()
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "SND_PlaySoundAlias")
-            {
-                const std::string args = com_callTraceArgs[i];
-                names.push_back(args.substr(0, args.find(' ')));
-            }
-        return names;
-    }
     static int InUse()
     {
         int n = 0;
@@ -111,9 +99,9 @@ TEST_F(SndWhizby, APathPassingWithin95UnitsCracksAtItsEntryAndTheWhizbyCrossesAt
     // The sound's pitch of 4 plays its 2,000 ms in 0.5 s.
     whizby->head->pitchMin.raw = whizby->head->pitchMax.raw = 4 * 4096;
     Notify(-500.0f, 40.0f, 500.0f, 40.0f);
-    EXPECT_TRUE(Started().empty()) << "nothing plays before the update";
+    EXPECT_TRUE(StartedAliases().empty()) << "nothing plays before the update";
     Snd_WhizbyUpdate(0.0f);
-    EXPECT_EQ(Started(), (std::vector<std::string>{"shot3d", "blip"}));
+    EXPECT_EQ(StartedAliases(), (std::vector<std::string>{"shot3d", "blip"}));
     ASSERT_EQ(InUse(), 1);
     const snd_whizby& w = g_snd_whizbys[0];
     EXPECT_POINT(w.start, -x, 40.0f, 0.0f);
@@ -153,7 +141,7 @@ TEST_F(SndWhizby, APathThatDoesNotCrossTheSphereIsDropped)
         Com_ClearCallTrace();
         Notify(c.x0, c.y0, c.x1, c.y1);
         Snd_WhizbyUpdate(0.0f);
-        EXPECT_TRUE(Started().empty());
+        EXPECT_TRUE(StartedAliases().empty());
         EXPECT_EQ(InUse(), 0);
         EXPECT_EQ(snd_whizby_notify_index, 0u);
     }
@@ -183,13 +171,13 @@ TEST_F(SndWhizby, OfAFramesPathsOnlyTheNearestToItsListenerIsHeard)
     Notify(-500.0f, 30.0f, 500.0f, 30.0f, 8);
     Notify(-500.0f, -30.0f, 500.0f, -30.0f, 9); // as near: the first of them is kept
     Snd_WhizbyUpdate(0.0f);
-    EXPECT_EQ(Started(), (std::vector<std::string>{"shot3d", "blip"}));
+    EXPECT_EQ(StartedAliases(), (std::vector<std::string>{"shot3d", "blip"}));
     EXPECT_EQ(InUse(), 1);
     EXPECT_EQ(g_snd_whizbys[0].shooter, 8);
     EXPECT_EQ(snd_whizby_notify_index, 0u) << "the others are dropped";
     Com_ClearCallTrace();
     Snd_WhizbyUpdate(0.1f);
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(StartedAliases().empty());
 }
 
 TEST_F(SndWhizby, EachShooterHasOneWhizbyAtATimeAndEightAreTheMost)
@@ -224,14 +212,14 @@ TEST_F(SndWhizby, UnderWaterTheWhizbyComesFromTheUnderWaterListAndTheCrackFromTh
     ASSERT_GT(Snd_ClientUnderWater(0), 0.0f);
     Notify(-500.0f, 40.0f, 500.0f, 40.0f);
     Snd_WhizbyUpdate(0.0f);
-    EXPECT_EQ(Started(), (std::vector<std::string>{"chain_a", "blip"}));
+    EXPECT_EQ(StartedAliases(), (std::vector<std::string>{"chain_a", "blip"}));
     // Its sphere is the under-water alias's.
     underwater->head->distMax = 30.0f;
     Snd_WhizbyReset();
     Com_ClearCallTrace();
     Notify(-500.0f, 40.0f, 500.0f, 40.0f);
     Snd_WhizbyUpdate(0.0f);
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(StartedAliases().empty());
 }
 
 TEST_F(SndWhizby, AWhizbyOfTwoSecondsIsMovedOnlyDuringItsFirstSecond)
@@ -297,7 +285,7 @@ TEST_F(SndWhizby, MissingListsPlayNothing)
     Snd_WhizbyUpdate(0.0f);
     Snd_WhizbyNotify(ENT, 2, start, end, underwater, whizby, nullptr);
     Snd_WhizbyUpdate(0.0f);
-    EXPECT_TRUE(Started().empty());
+    EXPECT_TRUE(StartedAliases().empty());
     EXPECT_EQ(InUse(), 0);
 }
 } // namespace
