@@ -36,6 +36,9 @@ void ClientFixture::SetUp()
     cl_maxpackets = Dvar_RegisterInt("cl_maxpackets", 30, 15, 100, 0, "");
     cls = {};
     cls.uiStarted = 1;
+    // No menu open, whichever one the test before left open.
+    UI_SetActiveMenu(0, 0);
+    ui_lastActiveMenu = -1;
     cls.vidConfig.displayWidth = 640;
     cls.vidConfig.displayHeight = 480;
     clientUIActives[0] = {};
