@@ -9,11 +9,11 @@
 //
 // It has no peer: no other code does this work. Printed are each one's share of a 33 ms frame, in percent,
 // its mean over the measured frames of a repetition, as minimum / median / maximum over the repetitions;
-// and the virtual time a frame stood for and the audio frames it raised. The shares are of the host's wall
-// time, in which the engine's threads and the DSP's frames take turns on one processor as on the console;
-// the flip's wall time holds its waits for the pipe to finish the frame, so its processor time is printed
-// beside it. The repetitions are successive stretches of the play (the fight, the grenade, the walk into
-// the north room whose geometry streams in), so their spread holds the play's changes as well as the
+// and the virtual time a frame stood for, the audio frames it raised and its flips. The shares are of the
+// host's wall time, in which the engine's threads and the DSP's frames take turns on one processor as on the
+// console; the flip's wall time holds its waits for the pipe to finish the frame, so its processor time is
+// printed beside it. The repetitions are successive stretches of the play (the fight, the grenade, the walk
+// into the north room whose geometry streams in), so their spread holds the play's changes as well as the
 // machine's.
 //
 // A measured stretch of frames in which the back end, the flip, the sound update or an audio frame never
