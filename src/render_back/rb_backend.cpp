@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/frame_stretch.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "host/vi/vi.h"
@@ -162,6 +163,7 @@ void RB_EndFrame(unsigned int drawType)
 
 void RB_RenderCommandFrame(const GfxBackEndData* data)
 {
+    COM_FRAME_STRETCH(COM_FRAME_STRETCH_BACKEND_FRAME);
     RB_BeginFrame(data);
     RB_Draw3D();
     RB_CallExecuteRenderCommands();
