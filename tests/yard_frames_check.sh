@@ -3,8 +3,8 @@
 # PNG, the second time with the C library's maths variants for the oldest x86-64 processors. Each run
 # must exit 0 with one image a flip; the two runs' images must be the same files, and the last one shows
 # the HUD: it is not the boot's black first image. The images of the flips that GOLDEN_DIR/frames.txt
-# lists must have their goldens' pixels (decoded: the files' deflate streams may differ between zlib builds);
-# a difference is named with where it lies, and its difference image is left in WORK_DIR.
+# lists must have their goldens' pixels (decoded: the files' deflate streams may differ between zlib
+# builds); a difference is named with where it lies, and its difference image is left in WORK_DIR.
 # usage: yard_frames_check.sh WORK_DIR FLASH_PROFILE_TOOL PNG_COMPARE_TOOL GOLDEN_DIR INPUT FRAMES PROGRAM
 #        [ARGS...]
 work=$1
@@ -73,5 +73,6 @@ if [ "$failed" -ne 0 ]; then
     echo "re-record the goldens with tools/yard_goldens.sh once the change is meant"
     exit 1
 fi
-echo "the two runs wrote the same $frames images, the last one the HUD's, and $goldens of them their goldens' pixels"
+echo "the two runs wrote the same $frames images, the last one the HUD's," \
+    "and $goldens of them their goldens' pixels"
 exit 0

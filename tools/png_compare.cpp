@@ -1,7 +1,7 @@
 // Compares a PNG image with its golden pixel for pixel, after decoding both to 8-bit RGB: two files of the
-// same pixels are equal whatever their deflate streams (which may differ between zlib builds). On a mismatch
-// it prints one line naming the image, how many pixels differ, the first of them in reading order with
-// both colours, and the rectangle the differences span, and writes DIFF_FILE when given: the image's
+// same pixels are equal whatever their deflate streams (which may differ between zlib builds). On a
+// mismatch it prints one line naming the image, how many pixels differ, the first of them in reading order
+// with both colours, and the rectangle the differences span, and writes DIFF_FILE when given: the image's
 // pixels dimmed to a quarter, with the differing ones white.
 // Exit code 0 when the pixels are the same, 1 when they differ, 2 when either file cannot be read as PNG
 // or the two are not the same size.

@@ -36,10 +36,15 @@ first_frame() {
         # The 2-D drawing of the level with no full-screen fade over it.
         awk '/^frame / { if (f != "" && hud && !fade) { print f; exit } f = $2; hud = 0; fade = 0 }
              /^begin2d$/ { hud = 1 }
-             /^pic 0 0 640 480 0 0 0 0 rgba\(0 0 0 [1-9][0-9]*\) material=white$/ { fade = 1 }' "$work/draw.txt"
+             /^pic 0 0 640 480 0 0 0 0 rgba\(0 0 0 [1-9][0-9]*\) material=white$/ { fade = 1 }' \
+            "$work/draw.txt"
         ;;
-    objective.png) awk '/^frame / { f = $2 } /^text "The door is open: / { print f; exit }' "$work/draw.txt" ;;
-    checkpoint.png) awk '/^frame / { f = $2 } /^text "Checkpoint reached" / { print f; exit }' "$work/draw.txt" ;;
+    objective.png)
+        awk '/^frame / { f = $2 } /^text "The door is open: / { print f; exit }' "$work/draw.txt"
+        ;;
+    checkpoint.png)
+        awk '/^frame / { f = $2 } /^text "Checkpoint reached" / { print f; exit }' "$work/draw.txt"
+        ;;
     *)
         echo "no picture is known for the golden $1" >&2
         return 1
@@ -72,7 +77,8 @@ while IFS= read -r line; do
     fi
     # The flip that first displays a picture shows something its predecessor did not.
     if "build/$preset/tools/png_compare" "$image" "$before" >/dev/null; then
-        echo "$name: flip $flip shows what flip $((flip - 1)) does: frames no longer reach the display $lag flips after their draw-log marker"
+        echo "$name: flip $flip shows what flip $((flip - 1)) does: frames no longer reach the display" \
+            "$lag flips after their draw-log marker"
         exit 1
     fi
     cp "$image" "$golden/$name"
