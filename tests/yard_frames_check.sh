@@ -2,13 +2,18 @@
 # Plays the yard level twice with the sample disc's scripted controller, writing every flip's image as
 # PNG, the second time with the C library's maths variants for the oldest x86-64 processors. Each run
 # must exit 0 with one image a flip; the two runs' images must be the same files, and the last one shows
-# the HUD: it is not the boot's black first image.
-# usage: yard_frames_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
+# the HUD: it is not the boot's black first image. The images of the flips that GOLDEN_DIR/frames.txt
+# lists must have their goldens' pixels (decoded: the files' deflate streams may differ between zlib
+# builds); a difference is named with where it lies, and its difference image is left in WORK_DIR.
+# usage: yard_frames_check.sh WORK_DIR FLASH_PROFILE_TOOL PNG_COMPARE_TOOL GOLDEN_DIR INPUT FRAMES PROGRAM
+#        [ARGS...]
 work=$1
 tool=$2
-input=$3
-frames=$4
-shift 4
+compare=$3
+golden=$4
+input=$5
+frames=$6
+shift 6
 . "$(dirname "$0")/yard_runs.sh"
 rm -rf "$work"
 mkdir -p "$work" || exit 1
@@ -42,5 +47,32 @@ if cmp -s "$work/frames1/frame_00001.png" "$work/frames1/$last"; then
     echo "$last is the boot's black image, not the HUD"
     exit 1
 fi
-echo "the two runs wrote the same $frames images, the last one the HUD's"
+failed=0
+goldens=0
+while read -r flip name what; do
+    case $flip in
+    '#'* | '') continue ;;
+    esac
+    goldens=$((goldens + 1))
+    if [ "$flip" -gt "$frames" ]; then
+        echo "$name: its flip $flip is past the run's $frames flips"
+        failed=1
+        continue
+    fi
+    image=$(printf 'frame_%05d.png' "$flip")
+    if ! "$compare" "$work/frames1/$image" "$golden/$name" "$work/diff_$name"; then
+        echo "flip $flip is not the golden $name ($what)"
+        failed=1
+    fi
+done <"$golden/frames.txt"
+if [ "$goldens" -eq 0 ]; then
+    echo "$golden/frames.txt lists no golden frame"
+    exit 1
+fi
+if [ "$failed" -ne 0 ]; then
+    echo "re-record the goldens with tools/yard_goldens.sh once the change is meant"
+    exit 1
+fi
+echo "the two runs wrote the same $frames images, the last one the HUD's," \
+    "and $goldens of them their goldens' pixels"
 exit 0
