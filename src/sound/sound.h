@@ -40,7 +40,7 @@ constexpr int SND_FIRST_STREAM_CHANNEL = SND_FIRST_3D_CHANNEL + SND_MAX_3D_CHANN
 constexpr int SND_MAX_CHANNELS = SND_FIRST_STREAM_CHANNEL + SND_MAX_STREAM_CHANNELS;
 constexpr int SND_HIGHWATER_BUSY_CHANNELS = 8; // the telemetry mark of busy channels
 
-// What the sound system did over a run, summed up in a line when a headless run ends; never reset.
+// What the sound system did over a run, summed up in a line when a headless run ends; kept across levels.
 struct sndRunCounts_t
 {
     int voicesStolen;  // playing sounds stopped to give their channel to a new one
@@ -48,6 +48,7 @@ struct sndRunCounts_t
 };
 
 extern sndRunCounts_t snd_runCounts;
+
 struct snd_alias_t;
 // The longest alias or alias list name a zone may hold, with its terminator.
 constexpr int SND_MAX_ALIAS_NAME = 64;
