@@ -1,5 +1,12 @@
-// The client's counts over a run and the line that sums them up.
+// The client's counts over a run and the line that sums them up, with the line of the renderer and sound
+// beside it.
 #include "client/cl_run_summary.h"
+
+#include "core/telemetry.h"
+#include "render_back/render_back.h"
+#include "sound/sound.h"
+#include "vrx/vrx_fifo.h"
+#include "vrx/vrx_ring.h"
 
 #include <cstdio>
 
@@ -12,5 +19,13 @@ void CL_PrintRunSummary()
     printf("client summary: %d snapshots, %d prediction misses, %d events played, %d saves\n",
            cl_runCounts.snapshots, cl_runCounts.predictionMisses, cl_runCounts.eventsPlayed,
            cl_runCounts.saves);
+    // The high-water marks are those since the current level began, against what their buffers hold.
+    printf("renderer and sound summary: %u frames flipped, %d watchdog time-outs, FIFO high-water %u of %u "
+           "bytes, render work high-water %u of %u bytes, busy channels high-water %u of %d, %d voices "
+           "stolen, %d stream refills\n",
+           vrxFramesFlipped.load(), vrxTimeoutCount, highWaterMark[RB_HIGHWATER_FIFO_BYTES].value,
+           vrxFifoSize, highWaterMark[RB_HIGHWATER_RENDER_WORK_BYTES].value, vrxRenderWorkSize,
+           highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, SND_MAX_CHANNELS, snd_runCounts.voicesStolen,
+           snd_runCounts.streamRefills);
     fflush(stdout);
 }

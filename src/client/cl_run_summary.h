@@ -11,5 +11,7 @@ struct clRunCounts_t
 
 extern clRunCounts_t cl_runCounts;
 
-// "client summary: ..." with the counts, on the standard output.
+// "client summary: ..." with the counts, then "renderer and sound summary: ..." with the frames flipped, the
+// FIFO waits that timed out, the FIFO's, the render work's and the busy channels' high-water marks, the
+// voices stolen and the stream refills, on the standard output.
 void CL_PrintRunSummary();

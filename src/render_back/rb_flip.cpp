@@ -24,9 +24,7 @@ namespace
 {
 constexpr float TICKS_PER_MS = 60750.0f;
 
-// Telemetry high-water marks of the frame's figures.
-constexpr int HWM_FIFO_BYTES = 49;
-constexpr int HWM_RENDER_WORK_BYTES = 50;
+// Telemetry high-water marks of the frame's figures beside the FIFO's and the render work's.
 constexpr int HWM_POLYS = 51;
 constexpr int HWM_SECTIONS = 52;
 constexpr int HWM_SKIN_VERTS = 53;
@@ -140,8 +138,8 @@ void R_Flip()
         vrxPerfInfo.MaxRenderWorkBytesUsed = vrxPerfInfo.RenderWorkBytesUsed;
     vrxRenderWorkFrameStart = vrxRenderWorkPos;
 
-    Blackbox_HighWaterMark(HWM_FIFO_BYTES, int(vrxPerfInfo.FifoBytesUsed));
-    Blackbox_HighWaterMark(HWM_RENDER_WORK_BYTES, int(vrxPerfInfo.RenderWorkBytesUsed));
+    Blackbox_HighWaterMark(RB_HIGHWATER_FIFO_BYTES, int(vrxPerfInfo.FifoBytesUsed));
+    Blackbox_HighWaterMark(RB_HIGHWATER_RENDER_WORK_BYTES, int(vrxPerfInfo.RenderWorkBytesUsed));
     Blackbox_HighWaterMark(HWM_POLYS, int(vrxSyncPerfInfo.TotalPolys));
     Blackbox_HighWaterMark(HWM_SECTIONS, int(vrxPerfInfo.NumSections));
     Blackbox_HighWaterMark(HWM_SKIN_VERTS, vrxPerfInfo.SkinVerts);

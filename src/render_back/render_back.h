@@ -27,6 +27,9 @@ void R_InitWii();
 // The pipe's FIFO and display buffer, taken with the module's static data.
 void RB_AllocPipeMemory();
 void R_Flip();
+// The telemetry high-water marks the flip raises with the frame's FIFO and render-work bytes.
+constexpr int RB_HIGHWATER_FIFO_BYTES = 49;
+constexpr int RB_HIGHWATER_RENDER_WORK_BYTES = 50;
 // The frame shown: the flip.
 void RB_SwapBuffers();
 void R_InitRenderTargets();

@@ -80,6 +80,13 @@ bool IsEventEntity(SndEntHandle sndEnt)
     const centity_s* cent = CG_EntityByNumber(localClientNum, entityNum);
     return cent && cent->nextState.eType >= ET_EVENTS;
 }
+
+// The playing sound on the channel gives it up to the one starting.
+void StealChannel(int index, void (*stop)(int))
+{
+    stop(index);
+    ++snd_runCounts.voicesStolen;
+}
 } // namespace
 
 // ---- the channel search --------------------------------------------------------------------------------
@@ -100,7 +107,7 @@ int SND_FindFree2DChannel(SndStartAliasInfo* info)
             return i;
     const int r = SND_ReplaceQuietestLowerPriorityChannel(info, bus, 0, g_snd.max_2D_channels);
     if (r >= 0)
-        SND_Stop2DChannel(r);
+        StealChannel(r, SND_Stop2DChannel);
     return r;
 }
 
@@ -128,7 +135,7 @@ int SND_FindFreeStreamChannel(SndStartAliasInfo* info)
     if (playing.alias0 == info->alias0 &&
         NearestListenerDistanceSq(playing.position) < NearestListenerDistanceSq(info->org))
         return -1;
-    SND_StopStreamChannel(r);
+    StealChannel(r, SND_StopStreamChannel);
     return r;
 }
 
@@ -155,7 +162,7 @@ int SND_FindFree3DChannel(SndStartAliasInfo* info)
             r = channel;
     }
     if (r >= 0)
-        SND_Stop3DChannel(r);
+        StealChannel(r, SND_Stop3DChannel);
     return r;
 }
 
@@ -191,7 +198,7 @@ int SND_ReplaceMaxedVoiceBus(SndStartAliasInfo*, int bus, int first, int count)
         }
     }
     if (taken >= 0)
-        SND_StopChannel(taken);
+        StealChannel(taken, SND_StopChannel);
     return taken;
 }
 
@@ -202,7 +209,7 @@ int SND_ReplaceEntityBus(SndStartAliasInfo* info, int bus, int first, int count)
         const snd_channel_info_t& c = g_snd.chaninfo[i];
         if (SND_IsChannelBusy(i) && SameEntity(c.sndEnt, info->sndEnt) && c.bus == bus)
         {
-            SND_StopChannel(i);
+            StealChannel(i, SND_StopChannel);
             return i;
         }
     }

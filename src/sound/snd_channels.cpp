@@ -14,6 +14,7 @@
 #include <cstring>
 
 snd_local_t g_snd;
+sndRunCounts_t snd_runCounts;
 
 namespace
 {

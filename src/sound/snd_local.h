@@ -11,12 +11,6 @@
 #include "sound/snd_play.h"
 #include "sound/sound.h"
 
-constexpr int SND_MAX_2D_CHANNELS = 16;
-constexpr int SND_MAX_3D_CHANNELS = 56;
-constexpr int SND_MAX_STREAM_CHANNELS = 10;
-constexpr int SND_FIRST_3D_CHANNEL = SND_MAX_2D_CHANNELS;
-constexpr int SND_FIRST_STREAM_CHANNEL = SND_FIRST_3D_CHANNEL + SND_MAX_3D_CHANNELS;
-constexpr int SND_MAX_CHANNELS = SND_FIRST_STREAM_CHANNEL + SND_MAX_STREAM_CHANNELS;
 constexpr int SND_MAX_LISTENERS = 2;
 constexpr int SND_BUS_VOL_GROUPS = 5;
 constexpr int SND_ENVEFFECT_SLOTS = 3;

@@ -209,6 +209,7 @@ void Refill(SNDStreamChannel& chan, bool looping)
         }
     }
     ++chan.loaded;
+    ++snd_runCounts.streamRefills;
     const bool side0 = (chan.loaded & 1) == 0;
     uint32_t ring = side0 ? 0 : SND_STREAM_HALF_BYTES;
     IssueRead(chan, ring, a, side0 ? StreamReadCallback0 : StreamReadCallback1, 0);

@@ -8,7 +8,6 @@
 struct snd_volume_info_t;
 
 constexpr int SND_MAX_PHYSICS_SOUNDS = 56;
-constexpr int SND_HIGHWATER_BUSY_CHANNELS = 8; // the telemetry mark of busy channels
 constexpr int SND_WORLD_ENTITY = 1022;
 
 struct snd_physics_info

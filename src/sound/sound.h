@@ -30,6 +30,25 @@ void SND_PlayFXSounds();
 void SND_UpdateLoopingSounds();
 void SND_Update();
 void SND_Shutdown();
+
+// The channels' three ranges: 2-D 0..15, 3-D 16..71, streams 72..81.
+constexpr int SND_MAX_2D_CHANNELS = 16;
+constexpr int SND_MAX_3D_CHANNELS = 56;
+constexpr int SND_MAX_STREAM_CHANNELS = 10;
+constexpr int SND_FIRST_3D_CHANNEL = SND_MAX_2D_CHANNELS;
+constexpr int SND_FIRST_STREAM_CHANNEL = SND_FIRST_3D_CHANNEL + SND_MAX_3D_CHANNELS;
+constexpr int SND_MAX_CHANNELS = SND_FIRST_STREAM_CHANNEL + SND_MAX_STREAM_CHANNELS;
+constexpr int SND_HIGHWATER_BUSY_CHANNELS = 8; // the telemetry mark of busy channels
+
+// What the sound system did over a run, summed up in a line when a headless run ends; kept across levels.
+struct sndRunCounts_t
+{
+    int voicesStolen;  // playing sounds stopped to give their channel to a new one
+    int streamRefills; // halves of a stream's ring asked for again while its voices play the other half
+};
+
+extern sndRunCounts_t snd_runCounts;
+
 struct snd_alias_t;
 // The longest alias or alias list name a zone may hold, with its terminator.
 constexpr int SND_MAX_ALIAS_NAME = 64;

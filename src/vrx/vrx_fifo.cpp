@@ -23,6 +23,7 @@ std::atomic<uint32_t> vrxLastFlipCycle;
 std::atomic<bool> vrxFifoComplete;
 int64_t vrxFifoTimeout = VRX_FIFO_TIMEOUT_TICKS;
 int vrxTimeoutCount;
+std::atomic<uint32_t> vrxFramesFlipped;
 
 GXFifoObj* vrxFifoObj;
 static void* TempFifo;
@@ -59,6 +60,7 @@ void vrxExecuteFlip()
     vrxFlipCycle.store(uint32_t(OSGetTime()));
     vrxRenderedFrame.store(vrxQueuedFrame.load());
     VGX::vrxEnableBreakPt(vrxFrameBkpt.load(), true);
+    vrxFramesFlipped.fetch_add(1);
 }
 
 void vrxQueueFlip()
@@ -209,6 +211,7 @@ void vrxFifoResetForTest()
     vrxFifoComplete.store(false);
     vrxFifoTimeout = VRX_FIFO_TIMEOUT_TICKS;
     vrxTimeoutCount = 0;
+    vrxFramesFlipped.store(0);
     s_reportLen = 0;
     s_report[0] = 0;
     if (TempFifo)

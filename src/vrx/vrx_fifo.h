@@ -29,7 +29,9 @@ extern std::atomic<uint32_t> vrxFlipCycle;
 extern std::atomic<uint32_t> vrxLastFlipCycle;
 extern std::atomic<bool> vrxFifoComplete;
 extern int64_t vrxFifoTimeout;
-extern int vrxTimeoutCount;
+extern int vrxTimeoutCount; // FIFO waits that gave up, since start-up
+// Frames let on to the display by a flip, since start-up; a frame the GPU never finished is not among them.
+extern std::atomic<uint32_t> vrxFramesFlipped;
 
 vrxFrameLockType vrxSetFrameLock(vrxFrameLockType FPS);
 void vrxDrawDoneCallback(vrxBreakpoint* bkpt, void* user);

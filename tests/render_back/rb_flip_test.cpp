@@ -1,5 +1,6 @@
 // The frame flip over several frames: the fence banks and their tokens, the GPU let on one frame behind the
-// CPU, the FIFO's use across its end, the frame's figures, and a hung pipe rebuilt after the watchdog.
+// CPU, the FIFO's use across its end, the frame's figures, and a hung pipe rebuilt after the watchdog; the
+// frames flipped and the watchdog's time-outs counted on the way.
 #include "tests/render_back/rb_pipe_fixture.h"
 
 #include "core/telemetry.h"
@@ -93,6 +94,7 @@ TEST_F(FlipTest, BanksAlternateAndTheGpuPassesEachFenceInOrderOneFrameBehind)
     EXPECT_TRUE(reports.empty());
     // Frames 1 and 2 have reached the display buffer.
     EXPECT_EQ(GXHostFrameHashCount() - hashesBefore, 2u);
+    EXPECT_EQ(vrxFramesFlipped.load(), 2u);
 }
 
 TEST_F(FlipTest, FifoUseOfAFrameCountsAcrossTheFifosEnd)
@@ -155,6 +157,8 @@ TEST_F(FlipTest, HungPipeIsReportedRebuiltAndTheNextFrameRendersBankA)
     const OSTime start = OSGetTime();
     Frame(64); // waits for frame 1, which the hung GPU never finishes
     EXPECT_GE(OSGetTime() - start, VRX_FIFO_TIMEOUT_TICKS);
+    EXPECT_EQ(vrxTimeoutCount, 1);
+    EXPECT_EQ(vrxFramesFlipped.load(), 0u) << "the frame the GPU never finished is not flipped";
     EXPECT_EQ(reports,
               (std::vector<std::string>{"FIFO Timeout\n", "GP: hi: 0, low: 1, read: 0, cmd: 0, bp: 0\n"}));
     EXPECT_FALSE(vrxFifoTimedOut.load());
@@ -175,5 +179,7 @@ TEST_F(FlipTest, HungPipeIsReportedRebuiltAndTheNextFrameRendersBankA)
     GXDrawDone();
     EXPECT_EQ(tokens, (std::vector<uint16_t>{0xDE00, 0xDE01, 0xDF00}));
     EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(vrxFramesFlipped.load(), 1u) << "the first frame on the rebuilt pipe";
+    EXPECT_EQ(vrxTimeoutCount, 1);
 }
 } // namespace

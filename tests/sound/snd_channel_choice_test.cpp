@@ -125,6 +125,7 @@ class SndChannelChoice : public SndDriverTest
         for (int i = 0; i < SND_MAX_CHANNELS; ++i)
             Stop(i);
         Frames(1);
+        snd_runCounts = {};
     }
 
     static SndStartAliasInfo Request(const snd_alias_t* a, SndEntHandle ent = {0}, float x = 0.0f)
@@ -137,9 +138,11 @@ class SndChannelChoice : public SndDriverTest
         return info;
     }
 
-    // Each channel of the list stopped or still playing as said; every other busy one untouched.
+    // Each channel of the list stopped or still playing as said; every other busy one untouched. A stopped
+    // one is the one voice stolen since the last StopAll.
     static void ExpectOnlyStopped(int stopped, const std::vector<int>& busyBefore, const char* what)
     {
+        EXPECT_EQ(snd_runCounts.voicesStolen, stopped >= 0 ? 1 : 0) << what << ": voices stolen";
         for (int i : busyBefore)
         {
             if (i == stopped)

@@ -29,6 +29,7 @@ constexpr uint32_t SAMPLES = SAMPLE_FRAMES * ADPCM_FRAME_SAMPLES;
 inline void ClearSoundRecord()
 {
     memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
+    snd_runCounts = {};
 }
 
 class SndDriverTest : public ::testing::Test

@@ -120,6 +120,7 @@ class SndPlayTest : public DatabaseTest
         AXHostResetForTest();
         SCHostSetSoundMode(SC_SOUND_MODE_STEREO);
         memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
+        snd_runCounts = {};
         Dvar_RegisterBool("onlinegame", false, 0, "");
         cg_mature = Dvar_RegisterBool("cg_mature", true, 0x800, "");
         Com_ResetListCache();
@@ -147,6 +148,7 @@ class SndPlayTest : public DatabaseTest
         AXHostResetForTest();
         GXHostResetForTest();
         memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
+        snd_runCounts = {};
         DatabaseTest::TearDown();
     }
 

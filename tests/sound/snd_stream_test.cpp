@@ -250,6 +250,7 @@ TEST_F(SndStream, AStreamThatFitsOneHalfEndsInSideZeroWithoutARefill)
             << "it stopped at the end of side 0";
         Update(index);
         EXPECT_EQ(chan.loaded, 0) << "no refill";
+        EXPECT_EQ(snd_runCounts.streamRefills, 0) << "the end is not counted as a refill";
         EXPECT_FALSE(SND_IsChannelBusy(index)) << "ended with its voice";
         EXPECT_EQ(DVDHostReadCount(), reads);
     }
@@ -262,6 +263,7 @@ TEST_F(SndStream, ALoopingStreamRefillsHalfByHalfAndWrapsToItsStart)
         SCOPED_TRACE(stereo ? "stereo" : "mono");
         const char* name = stereo ? "loop_stereo" : "loop_mono";
         const StreamSource& s = WriteStream(name, 40000, stereo);
+        const int refillsBefore = snd_runCounts.streamRefills;
         Mount();
         const int id = PlayStream(StreamAlias(name, SND_ALIAS_FLAG_LOOPING));
         ASSERT_NE(id, -1);
@@ -269,6 +271,7 @@ TEST_F(SndStream, ALoopingStreamRefillsHalfByHalfAndWrapsToItsStart)
         SNDStreamChannel& chan = Chan(index);
         Arrive(index);
         ASSERT_EQ(chan.loaded, 1) << "side 1 is asked for right after the start";
+        EXPECT_EQ(snd_runCounts.streamRefills - refillsBefore, 1);
         Pump();
         const int sides = stereo ? 2 : 1;
         auto expectRing = [&](uint32_t ringAt, uint32_t pos, uint32_t n)
@@ -299,6 +302,7 @@ TEST_F(SndStream, ALoopingStreamRefillsHalfByHalfAndWrapsToItsStart)
         EXPECT_EQ(chan.loaded, 3);
         EXPECT_EQ(chan.pos, 9152u + HALF);
         expectRing(HALF, 9152, HALF);
+        EXPECT_EQ(snd_runCounts.streamRefills - refillsBefore, 3) << "each refill counted, the wrap's too";
         EXPECT_EQ(StateOf(index), VOICE_STATE_PLAYING) << "a loop never ends";
         SND_StopStreamChannel(index);
         Pump();

@@ -42,6 +42,7 @@ TEST_F(VrxFifoTest, FrameLockZeroFlipsAtOnce)
     FinishFrame(7);
     EXPECT_TRUE(vrxFifoComplete.load());
     EXPECT_EQ(vrxRenderedFrame.load(), 7u);
+    EXPECT_EQ(vrxFramesFlipped.load(), 1u);
     EXPECT_EQ(vrxFrameBkpt.load(), &released);
     EXPECT_EQ(vrxBreakpointsB[1].addr, nullptr); // the draw-sync callback leaves the breakpoint alone
     EXPECT_FALSE(vrxFlipQueued.load());
@@ -59,10 +60,12 @@ TEST_F(VrxFifoTest, FrameLockTwoWaitsForTheBlanks)
     EXPECT_EQ(vrxRenderedFrame.load(), 0u);
     vrxPostRetraceCallback(0); // one blank since the last flip
     EXPECT_TRUE(vrxFlipQueued.load());
+    EXPECT_EQ(vrxFramesFlipped.load(), 0u) << "a queued frame is not flipped yet";
     uint32_t before = vrxFlipCycle.load();
     vrxPostRetraceCallback(0);
     EXPECT_FALSE(vrxFlipQueued.load());
     EXPECT_EQ(vrxRenderedFrame.load(), 9u);
+    EXPECT_EQ(vrxFramesFlipped.load(), 1u);
     EXPECT_EQ(vrxLastVBlank.load(), 5u);
     EXPECT_EQ(vrxLastFlipCycle.load(), before);
 }
