@@ -643,6 +643,9 @@ static size_t LayOutFiles(size_t count, LengthOf lengthOf, Place place)
 
 bool DVDHostSetDiscFolder(const char* dir)
 {
+    // The drive's wake-ups are made with the disc, so that no read or drain of a frame allocates them.
+    WakeCv();
+    DrainCv();
     namespace fs = std::filesystem;
     std::vector<DiscEntry> entries;
     std::error_code ec;
