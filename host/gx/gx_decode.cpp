@@ -479,11 +479,20 @@ bool CpRegisterExists(uint8_t addr)
     }
 }
 
-bool XfAddressExists(uint32_t addr)
+// The first of `words` XF addresses from `addr` that lies neither in the matrix memory nor among the
+// registers; UINT32_MAX when they all do.
+uint32_t XfFirstMissingAddress(uint32_t addr, uint32_t words)
 {
-    return addr < uint32_t(GX_HOST_XF_MEMORY_WORDS) ||
-           (addr >= uint32_t(GX_HOST_XF_FIRST_REGISTER) &&
-            addr < uint32_t(GX_HOST_XF_FIRST_REGISTER + GX_HOST_XF_REGISTERS));
+    constexpr uint32_t MEMORY_END = GX_HOST_XF_MEMORY_WORDS;
+    constexpr uint32_t REGISTERS_END = GX_HOST_XF_FIRST_REGISTER + GX_HOST_XF_REGISTERS;
+    uint32_t end;
+    if (addr < MEMORY_END)
+        end = MEMORY_END;
+    else if (addr >= uint32_t(GX_HOST_XF_FIRST_REGISTER) && addr < REGISTERS_END)
+        end = REGISTERS_END;
+    else
+        return addr;
+    return addr + words > end ? end : UINT32_MAX;
 }
 
 int g_unknownRegisterFaults; // kept since the reset
@@ -1029,14 +1038,8 @@ Step Execute(const uint8_t* b, uint32_t len, uint8_t depth, StepOut* out)
     case GX_CMD_LOAD_XF:
     {
         const uint32_t words = uint32_t(Be16(b + 1)) + 1, addr = Be16(b + 3);
-        for (uint32_t i = 0; i < words; ++i)
-        {
-            if (!XfAddressExists(addr + i))
-            {
-                RecordUnknownRegister(op, depth, addr + i, "XF");
-                break;
-            }
-        }
+        if (const uint32_t missing = XfFirstMissingAddress(addr, words); missing != UINT32_MAX)
+            RecordUnknownRegister(op, depth, missing, "XF");
         for (uint32_t i = 0; i < words; ++i)
             WriteXF(addr + i, Be32(b + 5 + 4 * i));
         Log(GX_HOST_KIND_XF, op, depth, 0, addr, Be32(b + 5), words);
