@@ -226,7 +226,11 @@ enum GXHostFaultKind : uint8_t
     GX_HOST_FAULT_VERTEX_FORMAT,     // a component type the attribute cannot have
     GX_HOST_FAULT_HOST_COMMAND,      // one of the stand-in's commands with a bad length or field
     GX_HOST_FAULT_COMMAND_TOO_LARGE, // a command longer than the whole FIFO
+    // A load into a CP or XF address at which the pipe has no register: the hardware drops it, so the GPU
+    // reads on (GXHostIsFaulted stays false); only the first GX_HOST_UNKNOWN_REGISTER_FAULTS are kept.
+    GX_HOST_FAULT_UNKNOWN_REGISTER,
 };
+constexpr int GX_HOST_UNKNOWN_REGISTER_FAULTS = 16;
 
 struct GXHostFault
 {

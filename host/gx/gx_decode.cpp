@@ -455,6 +455,60 @@ void WriteBP(uint8_t addr, uint32_t value, StepOut* out)
     }
 }
 
+// The CP registers: the matrix indices, the vertex descriptor, the three attribute formats of the eight
+// vertex formats, and the bases and strides of the sixteen arrays.
+bool CpRegisterExists(uint8_t addr)
+{
+    const uint8_t low = addr & 0xF;
+    switch (addr >> 4)
+    {
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+        return low == 0;
+    case 0x7:
+    case 0x8:
+    case 0x9:
+        return low < 8;
+    case 0xA:
+    case 0xB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first of `words` XF addresses from `addr` that lies neither in the matrix memory nor among the
+// registers; UINT32_MAX when they all do.
+uint32_t XfFirstMissingAddress(uint32_t addr, uint32_t words)
+{
+    constexpr uint32_t MEMORY_END = GX_HOST_XF_MEMORY_WORDS;
+    constexpr uint32_t REGISTERS_END = GX_HOST_XF_FIRST_REGISTER + GX_HOST_XF_REGISTERS;
+    uint32_t end;
+    if (addr < MEMORY_END)
+        end = MEMORY_END;
+    else if (addr >= uint32_t(GX_HOST_XF_FIRST_REGISTER) && addr < REGISTERS_END)
+        end = REGISTERS_END;
+    else
+        return addr;
+    return addr + words > end ? end : UINT32_MAX;
+}
+
+int g_unknownRegisterFaults; // kept since the reset
+
+void RecordUnknownRegister(uint8_t opcode, uint8_t depth, uint32_t address, const char* file)
+{
+    if (g_unknownRegisterFaults == GX_HOST_UNKNOWN_REGISTER_FAULTS)
+        return;
+    GXHostFault f = {uint8_t(GX_HOST_FAULT_UNKNOWN_REGISTER), opcode, depth, address, 0, {}};
+    snprintf(f.text, sizeof(f.text), "load into %s address 0x%X, where the pipe has no register", file,
+             address);
+    if (g_unknownRegisterFaults++ == 0)
+        OSReport("GX: %s\n", f.text);
+    g_faults.push_back(f);
+}
+
 void WriteXF(uint32_t addr, uint32_t value)
 {
     if (addr < uint32_t(GX_HOST_XF_MEMORY_WORDS))
@@ -972,6 +1026,8 @@ Step Execute(const uint8_t* b, uint32_t len, uint8_t depth, StepOut* out)
     switch (op)
     {
     case GX_CMD_LOAD_CP:
+        if (!CpRegisterExists(b[1]))
+            RecordUnknownRegister(op, depth, b[1], "CP");
         WriteCP(b[1], Be32(b + 2));
         Log(GX_HOST_KIND_CP, op, depth, 0, b[1], Be32(b + 2), 1);
         return STEP_DONE;
@@ -982,6 +1038,8 @@ Step Execute(const uint8_t* b, uint32_t len, uint8_t depth, StepOut* out)
     case GX_CMD_LOAD_XF:
     {
         const uint32_t words = uint32_t(Be16(b + 1)) + 1, addr = Be16(b + 3);
+        if (const uint32_t missing = XfFirstMissingAddress(addr, words); missing != UINT32_MAX)
+            RecordUnknownRegister(op, depth, missing, "XF");
         for (uint32_t i = 0; i < words; ++i)
             WriteXF(addr + i, Be32(b + 5 + 4 * i));
         Log(GX_HOST_KIND_XF, op, depth, 0, addr, Be32(b + 5), words);
@@ -1168,6 +1226,7 @@ void gx_internal::Decode_Reset()
     g_faults.clear();
     g_faulted = false;
     g_faultReported = false;
+    g_unknownRegisterFaults = 0;
     g_list = {};
     for (VertexLayout& L : g_layouts)
         L.built = false;

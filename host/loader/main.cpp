@@ -8,6 +8,7 @@
 #include "host/ax/ax_control.h"
 #include "host/dvd/dvd_control.h"
 #include "host/gx/gx_control.h"
+#include "host/gx/gx_fifo_log.h"
 #include "host/gx/gx_png.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
@@ -19,6 +20,7 @@
 #include "host/vi/vi_control.h"
 #include "platform/sys_services.h"
 #include "render/r_draw2d.h"
+#include "render/r_init.h"
 #include "script/scr_memorytree.h"
 
 #include <cstdio>
@@ -48,6 +50,7 @@ void AtStop(OSHostStop stop, const char*)
     if (stop == OS_HOST_STOP_RETURN_TO_MENU || stop == OS_HOST_STOP_SHUTDOWN)
         CL_PrintRunSummary();
     AXHostCloseWav();
+    GXHostCloseFifoLog();
 }
 
 // The lines typed in at the console, each reaching the module as a console event after its flip; the
@@ -113,12 +116,15 @@ void PrintMemory(uint32_t flips)
 }
 
 bool s_framesPng;
+bool s_fifoLog;
 
 void AtFlip(uint32_t flips)
 {
     // The back end waits for the pipe to read its frame up to the display copy before it flips.
     if (s_framesPng)
         GXHostWriteFramePng(flips);
+    if (s_fifoLog)
+        GXHostLogFifoAtFlip(flips, VIGetRetraceCount(), R_IsInRemoteScreenUpdate() != 0);
     for (uint32_t flip : s_memoryFlips)
     {
         if (flip == flips)
@@ -140,12 +146,13 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(stderr,
-                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--frames-png DIR] [--console "
-                "FLIP:TEXT]... [--memory FLIP]... "
-                "[--] "
-                "+set ...\n");
+        fprintf(
+            stderr,
+            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
+            "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--frames-png DIR] [--fifo-log FILE] "
+            "[--console FLIP:TEXT]... [--memory FLIP]... "
+            "[--] "
+            "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())
@@ -200,12 +207,18 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: cannot write the frames to '%s'\n", options.framesPngDir.c_str());
         return 2;
     }
+    if (!options.fifoLogFile.empty() && !GXHostOpenFifoLog(options.fifoLogFile.c_str()))
+    {
+        fprintf(stderr, "brandvell: cannot write the FIFO log '%s'\n", options.fifoLogFile.c_str());
+        return 2;
+    }
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     s_consoleLines = options.consoleLines;
     s_memoryFlips = options.memoryFlips;
     s_framesPng = !options.framesPngDir.empty();
-    if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_framesPng)
+    s_fifoLog = !options.fifoLogFile.empty();
+    if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_framesPng || s_fifoLog)
         VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(AtStop);

@@ -1,12 +1,18 @@
 // The pipe's command decoder: hand-written streams and the commands, state and vertices they decode to;
-// GPU addresses and the faults of commands that reach outside them; the hash of a frame's bytes.
+// GPU addresses and the faults of commands that reach outside them; the hash of a frame's bytes and the
+// log of them that a run writes at its flips.
 #include "tests/host/gx_fixture.h"
 
+#include "host/gx/gx_fifo_log.h"
 #include "host/lc/lc.h"
 #include "support/test_support.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace
@@ -686,6 +692,60 @@ TEST_P(GXFaultTest, RecordsAndStopsTheGpuAsAnIllegalInstruction)
 INSTANTIATE_TEST_SUITE_P(Faults, GXFaultTest, ::testing::Range(0, int(std::size(FAULTS))),
                          [](const ::testing::TestParamInfo<int>& param) { return FAULTS[param.param].name; });
 
+// A load into an address at which the pipe has no register is dropped by the hardware: it is recorded
+// with its address and the GPU reads on; loads at the edges of the registers and of the matrix memory are
+// not recorded.
+TEST_F(GXTest, LoadsWhereThePipeHasNoRegisterAreRecordedAndTheGpuReadsOn)
+{
+    struct Case
+    {
+        bool cp;
+        uint32_t address;
+        int words; // XF only
+        bool exists;
+    };
+    const Case cases[] = {
+        {true, 0x30, 1, true},    {true, 0x40, 1, true},     {true, 0x77, 1, true},
+        {true, 0x97, 1, true},    {true, 0xBF, 1, true},     {true, 0x20, 1, false},
+        {true, 0x31, 1, false},   {true, 0x78, 1, false},    {true, 0x98, 1, false},
+        {true, 0xC0, 1, false},   {false, 0x000, 1, true},   {false, 0x67F, 1, true},
+        {false, 0x1000, 1, true}, {false, 0x1057, 1, true},  {false, 0x680, 1, false},
+        {false, 0x67E, 3, false}, {false, 0x0FFF, 2, false}, {false, 0x1058, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << (c.cp ? "CP 0x" : "XF 0x") << std::hex << c.address);
+        GXHostResetForTest();
+        GXInit(fifo, FIFO_BYTES);
+        if (c.cp)
+            Cp(uint8_t(c.address), 5);
+        else if (c.words == 1)
+            Xf(uint16_t(c.address), {5});
+        else if (c.words == 2)
+            Xf(uint16_t(c.address), {5, 6});
+        else
+            Xf(uint16_t(c.address), {5, 6, 7});
+        Bp(0x41, 9);
+        GXFlush();
+        EXPECT_FALSE(GXHostIsFaulted());
+        EXPECT_EQ(GXHostGetState().bp[0x41], 9u);
+        if (c.exists)
+        {
+            EXPECT_TRUE(GXHostGetFaults().empty()) << GXHostGetFaults()[0].text;
+            continue;
+        }
+        ASSERT_EQ(GXHostGetFaults().size(), 1u);
+        EXPECT_EQ(GXHostGetFaults()[0].kind, GX_HOST_FAULT_UNKNOWN_REGISTER);
+        // A load of several words names the first of them that has no register.
+        EXPECT_EQ(GXHostGetFaults()[0].address, c.address == 0x67E ? 0x680u : c.address);
+    }
+    // A stream that keeps loading one is not kept load by load.
+    for (int i = 0; i < 3 * GX_HOST_UNKNOWN_REGISTER_FAULTS; ++i)
+        Cp(0x20, uint32_t(i));
+    GXFlush();
+    EXPECT_EQ(GXHostGetFaults().size(), size_t(GX_HOST_UNKNOWN_REGISTER_FAULTS));
+}
+
 // ---- the frame's hash ------------------------------------------------------------------------------
 
 using GXFrameHashTest = GXTest;
@@ -774,5 +834,69 @@ TEST_F(GXFrameHashTest, HashDoesNotDependOnWhereTheRingWraps)
     }
     for (uint64_t h : hashes)
         EXPECT_EQ(h, hashes[0]);
+}
+
+// Each frame the GPU closed appears once, at the first flip after it, whatever the flips' pace: two frames
+// at one flip, none at the next, more than the pipe keeps at a third; a fault appears at the flip after it
+// and in the closing count.
+TEST_F(GXFrameHashTest, TheFifoLogGivesEachFrameOnceAndEveryFault)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "gx_fifo_log.txt";
+    ASSERT_TRUE(GXHostOpenFifoLog(path.c_str()));
+    const uint32_t list = Place(Bytes().Bp(0x42, 5).PadTo(32), 0);
+    GXHostSetRecording(0);
+    std::ostringstream expected;
+    auto frameLine = [&](uint32_t frame)
+    {
+        uint64_t hash;
+        ASSERT_TRUE(GXHostGetFrameHash(frame, &hash));
+        char line[48];
+        snprintf(line, sizeof(line), "fifo %u %016llx\n", frame, static_cast<unsigned long long>(hash));
+        expected << line;
+    };
+
+    WriteFrame(list, 1);
+    WriteFrame(list, 2);
+    GXFlush();
+    GXHostLogFifoAtFlip(1, 40, false);
+    expected << "flip 1 retrace 40\n";
+    frameLine(0);
+    frameLine(1);
+
+    GXHostLogFifoAtFlip(2, 41, true);
+    expected << "flip 2 retrace 41 loading\n";
+
+    constexpr uint32_t MANY = 300; // more than the 256 hashes the pipe keeps
+    for (uint32_t i = 0; i < MANY; ++i)
+    {
+        WriteFrame(list, i);
+        GXFlush();
+    }
+    GXHostLogFifoAtFlip(3, 43, false);
+    expected << "flip 3 retrace 43\n";
+    for (uint32_t frame = 2; frame < 2 + MANY; ++frame)
+    {
+        if (frame < 2 + MANY - 256)
+            expected << "fifo " << frame << " lost\n";
+        else
+            frameLine(frame);
+    }
+
+    WriteFrame(list, 3);
+    GXWGPipeU8(0x01);
+    GXFlush();
+    ASSERT_TRUE(GXHostIsFaulted());
+    GXHostLogFifoAtFlip(4, 44, false);
+    expected << "flip 4 retrace 44\n";
+    frameLine(2 + MANY);
+    expected << "fault unknown command 0x01\n";
+    GXHostCloseFifoLog();
+    expected << "faults 1\n";
+
+    std::ifstream file(path);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), expected.str());
+    std::filesystem::remove(path);
 }
 } // namespace

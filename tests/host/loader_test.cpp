@@ -91,6 +91,18 @@ TEST_F(LoaderTest, TheFramesPngOptionNamesItsFolder)
     EXPECT_EQ(error, "--frames-png needs a value");
 }
 
+TEST_F(LoaderTest, TheFifoLogOptionNamesItsFile)
+{
+    std::string a0 = "brandvell", a1 = "--fifo-log", a2 = "fifo.txt", a3 = "+quit";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(4, argv, &options, &error), 3);
+    EXPECT_EQ(options.fifoLogFile, "fifo.txt");
+    EXPECT_EQ(Loader_ParseOptions(2, argv, &options, &error), -1);
+    EXPECT_EQ(error, "--fifo-log needs a value");
+}
+
 TEST_F(LoaderTest, ConsoleLinesNeedAFlipAndOneLineOfText)
 {
     struct Case
