@@ -163,7 +163,7 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
             arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console" ||
-            arg == "--memory" || arg == "--sound-wav" || arg == "--frames-png")
+            arg == "--memory" || arg == "--sound-wav" || arg == "--frames-png" || arg == "--sound-starts")
         {
             if (i + 1 >= argc)
             {
@@ -208,6 +208,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 options->drawLogFile = value;
             else if (arg == "--sound-wav")
                 options->soundWavFile = value;
+            else if (arg == "--sound-starts")
+                options->soundStartsFile = value;
             else if (arg == "--frames-png")
                 options->framesPngDir = value;
             else
@@ -357,7 +359,8 @@ int FindModuleSpan(dl_phdr_info* info, size_t, void* data)
 
 const ModuleSpan& Module()
 {
-    static const ModuleSpan span = [] {
+    static const ModuleSpan span = []
+    {
         ModuleSpan found;
         dl_iterate_phdr(FindModuleSpan, &found);
         return found;
