@@ -313,6 +313,11 @@ std::vector<uint8_t> Synth_StreamFileBytes(const SynthDescription& d)
     {
         const std::vector<int16_t> pcm = Synth_Render(d, c);
         encoded[c] = AdpcmEncode(pcm.data(), (uint32_t)pcm.size());
+        // The program's file library takes only reads of whole 32-byte units into 32-byte-aligned
+        // memory, and a stream's reads end where its channel's data ends: each channel's data is padded
+        // with empty frames to a whole unit, so its last read and a loop's split reads stay whole units.
+        encoded[c].data.resize((encoded[c].data.size() + SOUND_STREAM_READ_UNIT - 1) /
+                               SOUND_STREAM_READ_UNIT * SOUND_STREAM_READ_UNIT);
         channels[c] = {&encoded[c], 0};
     }
     return SoundStreamBytes(channels, d.channels, d.rate, d.looped);

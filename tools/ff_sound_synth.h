@@ -75,4 +75,6 @@ void Synth_BuildLoadedSound(const std::string& name, const SynthDescription& d, 
 // The description rendered and encoded as a stream file (tools/sound_files.h): its header, then the data
 // in 16,384-byte blocks, a stereo sound's left and right blocks taking turns. A looped sound loops from
 // its first sample.
+// Each channel's data is padded with empty frames to a whole number of SOUND_STREAM_READ_UNIT bytes.
+constexpr size_t SOUND_STREAM_READ_UNIT = 32;
 std::vector<uint8_t> Synth_StreamFileBytes(const SynthDescription& d);

@@ -7,6 +7,7 @@
 #include "host/mix/mix_control.h"
 #include "host/os/os_control.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -36,6 +37,18 @@ struct WavOut
     char buffer[8192];
 };
 WavOut g_wav;
+
+struct StartRecord
+{
+    AXHostStart ring[AX_HOST_START_RECORDS];
+    uint64_t count = 0; // records made since the reset; the next goes to ring[count % size]
+    AXHostStartNamer namer = nullptr;
+    AXHostFrameWatcher watcher = nullptr;
+    FILE* log = nullptr;
+    uint64_t logFirstFrame = 0; // the frame count when the log was opened
+    char buffer[8192];
+};
+StartRecord g_starts;
 
 OSHostPeriodicWorker& Worker()
 {
@@ -87,6 +100,68 @@ void WriteWavFrame(const int16_t* pcm, int samples)
         PutLe(bytes + 2 * i, uint16_t(pcm[i]), 2);
     fwrite(bytes, 1, size_t(samples) * 2, g_wav.file);
     g_wav.dataBytes += uint32_t(samples) * 2;
+}
+
+void CopyText(char* to, size_t size, const char* from)
+{
+    if (!from)
+        from = "";
+    const size_t n = strnlen(from, size - 1);
+    memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+void LogStart(const AXHostStart& r)
+{
+    // Formatted into the frame's own buffer and written through the log's, so the frame allocates nothing.
+    char line[256];
+    const unsigned long long frame = r.frame - g_starts.logFirstFrame;
+    const char* name = r.name[0] ? r.name : "-";
+    int n;
+    if (r.kind == AX_HOST_START_MARK)
+        n = snprintf(line, sizeof(line), "frame %llu mark %s name %s\n", frame, r.what[0] ? r.what : "-",
+                     name);
+    else
+        n = snprintf(line, sizeof(line), "frame %llu voice %u address 0x%08x %s name %s samples %u rate %u\n",
+                     frame, r.voice, r.address, r.type == AX_PB_TYPE_STREAM ? "stream" : "sample", name,
+                     r.samples, r.rate);
+    if (n > 0)
+        fwrite(line, 1, std::min(size_t(n), sizeof(line) - 1), g_starts.log);
+}
+
+AXHostStart* NextStart()
+{
+    AXHostStart* r = &g_starts.ring[g_starts.count % AX_HOST_START_RECORDS];
+    memset(r, 0, sizeof(*r));
+    r->frame = g_frames;
+    return r;
+}
+
+void FinishStart(const AXHostStart* r)
+{
+    ++g_starts.count;
+    if (g_starts.log)
+        LogStart(*r);
+}
+
+void RecordVoiceStart(const AXVPB* v)
+{
+    InterruptsOff off;
+    AXHostStart* r = NextStart();
+    r->kind = AX_HOST_START_VOICE;
+    r->voice = v->index;
+    // A restart written through the synchronisation mask starts where the frame is about to take it.
+    r->address = (v->pb.sync & AX_SYNC_USER_CURRADDR)
+                     ? AXJoinAddress(v->pb.addr.currentAddressHi, v->pb.addr.currentAddressLo)
+                     : v->liveCurrent;
+    r->type = v->pb.type;
+    if (g_starts.namer)
+    {
+        g_starts.namer(v, r);
+        // Whatever the owner wrote, the name ends inside its field.
+        r->name[sizeof(r->name) - 1] = '\0';
+    }
+    FinishStart(r);
 }
 
 void RunFrameAt(OSTime)
@@ -216,7 +291,10 @@ void AXSetVoicePriority(AXVPB* voice, uint32_t priority)
 
 void AXSetVoiceState(AXVPB* voice, uint16_t state)
 {
-    voice->pb.state = state ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
+    const uint32_t next = state ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
+    if (next == AX_PB_STATE_RUN && voice->pb.state != AX_PB_STATE_RUN)
+        RecordVoiceStart(voice);
+    voice->pb.state = next;
 }
 
 void AXSetVoiceType(AXVPB* voice, uint16_t type)
@@ -313,6 +391,8 @@ void AXHostSetPcmSink(AXHostPcmSink sink)
 
 void AXHostRunFrame()
 {
+    if (g_starts.watcher)
+        g_starts.watcher();
     if (g_callback)
         g_callback();
     for (AXVPB& v : g_voices)
@@ -410,6 +490,73 @@ void AXHostCloseWav()
     fclose(f);
 }
 
+void AXHostSetStartNamer(AXHostStartNamer namer)
+{
+    InterruptsOff off;
+    g_starts.namer = namer;
+}
+
+void AXHostSetFrameWatcher(AXHostFrameWatcher watcher)
+{
+    InterruptsOff off;
+    g_starts.watcher = watcher;
+}
+
+void AXHostRecordMark(const char* what, const char* name)
+{
+    InterruptsOff off;
+    AXHostStart* r = NextStart();
+    r->kind = AX_HOST_START_MARK;
+    CopyText(r->what, sizeof(r->what), what);
+    CopyText(r->name, sizeof(r->name), name);
+    FinishStart(r);
+}
+
+uint64_t AXHostStartCount()
+{
+    return g_starts.count;
+}
+
+const AXHostStart* AXHostStartAt(uint64_t n)
+{
+    if (n >= g_starts.count || g_starts.count - n > uint64_t(AX_HOST_START_RECORDS))
+        return nullptr;
+    return &g_starts.ring[n % AX_HOST_START_RECORDS];
+}
+
+bool AXHostOpenStartLog(const char* path)
+{
+    AXHostCloseStartLog();
+    FILE* f = fopen(path, "w");
+    if (!f)
+        return false;
+    setvbuf(f, g_starts.buffer, _IOFBF, sizeof(g_starts.buffer));
+    {
+        InterruptsOff off;
+        g_starts.log = f;
+        g_starts.logFirstFrame = g_frames;
+    }
+    static bool s_atExit = false;
+    if (!s_atExit)
+    {
+        s_atExit = true;
+        atexit(AXHostCloseStartLog);
+    }
+    return true;
+}
+
+void AXHostCloseStartLog()
+{
+    FILE* f;
+    {
+        InterruptsOff off;
+        f = g_starts.log;
+        g_starts.log = nullptr;
+    }
+    if (f)
+        fclose(f);
+}
+
 AXVPB* AXHostVoice(int index)
 {
     return index >= 0 && index < AX_MAX_VOICES ? &g_voices[index] : nullptr;
@@ -419,8 +566,13 @@ void AXHostResetForTest()
 {
     AXHostSetAudioWorker(false);
     AXHostCloseWav();
+    AXHostCloseStartLog();
     for (AXVPB& v : g_voices)
         ResetVoice(&v);
+    g_starts.count = 0;
+    g_starts.namer = nullptr;
+    g_starts.watcher = nullptr;
+    memset(g_starts.ring, 0, sizeof(g_starts.ring));
     g_serial = 0;
     g_callback = nullptr;
     g_aiInit = false;

@@ -29,6 +29,51 @@ bool AXHostAudioWorkerRunning();
 bool AXHostOpenWav(const char* path);
 void AXHostCloseWav();
 
+// The record of voice starts: every voice that goes from stopped to running, with the audio frame that
+// first plays it (frames counted from the last reset, or in the log from its opening, as the WAV's from
+// its opening), its sample address, its kind and what the voice's owner says it is; and the marks the
+// owner notes beside them (the room heard changing). The last AX_HOST_START_RECORDS are kept in a ring,
+// and every one is written to the start log when one is open; neither allocates.
+constexpr int AX_HOST_START_RECORDS = 1024;
+constexpr int AX_HOST_START_NAME_CHARS = 64;
+
+enum AXHostStartKind : uint32_t
+{
+    AX_HOST_START_VOICE = 0, // a voice started
+    AX_HOST_START_MARK = 1,  // a mark the owner noted: what and name, no voice
+};
+
+struct AXHostStart
+{
+    uint64_t frame;
+    AXHostStartKind kind;
+    uint32_t voice;                      // the voice's index; 0 for a mark
+    uint32_t address;                    // the nibble address it starts at; 0 for a mark
+    uint32_t type;                       // AX_PB_TYPE_NORMAL or AX_PB_TYPE_STREAM
+    char what[16];                       // a mark's kind ("room"); empty for a voice
+    char name[AX_HOST_START_NAME_CHARS]; // the sound's name as the owner gives it; empty: none given
+    uint32_t samples; // the sound's length in its own samples, and their rate; 0: not known
+    uint32_t rate;
+};
+
+// Fills a start's name, samples and rate; called inside the audio frame, or wherever the voice starts.
+typedef void (*AXHostStartNamer)(const AXVPB* voice, AXHostStart* start);
+void AXHostSetStartNamer(AXHostStartNamer namer);
+// Called at the start of every audio frame, before the registered callback (the owner's marks).
+typedef void (*AXHostFrameWatcher)();
+void AXHostSetFrameWatcher(AXHostFrameWatcher watcher);
+// Notes a mark at the frame about to play; texts longer than their fields are cut.
+void AXHostRecordMark(const char* what, const char* name);
+// Records made since the reset (the ring keeps the last AX_HOST_START_RECORDS of them).
+uint64_t AXHostStartCount();
+// The n-th record since the reset; null when the ring no longer holds it or it was not made.
+const AXHostStart* AXHostStartAt(uint64_t n);
+// Writes every record from now on as one line, finished by the close (and at exit); false when the file
+// cannot be made. A voice: "frame F voice V address 0xA sample|stream name N samples S rate R"; a mark:
+// "frame F mark WHAT name N" (a name not given is "-").
+bool AXHostOpenStartLog(const char* path);
+void AXHostCloseStartLog();
+
 // The voice at an index (for tests and the mixer).
 AXVPB* AXHostVoice(int index);
 // Every voice free and stopped, no callback, the interface uninitialised, the mode 0.

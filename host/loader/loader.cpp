@@ -163,7 +163,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
             return i + 1;
         if (arg == "--disc" || arg == "--flash" || arg == "--input" || arg == "--frames" ||
             arg == "--fault" || arg == "--telemetry" || arg == "--draw-log" || arg == "--console" ||
-            arg == "--memory" || arg == "--sound-wav" || arg == "--frames-png" || arg == "--fifo-log")
+            arg == "--memory" || arg == "--sound-wav" || arg == "--frames-png" || arg == "--fifo-log" ||
+            arg == "--sound-starts")
         {
             if (i + 1 >= argc)
             {
@@ -208,6 +209,8 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
                 options->drawLogFile = value;
             else if (arg == "--sound-wav")
                 options->soundWavFile = value;
+            else if (arg == "--sound-starts")
+                options->soundStartsFile = value;
             else if (arg == "--frames-png")
                 options->framesPngDir = value;
             else if (arg == "--fifo-log")

@@ -38,10 +38,10 @@ struct LoaderOptions
     std::string telemetryFile; // the local file telemetry writes to; none: telemetry stays off
     std::string drawLogFile;   // the file the 2-D draw log is written to; none: it is not written
     std::string framesPngDir;  // the folder each display copy's image is written to as PNG; none: not written
-    std::string
-        fifoLogFile; // per flip its retrace, its frames' FIFO hashes, the GPU's faults; none: not kept
-    std::string soundWavFile; // the run's PCM as a 32 kHz stereo 16-bit WAV file; none: not written
-    int frames = 0;           // 0: no limit
+    std::string fifoLogFile;     // per flip its retrace, its frames' FIFO hashes, the GPU's faults; none: not kept
+    std::string soundWavFile;    // the run's PCM as a 32 kHz stereo 16-bit WAV file; none: not written
+    std::string soundStartsFile; // the voice engine's record of voice starts and rooms; none: not written
+    int frames = 0;              // 0: no limit
     std::vector<LoaderFault> faults;
     std::vector<LoaderConsoleLine> consoleLines;
     std::vector<uint32_t> memoryFlips; // `--memory FLIP`: the flips after which the memory counts are printed

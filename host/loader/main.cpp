@@ -22,8 +22,11 @@
 #include "render/r_draw2d.h"
 #include "render/r_init.h"
 #include "script/scr_memorytree.h"
+#include "sound/snd_overlay.h"
+#include "sound/sound.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <malloc.h>
 #include <string>
@@ -51,6 +54,28 @@ void AtStop(OSHostStop stop, const char*)
         CL_PrintRunSummary();
     AXHostCloseWav();
     GXHostCloseFifoLog();
+    AXHostCloseStartLog();
+}
+
+// The record of voice starts names each voice by the alias its channel plays.
+void NameVoiceStart(const AXVPB* voice, AXHostStart* start)
+{
+    const char* alias = nullptr;
+    if (!SND_DescribeVoice(int(voice->index), &alias, &start->samples, &start->rate) || !alias)
+        return;
+    snprintf(start->name, sizeof(start->name), "%s", alias);
+}
+
+// The room heard, marked in the same record at the audio frame that first plays it.
+char s_roomHeard[AX_HOST_START_NAME_CHARS];
+
+void WatchRoom()
+{
+    const char* room = Snd_GetCurrentReverb();
+    if (!strncmp(room, s_roomHeard, sizeof(s_roomHeard) - 1))
+        return;
+    snprintf(s_roomHeard, sizeof(s_roomHeard), "%s", room);
+    AXHostRecordMark("room", s_roomHeard);
 }
 
 // The lines typed in at the console, each reaching the module as a console event after its flip; the
@@ -146,13 +171,12 @@ int main(int argc, char** argv)
     if (first < 0)
     {
         fprintf(stderr, "brandvell: %s\n", error.c_str());
-        fprintf(
-            stderr,
-            "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
-            "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--frames-png DIR] [--fifo-log FILE] "
-            "[--console FLIP:TEXT]... [--memory FLIP]... "
-            "[--] "
-            "+set ...\n");
+        fprintf(stderr,
+                "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
+                "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--sound-starts FILE] "
+                "[--frames-png DIR] [--fifo-log FILE] [--console FLIP:TEXT]... [--memory FLIP]... [--] "
+                "+set ...
+");
         return 2;
     }
     if (options.discDir.empty())
@@ -231,6 +255,17 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "brandvell: cannot write the sound '%s'\n", options.soundWavFile.c_str());
         return 2;
+    }
+    if (!options.soundStartsFile.empty())
+    {
+        if (!AXHostOpenStartLog(options.soundStartsFile.c_str()))
+        {
+            fprintf(stderr, "brandvell: cannot write the sound starts '%s'\n",
+                    options.soundStartsFile.c_str());
+            return 2;
+        }
+        AXHostSetStartNamer(NameVoiceStart);
+        AXHostSetFrameWatcher(WatchRoom);
     }
     AXHostSetAudioWorker(true);
 

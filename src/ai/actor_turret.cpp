@@ -272,6 +272,13 @@ actor_think_result_t Actor_Turret_PostThink(actor_s* self)
     XAnimTree_s* tree = G_GetActorAnimTree(self);
     const XAnim_s* anims = XAnimGetAnims(tree);
     DObj_s* obj = Com_GetServerDObj(ent->s.number);
+    // A body can carry no animation tree (an altered checkpoint restores one so): the gun's animations
+    // cannot be blended on it.
+    if (!obj || !obj->tree)
+    {
+        Com_Printf(18, "WARNING: aborting turret behavior since the actor's model has no animation tree\n");
+        return Leave(self);
+    }
     const unsigned int base = self->turretAnim;
     const WeaponDef* weapDef = BG_GetWeaponDef(turret->s.weapon);
     TurretAnimBlend blend;

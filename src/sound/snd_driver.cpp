@@ -403,6 +403,34 @@ void VoiceCallback(void* voice)
     slot->voice.store(nullptr);
 }
 
+bool SND_DescribeVoice(int voiceIndex, const char** aliasName, uint32_t* samples, uint32_t* rate)
+{
+    *aliasName = nullptr;
+    *samples = 0;
+    *rate = 0;
+    if (voiceIndex < 0 || voiceIndex >= SND_DRIVER_VOICES)
+        return false;
+    const int index = g_DriverVoices[voiceIndex].channelIndex.load();
+    if (index < 0 || index >= SND_MAX_CHANNELS)
+        return false;
+    const snd_alias_t* alias = g_snd.chaninfo[index].alias0;
+    if (!alias)
+        return false;
+    *aliasName = alias->aliasName;
+    const WiiSoundHeader* header = nullptr;
+    if (index >= SND_FIRST_STREAM_CHANNEL)
+        header = &static_cast<const SNDStreamChannel*>(GetChannel(index))->soundHeader;
+    else if (const SoundFile* file = alias->soundFile;
+             file && file->type == SAT_LOADED && file->exists && file->u.loadSnd)
+        header = &file->u.loadSnd->sound.header;
+    if (header)
+    {
+        *samples = header->numSamples;
+        *rate = header->sampleRate;
+    }
+    return true;
+}
+
 // ---- channels ------------------------------------------------------------------------------------------
 
 void SND_Stop2DChannel(int index)

@@ -1,6 +1,8 @@
 // The sound system's entry points that the engine core reaches.
 #pragma once
 
+#include <cstdint>
+
 void SND_Init();
 void SND_ErrorCleanup();
 
@@ -24,6 +26,10 @@ enum snd_stopsounds_arg_t
     SND_KEEP_BUS_VOLUMES = 16,
 };
 void SND_StopSounds(snd_stopsounds_arg_t which);
+// What a hardware voice plays, for the host's record of voice starts: the first alias of the channel that
+// holds it and its sound's length in samples at their rate (0 when not known); false when no channel
+// holds the voice. Safe inside the audio frame.
+bool SND_DescribeVoice(int voiceIndex, const char** aliasName, uint32_t* samples, uint32_t* rate);
 void SND_InitFXSounds();
 void SND_MapRestart();
 void SND_PlayFXSounds();

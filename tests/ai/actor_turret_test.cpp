@@ -341,6 +341,29 @@ TEST_F(ActorTurretPlaceTest, TheGunnerSlidesIntoPlaceBehindTheGun)
     EXPECT_STREQ(actor_->pszDebugInfo, "auto_turret_idle");
 }
 
+// A gunner whose body carries no animation tree cannot be blended behind the gun: it leaves the gun
+// instead of reaching into the missing tree.
+TEST_F(ActorTurretPlaceTest, AGunnerWhoseBodyHasNoAnimationTreeLeavesTheGun)
+{
+    Com_SafeServerDObjFree(actor_->ent->s.number);
+    XAnimTree_s* tree = g_scr_data.actorXAnimTrees[0];
+    g_scr_data.actorXAnimTrees[0] = nullptr;
+    G_DObjUpdate(actor_->ent);
+    g_scr_data.actorXAnimTrees[0] = tree;
+    const DObj_s* obj = Com_GetServerDObj(actor_->ent->s.number);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(obj->tree, nullptr);
+    Place(actor_->ent, -40, 10, 0);
+    Mount();
+    NextFrame();
+    ClearPrintHistory();
+    EXPECT_EQ(Actor_Turret_Think(actor_), ACTOR_THINK_REPEAT);
+    EXPECT_EQ(actor_->pTurret, nullptr);
+    EXPECT_NE(PrintHistory().find(
+                  "WARNING: aborting turret behavior since the actor's model has no animation tree\n"),
+              std::string::npos);
+}
+
 // While the level loads the gunner is placed where it stands with no slide; a height below every row
 // caps the gun's pitch to what the animations can follow.
 TEST_F(ActorTurretPlaceTest, BelowEveryRowTheGunsPitchIsCapped)

@@ -614,8 +614,9 @@ TEST_F(SoundTablesTest, FfBuildWritesStreamFilesLooseAndPacked)
                                 " " + Disc().DiscPath("out/sounds.ff");
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string loose = ReadFileText(Disc().DiscPath("out/sound/voice/call.wds"));
-    // 2,205 samples: 158 frames of 8 bytes after the header.
-    ASSERT_EQ(loose.size(), 160u + 158 * 8);
+    // 2,205 samples: 158 frames of 8 bytes after the header, and two empty ones that end the data on a
+    // whole 32-byte unit, as the program's unbuffered reads take it.
+    ASSERT_EQ(loose.size(), 160u + 160 * 8);
     EXPECT_TRUE(ReadFileText(Disc().DiscPath("out/sound/world/bell.wds")).empty());
     const std::string pack = ReadFileText(Disc().DiscPath("out/test.pak"));
     const std::string bytes = ReadFileText(Disc().DiscPath("out/sounds.ff"));
@@ -625,8 +626,8 @@ TEST_F(SoundTablesTest, FfBuildWritesStreamFilesLooseAndPacked)
     ASSERT_EQ(index->header.count, 1u);
     EXPECT_EQ(index->entries[0].hash, DB_HashName("sound/world/bell.wds"));
     const size_t at = index->header.data_start + (size_t)index->entries[0].offset * index->header.alignment;
-    // 1,103 samples: 79 frames.
-    ASSERT_EQ(index->entries[0].size, 160u + 79 * 8);
+    // 1,103 samples: 79 frames, and one empty one.
+    ASSERT_EQ(index->entries[0].size, 160u + 80 * 8);
     ASSERT_LE(at + index->entries[0].size, pack.size());
     EXPECT_EQ(pack[at + 15], (char)(22050 & 0xFF)); // the header's sample rate, big-endian
 

@@ -103,6 +103,20 @@ TEST_F(LoaderTest, TheFifoLogOptionNamesItsFile)
     EXPECT_EQ(error, "--fifo-log needs a value");
 }
 
+TEST_F(LoaderTest, TheSoundStartsOptionNamesItsFileBesideTheWav)
+{
+    std::string a0 = "brandvell", a1 = "--sound-wav", a2 = "run.wav", a3 = "--sound-starts",
+                a4 = "run.starts", a5 = "+quit";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(6, argv, &options, &error), 5);
+    EXPECT_EQ(options.soundWavFile, "run.wav");
+    EXPECT_EQ(options.soundStartsFile, "run.starts");
+    EXPECT_EQ(Loader_ParseOptions(4, argv, &options, &error), -1);
+    EXPECT_EQ(error, "--sound-starts needs a value");
+}
+
 TEST_F(LoaderTest, ConsoleLinesNeedAFlipAndOneLineOfText)
 {
     struct Case

@@ -12,10 +12,12 @@
 #include "support/heap_count.h"
 #include "support/test_support.h"
 #include "tools/adpcm_encoder.h"
+#include "tools/ff_sound_synth.h"
 #include "tools/sound_files.h"
 
 #include <cmath>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,10 +87,10 @@ class SndStream : public SndPlayTest
 
     // Writes the stream files given so far and starts the file library over the disc. The transfers the
     // disc takes whole are multiples of 32 bytes: the library bounces the others (a 10,000-byte read).
-    void Mount()
+    void Mount(kesBufferMode mode = KES_BUFFER_MODE_UNALIGNED)
     {
         Disc().MountDisc();
-        kesInitParams params = {16, 2, 64, KES_BUFFER_MODE_UNALIGNED, KES_THREAD_MODE_SINGLE, nullptr};
+        kesInitParams params = {16, 2, 64, mode, KES_THREAD_MODE_SINGLE, nullptr};
         kesMem.assign(kesInit(&params), 0);
         kesStart(kesMem.data());
     }
@@ -661,6 +663,70 @@ TEST_F(SndStream, AnEndInTheFirstFrameOfSideZeroStillEndsTheStream)
         ended = !SND_IsChannelBusy(index);
     }
     ASSERT_TRUE(ended) << "the voice played its ring on past the data";
+}
+
+// The sample disc's streams as its builder writes them, read as the program starts the file library:
+// without a bounce buffer, so that a read of anything but whole 32-byte units into 32-byte-aligned memory
+// is refused and fails the stream. A short sound read whole, a primed-length sound's last part and a
+// looping stereo sound's split reads at its wrap all end where the data ends.
+TEST_F(SndStream, TheDiscBuildersStreamsPlayThroughUnbufferedReadsToTheirEnd)
+{
+    struct Case
+    {
+        const char* name;
+        const char* description;
+        bool looping;
+    };
+    const Case cases[] = {
+        {"bell", "22050 600 tone 1200 0.4 for 280 decay 150", false},
+        {"radio", "22050 1500 tone 600 0.3 chirp 800 500 0.3 at 450 for 350", false},
+        {"theme", "32000 3000 loop tone 220 0.25 / tone 330 0.25", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words;
+        std::istringstream in(c.description);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        SynthDescription d;
+        std::string error;
+        ASSERT_TRUE(Synth_Parse(words, &d, &error)) << error;
+        Disc().WriteDiscFile(std::string("sound/test/") + c.name + ".wds", Synth_StreamFileBytes(d));
+        Mount(KES_BUFFER_MODE_NOBUFFER);
+        const int id = PlayStream(StreamAlias(c.name, c.looping ? SND_ALIAS_FLAG_LOOPING : 0));
+        ASSERT_NE(id, -1);
+        const int index = ChannelOf(id);
+        SNDStreamChannel& chan = Chan(index);
+        Pump();
+        EXPECT_EQ(chan.failure.load(), STREAM_FAILURE_NONE) << "the header";
+        // Audio frames of 5 ms: the sound's length, then half a second more.
+        const int frames = int(d.ms / 5) + 100;
+        int played = 0;
+        int wraps = 0;
+        for (; played < frames && SND_IsChannelBusy(index); ++played)
+        {
+            const uint32_t pos = chan.pos;
+            Update(index, 5);
+            if (chan.pos < pos)
+                ++wraps;
+            Pump();
+            ASSERT_EQ(chan.failure.load(), STREAM_FAILURE_NONE) << "a read was refused at frame " << played;
+            AXHostStepFrame();
+        }
+        if (c.looping)
+        {
+            EXPECT_TRUE(SND_IsChannelBusy(index));
+            EXPECT_GE(wraps, 1) << "the loop read its start again";
+            SND_StopStreamChannel(index);
+            Pump();
+        }
+        else
+        {
+            EXPECT_FALSE(SND_IsChannelBusy(index)) << "it ended";
+            EXPECT_GE(played, int(d.ms / 5) - 10) << "it ended where its data does, not before";
+        }
+    }
 }
 
 TEST_F(SndStream, ANameThatClimbsOutOfTheSoundFolderOpensNothing)

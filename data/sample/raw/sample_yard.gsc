@@ -252,13 +252,14 @@ door_waypoint()
 	level.yard_marker = marker;
 }
 
-// The door swings open when the player reaches it; the radio calls the advance, and the message that says
+// The door swings open, creaking, when the player reaches it; the radio calls the advance, and the message that says
 // so counts down the half minute he has to reach the cover.
 door_at_trigger()
 {
 	trigger = getent("door_trigger", "targetname");
 	door = getent("yard_door", "targetname");
 	trigger waittill("trigger");
+	door playsound("door_open");
 	door rotateyaw(90, 1, 0.25, 0.25);
 	door waittill("rotatedone");
 	note("door open");
