@@ -2,6 +2,7 @@
 // between the main thread and the render thread.
 #include "render/r_backend_data.h"
 
+#include "core/heap_scope.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
 #include "core/telemetry.h"
@@ -290,10 +291,13 @@ void R_IssueRenderCommands(unsigned int type)
     R_DrawLogIssue(frontEndDataOut);
     if (type & 1)
         ++r_glob.backEndFrameCount;
-    RB_BeginFrame(frontEndDataOut);
-    RB_Draw3D();
-    RB_CallExecuteRenderCommands();
-    RB_EndFrame(type);
+    {
+        COM_HEAP_SCOPE(COM_HEAP_SCOPE_BACKEND_FRAME);
+        RB_BeginFrame(frontEndDataOut);
+        RB_Draw3D();
+        RB_CallExecuteRenderCommands();
+        RB_EndFrame(type);
+    }
     R_ToggleSmpFrame();
 }
 

@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/heap_scope.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "host/vi/vi.h"
@@ -162,6 +163,7 @@ void RB_EndFrame(unsigned int drawType)
 
 void RB_RenderCommandFrame(const GfxBackEndData* data)
 {
+    COM_HEAP_SCOPE(COM_HEAP_SCOPE_BACKEND_FRAME);
     RB_BeginFrame(data);
     RB_Draw3D();
     RB_CallExecuteRenderCommands();

@@ -3,6 +3,7 @@
 // performance figures, and the rebuild of a pipe that hung.
 #include "render_back/rb_flip.h"
 
+#include "core/heap_scope.h"
 #include "core/telemetry.h"
 #include "core/threads.h"
 #include "host/os/os.h"
@@ -95,6 +96,7 @@ void RecoverHungPipe()
 
 void R_Flip()
 {
+    COM_HEAP_SCOPE(COM_HEAP_SCOPE_FLIP);
     vrxAddBreakpoint(vrxDrawDoneCallback, nullptr);
     VGX::vrxPixModeSync();
     SetDisplayCopyFilter();

@@ -4,6 +4,7 @@
 #include "sound/snd_update.h"
 
 #include "core/dvar.h"
+#include "core/heap_scope.h"
 #include "core/kx_glue.h"
 #include "core/telemetry.h"
 #include "platform/sys_services.h"
@@ -49,6 +50,7 @@ bool MasterHoldsSlaves(int index, int fadeOutMsec)
 
 void SND_Update()
 {
+    COM_HEAP_SCOPE(COM_HEAP_SCOPE_SOUND_UPDATE);
     if (!g_snd.Initialized2d)
         return;
     g_snd.globalAttenuation = Snd_dBToLinear(s_globalAttenuation.value());
