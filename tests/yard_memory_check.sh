@@ -70,6 +70,11 @@ heap() {
 resident() {
     sed -n "$1p" "$work/memory.txt" | sed 's/.*, resident \([0-9]*\) KB$/\1/'
 }
+# A heap that reads 0 is one the program cannot count, and would hide any growth.
+if [ "$failed" -eq 0 ] && [ "$(heap 1)" -eq 0 ]; then
+    echo "the heap reads 0 bytes at flip $first: the program does not count it"
+    failed=1
+fi
 if [ "$failed" -eq 0 ]; then
     line=2
     while [ "$line" -le "$samples" ]; do
