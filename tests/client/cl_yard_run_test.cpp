@@ -177,7 +177,7 @@ struct YardClientRun
     int allocations = 0;
     int countedFrames = 0;
     // With the marked stretches counted: the back end's frames, the flips, the sound updates and the audio
-    // frames over the same part of the play, on whichever thread runs each.
+    // frames over the whole play, the level's load included, on whichever thread runs each.
     HeapScopeCounts scopes = {};
     std::string console;
     int frames = 0;
@@ -186,9 +186,9 @@ struct YardClientRun
 };
 
 // Heap allocations are counted inside the client game's frame only, once the level is under way; and,
-// when asked, inside the marked stretches of the renderer and sound from then on, the play then run on
-// the host's workers as the program runs it (the pipe read beside the module, the retrace and the audio
-// frames at their times of the clock).
+// when asked, inside the marked stretches of the renderer and sound from the level's start on, the play
+// then run on the host's workers as the program runs it (the pipe read beside the module, the retrace and
+// the audio frames at their times of the clock).
 bool s_countAllocations;
 bool s_countScopes;
 bool s_hostWorkers;
@@ -372,6 +372,7 @@ class ClientYardRunTest : public ServerTest
             GXHostSetThreaded(true);
             VIHostSetRetraceWorker(true);
             AXHostSetAudioWorker(true);
+            HeapCount_StartScopes();
         }
         Execute("devmap sample_yard\n");
         R_ClearDrawLog();
@@ -407,8 +408,6 @@ class ClientYardRunTest : public ServerTest
                         " ms");
             // The first frames of the level set up what its frames then reuse.
             s_countAllocations = ++activeFrames > 200;
-            if (s_countScopes && activeFrames == 201)
-                HeapCount_StartScopes();
 
             const bool playing =
                 g_entities[0].r.inuse && g_clients[0].sess.sessionState == SESS_STATE_PLAYING;
@@ -443,7 +442,7 @@ class ClientYardRunTest : public ServerTest
             }
         }
         run.atEnd = SampleMemory();
-        if (s_countScopes && activeFrames > 200)
+        if (s_countScopes)
             run.scopes = HeapCount_StopScopes();
         s_countAllocations = false;
         cg_drawActiveFrameHook = nullptr;
@@ -503,10 +502,11 @@ TEST_F(ClientYardRunTest, EachFramesSceneHoldsWhatTheClientGameAddedAndFillsOneV
 }
 
 // Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it
-// hands the 2-D sink) takes nothing from the heap; nor do, over the same frames, the back end's frame
-// (the flip within it), the sound update and the audio frames that the audio worker's interrupts run, the
-// play run on the host's workers as the program runs it. Frames keep the display's pace, two blanks
-// each, so the play goes on past the controller script until more than a thousand frames are counted.
+// hands the 2-D sink) takes nothing from the heap; nor do, over the whole play, the level's load
+// included, the back end's frame (the flip within it) on whichever thread draws it, the sound update and
+// the audio frames that the audio worker's interrupts run, the play run on the host's workers as the
+// program runs it. Frames keep the display's pace, two blanks each, so the play goes on past the
+// controller script until more than a thousand frames are counted.
 TEST_F(ClientYardRunTest, TheFramesOfTheClientGameRendererAndSoundAllocateNothing)
 {
     // The count sees an allocation inside a mark, and none outside.
