@@ -102,6 +102,9 @@ thread_local Entered t_entered[COM_FRAME_STRETCH_COUNT];
 
 void OnStretch(ComFrameStretch stretch, bool enter)
 {
+    // The audio frame is timed by the callback's wrapper below, which also bounds the mixer after it.
+    if (stretch == COM_FRAME_STRETCH_AUDIO_FRAME)
+        return;
     Entered& e = t_entered[stretch];
     if (enter)
     {

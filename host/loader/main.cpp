@@ -37,9 +37,9 @@
 #define BRANDVELL_SAMPLE_DISC "data/sample"
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LOADER_HEAP_FROM_SANITIZER 1
-// The address checker's allocator interface (its header is not installed everywhere).
+// The allocator interface of the address and thread checkers (its header is not installed everywhere).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -85,9 +85,10 @@ std::vector<LoaderConsoleLine> s_consoleLines;
 // The flips after which the memory counts are printed.
 std::vector<uint32_t> s_memoryFlips;
 
-// The bytes the process's heap holds now: the address checker's allocator takes every allocation where
-// it runs, the C library's otherwise (whose per-thread caches keep freed blocks counted as in use, so
-// that a count to compare wants them off: GLIBC_TUNABLES=glibc.malloc.tcache_count=0).
+// The bytes the process's heap holds now: the address or thread checker's allocator takes every
+// allocation where one runs (the C library's counts then read 0), the C library's otherwise (whose
+// per-thread caches keep freed blocks counted as in use, so that a count to compare wants them off:
+// GLIBC_TUNABLES=glibc.malloc.tcache_count=0).
 size_t HeapBytesInUse()
 {
 #ifdef LOADER_HEAP_FROM_SANITIZER
@@ -175,8 +176,7 @@ int main(int argc, char** argv)
                 "usage: brandvell [--disc DIR] [--flash DIR] [--input FILE] [--frames N] [--fault FAULT]... "
                 "[--telemetry FILE] [--draw-log FILE] [--sound-wav FILE] [--sound-starts FILE] "
                 "[--frames-png DIR] [--fifo-log FILE] [--console FLIP:TEXT]... [--memory FLIP]... [--] "
-                "+set ...
-");
+                "+set ...\n");
         return 2;
     }
     if (options.discDir.empty())

@@ -1,7 +1,8 @@
-// Marks around the stretches of a frame whose cost a benchmark reports apart: the back end's frame (its
-// flip inside it), the flip, and the sound update. Each mark calls the hook on the thread that runs the
-// stretch as it enters it and as it leaves it, an error unwinding it included. Without test hooks the
-// marks are nothing.
+// Marks around the stretches of a frame that a benchmark times apart and a test counts the heap use of
+// (they must take nothing from it): the back end's frame (its flip inside it), the flip, the sound update
+// and the audio frame. Each mark calls the hook on the thread that runs the stretch as it enters it and
+// as it leaves it, an error unwinding it included; the stretches nest. Without test hooks the marks are
+// nothing.
 #pragma once
 
 enum ComFrameStretch
@@ -9,6 +10,7 @@ enum ComFrameStretch
     COM_FRAME_STRETCH_BACKEND_FRAME,
     COM_FRAME_STRETCH_FLIP,
     COM_FRAME_STRETCH_SOUND_UPDATE,
+    COM_FRAME_STRETCH_AUDIO_FRAME,
     COM_FRAME_STRETCH_COUNT
 };
 
@@ -36,7 +38,10 @@ class ComFrameStretchMark
     ComFrameStretch stretch_;
 };
 
-#define COM_FRAME_STRETCH(stretch) const ComFrameStretchMark comFrameStretchMark(stretch)
+#define COM_FRAME_STRETCH_CONCAT2(a, b) a##b
+#define COM_FRAME_STRETCH_CONCAT(a, b) COM_FRAME_STRETCH_CONCAT2(a, b)
+#define COM_FRAME_STRETCH(stretch)                                                                          \
+    const ComFrameStretchMark COM_FRAME_STRETCH_CONCAT(comFrameStretchMark_, __LINE__)(stretch)
 #else
 #define COM_FRAME_STRETCH(stretch) ((void)0)
 #endif

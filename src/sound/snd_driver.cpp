@@ -3,6 +3,7 @@
 // channel operations.
 #include "sound/snd_driver.h"
 
+#include "core/frame_stretch.h"
 #include "core/pmem.h"
 #include "host/ax/ax.h"
 #include "host/axart/axart.h"
@@ -367,6 +368,7 @@ SNDChannel* AcquireChannelVoices(int index, int bus, bool stereo, unsigned long 
 
 void AudioFrameCallback()
 {
+    COM_FRAME_STRETCH(COM_FRAME_STRETCH_AUDIO_FRAME);
     AXARTServiceSounds();
     MIXUpdateSettings();
     for (DriverVoice& slot : g_DriverVoices)

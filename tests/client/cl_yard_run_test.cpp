@@ -17,9 +17,12 @@
 #include "core/hunk.h"
 #include "core/threads.h"
 #include "game/g_local.h"
+#include "host/ax/ax_control.h"
+#include "host/gx/gx_control.h"
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "host/vi/vi_control.h"
 #include "anim/dobj.h"
 #include "anim/xmodel.h"
 #include "database/database.h"
@@ -173,14 +176,22 @@ struct YardClientRun
     // Heap allocations inside the client game's frames, over how many frames.
     int allocations = 0;
     int countedFrames = 0;
+    // With the marked stretches counted: the back end's frames, the flips, the sound updates and the audio
+    // frames over the whole play, the level's load included, on whichever thread runs each.
+    HeapScopeCounts scopes = {};
     std::string console;
     int frames = 0;
     MemoryUse sampled = {}; // at the frame asked for
     MemoryUse atEnd = {};   // after the last frame, before the play's own records are read
 };
 
-// Heap allocations are counted inside the client game's frame only, once the level is under way.
+// Heap allocations are counted inside the client game's frame only, once the level is under way; and,
+// when asked, inside the marked stretches of the renderer and sound from the level's start on, the play
+// then run on the host's workers as the program runs it (the pipe read beside the module, the retrace and
+// the audio frames at their times of the clock).
 bool s_countAllocations;
+bool s_countScopes;
+bool s_hostWorkers;
 int s_allocations;
 int s_countedFrames;
 
@@ -290,6 +301,14 @@ class ClientYardRunTest : public ServerTest
         s_sceneCheck = {};
         cg_drawActiveFrameHook = nullptr;
         s_countAllocations = false;
+        s_countScopes = false;
+        if (s_hostWorkers)
+        {
+            AXHostSetAudioWorker(false);
+            VIHostSetRetraceWorker(false);
+            GXHostSetThreaded(false);
+            s_hostWorkers = false;
+        }
         ServerTest::TearDown();
     }
 
@@ -347,6 +366,14 @@ class ClientYardRunTest : public ServerTest
         EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
         cl_echoConsoleToStdout = true;
         testing::internal::CaptureStdout();
+        if (s_countScopes)
+        {
+            s_hostWorkers = true;
+            GXHostSetThreaded(true);
+            VIHostSetRetraceWorker(true);
+            AXHostSetAudioWorker(true);
+            HeapCount_StartScopes();
+        }
         Execute("devmap sample_yard\n");
         R_ClearDrawLog();
         // The client's predictions by command time, the newest last.
@@ -415,6 +442,8 @@ class ClientYardRunTest : public ServerTest
             }
         }
         run.atEnd = SampleMemory();
+        if (s_countScopes)
+            run.scopes = HeapCount_StopScopes();
         s_countAllocations = false;
         cg_drawActiveFrameHook = nullptr;
         run.allocations = s_allocations;
@@ -473,14 +502,41 @@ TEST_F(ClientYardRunTest, EachFramesSceneHoldsWhatTheClientGameAddedAndFillsOneV
 }
 
 // Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it
-// hands the 2-D sink) takes nothing from the heap. Frames keep the display's pace, two blanks each, so
-// the play goes on past the controller script until more than a thousand frames are counted.
-TEST_F(ClientYardRunTest, TheClientGamesFrameAllocatesNothing)
+// hands the 2-D sink) takes nothing from the heap; nor do, over the whole play, the level's load
+// included, the back end's frame (the flip within it) on whichever thread draws it, the sound update and
+// the audio frames that the audio worker's interrupts run, the play run on the host's workers as the
+// program runs it. Frames keep the display's pace, two blanks each, so the play goes on past the
+// controller script until more than a thousand frames are counted.
+TEST_F(ClientYardRunTest, TheFramesOfTheClientGameRendererAndSoundAllocateNothing)
 {
+    // The count sees an allocation inside a mark, and none outside.
+    HeapCount_StartScopes();
+    {
+        COM_FRAME_STRETCH(COM_FRAME_STRETCH_SOUND_UPDATE);
+        int* volatile inside = new int(1);
+        delete inside;
+    }
+    int* volatile outside = new int(2);
+    delete outside;
+    const HeapScopeCounts probe = HeapCount_StopScopes();
+    ASSERT_EQ(probe.entries[COM_FRAME_STRETCH_SOUND_UPDATE], 1);
+    ASSERT_GE(probe.allocations[COM_FRAME_STRETCH_SOUND_UPDATE], 1);
+    ASSERT_EQ(probe.allocations[COM_FRAME_STRETCH_AUDIO_FRAME], 0);
+
+    s_countScopes = true;
     const YardClientRun run = Play(INT64_MAX, 1600);
     std::printf("%d heap allocations in %d client game frames\n", run.allocations, run.countedFrames);
     ASSERT_GE(run.countedFrames, 1000);
     EXPECT_EQ(run.allocations, 0);
+    const char* const names[COM_FRAME_STRETCH_COUNT] = {"back end frames", "flips", "sound updates",
+                                                     "audio frames"};
+    for (int scope = 0; scope < COM_FRAME_STRETCH_COUNT; ++scope)
+    {
+        std::printf("%d heap allocations in %d %s\n", run.scopes.allocations[scope],
+                    run.scopes.entries[scope], names[scope]);
+        EXPECT_GE(run.scopes.entries[scope], 1000) << names[scope];
+        EXPECT_EQ(run.scopes.allocations[scope], 0) << names[scope];
+    }
 }
 // A long play: after its first minute (the walk, the fight, the door and the checkpoint are over by then)
 // what the engine holds stays as it is to the 10,000th frame.

@@ -24,12 +24,46 @@ namespace
 std::atomic<bool> g_counting;
 std::atomic<int> g_allocations;
 
+// The marked stretches: the calling thread's depth in each (plain, so that reading it from inside the
+// allocator needs no initialisation of its own), and the counts of all threads.
+thread_local int t_scopeDepth[COM_FRAME_STRETCH_COUNT];
+std::atomic<bool> g_countingScopes;
+std::atomic<int> g_scopeEntries[COM_FRAME_STRETCH_COUNT];
+std::atomic<int> g_scopeAllocations[COM_FRAME_STRETCH_COUNT];
+
+void CountAllocation()
+{
+    if (g_counting)
+        ++g_allocations;
+    if (!g_countingScopes)
+        return;
+    for (int scope = 0; scope < COM_FRAME_STRETCH_COUNT; ++scope)
+        if (t_scopeDepth[scope] > 0)
+            ++g_scopeAllocations[scope];
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void FollowScope(ComFrameStretch scope, bool enter)
+{
+    if (enter)
+    {
+        ++t_scopeDepth[scope];
+        if (g_countingScopes)
+            ++g_scopeEntries[scope];
+    }
+    else if (t_scopeDepth[scope] > 0)
+    {
+        // A stretch entered before the marks were followed leaves without having been seen to enter.
+        --t_scopeDepth[scope];
+    }
+}
+#endif
+
 #ifdef HEAP_COUNT_MALLOC
 // The address checker's allocator calls these for every malloc, calloc, realloc and aligned allocation.
 void CountMalloc(const volatile void*, size_t)
 {
-    if (g_counting)
-        ++g_allocations;
+    CountAllocation();
 }
 
 void IgnoreFree(const volatile void*) {}
@@ -38,8 +72,7 @@ void IgnoreFree(const volatile void*) {}
 
 void* operator new(std::size_t size)
 {
-    if (g_counting)
-        ++g_allocations;
+    CountAllocation();
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -49,8 +82,7 @@ void* operator new(std::size_t size)
 // the same allocator as the plain form.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (g_counting)
-        ++g_allocations;
+    CountAllocation();
     return std::malloc(size ? size : 1);
 }
 
@@ -69,12 +101,20 @@ void operator delete(void* p, std::size_t) noexcept
     std::free(p);
 }
 
-void HeapCount_Start()
+namespace
+{
+void HookTheCAllocator()
 {
 #ifdef HEAP_COUNT_MALLOC
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
     (void)hooked;
 #endif
+}
+} // namespace
+
+void HeapCount_Start()
+{
+    HookTheCAllocator();
     g_allocations = 0;
     g_counting = true;
 }
@@ -83,4 +123,31 @@ int HeapCount_Stop()
 {
     g_counting = false;
     return g_allocations;
+}
+
+void HeapCount_StartScopes()
+{
+    HookTheCAllocator();
+    for (int scope = 0; scope < COM_FRAME_STRETCH_COUNT; ++scope)
+    {
+        g_scopeEntries[scope] = 0;
+        g_scopeAllocations[scope] = 0;
+    }
+#ifdef BRANDVELL_TEST_HOOKS
+    // Left in place when counting stops: a thread inside a stretch then still leaves it.
+    com_frameStretchHook = FollowScope;
+#endif
+    g_countingScopes = true;
+}
+
+HeapScopeCounts HeapCount_StopScopes()
+{
+    g_countingScopes = false;
+    HeapScopeCounts counts = {};
+    for (int scope = 0; scope < COM_FRAME_STRETCH_COUNT; ++scope)
+    {
+        counts.entries[scope] = g_scopeEntries[scope];
+        counts.allocations[scope] = g_scopeAllocations[scope];
+    }
+    return counts;
 }
