@@ -18,17 +18,6 @@
 
 namespace
 {
-// The priority comes from a server command or a script as it was sent; one outside the stack would index
-// past it.
-bool RoomPriorityValid(int priority, const char* what)
-{
-    if (priority >= 0 && priority <= SND_ENVEFFECT_PRIORITY_MAX)
-        return true;
-    Com_PrintError(CON_CHANNEL_SOUND, "ERROR: %s: room priority %i is not in 0..%i\n", what, priority,
-                   SND_ENVEFFECT_PRIORITY_MAX);
-    return false;
-}
-
 // The patch of exactly that name: the data's lookup answers a name it lacks with its "default" patch.
 snd_reverb_patch_t* FindNamedReverbPatch(const char* name)
 {
@@ -51,7 +40,7 @@ void StepLevel(float* level, float goal, float* rate, int frametime)
 void SND_SetEnvironmentEffects(int priority, const char* roomstring, float drylevel, float wetlevel,
                                int fademsec)
 {
-    if (!RoomPriorityValid(priority, "SND_SetEnvironmentEffects"))
+    if (!SND_MixPriorityValid(priority, SND_ENVEFFECT_PRIORITY_MAX, "room", "SND_SetEnvironmentEffects"))
         return;
     if (CL_GetLocalClientActiveCount() != 1 || !g_snd.Initialized2d)
         return;
@@ -71,17 +60,14 @@ void SND_SetEnvironmentEffects(int priority, const char* roomstring, float dryle
         Com_PrintError(CON_CHANNEL_SOUND, "ERROR: Invalid room: '%s'\n", roomstring);
         slot->reverb = SND_GetReverbPatch("default");
     }
-    if (slot == g_snd.effect)
-        return;
-    for (int higher = priority + 1; higher < SND_ENVEFFECT_SLOTS; ++higher)
-        if (g_snd.envEffects[higher].active)
-            return;
-    g_snd.effect = slot;
+    if (slot != g_snd.effect && !SND_MixHiddenAbove(g_snd.envEffects, priority))
+        g_snd.effect = slot;
 }
 
 void SND_DeactivateEnvironmentEffects(int priority, int fademsec)
 {
-    if (!RoomPriorityValid(priority, "SND_DeactivateEnvironmentEffects"))
+    if (!SND_MixPriorityValid(priority, SND_ENVEFFECT_PRIORITY_MAX, "room",
+                              "SND_DeactivateEnvironmentEffects"))
         return;
     if (CL_GetLocalClientActiveCount() != 1)
         return;
@@ -89,16 +75,7 @@ void SND_DeactivateEnvironmentEffects(int priority, int fademsec)
     slot->active = false;
     if (slot != g_snd.effect)
         return;
-    // With nothing active below, slot 0 is heard: it is the base room every caller falls back on.
-    snd_enveffect* lower = &g_snd.envEffects[0];
-    for (int below = priority - 1; below >= 0; --below)
-    {
-        if (g_snd.envEffects[below].active)
-        {
-            lower = &g_snd.envEffects[below];
-            break;
-        }
-    }
+    snd_enveffect* lower = SND_MixHeardBelow(g_snd.envEffects, priority);
     g_snd.effect = lower;
     const float fade = static_cast<float>(std::max(fademsec, 1));
     lower->drylevel = slot->drylevel;

@@ -15,23 +15,21 @@
 
 namespace
 {
-// The priority comes from a server command or a script as it was sent; one outside the stack would index
-// past it.
-bool BusVolPriorityValid(int priority, const char* what)
-{
-    if (priority >= 0 && priority <= SND_BUS_VOL_PRIORITY_MAX)
-        return true;
-    Com_PrintError(CON_CHANNEL_SOUND, "ERROR: %s: bus volume priority %i is not in 0..%i\n", what, priority,
-                   SND_BUS_VOL_PRIORITY_MAX);
-    return false;
-}
-
 bool KeptThroughFadeOut(int index)
 {
     const snd_channel_info_t& info = g_snd.chaninfo[index];
     return info.system == SASYS_UI && !(info.alias0 && (info.alias0->flags & SND_ALIAS_FLAG_LOOPING));
 }
 } // namespace
+
+bool SND_MixPriorityValid(int priority, int max, const char* stack, const char* caller)
+{
+    if (priority >= 0 && priority <= max)
+        return true;
+    Com_PrintError(CON_CHANNEL_SOUND, "ERROR: %s: %s priority %i is not in 0..%i\n", caller, stack, priority,
+                   max);
+    return false;
+}
 
 void SND_UpdateMasterVolumes(int frametime)
 {
@@ -57,7 +55,7 @@ void SND_UpdateMasterVolumes(int frametime)
 
 void SND_SetBusVolumes(int priority, const float* busVolumes, int fademsec)
 {
-    if (!BusVolPriorityValid(priority, "SND_SetBusVolumes"))
+    if (!SND_MixPriorityValid(priority, SND_BUS_VOL_PRIORITY_MAX, "bus volume", "SND_SetBusVolumes"))
         return;
     if (SND_ActiveListenerCount() != 1)
         return;
@@ -73,17 +71,13 @@ void SND_SetBusVolumes(int priority, const float* busVolumes, int fademsec)
         vol.volume = heard->busVol[bus].volume;
         vol.goalrate = (vol.goalvolume - vol.volume) / fade;
     }
-    if (group == g_snd.busVol)
-        return;
-    for (int higher = priority + 1; higher < SND_BUS_VOL_GROUPS; ++higher)
-        if (g_snd.busVolGroups[higher].active)
-            return;
-    g_snd.busVol = group;
+    if (group != g_snd.busVol && !SND_MixHiddenAbove(g_snd.busVolGroups, priority))
+        g_snd.busVol = group;
 }
 
 void SND_DeactivateBusVolumes(int priority, int fademsec)
 {
-    if (!BusVolPriorityValid(priority, "SND_DeactivateBusVolumes"))
+    if (!SND_MixPriorityValid(priority, SND_BUS_VOL_PRIORITY_MAX, "bus volume", "SND_DeactivateBusVolumes"))
         return;
     if (!g_snd.Initialized2d || CL_GetLocalClientActiveCount() != 1)
         return;
@@ -91,16 +85,7 @@ void SND_DeactivateBusVolumes(int priority, int fademsec)
     group->active = false;
     if (group != g_snd.busVol)
         return;
-    // With nothing active below, group 0 is heard: it is the base mix every caller falls back on.
-    SndBusVolGroup* lower = &g_snd.busVolGroups[0];
-    for (int below = priority - 1; below >= 0; --below)
-    {
-        if (g_snd.busVolGroups[below].active)
-        {
-            lower = &g_snd.busVolGroups[below];
-            break;
-        }
-    }
+    SndBusVolGroup* lower = SND_MixHeardBelow(g_snd.busVolGroups, priority);
     g_snd.busVol = lower;
     const float fade = static_cast<float>(std::max(fademsec, 1));
     const int busCount = SND_GetBusCount();
