@@ -289,7 +289,7 @@ void CG_ScriptNotifySndLengthNotify(int msec, void* data)
 void CG_GetSoundEntityOrientation(SndEntHandle sndEnt, float* origin_out, float axis_out[3][3],
                                   float* velocity_out)
 {
-    const int entIndex = static_cast<int>(sndEnt.field >> 2);
+    const int entIndex = SND_EntHandleEntityNum(sndEnt);
     const centity_s* cent = cgArray ? CG_EntityByNumber(0, entIndex) : nullptr;
     if (velocity_out)
     {

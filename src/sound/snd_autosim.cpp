@@ -31,11 +31,6 @@ bool AutoSimEnabled()
     return s_autoSim.enabled();
 }
 
-int EntityNumber(SndEntHandle handle)
-{
-    return static_cast<int>(handle.field >> 2);
-}
-
 snd_alias_list_t* FireSoundList(const WeaponDef* def, const snd_weapon_shot* shot)
 {
     if (!def)
@@ -78,7 +73,7 @@ void Snd_WeaponFire(snd_weapon_shot* shot)
 {
     const WeaponDef* def = BG_GetWeaponDef(shot->weapon);
     snd_alias_list_t* list = FireSoundList(def, shot);
-    const int entityNum = EntityNumber(shot->shooter);
+    const int entityNum = SND_EntHandleEntityNum(shot->shooter);
     if (!shot->shooterIsLocalPlayer || shot->isTurret)
         WeaponFlash(shot->localClientNum, entityNum, static_cast<int>(shot->weapon),
                     shot->shooterIsLocalPlayer ? 1 : 0, shot->tagName);

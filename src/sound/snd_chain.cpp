@@ -22,7 +22,7 @@ void SND_StopChannelAndPlayChainAlias(int chanId)
     const SndEntHandle sndEnt = chaninfo.sndEnt;
     float position[3];
     memcpy(position, chaninfo.position, sizeof(position));
-    const snd_alias_t* next = Com_PickSoundAlias(alias->chainAliasName, static_cast<int>(sndEnt.field >> 2));
+    const snd_alias_t* next = Com_PickSoundAlias(alias->chainAliasName, SND_EntHandleEntityNum(sndEnt));
     if (next == alias)
     {
         Com_PrintError(

@@ -71,8 +71,8 @@ float NearestListenerDistanceSq(const float* point)
 // Whether the handle's client entity is an event entity; without a client game there is no record.
 bool IsEventEntity(SndEntHandle sndEnt)
 {
-    const int localClientNum = int((sndEnt.field >> 1) & 1);
-    const int entityNum = int(sndEnt.field >> 2);
+    const int localClientNum = SND_EntHandleLocalClient(sndEnt);
+    const int entityNum = SND_EntHandleEntityNum(sndEnt);
     if (!cgArray || localClientNum >= CG_MAX_LOCAL_CLIENTS)
         return false;
     if (entityNum < CG_MAX_ENTITIES ? !cg_entitiesArray[localClientNum] : !cg_fakeEntitiesArray)
@@ -409,7 +409,7 @@ void SND_SetChannelStartInfo(int index, SndStartAliasInfo* info)
     {
         c->entity_update = SND_ENTITY_ALWAYS;
         SND_UpdatePosition(c, info->org);
-        if (IsEventEntity(c->sndEnt) || AliasMoveType(a) != 0 || int(c->sndEnt.field >> 2) == ENTITYNUM_WORLD)
+        if (IsEventEntity(c->sndEnt) || AliasMoveType(a) != 0 || SND_EntHandleEntityNum(c->sndEnt) == ENTITYNUM_WORLD)
             c->entity_update = SND_ENTITY_NEVER;
     }
 

@@ -13,6 +13,16 @@ inline SndEntHandle SND_MakeEntHandle(int localClientNum, int entityNum, bool ki
             (static_cast<unsigned int>(localClientNum & 1) << 1) | (killCam ? 1u : 0u)};
 }
 
+// The entity number and the local client a handle names.
+inline int SND_EntHandleEntityNum(SndEntHandle handle)
+{
+    return static_cast<int>(handle.field >> 2);
+}
+inline int SND_EntHandleLocalClient(SndEntHandle handle)
+{
+    return static_cast<int>((handle.field >> 1) & 1);
+}
+
 // Plays the alias of the name on the handle at the origin and sets its attenuation; -1 when no alias of
 // that name exists.
 int SND_SimplePlayNameVolume(const char* alias, SndEntHandle handle, const float* origin, float attenuation);

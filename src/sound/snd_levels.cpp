@@ -56,7 +56,7 @@ int ChannelIndex(const snd_channel_info_t* chaninfo)
 bool IsOnListenersSide(const snd_channel_info_t* chaninfo)
 {
     return chaninfo->system != SASYS_UI && SND_IsAliasSpatialized(chaninfo->alias0) &&
-           Snd_IsOnSameTeam(chaninfo->closestListenerIndex, int(chaninfo->sndEnt.field >> 2));
+           Snd_IsOnSameTeam(chaninfo->closestListenerIndex, SND_EntHandleEntityNum(chaninfo->sndEnt));
 }
 
 // Without sound data there is no curve and no falloff.

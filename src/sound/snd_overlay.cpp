@@ -51,7 +51,7 @@ int FillRange(const OverlayRange& range, snd_overlay_info_t* info, int maxcount)
         r.fDry = c.dryLevel;
         r.fWet = c.wetLevel;
         r.fDistance = SND_GetDistance(&c);
-        r.iEntity = static_cast<int>(c.sndEnt.field >> 2);
+        r.iEntity = SND_EntHandleEntityNum(c.sndEnt);
         r.fLosOcclusion = SND_GetOcclusionLevel(&c);
         if (range.spatial)
             r.fGlobalPriority = c.globalPriority;

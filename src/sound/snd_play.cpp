@@ -192,7 +192,7 @@ int SND_PlaySoundAlias_Internal(const snd_alias_t* alias0, const snd_alias_t* al
     int secondaryId = -1;
     if (alias0->secondaryAliasName)
     {
-        const snd_alias_t* secondary = Com_PickSoundAlias(alias0->secondaryAliasName, int(sndEnt.field >> 2));
+        const snd_alias_t* secondary = Com_PickSoundAlias(alias0->secondaryAliasName, SND_EntHandleEntityNum(sndEnt));
         if (!secondary)
             Com_PrintError(CON_CHANNEL_SOUND, "Error: unable to find secondary alias '%s'\n",
                            alias0->secondaryAliasName);

@@ -22,11 +22,6 @@ snd_whizby g_snd_whizbys[SND_MAX_WHIZBYS];
 
 namespace
 {
-int LocalClientOf(SndEntHandle ent)
-{
-    return static_cast<int>((ent.field >> 1) & 1);
-}
-
 float Dot(const float* a, const float* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -108,7 +103,7 @@ void Snd_WhizbyUpdate(float dt)
     {
         const snd_whizby_notify_t& notify = snd_whizby_notifies[i];
         float listener[3], nearest[3], d[3];
-        SND_GetListenerPosition(LocalClientOf(notify.ent), listener);
+        SND_GetListenerPosition(SND_EntHandleLocalClient(notify.ent), listener);
         SND_GetNearestPointOnSegment(listener, notify.start, notify.end, nearest);
         for (int k = 0; k < 3; ++k)
             d[k] = nearest[k] - listener[k];
@@ -146,7 +141,7 @@ void Snd_WhizbyNotifyProcess(SndEntHandle ent, int shooter, const float* start, 
     if (!slot)
         return;
 
-    const int localClientNum = LocalClientOf(ent);
+    const int localClientNum = SND_EntHandleLocalClient(ent);
     snd_alias_list_t* list = Snd_ClientUnderWater(localClientNum) > 0.0f ? underwaterList : whizbyList;
     const snd_alias_t* alias = Com_PickSoundAliasFromList(list, shooter);
     float listener[3];
