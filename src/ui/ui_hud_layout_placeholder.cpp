@@ -308,7 +308,7 @@ void UI_AddMenuList(UiContext* dc, MenuList* menuList)
         s_layoutContext = dc;
 }
 
-menuDef_t* Menus_FindByName(UiContext* dc, const char* name)
+menuDef_t* Menus_FindByName(const UiContext* dc, const char* name)
 {
     COM_TRACE_CALL_ARGS("%s", name);
     if (HudLayoutMenu* menu = LayoutMenu(dc, name))
