@@ -12,6 +12,7 @@
 #include "ui/ui_localvars.h"
 #include "ui/ui_menus.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -372,5 +373,194 @@ TEST_F(ExpressionFunctionTest, EachFunctionGivesItsValueDefaultAndMessage)
         EXPECT_EQ(stack_.numOperandLists, 1) << c.what;
         EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), c.printed) << c.what;
     }
+}
+TEST_F(ExpressionFunctionTest, LocstringJoinsReferencesAndPlainPartsWithTheirSeparators)
+{
+    struct MessageCase
+    {
+        const char* what;
+        std::vector<Operand> args;
+        std::string message;
+    };
+    const MessageCase cases[] = {
+        {"a reference, then a number",
+         {Str("@MENU_BIND_KEY_PENDING"), Int(5)},
+         "MENU_BIND_KEY_PENDING\x15"
+         "5"},
+        {"a number first",
+         {Int(5), Str("@MENU_A")},
+         "\x15"
+         "5\x14MENU_A"},
+        {"short strings are skipped", {Str(""), Str("@"), Str("@MENU_A"), Str("x")}, "MENU_A"},
+        {"two references", {Str("@MENU_A"), Str("@MENU_B")}, "MENU_A\x14MENU_B"},
+        {"a float",
+         {Float(0.5f)},
+         "\x15"
+         "0.500000"},
+        {"escape bytes become dots", {Str("@MENU\x15X\x16")}, "MENU.X."},
+    };
+    for (const MessageCase& c : cases)
+    {
+        OperandList list{};
+        for (const Operand& arg : c.args)
+            list.operands[list.operandCount++] = arg;
+        char message[UI_LOCALIZE_MESSAGE_SIZE];
+        const int length = LocalizeString_BuildMessage(&list, message);
+        EXPECT_EQ(std::string(message, static_cast<size_t>(length)), c.message) << c.what;
+        EXPECT_EQ(strlen(message), static_cast<size_t>(length)) << c.what;
+    }
+    // The escape bytes of the reference were reported only while "loc_warnings" was off: nothing printed.
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), "");
+}
+
+TEST_F(ExpressionFunctionTest, LocstringReportsBadReferencesAndLettersAsLocalizationWarnings)
+{
+    Dvar_SetBoolByName("loc_warnings", true);
+    Dvar_SetBoolByName("loc_warningsAsErrors", false);
+    const Operand noAt = Run(OP_LOCALIZESTRING, {Str("MENU_A")});
+    EXPECT_EQ(Describe(noAt), Describe(Str("")));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI),
+              "^3WARNING: Illegal localized string reference: MENU_A must start with a '@'.\n");
+    Run(OP_LOCALIZESTRING, {Str("@MENU A-B")});
+    const std::string bad = "^3WARNING: Illegal localized string reference: @MENU A-B must contain only "
+                            "alpha-numeric characters and "
+                            "underscores\n";
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), bad + bad); // once per such character
+    Run(OP_LOCALIZESTRING, {Str("@MENU_PRESS"), Float(INFINITY)});
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI),
+              "^3WARNING: Non-localized UI strings are not allowed to have letters in them: \"inf\"\n");
+
+    Dvar_SetBoolByName("loc_warningsAsErrors", true);
+    const CaughtComError caught = CatchComError([&] { Run(OP_LOCALIZESTRING, {Str("MENU_A")}); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.message, "Error: Illegal localized string reference: MENU_A must start with a '@'.");
+}
+
+TEST_F(ExpressionFunctionTest, ALocstringPartThatDoesNotFitIsALocalizationError)
+{
+    std::string reference = "@" + std::string(1023, 'A'); // with the terminator, one more than fits
+    OperandList list{};
+    list.operands[list.operandCount++] = Str(reference.c_str());
+    char message[UI_LOCALIZE_MESSAGE_SIZE];
+    const CaughtComError caught = CatchComError([&] { LocalizeString_BuildMessage(&list, message); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.message, "Error: " + reference.substr(1) + " is too long. Max length is 1024\n");
+
+    reference.pop_back();
+    const CaughtComError fits = CatchComError([&] { LocalizeString_BuildMessage(&list, message); });
+    EXPECT_FALSE(fits.raised);
+    list.operands[0] = Str(reference.c_str());
+    EXPECT_EQ(LocalizeString_BuildMessage(&list, message), 1022);
+}
+
+TEST_F(ExpressionFunctionTest, PlayerAndHudFunctionsFollowTheConnectionAndTheClientGame)
+{
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    clientUIActives[0].cgameInitialized = true;
+    EXPECT_EQ(Describe(Run(OP_PLAYERFIELD, {Str("teamname")})), Describe(Str("TEAM_ALLIES")));
+    EXPECT_EQ(Describe(Run(OP_PLAYERFIELD, {Str("otherteamname")})), Describe(Str("TEAM_AXIS")));
+    EXPECT_EQ(Describe(Run(OP_HUDFADE, {Str("radar")})), Describe(Float(0.0f)));
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), "^1Error: Argument to HudFade() must be \"dpad\", \"compass\", "
+                                           "\"scoreboard\", or \"weapon\".\n");
+    struct ArtilleryCase
+    {
+        int locationSelectionInfo;
+        int artillery;
+    };
+    for (const ArtilleryCase c : {ArtilleryCase{0, 1}, {1, 1}, {2, 0}, {3, 0}, {5, 1}, {6, 0}})
+    {
+        cgArray[0].predictedPlayerState.locationSelectionInfo = c.locationSelectionInfo;
+        EXPECT_EQ(Describe(Run(OP_ISARTILLERY, {})), Describe(Int(c.artillery))) << c.locationSelectionInfo;
+    }
+}
+
+TEST_F(ExpressionFunctionTest, TracesPrintWhileTheScriptDebugSwitchIsOn)
+{
+    uiscript_debug = Dvar_RegisterInt("uiscript_debug", 1, 0, 2, 0, "");
+    struct TraceCase
+    {
+        operationEnum op;
+        std::vector<Operand> args;
+        std::string trace;
+    };
+    const TraceCase cases[] = {
+        {OP_SIN, {Int(0)}, "sin( 0.000000 ) = 0.000000\n"},
+        {OP_DVARINT, {Str("ui_test_int")}, "dvarint( ui_test_int ) = 12\n"},
+        {OP_DVARSTRING, {Str("ui_test_string")}, "dvarstring( ui_test_string ) = hello\n"},
+        {OP_SECONDSASTIME, {Int(3725)}, "secondsToTime() = 0d 1h 2m\n"},
+        {OP_SECONDSASCOUNTDOWN, {Int(75)}, "secondsToCountdown() =  1:15\n"},
+        {OP_PLAYERFIELD, {Str("teamname")}, "player( teamname ) = TEAM_FREE\n"},
+        {OP_PLAYERFIELD, {Str("dead")}, "player( dead ) = 0\n"},
+        {OP_TEAMFIELD, {Str("name")}, "team(2)( name ) = TEAM_ALLIES\n"},
+        {OP_OTHERTEAMFIELD, {Str("score")}, "team(1)( score ) = 0\n"},
+        {OP_MENUISOPEN, {Str("main")}, "ismenuopen( main ) = 0\n"},
+        {OP_LOCALVARSTRING, {Str("label")}, "localVarString( label ) = north\n"},
+        {OP_WEAPLOCKBLINK, {Float(0.5f)}, "weaplockblink( 0.50 ) = 0\n"},
+        {OP_TABLELOOKUP,
+         {Str("ui/weapons.csv"), Int(0), Int(7), Int(1)},
+         "tablelookup( ui/weapons.csv, 0, 7, 1 ) == rifle\n"},
+        {OP_INLOBBY, {}, "InLobby() = 0\n"},
+        {OP_STAT, {Int(1)}, "(no stats supported) = 0\n"},
+        {OP_ISARTILLERY, {}, "IsArtillery() = 1\n"},
+        {OP_TIMELEFT, {}, ""},
+    };
+    for (const TraceCase& c : cases)
+    {
+        Run(c.op, c.args);
+        EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), c.trace) << c.op;
+    }
+}
+
+TEST_F(ExpressionFunctionTest, AFailedPopHandsTheFunctionTheIntZero)
+{
+    // The empty stack keeps the int 0 the failed pop left, under the function's value.
+    const char* missing = "^1Error: Invalid operation - missing parameter inside function or parenthesis\n";
+    struct PopCase
+    {
+        operationEnum op;
+        Operand value;
+    };
+    for (const PopCase& c : {PopCase{OP_COS, Float(1.0f)},
+                             {OP_MAX, Float(0.0f)},
+                             {OP_SECONDSASTIME, Str("0d 0h 0m")},
+                             {OP_IFTHENELSE, Int(0)}})
+    {
+        stack_ = {};
+        RunFunctionOp(0, c.op, &stack_);
+        ASSERT_EQ(stack_.numOperandLists, 2);
+        EXPECT_EQ(Describe(stack_.stack[0].operands[0]), Describe(Int(0)));
+        EXPECT_EQ(Describe(stack_.stack[1].operands[0]), Describe(c.value));
+        const std::string printed = ConsoleText(CON_CHANNEL_UI);
+        EXPECT_EQ(printed.substr(0, strlen(missing)), missing);
+    }
+    // A list of two where one operand is wanted stays, and the function runs on the int 0.
+    stack_ = {};
+    stack_.numOperandLists = 1;
+    stack_.stack[0].operandCount = 2;
+    stack_.stack[0].operands[0] = Int(4);
+    stack_.stack[0].operands[1] = Int(5);
+    RunFunctionOp(0, OP_SECONDSASCOUNTDOWN, &stack_);
+    ASSERT_EQ(stack_.numOperandLists, 2);
+    EXPECT_EQ(stack_.stack[0].operandCount, 2);
+    EXPECT_EQ(Describe(stack_.stack[1].operands[0]), Describe(Str(" 0:00")));
+}
+
+TEST_F(ExpressionFunctionTest, AFunctionWithoutArgumentsFindingTheStackFullPushesNothing)
+{
+    stack_ = {};
+    for (int i = 0; i < MAX_STACK_DEPTH; ++i)
+    {
+        stack_.stack[i].operands[0] = Int(i);
+        stack_.stack[i].operandCount = 1;
+    }
+    stack_.numOperandLists = MAX_STACK_DEPTH;
+    RunFunctionOp(0, OP_MILLISECONDS, &stack_);
+    EXPECT_EQ(stack_.numOperandLists, MAX_STACK_DEPTH);
+    EXPECT_EQ(stack_.stack[MAX_STACK_DEPTH - 1].operands[0].internals.intVal, MAX_STACK_DEPTH - 1);
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), "^1Error: Invalid expression - too many operands\n");
+    // One that takes its argument has the room its argument left.
+    RunFunctionOp(0, OP_TOFLOAT, &stack_);
+    EXPECT_EQ(stack_.numOperandLists, MAX_STACK_DEPTH);
+    EXPECT_EQ(Describe(stack_.stack[MAX_STACK_DEPTH - 1].operands[0]), Describe(Float(59.0f)));
 }
 } // namespace
