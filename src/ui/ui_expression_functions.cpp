@@ -871,13 +871,6 @@ void RunFunctionOp(int localClientNum, operationEnum op, OperandStack* operandSt
         GetOperand(operandStack, &source);
         known = RunOneArgumentFunction(localClientNum, op, &source, &result);
     }
-    if (!known)
-        return;
-    // A function of no argument pops nothing, so its value may find the stack full.
-    if (operandStack->numOperandLists >= MAX_STACK_DEPTH)
-    {
-        Com_PrintError(kUiChannel, "Invalid expression - too many operands\n");
-        return;
-    }
-    AddOperandToStack(operandStack, &result);
+    if (known)
+        AddOperandToStack(operandStack, &result);
 }

@@ -1,160 +1,17 @@
-// The evaluator's operand helpers, the UI's local values and the open-menu query with the least behaviour
-// the expression functions need, until the evaluator, the local values and the menu stack are built.
-#include "ui/ui_expression.h"
+// The UI's local values and the open-menu query with the least behaviour the expression functions need,
+// until the local values and the menu stack are built.
 #include "ui/ui_localvars.h"
 #include "ui/ui_menus.h"
 
-#include "core/com_print.h"
-#include "core/dvar.h"
 #include "core/q_shared.h"
 
-#include <cerrno>
-#include <cfloat>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-const dvar_s* uiscript_debug = nullptr;
-
-int UI_ScriptDebugLevel()
-{
-    return uiscript_debug ? uiscript_debug->current.integer : 0;
-}
-
 namespace
 {
-constexpr int kTempOperandCount = 16;
-constexpr int kTempOperandSize = 256;
-char s_tempOperandValueAsString[kTempOperandCount][kTempOperandSize];
-int currentTempOperand;
-
-char* NextTempOperand()
-{
-    char* text = s_tempOperandValueAsString[currentTempOperand];
-    currentTempOperand = (currentTempOperand + 1) % kTempOperandCount;
-    return text;
-}
-
 UILocalVarContext s_localVars;
 } // namespace
-
-int GetSourceInt(const Operand* source)
-{
-    switch (source->dataType)
-    {
-    case VAL_INT:
-        return source->internals.intVal;
-    case VAL_FLOAT:
-        if (!(source->internals.floatVal > static_cast<float>(INT_MIN)))
-            return source->internals.floatVal != source->internals.floatVal ? 0 : INT_MIN;
-        if (!(source->internals.floatVal < static_cast<float>(INT_MAX)))
-            return INT_MAX;
-        return static_cast<int>(source->internals.floatVal);
-    case VAL_STRING:
-    {
-        const long value = strtol(source->internals.string, nullptr, 10);
-        return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : static_cast<int>(value);
-    }
-    }
-    return 0;
-}
-
-float GetSourceFloat(const Operand* source)
-{
-    switch (source->dataType)
-    {
-    case VAL_INT:
-        return static_cast<float>(source->internals.intVal);
-    case VAL_FLOAT:
-        return source->internals.floatVal;
-    case VAL_STRING:
-    {
-        const double value = strtod(source->internals.string, nullptr);
-        return value < -FLT_MAX ? -FLT_MAX : value > FLT_MAX ? FLT_MAX : static_cast<float>(value);
-    }
-    }
-    return 0.0f;
-}
-
-const char* GetSourceString(Operand source)
-{
-    if (source.dataType == VAL_STRING)
-        return source.internals.string;
-    char* text = NextTempOperand();
-    if (source.dataType == VAL_INT)
-        Com_sprintf(text, kTempOperandSize, "%i", source.internals.intVal);
-    else
-        Com_sprintf(text, kTempOperandSize, "%f", static_cast<double>(source.internals.floatVal));
-    return text;
-}
-
-const char* CopyDvarString(const char* text)
-{
-    char* copy = NextTempOperand();
-    I_strncpyz(copy, text, kTempOperandSize);
-    return copy;
-}
-
-const char* GetNameForValueType(expDataType type)
-{
-    switch (type)
-    {
-    case VAL_INT:
-        return "Int";
-    case VAL_FLOAT:
-        return "Float";
-    case VAL_STRING:
-        return "String";
-    }
-    return "";
-}
-
-void AddOperandToStack(OperandStack* operandStack, const Operand* operand)
-{
-    OperandList& list = operandStack->stack[operandStack->numOperandLists++];
-    list.operands[0] = *operand;
-    list.operandCount = 1;
-}
-
-bool GetOperand(OperandStack* operandStack, Operand* out)
-{
-    const Operand zero{VAL_INT, {.intVal = 0}};
-    if (operandStack->numOperandLists == 0)
-    {
-        Com_PrintError(13, "Error: Invalid operation - missing parameter inside function or parenthesis\n");
-        AddOperandToStack(operandStack, &zero);
-        *out = zero;
-        return false;
-    }
-    const OperandList& top = operandStack->stack[operandStack->numOperandLists - 1];
-    if (top.operandCount != 1)
-    {
-        Com_PrintError(13,
-                       "Error: Invalid operand count - expected to find one operand but instead found %i\n",
-                       top.operandCount);
-        *out = zero;
-        return false;
-    }
-    *out = top.operands[0];
-    --operandStack->numOperandLists;
-    return true;
-}
-
-bool GetOperandList(OperandStack* operandStack, OperandList* out)
-{
-    if (operandStack->numOperandLists == 0)
-    {
-        Com_PrintError(13, "Error: Invalid operation - missing parameter inside function or parenthesis\n");
-        const Operand zero{VAL_INT, {.intVal = 0}};
-        AddOperandToStack(operandStack, &zero);
-        out->operands[0] = zero;
-        out->operandCount = 1;
-        return false;
-    }
-    *out = operandStack->stack[--operandStack->numOperandLists];
-    return true;
-}
 
 UILocalVarContext* UI_GetLocalVarsContext(int localClientNum)
 {
