@@ -90,6 +90,13 @@ bool ConnectedFromLoading(int localClientNum)
     return clientUIActives[localClientNum].connectionState >= CA_LOADING;
 }
 
+// The client game's records come and go with the client's per-local-client memory, which a menu can
+// outlive; without them the player and HUD functions answer as for an empty record.
+bool HaveClientGameRecords()
+{
+    return cgArray != nullptr;
+}
+
 // ---- maths and time ------------------------------------------------------------------------------------
 
 void GetSinValue(Operand* source, Operand* result)
@@ -299,11 +306,11 @@ void GetPlayerField(int localClientNum, Operand* source, Operand* result)
     else if (!I_stricmp(field, "otherteamname"))
         SetString(result, CG_GetPlayerOpposingTeamName(localClientNum));
     else if (!I_stricmp(field, "dead"))
-        SetInt(result, CG_IsPlayerDead(localClientNum));
+        SetInt(result, HaveClientGameRecords() && CG_IsPlayerDead(localClientNum));
     else if (!I_stricmp(field, "clipAmmo"))
-        SetInt(result, CG_GetPlayerClipAmmoCount(localClientNum));
+        SetInt(result, HaveClientGameRecords() ? CG_GetPlayerClipAmmoCount(localClientNum) : 0);
     else if (!I_stricmp(field, "nightvision"))
-        SetInt(result, CG_LookingThroughNightVision(localClientNum));
+        SetInt(result, HaveClientGameRecords() && CG_LookingThroughNightVision(localClientNum));
     else if (!I_stricmp(field, "score") || !I_stricmp(field, "deaths") || !I_stricmp(field, "kills") ||
              !I_stricmp(field, "ping"))
         SetInt(result, 0);
@@ -360,8 +367,8 @@ void IsMenuOpen(int localClientNum, Operand* source, Operand* result)
 void GetWeapLockBlink(int localClientNum, Operand* source, Operand* result)
 {
     const float blinkRate = GetSourceFloat(source);
-    SetInt(result,
-           ConnectedFromLoading(localClientNum) && CG_UICheckWeapLockBlink(localClientNum, blinkRate));
+    SetInt(result, ConnectedFromLoading(localClientNum) && HaveClientGameRecords() &&
+                       CG_UICheckWeapLockBlink(localClientNum, blinkRate));
     if (Tracing())
         Com_Printf(kUiChannel, "weaplockblink( %.2f ) = %i\n", static_cast<double>(blinkRate),
                    result->internals.intVal);
@@ -401,7 +408,8 @@ void GetActionSlotUsable(int localClientNum, Operand* source, Operand* result)
         SetInt(result, 0);
         return;
     }
-    SetInt(result, CG_ActionSlotIsUsable(localClientNum, static_cast<unsigned int>(slot - 1)));
+    SetInt(result, HaveClientGameRecords() &&
+                       CG_ActionSlotIsUsable(localClientNum, static_cast<unsigned int>(slot - 1)));
 }
 
 void GetHudFade(int localClientNum, Operand* source, Operand* result)
@@ -409,7 +417,7 @@ void GetHudFade(int localClientNum, Operand* source, Operand* result)
     SetFloat(result, 0.0f);
     if (!IsNameArgument(source, "Error: Must use a string as HudFade() parameter, not a %s\n"))
         return;
-    if (!CL_IsCgameInitialized(localClientNum))
+    if (!CL_IsCgameInitialized(localClientNum) || !HaveClientGameRecords())
         return;
     const char* name = source->internals.string;
     if (!I_stricmp(name, "dpad"))
@@ -428,7 +436,9 @@ void GetHudFade(int localClientNum, Operand* source, Operand* result)
 
 void IsArtillery(int localClientNum, Operand* result)
 {
-    SetInt(result, (CG_GetPredictedPlayerState(localClientNum)->locationSelectionInfo & 3) <= 1);
+    const int selection =
+        HaveClientGameRecords() ? CG_GetPredictedPlayerState(localClientNum)->locationSelectionInfo : 0;
+    SetInt(result, (selection & 3) <= 1);
 }
 
 // ---- string tables and localized text ------------------------------------------------------------------
@@ -604,11 +614,14 @@ int Zero(int)
 
 const IntQuery s_intQueries[] = {
     {OP_UIACTIVE, [](int lc) -> int { return CL_IsUIActive(lc); }, "ui_active() = %i\n"},
-    {OP_FLASHBANGED, [](int lc) -> int { return CG_Flashbanged(lc); }, "flashbanged() = %i\n"},
-    {OP_SCOPED, [](int lc) -> int { return CG_ScopeIsOverlayed(lc); }, "scoped() = %i\n"},
+    {OP_FLASHBANGED, [](int lc) -> int { return HaveClientGameRecords() && CG_Flashbanged(lc); },
+     "flashbanged() = %i\n"},
+    {OP_SCOPED, [](int lc) -> int { return HaveClientGameRecords() && CG_ScopeIsOverlayed(lc); },
+     "scoped() = %i\n"},
     {OP_SCOREBOARDVISIBLE, Zero, "scoreboard_visible() = %i\n"},
     {OP_INKILLCAM, Zero, "InKillcam() = %i\n"},
-    {OP_SELECTINGLOCATION, [](int lc) -> int { return CG_IsSelectingLocation(lc); },
+    {OP_SELECTINGLOCATION,
+     [](int lc) -> int { return HaveClientGameRecords() && CG_IsSelectingLocation(lc); },
      "selecting_location() = %i\n"},
     {OP_WRITINGDATA, Zero, "writingdata() = %i\n"},
     {OP_INLOBBY, Zero, "InLobby() = %i\n"},
@@ -616,13 +629,16 @@ const IntQuery s_intQueries[] = {
     {OP_PRIVATEPARTYHOST, Zero, "PrivatePartyHost() = %i\n"},
     {OP_PRIVATEPARTYHOSTINLOBBY, Zero, "PrivatePartyHostInLobby() = %i\n"},
     {OP_ALONEINPARTY, Zero, "AloneInPrivateParty() = %i\n"},
-    {OP_ADSJAVELIN, [](int lc) -> int { return ConnectedFromLoading(lc) && CG_JavelinADS(lc); },
+    {OP_ADSJAVELIN,
+     [](int lc) -> int { return ConnectedFromLoading(lc) && HaveClientGameRecords() && CG_JavelinADS(lc); },
      "adsjavelin() = %i\n"},
     {OP_WEAPATTACKTOP,
-     [](int lc) -> int { return ConnectedFromLoading(lc) && CG_UICheckWeapLockAttackTop(lc); },
+     [](int lc) -> int
+     { return ConnectedFromLoading(lc) && HaveClientGameRecords() && CG_UICheckWeapLockAttackTop(lc); },
      "weapattacktop() = %i\n"},
     {OP_WEAPATTACKDIRECT,
-     [](int lc) -> int { return ConnectedFromLoading(lc) && CG_UICheckWeapLockAttackDirect(lc); },
+     [](int lc) -> int
+     { return ConnectedFromLoading(lc) && HaveClientGameRecords() && CG_UICheckWeapLockAttackDirect(lc); },
      "weapattackdirect() = %i\n"},
     {OP_TIMELEFT, Zero, nullptr},
     {OP_FRIENDSONLINE, Zero, nullptr},

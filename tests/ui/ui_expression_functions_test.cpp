@@ -563,4 +563,37 @@ TEST_F(ExpressionFunctionTest, AFunctionWithoutArgumentsFindingTheStackFullPushe
     EXPECT_EQ(stack_.numOperandLists, MAX_STACK_DEPTH);
     EXPECT_EQ(Describe(stack_.stack[MAX_STACK_DEPTH - 1].operands[0]), Describe(Float(59.0f)));
 }
+
+TEST_F(ExpressionFunctionTest, WithoutTheClientGameRecordsThePlayerAndHudFunctionsAnswerAsForAnEmptyOne)
+{
+    // The client's per-local-client memory is gone while the connection still reads as in game.
+    cgArray = nullptr;
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    clientUIActives[0].cgameInitialized = true;
+    struct EmptyCase
+    {
+        operationEnum op;
+        std::vector<Operand> args;
+        Operand value;
+    };
+    const EmptyCase cases[] = {
+        {OP_FLASHBANGED, {}, Int(0)},
+        {OP_SCOPED, {}, Int(0)},
+        {OP_SELECTINGLOCATION, {}, Int(0)},
+        {OP_ADSJAVELIN, {}, Int(0)},
+        {OP_WEAPLOCKBLINK, {Float(0.5f)}, Int(0)},
+        {OP_WEAPATTACKTOP, {}, Int(0)},
+        {OP_WEAPATTACKDIRECT, {}, Int(0)},
+        {OP_ACTIONSLOTUSABLE, {Int(1)}, Int(0)},
+        {OP_HUDFADE, {Str("dpad")}, Float(0.0f)},
+        {OP_HUDFADE, {Str("scoreboard")}, Float(0.0f)},
+        {OP_ISARTILLERY, {}, Int(1)},
+        {OP_PLAYERFIELD, {Str("dead")}, Int(0)},
+        {OP_PLAYERFIELD, {Str("clipAmmo")}, Int(0)},
+        {OP_PLAYERFIELD, {Str("nightvision")}, Int(0)},
+    };
+    for (const EmptyCase& c : cases)
+        EXPECT_EQ(Describe(Run(c.op, c.args)), Describe(c.value)) << c.op;
+    EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), "");
+}
 } // namespace
