@@ -607,12 +607,12 @@ struct IntQuery
     const char* trace;
 };
 
-int Zero(int)
+constexpr int Zero(int)
 {
     return 0;
 }
 
-const IntQuery s_intQueries[] = {
+constexpr IntQuery s_intQueries[] = {
     {OP_UIACTIVE, [](int lc) -> int { return CL_IsUIActive(lc); }, "ui_active() = %i\n"},
     {OP_FLASHBANGED, [](int lc) -> int { return HaveClientGameRecords() && CG_Flashbanged(lc); },
      "flashbanged() = %i\n"},
@@ -660,12 +660,25 @@ const IntQuery s_intQueries[] = {
     {OP_SQUADINVITESENT, Zero, "CheckIfPlayerAlreadyInvitedToSquad() = %i\n"},
 };
 
+// The queries by operator code, so that a call finds its own without a search.
+struct IntQueryTable
+{
+    const IntQuery* byOp[NUM_OPERATORS];
+};
+
+constexpr IntQueryTable MakeIntQueryTable()
+{
+    IntQueryTable table{};
+    for (const IntQuery& query : s_intQueries)
+        table.byOp[query.op] = &query;
+    return table;
+}
+
+constexpr IntQueryTable s_intQueryTable = MakeIntQueryTable();
+
 const IntQuery* FindIntQuery(operationEnum op)
 {
-    for (const IntQuery& query : s_intQueries)
-        if (query.op == op)
-            return &query;
-    return nullptr;
+    return s_intQueryTable.byOp[op];
 }
 
 // Runs a function of one argument; false when op is not one.
@@ -825,6 +838,34 @@ bool RunNoArgumentFunction(int localClientNum, operationEnum op, Operand* result
         Com_Printf(kUiChannel, query->trace, result->internals.intVal);
     return true;
 }
+enum class ArgumentForm
+{
+    None,
+    One,
+    List,
+};
+
+ArgumentForm ArgumentFormOf(operationEnum op)
+{
+    switch (op)
+    {
+    case OP_MIN:
+    case OP_MAX:
+    case OP_TABLELOOKUP:
+    case OP_LOCALIZESTRING:
+    case OP_STATRANGEBITSSET:
+    case OP_IFTHENELSE:
+        return ArgumentForm::List;
+    case OP_MILLISECONDS:
+    case OP_GAMETYPENAME:
+    case OP_GAMETYPE:
+    case OP_GAMETYPEDESCRIPTION:
+    case OP_ISARTILLERY:
+        return ArgumentForm::None;
+    default:
+        return FindIntQuery(op) ? ArgumentForm::None : ArgumentForm::One;
+    }
+}
 } // namespace
 
 int LocalizeString_BuildMessage(const OperandList* list, char (&message)[UI_LOCALIZE_MESSAGE_SIZE])
@@ -866,26 +907,31 @@ int LocalizeString_BuildMessage(const OperandList* list, char (&message)[UI_LOCA
 
 void RunFunctionOp(int localClientNum, operationEnum op, OperandStack* operandStack)
 {
-    Operand result;
-    SetInt(&result, 0);
-    Operand source;
-    OperandList list;
-    bool known = false;
     if (op < OP_FIRSTFUNCTIONCALL || op >= NUM_OPERATORS)
         return;
+    Operand result;
+    SetInt(&result, 0);
+    bool known = false;
     // A failed pop hands the int 0, and the function runs on it.
-    if (RunNoArgumentFunction(localClientNum, op, &result))
-        known = true;
-    else if (op == OP_MIN || op == OP_MAX || op == OP_TABLELOOKUP || op == OP_LOCALIZESTRING ||
-             op == OP_STATRANGEBITSSET || op == OP_IFTHENELSE)
+    switch (ArgumentFormOf(op))
     {
+    case ArgumentForm::None:
+        known = RunNoArgumentFunction(localClientNum, op, &result);
+        break;
+    case ArgumentForm::List:
+    {
+        OperandList list;
         GetOperandList(operandStack, &list);
         known = RunListFunction(op, &list, &result);
+        break;
     }
-    else
+    case ArgumentForm::One:
     {
+        Operand source;
         GetOperand(operandStack, &source);
         known = RunOneArgumentFunction(localClientNum, op, &source, &result);
+        break;
+    }
     }
     if (known)
         AddOperandToStack(operandStack, &result);
