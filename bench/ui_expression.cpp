@@ -357,7 +357,7 @@ void BM_Lua(benchmark::State& state, size_t index)
     for (auto _ : state)
     {
         CallLua(e);
-        benchmark::DoNotOptimize(lua_tonumberx(g_lua, -1, nullptr));
+        benchmark::DoNotOptimize(lua_type(g_lua, -1));
         lua_pop(g_lua, 1);
     }
 }
@@ -389,7 +389,7 @@ void BM_LuaAll(benchmark::State& state)
         for (const Expression& e : g_expressions)
         {
             CallLua(e);
-            benchmark::DoNotOptimize(lua_tonumberx(g_lua, -1, nullptr));
+            benchmark::DoNotOptimize(lua_type(g_lua, -1));
             lua_pop(g_lua, 1);
         }
 }

@@ -409,7 +409,7 @@ TEST_F(ExpressionFunctionTest, LocstringJoinsReferencesAndPlainPartsWithTheirSep
         EXPECT_EQ(std::string(message, static_cast<size_t>(length)), c.message) << c.what;
         EXPECT_EQ(strlen(message), static_cast<size_t>(length)) << c.what;
     }
-    // The escape bytes of the reference were reported only while "loc_warnings" was off: nothing printed.
+    // With "loc_warnings" off, the odd characters of the last reference go unreported.
     EXPECT_EQ(ConsoleText(CON_CHANNEL_UI), "");
 }
 
