@@ -814,3 +814,39 @@ TEST_F(MenuLoadTest, ALongKeyHandlerChainLoads)
     ExpectKeys(menu->items[0]->onKey, chain, "onKey");
 }
 } // namespace
+
+namespace
+{
+// A menu replaced by a reload keeps the state of the one it replaces: the window's dynamic flags, and
+// those of each item whose name an item of the old menu has (the first such); no item keeps focus.
+TEST_F(MenuLoadTest, AReplacingMenuTakesTheStatesOfItemsOfTheSameNameButNoFocus)
+{
+    menus_[0].window.dynamicFlags[0] = WINDOW_VISIBLE | WINDOW_HASFOCUS;
+    items_[0].window.dynamicFlags[0] = WINDOW_VISIBLE | WINDOW_HASFOCUS | WINDOW_MOUSEOVER;
+    items_[1].window.dynamicFlags[0] = WINDOW_FADINGIN;
+    items_[2].window.dynamicFlags[0] = WINDOW_HASFOCUS;
+
+    itemDef_s fresh[4]{};
+    const char* names[4] = {"list", "field", "other", nullptr};
+    itemDef_s* freshItems[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        fresh[i].window.name = names[i];
+        fresh[i].window.dynamicFlags[0] = WINDOW_HASFOCUS | WINDOW_LB_THUMB;
+        freshItems[i] = &fresh[i];
+    }
+    menuDef_t incoming{};
+    incoming.window.name = "main";
+    incoming.itemCount = 4;
+    incoming.items = freshItems;
+
+    DB_DynamicCloneMenu({.menu = &menus_[0]}, {.menu = &incoming}, 0);
+    EXPECT_EQ(incoming.window.dynamicFlags[0], (int)(WINDOW_VISIBLE | WINDOW_HASFOCUS)) << "the menu's own";
+    EXPECT_EQ(fresh[0].window.dynamicFlags[0], (int)WINDOW_FADINGIN);
+    EXPECT_EQ(fresh[1].window.dynamicFlags[0], (int)(WINDOW_VISIBLE | WINDOW_MOUSEOVER));
+    EXPECT_EQ(fresh[2].window.dynamicFlags[0], (int)WINDOW_LB_THUMB) << "no old item of its name";
+    EXPECT_EQ(fresh[3].window.dynamicFlags[0], (int)WINDOW_LB_THUMB) << "unnamed";
+    EXPECT_EQ(items_[0].window.dynamicFlags[0], (int)(WINDOW_VISIBLE | WINDOW_HASFOCUS | WINDOW_MOUSEOVER))
+        << "the old menu is left as it was";
+}
+} // namespace
