@@ -910,7 +910,11 @@ void DB_DynamicCloneMenu(XAssetHeader current, XAssetHeader incoming, int flag)
             }
         }
     }
-    // A replaced menu keeps no item's focus.
+    // A replaced menu keeps no item's focus. The items' parent is the record incoming is copied into, not
+    // incoming, which the registry gives back.
     for (int i = 0; i < to->itemCount; ++i)
+    {
         to->items[i]->window.dynamicFlags[0] &= ~(int)WINDOW_HASFOCUS;
+        to->items[i]->parent = from;
+    }
 }

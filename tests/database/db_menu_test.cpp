@@ -669,6 +669,23 @@ TEST_F(MenuLoadTest, AWrittenListLoadsBackFieldByField)
               list->menus[0]->items[1]->window.background);
 }
 
+// A second zone holding the same menus replaces their contents in place: the items the registered menus
+// now hold name those menus as their parent.
+TEST_F(MenuLoadTest, MenusReplacedByAnotherZoneAreTheirItemsParent)
+{
+    Load(Zone());
+    const menuDef_t* first = DB_FindXAssetHeader(ASSET_TYPE_MENU, "main", false, 0).menu;
+    items_[0].window.nextTime = 4242;
+    FF_LoadZoneBytes(FF_WrapFile(Zone()), "z2");
+    // As the main thread links the queued copies after the load.
+    DB_LinkQueuedEntries();
+    const menuDef_t* menu = DB_FindXAssetHeader(ASSET_TYPE_MENU, "main", false, 0).menu;
+    ASSERT_EQ(menu, first) << "the registered record keeps its address";
+    ASSERT_EQ(menu->items[0]->window.nextTime, 4242) << "the second zone's items";
+    for (int i = 0; i < menu->itemCount; ++i)
+        EXPECT_EQ(menu->items[i]->parent, menu) << i;
+}
+
 // The writer writes a loaded list again to the same bytes: everything it needs survives the load.
 TEST_F(MenuLoadTest, ALoadedListIsWrittenAgainToTheSameBytes)
 {
@@ -848,5 +865,8 @@ TEST_F(MenuLoadTest, AReplacingMenuTakesTheStatesOfItemsOfTheSameNameButNoFocus)
     EXPECT_EQ(fresh[3].window.dynamicFlags[0], (int)WINDOW_LB_THUMB) << "unnamed";
     EXPECT_EQ(items_[0].window.dynamicFlags[0], (int)(WINDOW_VISIBLE | WINDOW_HASFOCUS | WINDOW_MOUSEOVER))
         << "the old menu is left as it was";
+    // The registry copies incoming over the old record at once: that record is the items' menu.
+    for (const itemDef_s& item : fresh)
+        EXPECT_EQ(item.parent, &menus_[0]);
 }
 } // namespace
