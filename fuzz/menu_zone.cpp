@@ -169,6 +169,14 @@ unsigned Evaluate(const statement_s& statement)
     return (unsigned)value->internals.intVal;
 }
 
+// A spoiled float may be any value: its bits, never a conversion.
+unsigned FloatBits(float f)
+{
+    unsigned bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
 unsigned UseText(const char* text)
 {
     return text ? (unsigned)strlen(text) : 0;
@@ -220,7 +228,7 @@ unsigned UseItem(const itemDef_s* item, const menuDef_t* menu)
     {
         const multiDef_s* multi = item->typeData.multi;
         for (int i = 0; i < multi->count; ++i)
-            sum += UseText(multi->dvarList[i]) + UseText(multi->dvarStr[i]) + (unsigned)multi->dvarValue[i];
+            sum += UseText(multi->dvarList[i]) + UseText(multi->dvarStr[i]) + FloatBits(multi->dvarValue[i]);
     }
     else if (item->dataType == ITEM_TYPE_DVARENUM)
         sum += UseText(item->typeData.enumDvarName);
