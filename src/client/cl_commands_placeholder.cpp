@@ -5,7 +5,6 @@
 
 void UI_OpenMenu_f() {}
 void UI_CloseMenu_f() {}
-void CL_SelectStringTableEntryInDvar_f() {}
 void CL_AcceptInputFromActiveControl() {}
 
 void CL_AcceptInputFromAllControls()
