@@ -14,4 +14,3 @@ void CL_AcceptInputFromAllControls()
     CL_MapControllerIndexToLocalClient(1, 0);
     CL_SetLocalClientActive(0, true);
 }
-
