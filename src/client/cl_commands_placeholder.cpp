@@ -5,7 +5,6 @@
 
 void UI_OpenMenu_f() {}
 void UI_CloseMenu_f() {}
-void CL_SelectStringTableEntryInDvar_f() {}
 void CL_AcceptInputFromActiveControl() {}
 
 void CL_AcceptInputFromAllControls()
@@ -15,4 +14,3 @@ void CL_AcceptInputFromAllControls()
     CL_MapControllerIndexToLocalClient(1, 0);
     CL_SetLocalClientActive(0, true);
 }
-

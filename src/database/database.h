@@ -14,6 +14,8 @@ void DB_SyncXAssets();
 void DB_Update();
 void DB_PostLoadXZone();
 int DB_IsZoneLoaded(const char* name);
+// The disc path of a zone's fast file (install path, name, ".ff"), cut to size.
+void DB_BuildOSPath(const char* zoneName, int size, char* out);
 void DB_ShutdownXAssets();
 void DB_Cleanup();
 void DB_UpdateDebugZone();

@@ -68,13 +68,6 @@ const char* DB_ZoneName(const XZone* zone)
     return g_zoneNames[zone->index].name;
 }
 
-// The text "%s%s.ff" makes of the install path and the zone name, cut to size, without the formatter:
-// every zone load builds it, and formatting it was a seventieth of a small load from the disc.
-void DB_BuildOSPath(const char* zoneName, int size, char* out)
-{
-    Com_JoinText(out, size_t(size), {Sys_DefaultInstallPath(), zoneName, ".ff"});
-}
-
 int DB_GetZoneAllocType(int flags)
 {
     return flags == 8 || flags == 16 || flags == 32 ? 1 : 0;
@@ -340,6 +333,13 @@ void DB_LoadXZone(XZoneInfo* zoneInfo, unsigned int zoneCount)
     Sys_NotifyDatabase();
 }
 } // namespace
+
+// The text "%s%s.ff" makes of the install path and the zone name, cut to size, without the formatter:
+// every zone load builds it, and formatting it was a seventieth of a small load from the disc.
+void DB_BuildOSPath(const char* zoneName, int size, char* out)
+{
+    Com_JoinText(out, size_t(size), {Sys_DefaultInstallPath(), zoneName, ".ff"});
+}
 
 // ---- seams -----------------------------------------------------------------------------------------
 

@@ -17,9 +17,3 @@ void UI_DrawTextWithGlow(const ScreenPlacement*, const char* text, int, Font_s*,
 {
     COM_TRACE_CALL_ARGS("%s %g %g %i %i %g %i", text, x, y, horzAlign, vertAlign, scale, style);
 }
-
-const char* UI_SafeTranslateString(const char* reference)
-{
-    return reference;
-}
-

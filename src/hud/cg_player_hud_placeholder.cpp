@@ -21,14 +21,3 @@ int UI_GetKeyBindingLocalizedString(int localClientNum, const char* command, cha
     I_strncpyz(keys, count > which ? names[which] : "Unbound", 256);
     return count;
 }
-
-const char* UI_ReplaceConversionString(const char* sourceString, const char* replaceString)
-{
-    static char text[1024];
-    const char* mark = strstr(sourceString, "&&1");
-    if (!mark)
-        return sourceString;
-    snprintf(text, sizeof(text), "%.*s%s%s", static_cast<int>(mark - sourceString), sourceString,
-             replaceString, mark + 3);
-    return text;
-}

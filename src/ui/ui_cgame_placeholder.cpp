@@ -8,8 +8,3 @@ void Menu_Setup(UiContext* dc)
 {
     COM_TRACE_CALL();
 }
-
-void Campaign_RegisterDvars()
-{
-    COM_TRACE_CALL();
-}

@@ -1,12 +1,16 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
 // built: no screen is forced or full screen, opening one only remembers which, and drawing the menus or
-// the connect screen queues one line of text naming what would be shown.
+// the connect screen queues one line of text naming what would be shown. Starting the UI registers its
+// settings and caches its assets.
 #include "ui/ui.h"
 
 #include "core/call_trace.h"
+#include "core/dvar.h"
 #include "core/q_shared.h"
 #include "render/r_draw2d.h"
 #include "render/r_font.h"
+#include "ui/ui_assets.h"
+#include "ui/ui_expression.h"
 
 #include <cstdio>
 
@@ -37,6 +41,10 @@ int UI_SetActiveMenu(int localClientNum, int menu)
 void UI_Init(int localClientNum)
 {
     COM_TRACE_CALL();
+    UI_RegisterDvars();
+    UI_AssetCache();
+    Dvar_RegisterBool("ui_multiplayer", false, DVAR_ROM, "True if the game is multiplayer");
+    uiscript_debug = Dvar_RegisterInt("uiscript_debug", 0, 0, 2, 0, "spam debug info for the ui script");
 }
 
 void UI_Shutdown(int localClientNum)

@@ -34,8 +34,10 @@ TEST_F(CgDvarsTest, TheRegistrationMatchesTheGoldenTable)
     }
     EXPECT_EQ(rows, 255);
     // The neighbours register theirs between the two runs of the client game's own.
-    const std::vector<std::string> neighbours = {"Campaign_RegisterDvars", "DynEntCl_RegisterDvars"};
+    const std::vector<std::string> neighbours = {"DynEntCl_RegisterDvars"};
     EXPECT_EQ(Only(Trace(), neighbours), neighbours);
+    // The campaign's progress, among them.
+    EXPECT_NE(Dvar_FindVar("mis_01"), nullptr);
     // The script HUD elements' and waypoints' variables, the paused brightness cheat-protected.
     EXPECT_NE(Dvar_FindVar("waypointOffscreenCornerRadius"), nullptr);
     const dvar_s* brightness = Dvar_FindVar("hudElemPausedBrightness");

@@ -144,8 +144,8 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "DObjInit", "SV_Init", "NET_Init", "ScrPlace_Init",
         // The client's once-only start: the client game's variables,
         // physics, ragdolls and the client script instance.
-        "Campaign_RegisterDvars", "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register",
-        "Scr_InitVariables", "Scr_Init", "R_InitThreads", "R_InitOnce",
+        "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register", "Scr_InitVariables", "Scr_Init",
+        "R_InitThreads", "R_InitOnce",
         // The renderer's registration sets up the pipe's FIFO.
         "R_InitDrawMethod", "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs",
         // The sound's start: its pause settings, then its whizby, automatic-fire and water resets.
@@ -167,6 +167,10 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
     EXPECT_NE(Dvar_FindVar("lowAmmoWarningColor1"), nullptr);
     EXPECT_NE(Dvar_FindVar("hud_flash_time_offhand"), nullptr);
     EXPECT_NE(Dvar_FindVar("waypointIconWidth"), nullptr);
+    // The campaign's progress came with them, and the UI's settings with the menus' start.
+    EXPECT_NE(Dvar_FindVar("mis_difficulty"), nullptr);
+    EXPECT_NE(Dvar_FindVar("ui_smallFont"), nullptr);
+    EXPECT_NE(Dvar_FindVar("uiscript_debug"), nullptr);
     // The client started, with its renderer and hunk users.
     EXPECT_TRUE(clientUIActives[0].isRunning);
     EXPECT_TRUE(cls.rendererStarted);
