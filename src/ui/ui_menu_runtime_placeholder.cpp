@@ -10,7 +10,13 @@
 #include "core/call_trace.h"
 #include "core/com_print.h"
 #include "database/database.h"
+#include "database/db_local.h"
 #include "ui/ui.h"
+
+#ifdef BRANDVELL_TEST_HOOKS
+void (*ui_ownerDrawHook)(int, float, float, float, float, int, int, float, float, int, int, int, float,
+                         Font_s*, float, float*, Material*, int, rectDef_s, int);
+#endif
 
 namespace
 {
@@ -85,10 +91,24 @@ void Item_OwnerDrawHandOver(UiContext* dc, menuDef_t* menu, itemDef_s* item)
     for (int i = 0; i < 4; ++i)
         color[i] = static_cast<float>(w.foreColor[i]) / 255.0f;
     Font_s* font = UI_GetFontHandle(&scrPlaceView[lc], item->fontEnum, item->textscale);
-    UI_OwnerDraw(lc, w.rect.x, w.rect.y, w.rect.w, w.rect.h, w.rect.horzAlign, w.rect.vertAlign,
-                 item->textalignx, item->textaligny, w.ownerDraw, w.ownerDrawFlags, item->alignment,
-                 item->special, font, item->textscale, color, w.background, item->textStyle,
-                 menu->window.rect, item->textAlignMode);
+    auto* ownerDraw = &UI_OwnerDraw;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (ui_ownerDrawHook)
+        ownerDraw = ui_ownerDrawHook;
+#endif
+    ownerDraw(lc, w.rect.x, w.rect.y, w.rect.w, w.rect.h, w.rect.horzAlign, w.rect.vertAlign,
+              item->textalignx, item->textaligny, w.ownerDraw, w.ownerDrawFlags, item->alignment,
+              item->special, font, item->textscale, color, w.background, item->textStyle, menu->window.rect,
+              item->textAlignMode);
+}
+
+bool UI_MenuListAvailable(const char* name)
+{
+    DB_TakeReadLock();
+    const bool found = DB_FindXAssetEntry(ASSET_TYPE_MENULIST, name) ||
+                       DB_FindXAssetEntry(ASSET_TYPE_MENULIST, g_defaultAssetName[ASSET_TYPE_MENULIST]);
+    DB_ReleaseReadLock();
+    return found;
 }
 
 void Menu_PaintLeast(UiContext* dc, menuDef_t* menu)
@@ -109,6 +129,10 @@ void Menu_PaintLeast(UiContext* dc, menuDef_t* menu)
 MenuList* UI_LoadMenus(const char* menuFile, int imageTrack)
 {
     COM_TRACE_CALL_ARGS("%s %i", menuFile, imageTrack);
+    // A disc without menus has neither the list nor the database's fallback list: the HUD then has no
+    // menus, where the lookup would end the level's load for want of the fallback.
+    if (!UI_MenuListAvailable(menuFile))
+        return nullptr;
     return DB_FindXAssetHeader(ASSET_TYPE_MENULIST, menuFile, true, -1).menuList;
 }
 
