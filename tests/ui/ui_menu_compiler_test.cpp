@@ -477,3 +477,81 @@ TEST(MenuCompilerTest, SourceFaultsNameTheirLine)
     EXPECT_EQ(MenuSupport_CompileError("menu { name m background - }"), "");
 }
 } // namespace
+
+namespace
+{
+std::string ReadDiscSource(const char* name)
+{
+    const std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// The disc's HUD: the layout's menus in its order, each shown, one owner-drawn item a piece, each item
+// on its rectangle once the menu is positioned; the centre print last.
+TEST(MenuCompilerTest, TheDiscsHudListHoldsTheLayoutsMenusAndTheCentrePrint)
+{
+    const std::string text = ReadDiscSource("ui/hud.menu");
+    ASSERT_FALSE(text.empty());
+    MenuSupportAssets assets;
+    auto out = MenuSupport_Compile(text, "ui/hud.txt", &assets);
+    ASSERT_TRUE(out && out->list);
+    const char* const names[] = {"weaponinfo",       "heatinfo",    "Health",     "stance", "sprintMeter",
+                                 "offhandinfo",      "Compass",     "DPad",       "hints",  "objectiveinfo",
+                                 "buddy_weaponinfo", "buddy_hints", "centerprint"};
+    const int itemCounts[] = {9, 1, 3, 1, 2, 4, 3, 5, 6, 2, 11, 2, 1};
+    ASSERT_EQ(out->list->menuCount, static_cast<int>(std::size(names)));
+    for (int i = 0; i < out->list->menuCount; ++i)
+    {
+        const menuDef_t* m = out->list->menus[i];
+        EXPECT_STREQ(m->window.name, names[i]);
+        EXPECT_EQ(m->window.dynamicFlags[0], static_cast<int>(WINDOW_VISIBLE)) << names[i];
+        ASSERT_EQ(m->itemCount, itemCounts[i]) << names[i];
+        // The menu's rectangle is its first item's.
+        EXPECT_EQ(m->window.rect.x, m->items[0]->window.rect.x) << names[i];
+        EXPECT_EQ(m->window.rect.y, m->items[0]->window.rect.y) << names[i];
+        for (int k = 0; k < m->itemCount; ++k)
+        {
+            const itemDef_s* item = m->items[k];
+            EXPECT_EQ(item->type, ITEM_TYPE_OWNERDRAW);
+            EXPECT_EQ(item->window.rectClient.x + m->window.rect.x, item->window.rect.x);
+            EXPECT_EQ(item->window.rectClient.y + m->window.rect.y, item->window.rect.y);
+            EXPECT_EQ(item->window.rectClient.w, item->window.rect.w);
+            EXPECT_EQ(item->window.rectClient.horzAlign, item->window.rect.horzAlign);
+            EXPECT_EQ(item->window.rectClient.vertAlign, item->window.rect.vertAlign);
+            EXPECT_NE(item->window.rect.horzAlign, 0) << names[i] << " " << k;
+        }
+    }
+    // A row of the layout: weaponinfo's ammo backdrop.
+    const itemDef_s* backdrop = out->list->menus[0]->items[0];
+    EXPECT_EQ(backdrop->window.ownerDraw, 116);
+    EXPECT_EQ(backdrop->window.rect.x, -170.0f);
+    EXPECT_EQ(backdrop->window.rect.h, 50.0f);
+    EXPECT_EQ(backdrop->window.rect.horzAlign, 3);
+    EXPECT_EQ(backdrop->textscale, 0.3f);
+    EXPECT_EQ(backdrop->window.foreColor[3], 204);
+    ASSERT_TRUE(backdrop->window.background);
+    EXPECT_STREQ(backdrop->window.background->info.name, "hud_weapon_back");
+    const itemDef_s* objective = out->list->menus[9]->items[0];
+    EXPECT_EQ(objective->window.ownerDraw, 99);
+    EXPECT_EQ(objective->textscale, 0.35f);
+    EXPECT_EQ(objective->fontEnum, 3);
+    const itemDef_s* centre = out->list->menus[12]->items[0];
+    EXPECT_EQ(centre->window.ownerDraw, 90);
+    EXPECT_EQ(centre->window.rect.horzAlign, 2);
+    EXPECT_EQ(centre->window.rect.vertAlign, 2);
+
+    const std::string fallback = ReadDiscSource("ui/default.menu");
+    auto defaults = MenuSupport_Compile(fallback, "ui/default.menu");
+    ASSERT_TRUE(defaults && defaults->list);
+    ASSERT_EQ(defaults->list->menuCount, 1);
+    EXPECT_STREQ(defaults->list->menus[0]->window.name, "default_menu");
+}
+} // namespace
