@@ -35,3 +35,9 @@ statement_s MenuSupport_Expression(const std::string& text, MenuCompiled* out, b
 void MenuSupport_AddToZone(const MenuCompiled& menus, FFZone* zone);
 // A whole fast file holding just those assets.
 std::vector<uint8_t> MenuSupport_WriteZone(const MenuCompiled& menus);
+
+// Field by field, a loaded menu (or list) against the compiled one it was written from: texts by their
+// content, materials and alias lists by name, expressions entry by entry, type records by data type, and
+// each item's parent the menu that holds it.
+void MenuSupport_ExpectMenusEqual(const menuDef_t* loaded, const menuDef_t* compiled);
+void MenuSupport_ExpectListsEqual(const MenuList* loaded, const MenuList* compiled);

@@ -521,6 +521,7 @@ TEST(MenuCompilerTest, TheDiscsHudListHoldsTheLayoutsMenusAndTheCentrePrint)
         {
             const itemDef_s* item = m->items[k];
             EXPECT_EQ(item->type, ITEM_TYPE_OWNERDRAW);
+            EXPECT_EQ(item->window.dynamicFlags[0], static_cast<int>(WINDOW_VISIBLE));
             EXPECT_EQ(item->window.rectClient.x + m->window.rect.x, item->window.rect.x);
             EXPECT_EQ(item->window.rectClient.y + m->window.rect.y, item->window.rect.y);
             EXPECT_EQ(item->window.rectClient.w, item->window.rect.w);
