@@ -86,8 +86,15 @@ statement_s MenuSupport_Expression(const std::string& text, MenuCompiled* out, b
     }
 }
 
-void MenuSupport_AddToZone(const MenuCompiled& menus, FFZone* zone)
+void MenuSupport_AddToZone(const MenuCompiled& menus, FFZone* zone, MenuSupportAssets* assets)
 {
+    if (assets)
+        for (snd_alias_list_t& sound : assets->sounds)
+        {
+            XAssetHeader h{};
+            h.sound = &sound;
+            zone->assets.push_back({ASSET_TYPE_SOUND, h});
+        }
     if (menus.list)
     {
         XAssetHeader h{};
@@ -102,10 +109,10 @@ void MenuSupport_AddToZone(const MenuCompiled& menus, FFZone* zone)
     }
 }
 
-std::vector<uint8_t> MenuSupport_WriteZone(const MenuCompiled& menus)
+std::vector<uint8_t> MenuSupport_WriteZone(const MenuCompiled& menus, MenuSupportAssets* assets)
 {
     FFZone zone;
-    MenuSupport_AddToZone(menus, &zone);
+    MenuSupport_AddToZone(menus, &zone, assets);
     return FF_WriteZone(zone);
 }
 

@@ -31,10 +31,11 @@ std::string MenuSupport_CompileError(const std::string& text);
 // One expression's token list (owned by out); a fault fails the test and gives an empty statement.
 statement_s MenuSupport_Expression(const std::string& text, MenuCompiled* out, bool checkParens = true);
 
-// The zone's assets for a compiled source: its menu list, when it has one, and then every menu.
-void MenuSupport_AddToZone(const MenuCompiled& menus, FFZone* zone);
+// The zone's assets for a compiled source: the alias lists of assets, which the menus name, then the
+// menu list, when it has one, and every menu.
+void MenuSupport_AddToZone(const MenuCompiled& menus, FFZone* zone, MenuSupportAssets* assets = nullptr);
 // A whole fast file holding just those assets.
-std::vector<uint8_t> MenuSupport_WriteZone(const MenuCompiled& menus);
+std::vector<uint8_t> MenuSupport_WriteZone(const MenuCompiled& menus, MenuSupportAssets* assets = nullptr);
 
 // Field by field, a loaded menu (or list) against the compiled one it was written from: texts by their
 // content, materials and alias lists by name, expressions entry by entry, type records by data type, and

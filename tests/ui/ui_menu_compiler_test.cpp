@@ -1,12 +1,15 @@
 // The menu compiler: expressions into the evaluator's token lists (source order, a function opening its
 // own group), every kind of field into its record, and faults of the source reported with their line.
+#include "support/fastfile_support.h"
 #include "support/menu_support.h"
 
+#include "database/database.h"
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace
@@ -554,5 +557,66 @@ TEST(MenuCompilerTest, TheDiscsHudListHoldsTheLayoutsMenusAndTheCentrePrint)
     ASSERT_TRUE(defaults && defaults->list);
     ASSERT_EQ(defaults->list->menuCount, 1);
     EXPECT_STREQ(defaults->list->menus[0]->window.name, "default_menu");
+}
+} // namespace
+
+namespace
+{
+class MenuCompilerZoneTest : public DatabaseTest
+{
+};
+
+const MenuList* FindList(const char* name)
+{
+    return DB_FindXAssetHeader(ASSET_TYPE_MENULIST, name, false, 0).menuList;
+}
+
+// Each menu of a loaded list is the menu asset of its name.
+void ExpectListedMenusRegistered(const MenuList* list)
+{
+    for (int i = 0; i < list->menuCount; ++i)
+        EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_MENU, list->menus[i]->window.name, false, 0).menu,
+                  list->menus[i])
+            << list->menus[i]->window.name;
+}
+
+TEST_F(MenuCompilerZoneTest, ACompiledSourceWrittenAndLoadedBackEqualsIt)
+{
+    MenuSupportAssets assets;
+    auto out = MenuSupport_Compile(FULL_SOURCE, "ui/test.txt", &assets);
+    ASSERT_TRUE(out);
+    FF_LoadZoneBytes(MenuSupport_WriteZone(*out, &assets), "menus");
+    const MenuList* list = FindList("ui/test.txt");
+    ASSERT_TRUE(list);
+    EXPECT_NE(list, out->list);
+    MenuSupport_ExpectListsEqual(list, out->list);
+    ExpectListedMenusRegistered(list);
+}
+
+TEST_F(MenuCompilerZoneTest, TheDiscsZonesCarryTheHudListAndTheFallbacksAsTheirSourcesCompile)
+{
+    for (const char* zone : {"code_post_gfx", "common"})
+    {
+        const std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/" + zone + ".ff";
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(f) << path;
+        std::vector<uint8_t> bytes;
+        uint8_t buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f)) > 0;)
+            bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+        FF_LoadZoneBytes(bytes, zone);
+    }
+    MenuSupportAssets assets;
+    auto hud = MenuSupport_Compile(ReadDiscSource("ui/hud.menu"), "ui/hud.txt", &assets);
+    ASSERT_TRUE(hud);
+    const MenuList* hudList = FindList("ui/hud.txt");
+    MenuSupport_ExpectListsEqual(hudList, hud->list);
+    ExpectListedMenusRegistered(hudList);
+    auto fallback = MenuSupport_Compile(ReadDiscSource("ui/default.menu"), "ui/default.menu");
+    ASSERT_TRUE(fallback);
+    MenuSupport_ExpectListsEqual(FindList("ui/default.menu"), fallback->list);
+    MenuSupport_ExpectMenusEqual(DB_FindXAssetHeader(ASSET_TYPE_MENU, "default_menu", false, 0).menu,
+                                 fallback->menus[0]);
 }
 } // namespace
