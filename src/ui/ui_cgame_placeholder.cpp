@@ -4,11 +4,6 @@
 #include "cgame/cg_dvar_services.h"
 #include "core/call_trace.h"
 
-void Menu_Setup(UiContext* dc)
-{
-    COM_TRACE_CALL();
-}
-
 void Campaign_RegisterDvars()
 {
     COM_TRACE_CALL();
