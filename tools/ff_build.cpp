@@ -123,8 +123,9 @@
 //                                      the sound driver globals from their tables
 //   menufile <name> <source>           the menu list <name> of a menu source (its format:
 //                                      tools/menu_compiler.cpp) and every menu of it; materials are the
-//                                      zone's of their names, or come with the menus (no technique set);
-//                                      focus sounds name alias lists built before
+//                                      zone's of their names, or references to a material of that name
+//                                      loaded from elsewhere (its default when none is); focus sounds name
+//                                      alias lists built before
 //   menu <name> <source>               a lone menu: the source holds just the menu <name>
 //   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
@@ -1719,12 +1720,15 @@ int main(int argc, char** argv)
                 return 1;
             }
             MenuCompileOptions options;
-            // A material the zone has not built comes with the menu as a material of that name and no
-            // technique set.
+            // A material the zone has not built is written as a reference by name (a name led by ','),
+            // which loads as the material of that name already loaded, or its default.
             options.findMaterial = [](const char* materialName)
             {
-                Material* m = FindMaterial(materialName);
-                return m ? m : NewMaterial(materialName, nullptr);
+                if (Material* m = FindMaterial(materialName))
+                    return m;
+                const std::string reference = std::string(",") + materialName;
+                Material* m = FindMaterial(reference);
+                return m ? m : NewMaterial(reference, nullptr);
             };
             options.findSound = [](const char* soundName) -> snd_alias_list_t*
             {
