@@ -46,6 +46,8 @@ void CheckStatement(const statement_s& st)
 void CheckItem(const itemDef_s* item, const menuDef_t* menu)
 {
     Check(item->parent == menu);
+    if (item->type == ITEM_TYPE_MULTI || item->type == ITEM_TYPE_DVARENUM)
+        Check(item->dataType == item->type);
     switch (item->dataType)
     {
     case ITEM_TYPE_LISTBOX:
@@ -121,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(menu->itemCount >= 0 && (menu->itemCount == 0) == (menu->items == nullptr));
         for (int k = 0; k < menu->itemCount; ++k)
             CheckItem(menu->items[k], menu);
-        for (const ItemKeyHandler* h = menu->onKey; h; h = h->next)
-            Check(h->action != nullptr);
+        int keys = 0;
+        for (const ItemKeyHandler* h = menu->onKey; h; h = h->next, ++keys)
+            Check(h->action != nullptr && keys < 128);
     }
     return 0;
 }

@@ -19,7 +19,7 @@
 //   material      a material's name ("-" for none), sound an alias list's name
 //   expression    the rest of the line: infix text (below)
 // ("The rest of the line" ends at a brace outside quotes, so "itemDef { rect 0 0 1 1 }" is one line.)
-//   onKey         "onKey <key number> <script>", once per handler, kept in source order
+//   onKey         "onKey <key number> <script>", once per handler (at most 128), kept in source order
 //
 // Window fields (menus and items): name, group, rect, rectClient, style, border, ownerDraw, ownerDrawFlags,
 // borderSize, staticFlags (flags: decoration horizontal autowrapped popup outofboundsclick
@@ -45,6 +45,7 @@
 //   multi { <entry>... }            dataType 12: each entry a display text and its value, a number or a
 //                                   text (all entries alike: texts make the values texts, strDef 1)
 //   enumDvarName <text>             dataType 13: the enumeration variable
+// An item of type 12 or 13 has that dataType.
 // A type that carries a record gets an empty one when the source gives none; dataType 13 needs its name.
 //
 // Expressions: operands are integers (no point or exponent), floats and quoted texts; operators are
@@ -330,6 +331,8 @@ bool CarriesEditField(int dataType)
     }
 }
 
+constexpr int MAX_KEY_HANDLERS = 128; // of one menu or item
+
 class Compiler
 {
   public:
@@ -489,12 +492,20 @@ class Compiler
 
     void KeyHandler(ItemKeyHandler** list)
     {
+        const int line = m_src.Line();
+        int count = 0;
+        while (*list)
+        {
+            list = &(*list)->next;
+            ++count;
+        }
+        // The loader walks each handler inside the one before it, and refuses a deeper list.
+        if (count == MAX_KEY_HANDLERS)
+            m_src.Fail(line, "more than " + std::to_string(MAX_KEY_HANDLERS) + " key handlers");
         ItemKeyHandler& h = m_out->keyHandlers.emplace_back();
         h.key = static_cast<int>(Int(0, 0x7FFFFFFF, "key"));
         h.action = Text();
         h.next = nullptr;
-        while (*list)
-            list = &(*list)->next;
         *list = &h;
     }
 
@@ -879,6 +890,10 @@ class Compiler
         }
         if (!haveDataType)
             item.dataType = item.type;
+        // The runtime reads a multi's and an enumeration's record by the item's type alone.
+        if ((item.type == ITEM_TYPE_MULTI || item.type == ITEM_TYPE_DVARENUM) && item.dataType != item.type)
+            m_src.Fail(line, "an item of type " + std::to_string(item.type) + " takes dataType " +
+                                 std::to_string(item.type));
         // The record the data type carries.
         decltype(given) wanted = TD_NONE;
         if (item.dataType == ITEM_TYPE_LISTBOX)

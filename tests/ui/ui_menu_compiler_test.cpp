@@ -464,6 +464,7 @@ TEST(MenuCompilerTest, SourceFaultsNameTheirLine)
          "2: elementStyle 2 out of range 0 to 1"},
         {"menu { name m\n itemDef { type 8 }", "2: menu not closed"},
         {"menu { name m\n onKey x \"a\" }", "2: expected a whole number for key, not 'x'"},
+        {"menu { name m\n itemDef\n { type 12 dataType 4 } }", "2: an item of type 12 takes dataType 12"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MenuSupport_CompileError(c.text), c.error) << c.text;
@@ -478,6 +479,12 @@ TEST(MenuCompilerTest, SourceFaultsNameTheirLine)
         EXPECT_STREQ(e.what(), "plain.menu:2: no material 'x'");
     }
     EXPECT_EQ(MenuSupport_CompileError("menu { name m background - }"), "");
+    // As many key handlers as the loader walks, and no more.
+    std::string keys = "menu { name m\n";
+    for (int i = 0; i < 128; ++i)
+        keys += "onKey " + std::to_string(i) + " x\n";
+    EXPECT_EQ(MenuSupport_CompileError(keys + "}"), "");
+    EXPECT_EQ(MenuSupport_CompileError(keys + "onKey 1 x }"), "130: more than 128 key handlers");
 }
 } // namespace
 
