@@ -172,6 +172,11 @@ class FFWriter
                     out[4 * k + b] = (uint8_t)(codes[k] >> (24 - 8 * b));
             return;
         }
+        if (t->unionMemberOf)
+        {
+            StoreRecord(n, t->unionMemberOf(n, false), out);
+            return;
+        }
         if (t->unionMember)
         {
             StoreRecord(n, t->unionMember(DB_NativeUnionSelector(n, t)), out);
@@ -391,6 +396,11 @@ class FFWriter
             WriteDeltaPart((const XAnimDeltaPart*)n);
             return;
         }
+        if (t->unionMemberOf)
+        {
+            WalkRecord(n, t->unionMemberOf(n, false));
+            return;
+        }
         if (t->unionMember)
         {
             WalkRecord(n, t->unionMember(DB_NativeUnionSelector(n, t)));
@@ -474,6 +484,11 @@ class FFWriter
 
     void ZeroCodes(const uint8_t* n, const DBStoredType* t)
     {
+        if (t->unionMemberOf)
+        {
+            ZeroCodes(n, t->unionMemberOf(n, false));
+            return;
+        }
         if (t->unionMember)
         {
             ZeroCodes(n, t->unionMember(DB_NativeUnionSelector(n, t)));

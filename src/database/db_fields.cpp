@@ -2598,6 +2598,8 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_GFXWORLD, &db_type_GfxWorld},
     {ASSET_TYPE_SOUND, &db_type_snd_alias_list},
     {ASSET_TYPE_LOADED_SOUND, &db_type_LoadedSound},
+    {ASSET_TYPE_MENULIST, &db_type_MenuList},
+    {ASSET_TYPE_MENU, &db_type_menuDef},
     {ASSET_TYPE_SNDDRIVER_GLOBALS, &db_type_SndDriverGlobals},
 };
 
@@ -2647,7 +2649,7 @@ bool DB_CheckStoredType(DBStoredType* t)
     }
     uint8_t flags = 0;
     // A hook or a union member needs the walk to run.
-    if (t->readHook || t->loadHook || t->unionMember)
+    if (t->readHook || t->loadHook || t->unionMember || t->unionMemberOf)
         flags |= DBT_WALK;
     if (t->unionMember && t->unionSelectorOffset + 2u > t->storedSize)
         return false;
@@ -2748,6 +2750,14 @@ void DB_InitStoredTypes()
         if (!DB_CheckStoredType(worldTypes[i]))
             Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", worldTypes[i]->name,
                       worldTypes[i]->storedSize);
+    }
+    int menuTypeCount;
+    DBStoredType* const* menuTypes = DB_MenuStoredTypes(&menuTypeCount);
+    for (int i = 0; i < menuTypeCount; ++i)
+    {
+        if (!DB_CheckStoredType(menuTypes[i]))
+            Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", menuTypes[i]->name,
+                      menuTypes[i]->storedSize);
     }
     s_typesInited = true;
 }

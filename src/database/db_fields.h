@@ -96,6 +96,11 @@ struct DBStoredType
     uint16_t unionSelectorOffset = 0;
     // 1 for a one-byte selector (its byte order does not matter); else the selector is 16-bit.
     uint8_t unionSelectorBytes = 0;
+    // A union record whose member more than one field chooses, or a field that sits at other offsets in
+    // the stored and the native record: the member for the record's stored bytes (stored true: the
+    // loader, which refuses a choice the runtime could not take) or its native bytes (the writer). In
+    // place of unionMember.
+    const DBStoredType* (*unionMemberOf)(const uint8_t* record, bool stored) = nullptr;
 };
 
 // The 16-bit selector of a union record: big-endian in stored bytes, native in a loaded record.
@@ -301,6 +306,33 @@ struct DBGfxWorldStoredForm
 
     GfxWorld* world_;
 };
+
+// The menus: a menu list names its menus (asset references); a menu owns its items and everything they
+// point to. An item's record is a union chosen by its dataType (the type-specific record it owns), an
+// expression entry's by its kind and an operand's by its data type (db_menu.cpp).
+extern DBStoredType db_type_rectDef;
+extern DBStoredType db_type_windowDef;
+extern DBStoredType db_type_ItemKeyHandler;
+extern DBStoredType db_type_columnInfo;
+extern DBStoredType db_type_listBoxDef;
+extern DBStoredType db_type_editFieldDef;
+extern DBStoredType db_type_multiDef;
+extern DBStoredType db_type_Operand;
+extern DBStoredType db_type_expressionEntry;
+extern DBStoredType db_type_expressionEntry_ptr;
+extern DBStoredType db_type_statement;
+extern DBStoredType db_type_itemDef;
+extern DBStoredType db_type_itemDef_ptr;
+extern DBStoredType db_type_menuDef;
+extern DBStoredType db_type_menuDef_ptr;
+extern DBStoredType db_type_MenuList;
+// The menu types in dependency order, for DB_InitStoredTypes.
+DBStoredType* const* DB_MenuStoredTypes(int* count);
+
+struct menuDef_t;
+// A menu just registered: its items' parent is the registered menu (the file's word for it is never
+// read).
+void DB_MenuRegistered(menuDef_t* menu);
 
 // The record type of each loadable asset type, null for the types whose stored layout is not built yet.
 const DBStoredType* DB_GetAssetStoredType(int type);

@@ -74,6 +74,8 @@ XAssetHeader DB_RegisterLoadedAsset(XAssetType type, void* native)
     header = DB_AddXAsset(type, header);
     if (type == ASSET_TYPE_PACK_INDEX)
         DB_AddPack(header.packIndex);
+    if (type == ASSET_TYPE_MENU)
+        DB_MenuRegistered(header.menu);
     if (type == ASSET_TYPE_TECHNIQUE_SET)
         header.techniqueSet->cinematic = strcmp(header.techniqueSet->name, "cinematic") == 0;
     return header;
@@ -147,14 +149,15 @@ void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const 
 
 void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
 {
-    if (t->unionMember)
+    if (t->unionMember || t->unionMemberOf)
     {
         // The record holds its stored bytes; the member chosen by its selector converts and walks them.
-        uint8_t stored[256];
+        uint8_t stored[512];
         if (t->storedSize > sizeof(stored))
             DB_CorruptZone("union record too large");
         memcpy(stored, native, t->storedSize);
-        const DBStoredType* member = t->unionMember(DB_StoredUnionSelector(stored, t));
+        const DBStoredType* member = t->unionMemberOf ? t->unionMemberOf(stored, true)
+                                                      : t->unionMember(DB_StoredUnionSelector(stored, t));
         memset(native, 0, t->nativeSize);
         DB_ConvertStoredRecord(stored, native, member);
         if (member->flags & DBT_WALK)
@@ -209,6 +212,8 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
 
 void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
 {
+    if (t->unionMemberOf)
+        t = t->unionMemberOf(native, false);
     for (int i = 0; i < t->fieldCount; ++i)
     {
         const DBField* f = &t->fields[i];

@@ -198,6 +198,9 @@ void DB_FreeXAssetHeader(int type, XAssetHeader header);
 void DB_CloneXAssetInternal(const XAsset* from, XAsset* to);
 void DB_DynamicCloneXAsset(XAssetHeader to, XAssetHeader from, int type, int flag);
 void DB_CloneXAsset(const XAsset* from, XAsset* to);
+// A menu about to be replaced by incoming (copied over current right after): incoming takes the window's
+// dynamic flags and those of current's items of the same names, and no item of it keeps focus.
+void DB_DynamicCloneMenu(XAssetHeader current, XAssetHeader incoming, int flag);
 void DB_RemoveXAsset(const XAsset* asset);
 
 // ---- registry ----------------------------------------------------------------------------------------

@@ -319,7 +319,9 @@ void DB_CloneXAssetInternal(const XAsset* from, XAsset* to)
 
 void DB_DynamicCloneXAsset(XAssetHeader to, XAssetHeader from, int type, int flag)
 {
-    // The menu's and the weapon's clone hooks come with their types' records.
+    // The weapon's clone hook comes with its type's records.
+    if (type == ASSET_TYPE_MENU)
+        DB_DynamicCloneMenu(to, from, flag);
 }
 
 void DB_CloneXAsset(const XAsset* from, XAsset* to)
