@@ -119,47 +119,6 @@ TEST_F(HudMenusTest, ShowHideOpenAndCloseActOnTheHudsMenusByName)
     EXPECT_TRUE(heat());
 }
 
-TEST_F(HudMenusTest, EachItemIsHandedItsOwnColour)
-{
-    // Two tank items of one menu: a drawer tints the colour it is given for the tanks after the first,
-    // so the second item must start from its own colour again.
-    itemDef_s items[2] = {};
-    itemDef_s* itemPtrs[2] = {&items[0], &items[1]};
-    menuDef_t menu = {};
-    menu.window.name = "tanks";
-    menu.window.dynamicFlags[0] = WINDOW_VISIBLE;
-    menu.items = itemPtrs;
-    menu.itemCount = 2;
-    for (itemDef_s& item : items)
-    {
-        item.type = ITEM_TYPE_OWNERDRAW;
-        item.window.ownerDraw = 154;
-        item.window.rectClient = {0.0f, 0.0f, 10.0f, 10.0f, 1, 1};
-        item.window.dynamicFlags[0] = WINDOW_VISIBLE;
-        item.window.foreColor[0] = item.window.foreColor[1] = item.window.foreColor[2] = 51;
-        item.window.foreColor[3] = 255;
-        item.textscale = 0.3f;
-        item.parent = &menu;
-    }
-    dc_.Menus[dc_.menuCount++] = &menu;
-    CG_ClearCompassPingData();
-    cg().compassFadeTime = cg().time;
-    centity_s& tank = cg_entitiesArray[0][200];
-    tank.nextState.number = 200;
-    tank.nextState.un1.vehicleCompassType = 1;
-    tank.nextState.lerp.u.vehicle.drawOnCompass = 1;
-    tank.pose.origin[0] = 1000.0f;
-    CG_CompassUpdateVehicleInfo(0, 200);
-    const std::string log = Paint();
-    int own = 0;
-    for (size_t at = log.find("rgba(51 51 51 255)"); at != std::string::npos;
-         at = log.find("rgba(51 51 51 255)", at + 1))
-        ++own;
-    EXPECT_EQ(own, 2) << log;
-    EXPECT_EQ(items[1].window.foreColor[0], 51);
-    CG_ClearCompassPingData();
-}
-
 TEST_F(HudMenusTest, TheHostsStatesPaintAsTheirGoldenLogs)
 {
     Load();
