@@ -121,6 +121,12 @@
 //                                      of the buses table (the columns: tools/ff_sound_tables.h)
 //   snddriverglobals <name> <buses.csv> <reverbs.csv> <master_effects.csv> <curves.csv> <speaker_maps.csv>
 //                                      the sound driver globals from their tables
+//   menufile <name> <source>           the menu list <name> of a menu source (its format:
+//                                      tools/menu_compiler.cpp) and every menu of it; materials are the
+//                                      zone's of their names, or references to a material of that name
+//                                      loaded from elsewhere (its default when none is); focus sounds name
+//                                      alias lists built before
+//   menu <name> <source>               a lone menu: the source holds just the menu <name>
 //   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
@@ -133,6 +139,7 @@
 #include "tools/ff_writer.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
+#include "tools/menu_compiler.h"
 #include "tools/path_builder.h"
 #include "tools/sound_files.h"
 #include "tools/xanim_encoder.h"
@@ -183,6 +190,7 @@ std::deque<std::string> g_text;
 std::deque<RawFile> g_raw;
 std::deque<StringTable> g_tables;
 std::deque<std::vector<const char*>> g_cells;
+std::deque<MenuCompiled> g_menus;
 std::deque<LocalizeEntry> g_loc;
 std::deque<PhysPreset> g_presets;
 std::deque<MapEnts> g_ents;
@@ -1700,6 +1708,65 @@ int main(int argc, char** argv)
             }
             for (snd_alias_list_t& list : g_soundAliases.back().lists)
                 zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = &list}});
+        }
+        else if (type == "menufile" || type == "menu")
+        {
+            std::string file;
+            words >> file;
+            if (file.empty())
+            {
+                std::fprintf(stderr, "%s:%d: %s takes a menu source\n", source.c_str(), lineNumber,
+                             type.c_str());
+                return 1;
+            }
+            MenuCompileOptions options;
+            // A material the zone has not built is written as a reference by name (a name led by ','),
+            // which loads as the material of that name already loaded, or its default.
+            options.findMaterial = [](const char* materialName)
+            {
+                if (Material* m = FindMaterial(materialName))
+                    return m;
+                const std::string reference = std::string(",") + materialName;
+                Material* m = FindMaterial(reference);
+                return m ? m : NewMaterial(reference, nullptr);
+            };
+            options.findSound = [](const char* soundName) -> snd_alias_list_t*
+            {
+                for (FFSoundAliases& table : g_soundAliases)
+                    for (snd_alias_list_t& list : table.lists)
+                        if (!strcmp(soundName, list.aliasName))
+                            return &list;
+                return nullptr;
+            };
+            g_menus.emplace_back();
+            MenuCompiled& compiled = g_menus.back();
+            try
+            {
+                MenuCompiler_Compile(base + file, ReadText(base + file),
+                                     type == "menufile" ? name.c_str() : nullptr, options, &compiled);
+            }
+            catch (const MenuCompileError& e)
+            {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
+            if (type == "menufile")
+            {
+                zone.assets.push_back({ASSET_TYPE_MENULIST, {.menuList = compiled.list}});
+                for (menuDef_t* menu : compiled.menus)
+                    zone.assets.push_back({ASSET_TYPE_MENU, {.menu = menu}});
+            }
+            else
+            {
+                menuDef_t* menu = compiled.FindMenu(name.c_str());
+                if (!menu || compiled.menus.size() != 1)
+                {
+                    std::fprintf(stderr, "%s:%d: the source of menu '%s' holds just that menu\n",
+                                 source.c_str(), lineNumber, name.c_str());
+                    return 1;
+                }
+                zone.assets.push_back({ASSET_TYPE_MENU, {.menu = menu}});
+            }
         }
         else if (type == "snddriverglobals")
         {

@@ -285,7 +285,7 @@ struct UiContext
     menuDef_t* menuStack[MAX_OPEN_MENUS];
     int openMenuCount;
     UILocalVarContext localVars;
-    StringTable* cinematicSubtitles;
+    const StringTable* cinematicSubtitles;
 };
 
 // ---- the UI's state record: its menu context and the fields that the menus already read; the front end

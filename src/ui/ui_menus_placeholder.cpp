@@ -27,6 +27,11 @@ int UI_GetActiveMenu(int localClientNum)
 #endif
 }
 
+UILocalVarContext* UI_GetLocalVarsContext(int localClientNum)
+{
+    return &s_uiInfo.uiDC.localVars;
+}
+
 bool UI_AnyMenuVisible(int localClientNum)
 {
     return s_uiInfo.uiDC.openMenuCount != 0;

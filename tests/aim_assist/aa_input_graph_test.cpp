@@ -4,6 +4,7 @@
 #include "core/graph_float.h"
 #include "platform/wii_aim.h"
 #include "support/fastfile_support.h"
+#include "support/gfx_defaults.h"
 
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,14 @@ class InputGraphTest : public DvarTestOn<DatabaseTest>
         std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff", std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty());
+        // The zone's menus name materials of the defaults, which the disc loads before it.
+        GfxDefaults_Add();
         FF_LoadZoneBytes(bytes, "common");
+    }
+    void TearDown() override
+    {
+        GfxDefaults_Unload();
+        DvarTestOn<DatabaseTest>::TearDown();
     }
 
     static float AdjustedYaw(float yawAxis)

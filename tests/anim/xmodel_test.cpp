@@ -4,6 +4,7 @@
 #include "anim/dobj.h"
 #include "anim/xmodel_trace.h"
 #include "support/fastfile_support.h"
+#include "support/gfx_defaults.h"
 #include "tools/xmodel_builder.h"
 
 #include "collision/cm_types.h"
@@ -124,6 +125,12 @@ TEST_F(XModelLoadTest, TheSampleDiscCrateLoadsWithItsPresetAndSpin)
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/common.ff", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
+    // The zone's menus name materials of the defaults, which the disc loads before it.
+    GfxDefaults_Add();
+    struct Unload
+    {
+        ~Unload() { GfxDefaults_Unload(); }
+    } unload;
     FF_LoadZoneBytes(bytes, "common");
     XModel* crate = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "com_crate", false, 0).model;
     ASSERT_NE(crate, nullptr);

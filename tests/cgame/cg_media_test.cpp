@@ -92,7 +92,6 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
     {
         fx_registerHook = nullptr;
         r_registerModelHook = nullptr;
-        ui_foundMenu = nullptr;
         cg_vehicleInfos = savedVehicles_;
         cg_numVehicleInfos = 0;
         bg_lastParsedWeaponIndex = 0;
@@ -325,22 +324,33 @@ TEST_F(CgMediaTest, TheSampleDiscCarriesTheImpactTableAndTheHeldBreathShock)
 TEST_F(CgMediaTest, TheHudMenuGivesTheCompassItsSize)
 {
     menuDef_t compass{};
+    compass.window.name = "Compass";
     compass.window.rect = {10.0f, 400.0f, 96.0f, 64.0f, 1, 3};
-    ui_foundMenu = &compass;
+    menuDef_t compassMp{};
+    compassMp.window.name = "Compass_mp";
+    compassMp.window.rect = {10.0f, 300.0f, 48.0f, 32.0f, 1, 3};
+    menuDef_t* menus[] = {&compassMp, &compass};
+    MenuList hud = {"ui/hud.txt", 2, menus};
+    DB_AddXAsset(ASSET_TYPE_MENULIST, {.menuList = &hud});
+    UiContext* dc = &cgDC[0];
     clientUIActives[0].active = true;
     CG_LoadHudMenu(0);
-    EXPECT_EQ(Traced(), (std::vector<std::string>{"UI_LoadMenus ui/hud.txt 3", "UI_AddMenuList",
-                                                  "Menus_FindByName Compass"}));
+    EXPECT_EQ(Traced(), (std::vector<std::string>{"UI_LoadMenus ui/hud.txt 3", "UI_AddMenuList"}));
+    EXPECT_EQ(Menu_Count(dc), 2);
     EXPECT_FLOAT_EQ(arrays_.cgs->compassWidth, 96.0f);
     EXPECT_FLOAT_EQ(arrays_.cgs->compassHeight, 64.0f);
     EXPECT_FLOAT_EQ(arrays_.cgs->compassY, 400.0f);
-    // No menu found: the sizes stay.
-    ui_foundMenu = nullptr;
-    arrays_.cgs->compassWidth = 5.0f;
+    // Without one active client the compass is the split screen's.
     clientUIActives[0].active = false;
-    Com_ClearCallTrace();
+    dc->menuCount = 0;
     CG_LoadHudMenu(0);
-    EXPECT_EQ(Traced().back(), "Menus_FindByName Compass_mp");
+    EXPECT_FLOAT_EQ(arrays_.cgs->compassWidth, 48.0f);
+    EXPECT_FLOAT_EQ(arrays_.cgs->compassY, 300.0f);
+    // No compass menu: the sizes stay.
+    compassMp.window.name = "Radar";
+    dc->menuCount = 0;
+    arrays_.cgs->compassWidth = 5.0f;
+    CG_LoadHudMenu(0);
     EXPECT_FLOAT_EQ(arrays_.cgs->compassWidth, 5.0f);
 }
 

@@ -141,7 +141,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
         "R_ClearSkyboxModel", "R_InitDynamicData", "RB_SetBspImages", "DynEntCl_InitFilter",
         "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus",
-        "UI_AddMenuList", "Menus_FindByName",
+        "UI_AddMenuList",
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
         "R_StreamAllocThreadAndMemory",

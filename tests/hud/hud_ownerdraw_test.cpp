@@ -13,7 +13,7 @@
 #include "hud/hud_cgame.h"
 #include "server/sv_local.h"
 #include "ui/ui.h"
-#include "ui/ui_hud_layout.h"
+#include "ui/ui_ownerdraw.h"
 
 #include <cstring>
 #include <functional>

@@ -1,5 +1,5 @@
-// The menus' stand-in HUD layout: reading its rows, the errors of malformed ones, show, hide, open and
-// close by menu name, and the sample disc's layout painted for fixed player states against golden logs.
+// The disc's HUD menu list on the client game's menu context: its menus loaded by name, shown, hidden,
+// opened and closed, and painted for fixed player states against golden logs.
 #include "hud_ownerdraw_fixture.h"
 
 #include "cgame/cg_vehicle_client.h"
@@ -11,7 +11,7 @@
 #include "support/gfx_defaults.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
-#include "ui/ui_hud_layout.h"
+#include "ui/ui_menus.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -27,15 +27,7 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ParseError(const std::string& text)
-{
-    auto layout = std::make_unique<HudLayout>();
-    const CaughtComError e = CatchComError(
-        [&] { UI_ParseHudLayout("ui/hud.txt", text.c_str(), static_cast<int>(text.size()), layout.get()); });
-    return e.raised ? e.message : std::string();
-}
-
-class HudLayoutTest : public HudOwnerDrawTest
+class HudMenusTest : public HudOwnerDrawTest
 {
   protected:
     void SetUp() override
@@ -90,35 +82,7 @@ class HudLayoutTest : public HudOwnerDrawTest
 };
 } // namespace
 
-TEST(HudLayoutParseTest, MalformedRowsNameTheFileAndLine)
-{
-    const std::string good = "weaponinfo 5 -150 -40 120 20 3 3 3 0.3 1 1 1 1 -\n";
-    EXPECT_EQ(ParseError("# a comment\n\n// another\n" + good), "");
-    const struct
-    {
-        std::string text;
-        std::string message;
-    } cases[] = {
-        {good + "weaponinfo 5 1 2 3\n",
-         "line 2: expected menu, owner-draw id, rectangle, alignments, font, scale, colour and material"},
-        {"m 65536 0 0 1 1 1 1 0 1 1 1 1 1 -\n", "line 1: bad owner-draw id"},
-        {"m 5 0 0 1 1 8 1 0 1 1 1 1 1 -\n", "line 1: bad horizontal alignment"},
-        {"m 5 0 0 x 1 1 1 0 1 1 1 1 1 -\n", "line 1: bad width"},
-        {"m 5 0 0 1 1 1 1 0 1 1 1 1 nan -\n", "line 1: bad colour"},
-        {"m 5 0 0 1 1 1 1 0 1 1 1 1 1 - extra\n", "line 1: too many fields"},
-        {std::string(70, 'm') + " 5 0 0 1 1 1 1 0 1 1 1 1 1 -\n", "line 1: menu name too long"},
-        {"m 5 0 0 1 1 1 1 0 1e99 1 1 1 1 -\n", "line 1: bad scale"},
-        {std::string(600, ' ') + "\n", "line 1: line too long"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseError(c.text), "\x15menu file 'ui/hud.txt' line " + c.message.substr(5)) << c.text;
-    std::string many;
-    for (int i = 0; i <= HUD_LAYOUT_MAX_MENUS; ++i)
-        many += "m" + std::to_string(i) + " 5 0 0 1 1 1 1 0 1 1 1 1 1 -\n";
-    EXPECT_EQ(ParseError(many), "\x15menu file 'ui/hud.txt' line 65: too many menus");
-}
-
-TEST_F(HudLayoutTest, TheSampleDiscsLayoutLoadsItsMenusWithTheirFirstRectangles)
+TEST_F(HudMenusTest, TheDiscsHudListLoadsItsMenusByName)
 {
     MenuList* list = Load();
     ASSERT_NE(list, nullptr);
@@ -127,10 +91,9 @@ TEST_F(HudLayoutTest, TheSampleDiscsLayoutLoadsItsMenusWithTheirFirstRectangles)
     ASSERT_NE(compass, nullptr);
     EXPECT_STREQ(compass->window.name, "Compass");
     EXPECT_FLOAT_EQ(compass->window.rect.w, 120.0f);
-    EXPECT_EQ(UI_LoadMenus("ui/no_such_list.txt", 3), nullptr);
 }
 
-TEST_F(HudLayoutTest, ShowHideOpenAndCloseActOnTheLayoutsMenusByName)
+TEST_F(HudMenusTest, ShowHideOpenAndCloseActOnTheHudsMenusByName)
 {
     Load();
     HoldRifle(30, 90);
@@ -141,12 +104,13 @@ TEST_F(HudLayoutTest, ShowHideOpenAndCloseActOnTheLayoutsMenusByName)
     EXPECT_FALSE(heat());
     Menus_ShowByName(&dc_, "heatinfo");
     EXPECT_TRUE(heat());
-    Menus_CloseByName(&dc_, "heatinfo");
+    Menus_CloseByName(&dc_, "heatinfo"); // closing a shown menu hides it
     EXPECT_FALSE(heat());
-    Menus_ShowByName(&dc_, "heatinfo"); // shown but closed
-    EXPECT_FALSE(heat());
+    Menus_ShowByName(&dc_, "heatinfo"); // shown without being open
+    EXPECT_TRUE(heat());
     EXPECT_TRUE(Menus_OpenByName(&dc_, "heatinfo"));
     EXPECT_TRUE(heat());
+    EXPECT_EQ(dc_.openMenuCount, 1);
     ComPrintCapture capture;
     EXPECT_FALSE(Menus_OpenByName(&dc_, "no_such_menu"));
     EXPECT_NE(capture.Text().find("Could not find menu 'no_such_menu'"), std::string::npos);
@@ -155,34 +119,7 @@ TEST_F(HudLayoutTest, ShowHideOpenAndCloseActOnTheLayoutsMenusByName)
     EXPECT_TRUE(heat());
 }
 
-TEST_F(HudLayoutTest, ItemsGetTheirOwnColourCopiesInFileOrder)
-{
-    const std::string text = "tanks 154 0 0 10 10 1 1 0 0.3 0.2 0.2 0.2 1 -\n"
-                             "tanks 154 0 0 10 10 1 1 0 0.3 0.2 0.2 0.2 1 -\n";
-    auto layout = std::make_unique<HudLayout>();
-    UI_ParseHudLayout("t", text.c_str(), static_cast<int>(text.size()), layout.get());
-    // A tank of the first kind, drawn in the item's colour before the item tints its buffer for the others.
-    CG_ClearCompassPingData();
-    cg().compassFadeTime = cg().time;
-    centity_s& tank = cg_entitiesArray[0][200];
-    tank.nextState.number = 200;
-    tank.nextState.un1.vehicleCompassType = 1;
-    tank.nextState.lerp.u.vehicle.drawOnCompass = 1;
-    tank.pose.origin[0] = 1000.0f;
-    CG_CompassUpdateVehicleInfo(0, 200);
-    R_ClearDrawLog();
-    UI_PaintHudLayout(0, layout.get());
-    const std::string log = R_DrawLog();
-    int own = 0;
-    for (size_t at = log.find("rgba(51 51 51 255)"); at != std::string::npos;
-         at = log.find("rgba(51 51 51 255)", at + 1))
-        ++own;
-    EXPECT_EQ(own, 2) << log; // the second item starts from its own colour
-    EXPECT_FLOAT_EQ(layout->items[0].color[0], 0.2f);
-    CG_ClearCompassPingData();
-}
-
-TEST_F(HudLayoutTest, TheHostsStatesPaintAsTheirGoldenLogs)
+TEST_F(HudMenusTest, TheHostsStatesPaintAsTheirGoldenLogs)
 {
     Load();
     HoldRifle(30, 90);
@@ -199,7 +136,7 @@ TEST_F(HudLayoutTest, TheHostsStatesPaintAsTheirGoldenLogs)
     ExpectGolden("host_faded");
 }
 
-TEST_F(HudLayoutTest, TheBuddysStatesPaintAsTheirGoldenLogs)
+TEST_F(HudMenusTest, TheBuddysStatesPaintAsTheirGoldenLogs)
 {
     Load();
     HoldRifle(30, 90);
@@ -214,7 +151,7 @@ TEST_F(HudLayoutTest, TheBuddysStatesPaintAsTheirGoldenLogs)
     ExpectGolden("buddy_out_of_ammo");
 }
 
-TEST_F(HudLayoutTest, TheHostsFullAndLowHealthPaintAsTheirGoldenLogs)
+TEST_F(HudMenusTest, TheHostsFullAndLowHealthPaintAsTheirGoldenLogs)
 {
     Load();
     HoldRifle(30, 90);
@@ -227,7 +164,7 @@ TEST_F(HudLayoutTest, TheHostsFullAndLowHealthPaintAsTheirGoldenLogs)
     ExpectGolden("host_low_health");
 }
 
-TEST_F(HudLayoutTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
+TEST_F(HudMenusTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
 {
     Load();
     HoldRifle(30, 90);
@@ -238,7 +175,7 @@ TEST_F(HudLayoutTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
     ExpectGolden("host_scope");
 }
 
-TEST_F(HudLayoutTest, TheHostBlockedFromProneAndOfferedAUsePaintAsTheirGoldenLogs)
+TEST_F(HudMenusTest, TheHostBlockedFromProneAndOfferedAUsePaintAsTheirGoldenLogs)
 {
     Load();
     HoldRifle(30, 90);
@@ -257,19 +194,19 @@ TEST_F(HudLayoutTest, TheHostBlockedFromProneAndOfferedAUsePaintAsTheirGoldenLog
 }
 
 // The buddy's pieces are the weapon and hint rows; health, stance and the sight are the host's alone.
-class HudLayoutBuddyTest : public HudLayoutTest
+class HudMenusBuddyTest : public HudMenusTest
 {
   protected:
     void SetUp() override
     {
-        HudLayoutTest::SetUp();
+        HudMenusTest::SetUp();
         Load();
         HoldRifle(30, 90);
         BuddyHolds(W_PISTOL, 30, 60);
     }
 };
 
-TEST_F(HudLayoutBuddyTest, FullAndLowHealthPaintAsTheirGoldenLogs)
+TEST_F(HudMenusBuddyTest, FullAndLowHealthPaintAsTheirGoldenLogs)
 {
     // The buddy's own health never reaches the client: the bar, its backing and the overlay show the
     // host's, and the buddy's pieces paint as at full ammo.
@@ -282,7 +219,7 @@ TEST_F(HudLayoutBuddyTest, FullAndLowHealthPaintAsTheirGoldenLogs)
     ExpectGolden("buddy_low_health");
 }
 
-TEST_F(HudLayoutBuddyTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
+TEST_F(HudMenusBuddyTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
 {
     // The buddy has no sight: scoped weapons are not his to carry and the sight fraction is the host's.
     // The host's hold-breath hint shows; the scope overlay, and the buddy's crosshair that a sniper scope
@@ -294,7 +231,7 @@ TEST_F(HudLayoutBuddyTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
     ExpectGolden("buddy_scope");
 }
 
-TEST_F(HudLayoutBuddyTest, TheHostBlockedFromPronePaintsAsItsGoldenLog)
+TEST_F(HudMenusBuddyTest, TheHostBlockedFromPronePaintsAsItsGoldenLog)
 {
     // Stance is the host's alone (the buddy has no stance indicator): the warning shows beside the
     // buddy's unchanged pieces.
@@ -305,7 +242,7 @@ TEST_F(HudLayoutBuddyTest, TheHostBlockedFromPronePaintsAsItsGoldenLog)
     ExpectGolden("buddy_prone_blocked");
 }
 
-TEST_F(HudLayoutBuddyTest, UseAndWeaponHintsPaintAsTheirGoldenLogs)
+TEST_F(HudMenusBuddyTest, UseAndWeaponHintsPaintAsTheirGoldenLogs)
 {
     // The buddy's hint row shows weapon hints only: a use hint is the host's alone.
     cgMedia.hintMaterials[3] = Material_RegisterHandle("hint_usable", 7);
