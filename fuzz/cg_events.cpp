@@ -25,6 +25,8 @@ struct ClientGame
 {
     std::unique_ptr<cg_s> cg = std::make_unique<cg_s>();
     std::unique_ptr<cgs_t> cgs = std::make_unique<cgs_t>();
+    // The client game's menu context, which its notices show HUD menus in.
+    std::unique_ptr<UiContext> dc = std::make_unique<UiContext>();
     std::unique_ptr<centity_s[]> entities = std::make_unique<centity_s[]>(CG_MAX_ENTITIES);
     std::unique_ptr<weaponInfo_s[]> weapons = std::make_unique<weaponInfo_s[]>(CG_MAX_WEAPON_INFOS);
     std::unique_ptr<float[][3]> origins = std::make_unique<float[][3]>(CG_MAX_ENTITY_NUMBERS);
@@ -51,6 +53,7 @@ ClientGame& StartOnce()
     game = new ClientGame;
     cgArray = game->cg.get();
     cgsArray = game->cgs.get();
+    cgDC = game->dc.get();
     cg_entitiesArray[0] = game->entities.get();
     cg_weaponsArray[0] = game->weapons.get();
     cg_entityOriginArray[0] = game->origins.get();
