@@ -1,12 +1,14 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
-// built: no screen is forced or full screen, opening one only remembers which, and drawing the menus or
-// the connect screen queues one line of text naming what would be shown.
+// built: starting the UI caches its materials and fonts, no screen is forced or full screen, opening one
+// only remembers which, and drawing the menus or the connect screen queues one line of text naming what
+// would be shown.
 #include "ui/ui.h"
 
 #include "core/call_trace.h"
 #include "core/q_shared.h"
 #include "render/r_draw2d.h"
 #include "render/r_font.h"
+#include "ui/ui_assets.h"
 
 #include <cstdio>
 
@@ -37,11 +39,14 @@ int UI_SetActiveMenu(int localClientNum, int menu)
 void UI_Init(int localClientNum)
 {
     COM_TRACE_CALL();
+    UI_AssetCache();
 }
 
 void UI_Shutdown(int localClientNum)
 {
     COM_TRACE_CALL();
+    // The fills stop drawing until the next start caches the white material again.
+    sharedUiInfo.assets.whiteMaterial = nullptr;
 }
 
 static void UI_DrawStandInLine(const char* text)
