@@ -366,6 +366,11 @@ TEST_F(HudDraw2DTest, TheCentrePrintIsCentredOnItsRectangleAndFadesOut)
     EXPECT_TRUE(draw().empty());
     EXPECT_EQ(s_centerPrint[0].time, 0);
     EXPECT_EQ(color[3], 0.8f);
+    // The setting may be as large as a float goes: such a print stays up rather than ending at once.
+    Dvar_SetFloatByName("cg_centertime", 1e30f);
+    s_centerPrint[0] = {cg().time - 4950, "Hold"};
+    EXPECT_EQ(draw().size(), 1u);
+    EXPECT_NE(s_centerPrint[0].time, 0);
 }
 
 TEST_F(HudDraw2DTest, TheIntermissionKeepsTheObjectivesUnlessAScriptPopupIsUp)
