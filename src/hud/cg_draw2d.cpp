@@ -19,6 +19,7 @@
 #include "hud/cg_draw_tools.h"
 #include "hud/cg_hud_services.h"
 #include "hud/cg_hud_timers.h"
+#include "hud/cg_ownerdraw_drawers.h"
 #include "hud/cg_screen_effects.h"
 #include "platform/wii_zapper.h"
 #include "render/render.h"
@@ -27,6 +28,8 @@
 #include "ui/ui_menus.h"
 
 #include <climits>
+#include <cmath>
+#include <optional>
 
 namespace
 {
@@ -134,6 +137,32 @@ void CG_DrawActive(int localClientNum)
     cg->refdef.splitscreen = splitscreen && splitscreen->current.enabled ? 1 : 0;
     cg->refdef.splitscreenUsesFullFrameBuffer = 1;
     CL_RenderScene(&cg->refdef, cg->frametime);
+}
+
+CenterPrint s_centerPrint[1];
+
+void CG_DrawCenterString(int localClientNum, const rectDef_s* rect, Font_s* font, float scale, float* color,
+                         int textStyle)
+{
+    CenterPrint& print = s_centerPrint[localClientNum];
+    if (!print.time || Paused())
+        return;
+    const cg_s* cg = &cgArray[localClientNum];
+    // The cheat-protected setting may be as large as a float goes; the lifetime stays within the int range.
+    const float lifeMs = cg_centertime->current.value * 1000.0f;
+    const int totalMsec = lifeMs < 2147483520.0f ? static_cast<int>(lifeMs) : INT_MAX;
+    const std::optional<CgColor> fade = CG_FadeColor(cg->time, print.time, totalMsec, 100);
+    if (!fade)
+    {
+        print.time = 0;
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        color[i] *= fade->rgba[i];
+    const int width = UI_TextWidth(print.text, 0, font, scale);
+    const float x = rect->x - std::floor(0.5f * static_cast<float>(width) + 0.5f);
+    UI_DrawText(&scrPlaceView[localClientNum], print.text, INT_MAX, font, x, rect->y, rect->horzAlign,
+                rect->vertAlign, scale, color, textStyle);
 }
 
 void CG_UpdatePlayerNames(int localClientNum)

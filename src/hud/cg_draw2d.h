@@ -8,8 +8,16 @@ void CG_Draw2D(int localClientNum);
 // Hands weapon, offhand, gun angles and extra buttons to the client loop and renders the scene.
 void CG_DrawActive(int localClientNum);
 
-// Owner-draw hook of the menus.
+// Owner-draw hooks of the menus.
 void CG_UpdatePlayerNames(int localClientNum);
+
+// A centred message of the local client; time is the client time it began at, 0 while there is none.
+struct CenterPrint
+{
+    int time;
+    char text[1024];
+};
+extern CenterPrint s_centerPrint[1];
 
 // Pieces of the pass.
 int CG_DrawFriendlyFire(const cg_s* cgameGlob);

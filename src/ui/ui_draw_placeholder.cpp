@@ -1,12 +1,8 @@
-// The menus' drawing services with the least behaviour until the menus are built: pictures and text are
-// placed and queued (text at whole pixels, without glyph effects), widths come from the
-// renderer's text metrics, and wrapped text breaks at the renderer's wrap position, line under line.
+// Wrapped item text with the least behaviour until the item painter is built: it breaks at the renderer's
+// wrap position and draws line under line.
 #include "ui/ui_draw.h"
 
-#include "client/cl_draw.h"
-#include "client/cl_ui.h"
-#include "render/r_draw2d.h"
-#include "render/render.h"
+#include "render/r_font.h"
 #include "ui/ui_menus.h"
 
 #include <climits>
@@ -26,34 +22,6 @@ int RoundedExtent(float value)
     return static_cast<int>(rounded);
 }
 } // namespace
-
-void UI_DrawHandlePic(const ScreenPlacement* scrPlace, float x, float y, float w, float h, int horzAlign,
-                      int vertAlign, const float* color, Material* material)
-{
-    CL_DrawStretchPic(scrPlace, x, y, w, h, horzAlign, vertAlign, 0.0f, 0.0f, 1.0f, 1.0f, color, material);
-}
-
-void UI_DrawText(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font, float x,
-                 float y, int horzAlign, int vertAlign, float scale, const float* color, int style)
-{
-    float xScale = R_NormalizedTextScale(font, scale);
-    float yScale = xScale;
-    ScrPlace_ApplyRect(scrPlace, &x, &y, &xScale, &yScale, horzAlign, vertAlign);
-    // Whole pixels, so that text does not shimmer as it moves.
-    CL_DrawTextPhysical(text, maxChars, font, std::floor(x + 0.5f), std::floor(y + 0.5f), xScale, yScale,
-                        color, style);
-}
-
-int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale)
-{
-    return RoundedExtent(static_cast<float>(R_TextWidth(text, maxChars, font)) *
-                         R_NormalizedTextScale(font, scale));
-}
-
-int UI_TextHeight(Font_s* font, float scale)
-{
-    return RoundedExtent(static_cast<float>(R_TextHeight(font)) * R_NormalizedTextScale(font, scale));
-}
 
 void UI_DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const rectDef_s* rect,
                         Font_s* font, float x, float y, float scale, const float* color, int style,

@@ -50,6 +50,8 @@ void UI_Init(int localClientNum)
 void UI_Shutdown(int localClientNum)
 {
     COM_TRACE_CALL();
+    // The fills stop drawing until the next start caches the white material again.
+    sharedUiInfo.assets.whiteMaterial = nullptr;
 }
 
 static void UI_DrawStandInLine(const char* text)

@@ -5,15 +5,19 @@
 
 #include "client/cl_local.h"
 #include "hud/cg_draw2d.h"
+#include "hud/cg_ownerdraw_drawers.h"
 #include "hud/cg_player_names.h"
 #include "hud/cg_warning_indicators.h"
 #include "platform/wii_zapper.h"
 #include "render/r_font.h"
 #include "ui/ui.h"
+#include "ui/ui_assets.h"
+#include "ui/ui_draw.h"
 #include "ui/ui_menus.h"
 
 #include "support/cl_gamestate.h"
 #include "support/gfx_defaults.h"
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -294,30 +298,79 @@ TEST_F(HudDraw2DTest, DrawActiveHandsTheFrameToTheNextCommandOnce)
 
 TEST_F(HudDraw2DTest, TheFriendOverlayDrawsItsNameUnlessItIsNone)
 {
+    // The overlay's texts, as the log shows them up to their font.
+    auto glowTexts = []
+    {
+        std::vector<std::string> texts;
+        for (const std::string& line : TakeDrawLog())
+            if (line.rfind("text \"", 0) == 0)
+                texts.push_back(line.substr(0, line.find(" font=")));
+        return texts;
+    };
     for (const char* none : {"", "none", "NONE", "None"})
     {
         client_->gameState.dataCount = 1;
         SetConfigString(273, none);
-        Com_ClearCallTrace();
+        R_ClearDrawLog();
         CG_DrawFriendOverlay(0);
-        EXPECT_EQ(Count(Trace(), "UI_DrawTextWithGlow"), 0) << none;
+        EXPECT_TRUE(glowTexts().empty()) << none;
     }
     client_->gameState.dataCount = 1;
     SetConfigString(273, "Sgt. Roebuck");
     SetConfigString(274, "none");
-    Com_ClearCallTrace();
+    R_ClearDrawLog();
     CG_DrawFriendOverlay(0);
-    ASSERT_EQ(com_callTraceCount, 1);
-    EXPECT_STREQ(com_callTraceArgs[0], "Sgt. Roebuck 25 -2 2 2 0.3 3");
+    EXPECT_EQ(glowTexts(), std::vector<std::string>{"text \"Sgt. Roebuck\""});
     // The second line and the pause and mission-failed switches.
     SetConfigString(274, "Squad leader");
-    Com_ClearCallTrace();
     CG_DrawFriendOverlay(0);
-    EXPECT_EQ(Count(Trace(), "UI_DrawTextWithGlow"), 2);
+    EXPECT_EQ(glowTexts(), (std::vector<std::string>{"text \"Sgt. Roebuck\"", "text \"Squad leader\""}));
     Dvar_SetBoolByName("hud_missionFailed", true);
-    Com_ClearCallTrace();
     CG_DrawFriendOverlay(0);
-    EXPECT_EQ(Count(Trace(), "UI_DrawTextWithGlow"), 0);
+    EXPECT_TRUE(glowTexts().empty());
+}
+
+TEST_F(HudDraw2DTest, TheCentrePrintIsCentredOnItsRectangleAndFadesOut)
+{
+    rectDef_s rect = {320.0f, 100.0f, 0.0f, 0.0f, 2, 1};
+    Font_s* font = sharedUiInfo.assets.textFont;
+    float color[4] = {1.0f, 0.5f, 1.0f, 0.8f};
+    auto draw = [&]
+    {
+        R_ClearDrawLog();
+        CG_DrawCenterString(0, &rect, font, 0.5f, color, 3);
+        return TakeDrawLog();
+    };
+    // None begun: nothing, and the colour is left alone.
+    EXPECT_TRUE(draw().empty());
+    EXPECT_EQ(color[3], 0.8f);
+    // Begun 4,950 ms ago of cg_centertime's 5 s: half-way through its 100 ms fade.
+    s_centerPrint[0] = {cg().time - 4950, "Hold"};
+    const std::vector<std::string> drawn = draw();
+    EXPECT_FLOAT_EQ(color[1], 0.5f);
+    EXPECT_FLOAT_EQ(color[3], 0.4f);
+    // The text's whole width, in units, is centred on the rectangle's x, rounded to the unit.
+    const int width = UI_TextWidth("Hold", 0, font, 0.5f);
+    ASSERT_GT(width, 0);
+    UI_DrawText(&scrPlaceView[0], "Hold", 0x7FFFFFFF, font, 320.0f - std::floor(0.5f * width + 0.5f), 100.0f,
+                2, 1, 0.5f, color, 3);
+    EXPECT_EQ(drawn, TakeDrawLog());
+    // Paused, it stays up but is not drawn.
+    Dvar_SetIntByName("cl_paused", 1);
+    EXPECT_TRUE(draw().empty());
+    EXPECT_NE(s_centerPrint[0].time, 0);
+    Dvar_SetIntByName("cl_paused", 0);
+    // Its time up, it ends.
+    cg().time += 50;
+    color[3] = 0.8f;
+    EXPECT_TRUE(draw().empty());
+    EXPECT_EQ(s_centerPrint[0].time, 0);
+    EXPECT_EQ(color[3], 0.8f);
+    // The setting may be as large as a float goes: such a print stays up rather than ending at once.
+    Dvar_SetFloatByName("cg_centertime", 1e30f);
+    s_centerPrint[0] = {cg().time - 4950, "Hold"};
+    EXPECT_EQ(draw().size(), 1u);
+    EXPECT_NE(s_centerPrint[0].time, 0);
 }
 
 TEST_F(HudDraw2DTest, TheIntermissionKeepsTheObjectivesUnlessAScriptPopupIsUp)

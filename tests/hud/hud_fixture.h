@@ -9,6 +9,7 @@
 #include "core/com_print.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "hud/cg_draw2d.h"
 #include "hud/cg_player_hud.h"
 #include "hud/cg_screen_effects.h"
 #include "ik/ik_import.h"
@@ -23,7 +24,7 @@
 
 // A colour channel the draw log holds as the record's byte, against the float it was made from: the byte is
 // within half a step of 255 times the float, widened by the float's own tolerance.
-#define EXPECT_COLOR_BYTE_NEAR(byte, value, tolerance)                                                             \
+#define EXPECT_COLOR_BYTE_NEAR(byte, value, tolerance)                                                       \
     EXPECT_NEAR(byte, 255.0f * (value), 0.5f + 255.0f * (tolerance))
 #define EXPECT_COLOR_BYTE(byte, value) EXPECT_COLOR_BYTE_NEAR(byte, value, 1e-5f)
 
@@ -69,6 +70,7 @@ class HudTest : public CgTest
         s_screenFade[0] = {};
         s_screenBurn[0] = {};
         s_screenBlur[0] = {};
+        s_centerPrint[0] = {};
         // The program's one buddy fail notice and command-hint fade, and the light-gun and IK variables of an
         // earlier test's registry.
         Buddy_ResetFailHintForTest();

@@ -9,6 +9,7 @@
 #include "cgame/cg_vehicle_client.h"
 #include "client/cl_bindings.h"
 #include "core/q_shared.h"
+#include "hud/cg_draw2d.h"
 #include "hud/cg_player_names.h"
 #include "hud/hud_cgame.h"
 #include "server/sv_local.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-// The drawers still to be built, as their stand-ins record them.
-const std::map<int, std::string> kStandIns = {{90, "CG_DrawCenterString"}};
 // The drawers built here draw into the sink in the fixture's state; 111, 198 (the player names: the local
 // player is the only player, and his own name is never drawn) and 323 answer with nothing, and so do the
 // tank, the light-gun menu and the vehicle reticle and targets without a ridden vehicle, a closed menu and
@@ -268,6 +267,11 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
           },
           "material=hint_pistol"}},
         {322, {[] { failedBuddyModeAttempt = true; }, "\"PLATFORM_BUDDY_SUSPENDED\""}},
+        {90,
+         {[this] {
+              s_centerPrint[0] = {cg().time - 10, "Hold the line"};
+          },
+          "\"Hold the line\""}},
         // The objectives panel, shown for good; the compass, just shown, with a current objective ahead,
         // a friendly and a vehicle of each kind.
         {99, {showObjectives, "\"CGAME_MISSIONOBJECTIVES\""}},
@@ -296,15 +300,9 @@ TEST_F(HudDispatchTest, EveryIdFromFiveTo323ReachesItsDrawerOrDrawsNothing)
             realDrawer->second.setup();
         const std::vector<std::string> lines = Draw(id, 100.0f, 100.0f, 320.0f, 20.0f, item);
         const std::vector<std::string> trace = TraceWithArgs();
-        const auto standIn = kStandIns.find(id);
         if (realDrawer != real.end())
         {
             EXPECT_TRUE(Has(lines, realDrawer->second.mark)) << id << " " << realDrawer->second.mark;
-            ++reached;
-        }
-        else if (standIn != kStandIns.end())
-        {
-            EXPECT_NE(std::find(trace.begin(), trace.end(), standIn->second), trace.end()) << id;
             ++reached;
         }
         else if (std::find(kDrawing.begin(), kDrawing.end(), id) != kDrawing.end())

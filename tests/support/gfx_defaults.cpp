@@ -8,6 +8,7 @@
 #include "render/r_image.h"
 #include "render/r_material.h"
 #include "support/sound_defaults.h"
+#include "ui/ui_assets.h"
 
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,8 @@ const std::vector<uint8_t>& GfxDefaults_Bytes()
 // fixture's own phases lie below it.
 void GfxDefaults_Forget()
 {
+    // The UI's cache names the materials and fonts about to go.
+    sharedUiInfo = {};
     Material_ResetForTest();
     Image_ResetForTest();
     DB_ResetZonesForTest();
@@ -72,6 +75,7 @@ void GfxDefaults_Load()
 {
     GfxDefaults_Forget();
     GfxDefaults_Add();
+    UI_AssetCache();
 }
 
 void GfxDefaults_Unload()

@@ -8,10 +8,10 @@
 // Empties the database and the renderer's materials and images, then loads the zone. Suites that draw call
 // it at the end of their set-up, after any roll-back of physical memory: the zone's memory is a phase of
 // its own above the fixture's. A material name no zone holds is the default material cloned under that
-// name.
+// name. The UI's cached materials and fonts are then taken from it, as the UI's start takes them.
 void GfxDefaults_Load();
-// Back to an empty database, the zone's phase given back and no renderer materials or images; called at
-// the start of the tear-down, before the fixture gives back its own memory.
+// Back to an empty database, the zone's phase given back, no renderer materials or images and nothing in
+// the UI's cache; called at the start of the tear-down, before the fixture gives back its own memory.
 void GfxDefaults_Unload();
 // The same zone added to the database as it is (after a suite's own zones), unless it is loaded.
 void GfxDefaults_Add();
