@@ -11,6 +11,7 @@
 #include "cgame/cg_predict.h"
 #include "client/cl_local.h"
 #include "core/com_print.h"
+#include "ui/ui_menus.h"
 
 #include <cstddef>
 #include <cstdint>
