@@ -1,11 +1,9 @@
 // Entry points that the UI settings and the front end's start reach in parts built alongside, with the
-// least behaviour until they are merged: the menus' trace switch is only defined, the cached assets stay
-// empty and a feeder selection changes nothing.
+// least behaviour until they are merged: the cached assets stay empty and a feeder selection changes
+// nothing.
 #include "ui/ui_assets.h"
 #include "ui/ui_expression.h"
 #include "ui/ui_settings.h"
-
-const dvar_s* uiscript_debug;
 
 void UI_AssetCache() {}
 
