@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 constexpr size_t STRING_SUM_SIZE = 256;

@@ -388,7 +388,8 @@ TEST_F(ExpressionTest, NumberTextsLastSixteenTextsInTheRing)
     EXPECT_EQ(std::string(CopyDvarString(longText.c_str())), longText.substr(0, 255));
 }
 
-// A join keeps the first 255 characters and may read the very buffer it writes; ints print whole to their ends.
+// A join keeps the first 255 characters and may read the very buffer it writes; ints print whole to their
+// ends.
 TEST_F(ExpressionTest, JoinsKeepTheirFirst255CharactersAndMayReadTheirOwnBuffer)
 {
     const std::string x250(250, 'x');
