@@ -247,6 +247,26 @@ float GetSourceFloat(const Operand* source)
     return 0.0f;
 }
 
+int Expression_FormatInt(char (&text)[EXPRESSION_INT_TEXT_SIZE], int value)
+{
+    // The magnitude as unsigned, so the smallest int has one too.
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char digits[EXPRESSION_INT_TEXT_SIZE];
+    int count = 0;
+    do
+    {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int length = 0;
+    if (value < 0)
+        text[length++] = '-';
+    while (count)
+        text[length++] = digits[--count];
+    text[length] = 0;
+    return length;
+}
+
 static char* Expression_NextTempText()
 {
     char* text = s_tempOperandValueAsString[currentTempOperand];
@@ -261,7 +281,9 @@ const char* GetSourceString(Operand source)
     case VAL_INT:
     {
         char* text = Expression_NextTempText();
-        Com_sprintf(text, TEMP_OPERAND_SIZE, "%i", source.internals.intVal);
+        char digits[EXPRESSION_INT_TEXT_SIZE];
+        const int length = Expression_FormatInt(digits, source.internals.intVal);
+        memcpy(text, digits, static_cast<size_t>(length) + 1);
         return text;
     }
     case VAL_FLOAT:
@@ -279,7 +301,9 @@ const char* GetSourceString(Operand source)
 const char* CopyDvarString(const char* text)
 {
     char* copy = Expression_NextTempText();
-    I_strncpyz(copy, text, TEMP_OPERAND_SIZE);
+    const size_t length = strnlen(text, TEMP_OPERAND_SIZE - 1);
+    memcpy(copy, text, length);
+    copy[length] = 0;
     return copy;
 }
 
@@ -391,14 +415,7 @@ static bool OpPairsWithRightParen(operationEnum op)
 
 OperationFunction GetOperationFunction(operationEnum op, Operand* a, Operand* b)
 {
-    const auto find = [op, a, b]() -> OperationFunction
-    {
-        for (const OperationInfo* row = validOperations; row->op != OP_NOOP; ++row)
-            if (row->op == op && row->leftType == a->dataType && row->rightType == b->dataType)
-                return row->function;
-        return nullptr;
-    };
-    if (OperationFunction function = find())
+    if (OperationFunction function = Expression_FindOperation(op, a->dataType, b->dataType))
         return function;
     for (Operand* operand : {a, b})
     {
@@ -415,13 +432,13 @@ OperationFunction GetOperationFunction(operationEnum op, Operand* a, Operand* b)
             operand->internals.floatVal = Expression_DoubleToFloat(asDouble);
         }
     }
-    return find();
+    return Expression_FindOperation(op, a->dataType, b->dataType);
 }
 
-static void RunLogicOp(int localClientNum, operationEnum op, OperandStack* operandStack, Operand a, Operand b,
-                       const char* opName)
+static void RunLogicOp(int localClientNum, int traceLevel, operationEnum op, OperandStack* operandStack,
+                       Operand a, Operand b, const char* opName)
 {
-    const bool debug = UI_ScriptDebugLevel() > 0;
+    const bool debug = traceLevel > 0;
     if (debug)
         Com_Printf(CON_CHANNEL_UI, "running %s on a %s (%s) and a %s (%s)\n", opName,
                    GetNameForValueType(a.dataType), GetSourceString(a), GetNameForValueType(b.dataType),
@@ -442,36 +459,44 @@ static void RunLogicOp(int localClientNum, operationEnum op, OperandStack* opera
                    GetSourceString(value));
 }
 
-static void RunCommaOp(int localClientNum, OperandStack* operandStack, const OperandList* left,
-                       const OperandList* right)
+// The right list joins the left one where it lies: only the right operands move.
+static void RunCommaOp(int localClientNum, OperandStack* operandStack)
 {
-    const int total = left->operandCount + right->operandCount;
+    if (operandStack->numOperandLists < 2)
+    {
+        // As a pop of each list in turn: what there was is dropped for the missing parameter.
+        operandStack->numOperandLists = 0;
+        Expression_PushMissingParameter(operandStack);
+        return;
+    }
+    const OperandList& right = operandStack->stack[operandStack->numOperandLists - 1];
+    OperandList& left = operandStack->stack[operandStack->numOperandLists - 2];
+    const int total = left.operandCount + right.operandCount;
     if (total > MAX_OPERANDS_IN_LIST)
     {
         Com_PrintError(CON_CHANNEL_UI, "UI Script error: No function takes %i parameters\n", total);
+        operandStack->numOperandLists -= 2;
         Operand zero;
         Expression_SetInt(&zero, 0);
         AddOperandToStack(operandStack, &zero);
         return;
     }
-    // Both lists were popped, so their slot is free.
-    OperandList& merged = operandStack->stack[operandStack->numOperandLists++];
-    for (int i = 0; i < left->operandCount; ++i)
-        merged.operands[i] = left->operands[i];
-    for (int i = 0; i < right->operandCount; ++i)
-        merged.operands[left->operandCount + i] = right->operands[i];
-    merged.operandCount = total;
+    for (int i = 0; i < right.operandCount; ++i)
+        left.operands[left.operandCount + i] = right.operands[i];
+    left.operandCount = total;
+    --operandStack->numOperandLists;
 }
 
-static void RunOp(int localClientNum, OperatorStack* opStack, OperandStack* operandStack);
+static void RunOp(int localClientNum, int traceLevel, OperatorStack* opStack, OperandStack* operandStack);
 
-static void RunRightParen(int localClientNum, OperatorStack* opStack, OperandStack* operandStack)
+static void RunRightParen(int localClientNum, int traceLevel, OperatorStack* opStack,
+                          OperandStack* operandStack)
 {
     bool closed = false;
     while (opStack->numOperators > 0)
     {
         const operationEnum inner = opStack->stack[opStack->numOperators - 1];
-        RunOp(localClientNum, opStack, operandStack);
+        RunOp(localClientNum, traceLevel, opStack, operandStack);
         if (OpPairsWithRightParen(inner))
         {
             closed = true;
@@ -482,7 +507,7 @@ static void RunRightParen(int localClientNum, OperatorStack* opStack, OperandSta
         Com_PrintError(CON_CHANNEL_UI, "Error: found ')' but couldn't find what it was closing\n");
 }
 
-static void RunSubtract(int localClientNum, OperandStack* operandStack)
+static void RunSubtract(int localClientNum, int traceLevel, OperandStack* operandStack)
 {
     Operand right;
     if (!GetOperand(operandStack, &right))
@@ -491,7 +516,8 @@ static void RunSubtract(int localClientNum, OperandStack* operandStack)
     {
         Operand left;
         GetOperand(operandStack, &left);
-        RunLogicOp(localClientNum, OP_SUBTRACT, operandStack, left, right, g_expOperatorNames[OP_SUBTRACT]);
+        RunLogicOp(localClientNum, traceLevel, OP_SUBTRACT, operandStack, left, right,
+                   g_expOperatorNames[OP_SUBTRACT]);
         return;
     }
     switch (right.dataType)
@@ -511,10 +537,10 @@ static void RunSubtract(int localClientNum, OperandStack* operandStack)
     AddOperandToStack(operandStack, &right);
 }
 
-static void RunOp(int localClientNum, OperatorStack* opStack, OperandStack* operandStack)
+static void RunOp(int localClientNum, int traceLevel, OperatorStack* opStack, OperandStack* operandStack)
 {
     const operationEnum op = opStack->stack[--opStack->numOperators];
-    if (UI_ScriptDebugLevel() > 1)
+    if (traceLevel > 1)
         Com_Printf(CON_CHANNEL_UI, "evaluating %s\n", g_expOperatorNames[op]);
     switch (op)
     {
@@ -522,10 +548,10 @@ static void RunOp(int localClientNum, OperatorStack* opStack, OperandStack* oper
     case OP_LEFTPAREN:
         return;
     case OP_RIGHTPAREN:
-        RunRightParen(localClientNum, opStack, operandStack);
+        RunRightParen(localClientNum, traceLevel, opStack, operandStack);
         return;
     case OP_SUBTRACT:
-        RunSubtract(localClientNum, operandStack);
+        RunSubtract(localClientNum, traceLevel, operandStack);
         return;
     case OP_MULTIPLY:
     case OP_DIVIDE:
@@ -544,7 +570,7 @@ static void RunOp(int localClientNum, OperatorStack* opStack, OperandStack* oper
     {
         Operand left, right;
         GetTwoOperands(operandStack, &left, &right);
-        RunLogicOp(localClientNum, op, operandStack, left, right, g_expOperatorNames[op]);
+        RunLogicOp(localClientNum, traceLevel, op, operandStack, left, right, g_expOperatorNames[op]);
         return;
     }
     case OP_NOT:
@@ -572,21 +598,16 @@ static void RunOp(int localClientNum, OperatorStack* opStack, OperandStack* oper
         return;
     }
     case OP_COMMA:
-    {
-        OperandList left, right;
-        if (!GetOperandList(operandStack, &right) || !GetOperandList(operandStack, &left))
-            return;
-        RunCommaOp(localClientNum, operandStack, &left, &right);
+        RunCommaOp(localClientNum, operandStack);
         return;
-    }
     default:
         RunFunctionOp(localClientNum, op, operandStack);
         return;
     }
 }
 
-static void RunHigherPriorityOperators(int localClientNum, operationEnum op, OperatorStack* opStack,
-                                       OperandStack* operandStack)
+static void RunHigherPriorityOperators(int localClientNum, int traceLevel, operationEnum op,
+                                       OperatorStack* opStack, OperandStack* operandStack)
 {
     while (opStack->numOperators > 0)
     {
@@ -594,9 +615,9 @@ static void RunHigherPriorityOperators(int localClientNum, operationEnum op, Ope
         // A pending function waits for its own ')'.
         if (s_operatorPrecedence[top] < s_operatorPrecedence[op] &&
             (!IsFunctionOp(top) || op == OP_RIGHTPAREN))
-            RunOp(localClientNum, opStack, operandStack);
+            RunOp(localClientNum, traceLevel, opStack, operandStack);
         else if (!IsOpAssociative(op) && op == top)
-            RunOp(localClientNum, opStack, operandStack);
+            RunOp(localClientNum, traceLevel, opStack, operandStack);
         else
             return;
     }
@@ -606,6 +627,8 @@ static void RunHigherPriorityOperators(int localClientNum, operationEnum op, Ope
 
 Operand* EvaluateExpression(int localClientNum, const statement_s* statement, Operand* result)
 {
+    // Read once: a trace switched on mid-evaluation starts with the next expression.
+    const int traceLevel = UI_ScriptDebugLevel();
     OperatorStack opStack;
     opStack.numOperators = 0;
     OperandStack operandStack;
@@ -630,7 +653,7 @@ Operand* EvaluateExpression(int localClientNum, const statement_s* statement, Op
             if (op < OP_NOOP || op >= NUM_OPERATORS)
                 continue;
             if (op != OP_LEFTPAREN)
-                RunHigherPriorityOperators(localClientNum, op, &opStack, &operandStack);
+                RunHigherPriorityOperators(localClientNum, traceLevel, op, &opStack, &operandStack);
             if (opStack.numOperators >= MAX_STACK_DEPTH)
             {
                 Com_PrintError(CON_CHANNEL_UI, "Invalid expression - operators are nested too deeply\n");
@@ -640,7 +663,7 @@ Operand* EvaluateExpression(int localClientNum, const statement_s* statement, Op
         }
     }
     while (opStack.numOperators > 0)
-        RunOp(localClientNum, &opStack, &operandStack);
+        RunOp(localClientNum, traceLevel, &opStack, &operandStack);
 
     if (operandStack.numOperandLists > 1)
     {

@@ -27,6 +27,7 @@
 #include "hud/cg_vehicle_hud.h"
 #include "hud/cg_weapon_list.h"
 #include "platform/sys_services.h"
+#include "ui/ui_expression_convert.h"
 #include "ui/ui_localvars.h"
 #include "ui/ui_menus.h"
 
@@ -172,12 +173,31 @@ void SecondsToCountdownDisplay(Operand* source, Operand* result)
 
 // ---- dvars and local values ----------------------------------------------------------------------------
 
-// The evaluator's own conversions read the value text, so a dvar reads as the same text would.
-Operand TextOperand(const char* text)
+// The evaluator's own conversions read the value text, so a dvar reads as the same text would; one holding
+// a whole number or a switch gives its value without printing that text.
+int DvarIntValue(const char* name)
 {
-    Operand operand;
-    SetString(&operand, text);
-    return operand;
+    const dvar_s* dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return Expression_TextToInt("");
+    if (dvar->type == DVAR_TYPE_INT)
+        return dvar->current.integer;
+    if (dvar->type == DVAR_TYPE_BOOL)
+        return dvar->current.enabled ? 1 : 0;
+    return Expression_TextToInt(Dvar_DisplayableValue(dvar));
+}
+
+// A float dvar still reads through its text, which holds fewer digits than the value.
+float DvarFloatValue(const char* name)
+{
+    const dvar_s* dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return Expression_TextToFloat("");
+    if (dvar->type == DVAR_TYPE_INT)
+        return static_cast<float>(dvar->current.integer);
+    if (dvar->type == DVAR_TYPE_BOOL)
+        return dvar->current.enabled ? 1.0f : 0.0f;
+    return Expression_TextToFloat(Dvar_DisplayableValue(dvar));
 }
 
 void GetDvarIntValue(Operand* source, Operand* result)
@@ -187,8 +207,7 @@ void GetDvarIntValue(Operand* source, Operand* result)
         SetInt(result, 0);
         return;
     }
-    const Operand text = TextOperand(Dvar_GetVariantString(source->internals.string));
-    SetInt(result, GetSourceInt(&text));
+    SetInt(result, DvarIntValue(source->internals.string));
     if (Tracing())
         Com_Printf(kUiChannel, "dvarint( %s ) = %i\n", source->internals.string, result->internals.intVal);
 }
@@ -200,8 +219,7 @@ void GetDvarBoolValue(Operand* source, Operand* result)
         SetInt(result, 0);
         return;
     }
-    const Operand text = TextOperand(Dvar_GetVariantString(source->internals.string));
-    SetInt(result, GetSourceInt(&text));
+    SetInt(result, DvarIntValue(source->internals.string));
     if (Tracing())
         Com_Printf(kUiChannel, "dvarbool( %s ) = %i\n", source->internals.string, result->internals.intVal);
 }
@@ -213,8 +231,7 @@ void GetDvarFloatValue(Operand* source, Operand* result)
         SetFloat(result, 0.0f);
         return;
     }
-    const Operand text = TextOperand(Dvar_GetVariantString(source->internals.string));
-    SetFloat(result, GetSourceFloat(&text));
+    SetFloat(result, DvarFloatValue(source->internals.string));
     if (Tracing())
         Com_Printf(kUiChannel, "dvarfloat( %s ) = %f\n", source->internals.string,
                    static_cast<double>(result->internals.floatVal));
@@ -920,9 +937,14 @@ void RunFunctionOp(int localClientNum, operationEnum op, OperandStack* operandSt
         break;
     case ArgumentForm::List:
     {
-        OperandList list;
-        GetOperandList(operandStack, &list);
-        known = RunListFunction(op, &list, &result);
+        // The list is read where it lies; the result is pushed only once the function is done with it.
+        OperandList missing;
+        OperandList* list = &missing;
+        if (operandStack->numOperandLists > 0)
+            list = &operandStack->stack[--operandStack->numOperandLists];
+        else
+            GetOperandList(operandStack, &missing);
+        known = RunListFunction(op, list, &result);
         break;
     }
     case ArgumentForm::One:

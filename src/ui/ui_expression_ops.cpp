@@ -6,11 +6,13 @@
 #include "core/q_shared.h"
 #include "ui/ui_expression_convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
-constexpr int STRING_SUM_SIZE = 256;
+constexpr size_t STRING_SUM_SIZE = 256;
 
 static void SetInt(Operand* result, int value)
 {
@@ -179,51 +181,86 @@ static void add_FloatWithFloat(const Operand* a, const Operand* b, Operand* r)
     SetFloat(r, F(a) + F(b));
 }
 
+// A joined text holds the first 255 characters of the two parts. The parts are copied out first, by
+// their length only, since either may be the buffer the join writes to.
+struct TextPart
+{
+    char text[STRING_SUM_SIZE];
+    size_t length;
+};
+
+static void CopyPart(TextPart* part, const char* text)
+{
+    part->length = strnlen(text, STRING_SUM_SIZE - 1);
+    memcpy(part->text, text, part->length);
+}
+
+static void IntPart(TextPart* part, int value)
+{
+    char digits[EXPRESSION_INT_TEXT_SIZE];
+    part->length = static_cast<size_t>(Expression_FormatInt(digits, value));
+    memcpy(part->text, digits, part->length);
+}
+
+static void FloatPart(TextPart* part, float value)
+{
+    Com_sprintf(part->text, sizeof(part->text), "%f", double(value));
+    part->length = strlen(part->text);
+}
+
+static const char* JoinParts(char (&sum)[STRING_SUM_SIZE], const TextPart& left, const TextPart& right)
+{
+    const size_t rightLength = std::min(right.length, STRING_SUM_SIZE - 1 - left.length);
+    memcpy(sum, left.text, left.length);
+    memcpy(sum + left.length, right.text, rightLength);
+    sum[left.length + rightLength] = 0;
+    return sum;
+}
+
 // Each joined text lives in the buffer of its type pair until the next join of that pair.
 static void add_StringWithString(const Operand* a, const Operand* b, Operand* r)
 {
     static char sum[STRING_SUM_SIZE];
-    char left[STRING_SUM_SIZE], right[STRING_SUM_SIZE];
-    I_strncpyz(left, S(a), sizeof(left));
-    I_strncpyz(right, S(b), sizeof(right));
-    Com_sprintf(sum, sizeof(sum), "%s%s", left, right);
-    SetString(r, sum);
+    TextPart left, right;
+    CopyPart(&left, S(a));
+    CopyPart(&right, S(b));
+    SetString(r, JoinParts(sum, left, right));
 }
 
 static void add_StringWithInt(const Operand* a, const Operand* b, Operand* r)
 {
     static char sum[STRING_SUM_SIZE];
-    char text[STRING_SUM_SIZE];
-    I_strncpyz(text, S(a), sizeof(text));
-    Com_sprintf(sum, sizeof(sum), "%s%i", text, I(b));
-    SetString(r, sum);
+    TextPart left, right;
+    CopyPart(&left, S(a));
+    IntPart(&right, I(b));
+    SetString(r, JoinParts(sum, left, right));
 }
 
 static void add_IntWithString(const Operand* a, const Operand* b, Operand* r)
 {
     static char sum[STRING_SUM_SIZE];
-    char text[STRING_SUM_SIZE];
-    I_strncpyz(text, S(b), sizeof(text));
-    Com_sprintf(sum, sizeof(sum), "%i%s", I(a), text);
-    SetString(r, sum);
+    TextPart left, right;
+    IntPart(&left, I(a));
+    CopyPart(&right, S(b));
+    SetString(r, JoinParts(sum, left, right));
 }
 
 static void add_StringWithFloat(const Operand* a, const Operand* b, Operand* r)
 {
     static char sum[STRING_SUM_SIZE];
-    char text[STRING_SUM_SIZE];
-    I_strncpyz(text, S(a), sizeof(text));
-    Com_sprintf(sum, sizeof(sum), "%s%f", text, double(F(b)));
-    SetString(r, sum);
+    TextPart left, right;
+    CopyPart(&left, S(a));
+    FloatPart(&right, F(b));
+    SetString(r, JoinParts(sum, left, right));
 }
 
 static void add_FloatWithString(const Operand* a, const Operand* b, Operand* r)
 {
     static char sum[STRING_SUM_SIZE];
-    char text[STRING_SUM_SIZE];
-    I_strncpyz(text, S(b), sizeof(text));
-    Com_sprintf(sum, sizeof(sum), "%f%s", double(F(a)), text);
-    SetString(r, sum);
+    TextPart left, right;
+    FloatPart(&left, F(a));
+    CopyPart(&right, S(b));
+    SetString(r, JoinParts(sum, left, right));
 }
 
 // ---- subtraction, multiplication, division ------------------------------------------------------------
@@ -423,7 +460,7 @@ static void bitwiseOr(const Operand* a, const Operand* b, Operand* r)
 
 // ---- the table ----------------------------------------------------------------------------------------
 
-const OperationInfo validOperations[] = {
+constexpr OperationInfo validOperations[] = {
     {OP_EQUALS, VAL_INT, VAL_INT, compare_doesIntEqualInt},
     {OP_EQUALS, VAL_INT, VAL_FLOAT, compare_doesIntEqualFloat},
     {OP_EQUALS, VAL_FLOAT, VAL_INT, compare_doesFloatEqualInt},
@@ -510,6 +547,50 @@ const OperationInfo validOperations[] = {
     {OP_NOOP, VAL_INT, VAL_INT, nullptr},
 };
 static_assert(std::size(validOperations) == 83 + 1);
+
+namespace
+{
+constexpr int kTypeCount = VAL_STRING + 1;
+
+// The rows by operator and operand types, so that an operator finds its row without a scan. Only the
+// operators below the functions have rows; where two rows matched, the first would win, as in a scan.
+struct OperationTable
+{
+    OperationFunction function[OP_FIRSTFUNCTIONCALL][kTypeCount][kTypeCount];
+};
+
+constexpr OperationTable MakeOperationTable()
+{
+    OperationTable table{};
+    for (const OperationInfo* row = validOperations; row->op != OP_NOOP; ++row)
+    {
+        OperationFunction& slot = table.function[row->op][row->leftType][row->rightType];
+        if (!slot)
+            slot = row->function;
+    }
+    return table;
+}
+
+constexpr bool EveryRowIsAnOperatorOfTwoKnownTypes()
+{
+    for (const OperationInfo* row = validOperations; row->op != OP_NOOP; ++row)
+        if (row->op < OP_NOOP || row->op >= OP_FIRSTFUNCTIONCALL || row->leftType < VAL_INT ||
+            row->leftType > VAL_STRING || row->rightType < VAL_INT || row->rightType > VAL_STRING)
+            return false;
+    return true;
+}
+static_assert(EveryRowIsAnOperatorOfTwoKnownTypes());
+
+constexpr OperationTable s_operationTable = MakeOperationTable();
+} // namespace
+
+OperationFunction Expression_FindOperation(operationEnum op, expDataType leftType, expDataType rightType)
+{
+    if (static_cast<unsigned>(op) >= OP_FIRSTFUNCTIONCALL || static_cast<unsigned>(leftType) >= kTypeCount ||
+        static_cast<unsigned>(rightType) >= kTypeCount)
+        return nullptr;
+    return s_operationTable.function[op][leftType][rightType];
+}
 
 // ---- unary and shift operators ------------------------------------------------------------------------
 

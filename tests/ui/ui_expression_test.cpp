@@ -388,6 +388,42 @@ TEST_F(ExpressionTest, NumberTextsLastSixteenTextsInTheRing)
     EXPECT_EQ(std::string(CopyDvarString(longText.c_str())), longText.substr(0, 255));
 }
 
+// A join keeps the first 255 characters and may read the very buffer it writes; ints print whole to their
+// ends.
+TEST_F(ExpressionTest, JoinsKeepTheirFirst255CharactersAndMayReadTheirOwnBuffer)
+{
+    const std::string x250(250, 'x');
+    const struct
+    {
+        std::string source;
+        std::string value;
+    } cases[] = {
+        {"'" + x250 + "' + 1234567", x250 + "12345"},
+        {"'" + x250 + "' + 0.5", x250 + "0.500"},
+        {"1234567 + '" + x250 + "'", "1234567" + x250.substr(0, 248)},
+        {"'" + x250 + "' + '" + x250 + "'", x250 + "xxxxx"},
+        {"( ( 'a' + 1 ) + 2 ) + 0.5", "a120.500000"},
+        {"'p' + ( 'q' + 'r' )", "pqr"},
+        {"1 + ( 2 + 'q' )", "12q"},
+        {"0.5 + ( 0.25 + 'q' )", "0.5000000.250000q"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        const TestStatement statement(c.source);
+        Operand result;
+        ASSERT_NE(EvaluateExpression(0, statement.get(), &result), nullptr);
+        EXPECT_EQ(Describe(result), "string:" + c.value);
+    }
+    EXPECT_STREQ(GetSourceString(Int(INT_MIN)), "-2147483648");
+    EXPECT_STREQ(GetSourceString(Int(INT_MAX)), "2147483647");
+    EXPECT_STREQ(GetSourceString(Int(0)), "0");
+    Operand a = String("n"), b = Int(INT_MIN), result = {};
+    GetOperationFunction(OP_ADD, &a, &b)(&a, &b, &result);
+    EXPECT_EQ(Describe(result), "string:n-2147483648");
+    EXPECT_EQ(UiText(), "");
+}
+
 // Each typed operation by its operator and operand types, and the unary and shift operators.
 TEST_F(ExpressionTest, TypedOperationsGiveTheirTypeAndValue)
 {
