@@ -177,12 +177,17 @@ done
 # The sound's PCM follows the WAV file's 44-byte header.
 fifo_hash=$(sha256sum "$work/fifo1.txt" | cut -d' ' -f1)
 pcm_hash=$(tail -c +45 "$work/sound1.wav" | sha256sum | cut -d' ' -f1)
+# Both are told before failing, so that a deliberate change is re-recorded from one run.
+mismatch=0
 if [ "$fifo_hash" != "$fifo_expected" ]; then
     echo "the FIFO log hashes to $fifo_hash, expected $fifo_expected"
-    exit 1
+    mismatch=1
 fi
 if [ "$pcm_hash" != "$pcm_expected" ]; then
     echo "the sound's PCM hashes to $pcm_hash, expected $pcm_expected"
+    mismatch=1
+fi
+if [ "$mismatch" -ne 0 ]; then
     exit 1
 fi
 echo "the two runs agree over $frames frames: $(grep -c '^scene ' "$work/draw1.txt") scene views, $(grep -c '^predicted ' "$work/draw1.txt") predicted player states, $(wc -l <"$work/draw1.txt") lines of the draw log, $hashes FIFO hashes (log $fifo_hash), $images images, the sound (PCM $pcm_hash) and the flash memories"

@@ -1,25 +1,14 @@
 // What the 2-D pass, the screen effects, the HUD display timers and the console commands reach in parts
-// built later: the HUD's drawers and queries, menu drawing and text, the flame film, rumbles and the
-// camera lock of the pointer controls.
+// built later: the HUD's drawers and queries, the flame film, rumbles and the camera lock of the pointer
+// controls; and the menus' drawing, text and HUD menus.
 #pragma once
 
-struct cg_s;
-struct Font_s;
-struct ScreenPlacement;
-struct UiContext;
-struct playerState_s;
+#include "ui/ui_draw.h"     // the menus' pictures and text
+#include "ui/ui_localize.h" // UI_SafeTranslateString
+#include "ui/ui_menus.h"    // Menu_PaintAll, Menus_HideByName
 
-// Menus and their text.
-void UI_FillRectPhysical(float x, float y, float w, float h, const float* color);
-void UI_DrawText(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font, float x,
-                 float y, int horzAlign, int vertAlign, float scale, const float* color, int style);
-void UI_DrawTextWithGlow(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font,
-                         float x, float y, int horzAlign, int vertAlign, float scale, const float* color,
-                         int style, const float* glowColor, bool subtitle, bool cinematic);
-int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale);
-const char* UI_SafeTranslateString(const char* reference);
-void Menu_PaintAll(UiContext* dc);
-void Menus_HideByName(UiContext* dc, const char* name);
+struct cg_s;
+struct playerState_s;
 
 // The HUD's drawers of the 2-D pass.
 void CG_DrawNightVisionOverlay(int localClientNum);

@@ -3,6 +3,5 @@
 #pragma once
 
 #include "hud/cg_player_hud_services.h" // UI_GetKeyBindingLocalizedString
+#include "ui/ui_localize.h"             // UI_FilterStringForButtonAnimation
 
-// Animates the button glyphs of a text in place (size bytes with its terminator).
-void UI_FilterStringForButtonAnimation(char* text, unsigned int size);

@@ -4,8 +4,7 @@
 
 #include "hud/cg_hud_fade.h" // CG_IsHudHidden, CG_FadeHudMenu
 #include "ui/ui_draw.h"      // UI_DrawHandlePic, UI_TextHeight, UI_DrawWrappedText
+#include "ui/ui_localize.h"  // UI_ReplaceConversionString
 
 // The name of the key holding binding bindNum (0 or 1) of the command, written into keys (256 bytes).
 int UI_GetKeyBindingLocalizedString(int localClientNum, const char* command, char* keys, int bindNum);
-// The text with its key placeholder filled in.
-const char* UI_ReplaceConversionString(const char* sourceString, const char* replaceString);
