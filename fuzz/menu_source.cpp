@@ -59,19 +59,11 @@ void CheckItem(const itemDef_s* item, const menuDef_t* menu)
     case ITEM_TYPE_DVARENUM:
         Check(item->typeData.enumDvarName != nullptr);
         break;
-    case ITEM_TYPE_TEXT:
-    case ITEM_TYPE_EDITFIELD:
-    case ITEM_TYPE_NUMERICFIELD:
-    case ITEM_TYPE_SLIDER:
-    case ITEM_TYPE_YESNO:
-    case ITEM_TYPE_BIND:
-    case ITEM_TYPE_VALIDFILEFIELD:
-    case ITEM_TYPE_DECIMALFIELD:
-    case ITEM_TYPE_UPREDITFIELD:
-        Check(item->typeData.editField != nullptr);
-        break;
     default:
-        Check(item->typeData.data == nullptr);
+        if (Item_DataTypeHasEditField(item->dataType))
+            Check(item->typeData.editField != nullptr);
+        else
+            Check(item->typeData.data == nullptr);
         break;
     }
     for (const statement_s* st : {&item->visibleExp, &item->textExp, &item->materialExp, &item->rectXExp,

@@ -190,32 +190,13 @@ unsigned UseKeys(const ItemKeyHandler* key)
     return sum;
 }
 
-// The dataTypes whose items own an edit field record, as the menu runtime's accessor tests them.
-bool HasEditField(int dataType)
-{
-    switch (dataType)
-    {
-    case ITEM_TYPE_TEXT:
-    case ITEM_TYPE_EDITFIELD:
-    case ITEM_TYPE_NUMERICFIELD:
-    case ITEM_TYPE_SLIDER:
-    case ITEM_TYPE_YESNO:
-    case ITEM_TYPE_BIND:
-    case ITEM_TYPE_VALIDFILEFIELD:
-    case ITEM_TYPE_DECIMALFIELD:
-    case ITEM_TYPE_UPREDITFIELD:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // What the runtime reads of an item: its scripts and keys, the record of its dataType, its expressions.
 unsigned UseItem(const itemDef_s* item, const menuDef_t* menu)
 {
     unsigned sum = UseText(item->window.name) + UseText(item->text) + UseText(item->action) +
                    UseKeys(item->onKey) + (item->parent == menu);
-    if (HasEditField(item->dataType))
+    if (Item_DataTypeHasEditField(item->dataType))
         sum += (unsigned)item->typeData.editField->maxChars;
     else if (item->dataType == ITEM_TYPE_LISTBOX)
     {

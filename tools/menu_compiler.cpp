@@ -312,25 +312,6 @@ uint32_t ParseFlags(Source& src, const FlagName (&names)[N], uint32_t max, const
     return bits;
 }
 
-bool CarriesEditField(int dataType)
-{
-    switch (dataType)
-    {
-    case ITEM_TYPE_TEXT:
-    case ITEM_TYPE_EDITFIELD:
-    case ITEM_TYPE_NUMERICFIELD:
-    case ITEM_TYPE_SLIDER:
-    case ITEM_TYPE_YESNO:
-    case ITEM_TYPE_BIND:
-    case ITEM_TYPE_VALIDFILEFIELD:
-    case ITEM_TYPE_DECIMALFIELD:
-    case ITEM_TYPE_UPREDITFIELD:
-        return true;
-    default:
-        return false;
-    }
-}
-
 constexpr int MAX_KEY_HANDLERS = 128; // of one menu or item
 
 class Compiler
@@ -902,7 +883,7 @@ class Compiler
             wanted = TD_MULTI;
         else if (item.dataType == ITEM_TYPE_DVARENUM)
             wanted = TD_ENUM;
-        else if (CarriesEditField(item.dataType))
+        else if (Item_DataTypeHasEditField(item.dataType))
             wanted = TD_EDITFIELD;
         if (given != TD_NONE && given != wanted)
             m_src.Fail(typeDataLine,

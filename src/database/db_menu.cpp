@@ -548,18 +548,10 @@ enum DBItemDataKind
 
 DBItemDataKind DB_ItemDataKind(int dataType)
 {
+    if (Item_DataTypeHasEditField(dataType))
+        return ITEM_DATA_EDIT_FIELD;
     switch (dataType)
     {
-    case ITEM_TYPE_TEXT:
-    case ITEM_TYPE_EDITFIELD:
-    case ITEM_TYPE_NUMERICFIELD:
-    case ITEM_TYPE_SLIDER:
-    case ITEM_TYPE_YESNO:
-    case ITEM_TYPE_BIND:
-    case ITEM_TYPE_VALIDFILEFIELD:
-    case ITEM_TYPE_DECIMALFIELD:
-    case ITEM_TYPE_UPREDITFIELD:
-        return ITEM_DATA_EDIT_FIELD;
     case ITEM_TYPE_LISTBOX:
         return ITEM_DATA_LIST_BOX;
     case ITEM_TYPE_MULTI:

@@ -74,6 +74,27 @@ constexpr uint8_t ITEM_DVAR_SHOW = 0x4;
 constexpr uint8_t ITEM_DVAR_HIDE = 0x8;
 constexpr uint8_t ITEM_DVAR_FOCUS = 0x10;
 
+// Whether an item of the dataType owns an edit field record (the text, edit, numeric, slider, yes/no,
+// binding, file-name, decimal and upper-case items).
+constexpr bool Item_DataTypeHasEditField(int dataType)
+{
+    switch (dataType)
+    {
+    case ITEM_TYPE_TEXT:
+    case ITEM_TYPE_EDITFIELD:
+    case ITEM_TYPE_NUMERICFIELD:
+    case ITEM_TYPE_SLIDER:
+    case ITEM_TYPE_YESNO:
+    case ITEM_TYPE_BIND:
+    case ITEM_TYPE_VALIDFILEFIELD:
+    case ITEM_TYPE_DECIMALFIELD:
+    case ITEM_TYPE_UPREDITFIELD:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct rectDef_s
 {
     float x;

@@ -199,21 +199,7 @@ void Menu_UpdatePosition(int localClientNum, menuDef_t* menu)
 
 bool Item_IsEditFieldDef(itemDef_s* item)
 {
-    switch (item->dataType)
-    {
-    case ITEM_TYPE_TEXT:
-    case ITEM_TYPE_EDITFIELD:
-    case ITEM_TYPE_NUMERICFIELD:
-    case ITEM_TYPE_SLIDER:
-    case ITEM_TYPE_YESNO:
-    case ITEM_TYPE_BIND:
-    case ITEM_TYPE_VALIDFILEFIELD:
-    case ITEM_TYPE_DECIMALFIELD:
-    case ITEM_TYPE_UPREDITFIELD:
-        return true;
-    default:
-        return false;
-    }
+    return Item_DataTypeHasEditField(item->dataType);
 }
 
 bool Item_IsTextField(const itemDef_s* item)

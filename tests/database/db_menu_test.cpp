@@ -2,6 +2,7 @@
 // items of every type record, key handlers and expressions is written and loads back field by field, and
 // the records the menu runtime would trust are refused with the menu and the field named.
 #include "support/fastfile_support.h"
+#include "support/menu_support.h"
 
 #include "database/database.h"
 #include "database/db_fields.h"
@@ -420,52 +421,6 @@ void ExpectText(const char* loaded, const char* source, const std::string& what)
     }
 }
 
-template <typename T> void ExpectSame(const T& loaded, const T& source, const std::string& what)
-{
-    EXPECT_EQ(memcmp(&loaded, &source, sizeof(T)), 0) << what;
-}
-
-void ExpectMaterial(const Material* loaded, const Material* source, const std::string& what)
-{
-    if (!source)
-    {
-        EXPECT_EQ(loaded, nullptr) << what;
-        return;
-    }
-    EXPECT_EQ(loaded, DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, source->info.name, false, 0).material) << what;
-}
-
-void ExpectRect(const rectDef_s& a, const rectDef_s& b, const std::string& what)
-{
-    EXPECT_EQ(a.x, b.x) << what;
-    EXPECT_EQ(a.y, b.y) << what;
-    EXPECT_EQ(a.w, b.w) << what;
-    EXPECT_EQ(a.h, b.h) << what;
-    EXPECT_EQ(a.horzAlign, b.horzAlign) << what;
-    EXPECT_EQ(a.vertAlign, b.vertAlign) << what;
-}
-
-void ExpectWindow(const windowDef_t& a, const windowDef_t& b, const std::string& what)
-{
-    ExpectText(a.name, b.name, what + ".name");
-    ExpectRect(a.rect, b.rect, what + ".rect");
-    ExpectRect(a.rectClient, b.rectClient, what + ".rectClient");
-    ExpectText(a.group, b.group, what + ".group");
-    EXPECT_EQ(a.style, b.style) << what;
-    EXPECT_EQ(a.border, b.border) << what;
-    EXPECT_EQ(a.ownerDraw, b.ownerDraw) << what;
-    EXPECT_EQ(a.ownerDrawFlags, b.ownerDrawFlags) << what;
-    EXPECT_EQ(a.borderSize, b.borderSize) << what;
-    EXPECT_EQ(a.staticFlags, b.staticFlags) << what;
-    EXPECT_EQ(a.dynamicFlags[0], b.dynamicFlags[0]) << what;
-    EXPECT_EQ(a.nextTime, b.nextTime) << what;
-    ExpectSame(a.foreColor, b.foreColor, what + ".foreColor");
-    ExpectSame(a.backColor, b.backColor, what + ".backColor");
-    ExpectSame(a.borderColor, b.borderColor, what + ".borderColor");
-    ExpectSame(a.outlineColor, b.outlineColor, what + ".outlineColor");
-    ExpectMaterial(a.background, b.background, what + ".background");
-}
-
 void ExpectKeys(const ItemKeyHandler* a, const ItemKeyHandler* b, const std::string& what)
 {
     for (int i = 0; a || b; ++i, a = a->next, b = b->next)
@@ -475,178 +430,6 @@ void ExpectKeys(const ItemKeyHandler* a, const ItemKeyHandler* b, const std::str
         EXPECT_EQ(a->key, b->key) << what;
         ExpectText(a->action, b->action, what + ".action");
     }
-}
-
-void ExpectStatement(const statement_s& a, const statement_s& b, const std::string& what)
-{
-    ASSERT_EQ(a.numEntries, b.numEntries) << what;
-    if (!b.numEntries)
-        return;
-    ASSERT_NE(a.entries, nullptr) << what;
-    for (int i = 0; i < b.numEntries; ++i)
-    {
-        const expressionEntry& x = *a.entries[i];
-        const expressionEntry& y = *b.entries[i];
-        std::string at = what + ".entries[" + std::to_string(i) + "]";
-        ASSERT_EQ(x.type, y.type) << at;
-        if (y.type == EET_OPERATOR)
-        {
-            EXPECT_EQ(x.data.op, y.data.op) << at;
-            continue;
-        }
-        ASSERT_EQ(x.data.operand.dataType, y.data.operand.dataType) << at;
-        if (y.data.operand.dataType == VAL_STRING)
-            ExpectText(x.data.operand.internals.string, y.data.operand.internals.string, at);
-        else
-            EXPECT_EQ(x.data.operand.internals.intVal, y.data.operand.internals.intVal) << at;
-    }
-}
-
-void ExpectItem(const itemDef_s& a, const itemDef_s& b, const menuDef_t* parent, const std::string& what)
-{
-    ExpectWindow(a.window, b.window, what + ".window");
-    ExpectRect(a.textRect[0], b.textRect[0], what + ".textRect");
-    EXPECT_EQ(a.type, b.type) << what;
-    EXPECT_EQ(a.dataType, b.dataType) << what;
-    EXPECT_EQ(a.alignment, b.alignment) << what;
-    EXPECT_EQ(a.fontEnum, b.fontEnum) << what;
-    EXPECT_EQ(a.textAlignMode, b.textAlignMode) << what;
-    EXPECT_EQ(a.textalignx, b.textalignx) << what;
-    EXPECT_EQ(a.textaligny, b.textaligny) << what;
-    EXPECT_EQ(a.textscale, b.textscale) << what;
-    EXPECT_EQ(a.textStyle, b.textStyle) << what;
-    EXPECT_EQ(a.gameMsgWindowIndex, b.gameMsgWindowIndex) << what;
-    EXPECT_EQ(a.gameMsgWindowMode, b.gameMsgWindowMode) << what;
-    ExpectText(a.text, b.text, what + ".text");
-    EXPECT_EQ(a.itemFlags, b.itemFlags) << what;
-    EXPECT_EQ(a.parent, parent) << what << ".parent is the registered menu";
-    const char* const* scriptsA[] = {&a.mouseEnterText,
-                                     &a.mouseExitText,
-                                     &a.mouseEnter,
-                                     &a.mouseExit,
-                                     &a.action,
-                                     &a.onAccept,
-                                     &a.onFocus,
-                                     &a.leaveFocus,
-                                     &a.dvar,
-                                     &a.dvarTest,
-                                     &a.onListboxSelectionChange,
-                                     &a.enableDvar};
-    const char* const* scriptsB[] = {&b.mouseEnterText,
-                                     &b.mouseExitText,
-                                     &b.mouseEnter,
-                                     &b.mouseExit,
-                                     &b.action,
-                                     &b.onAccept,
-                                     &b.onFocus,
-                                     &b.leaveFocus,
-                                     &b.dvar,
-                                     &b.dvarTest,
-                                     &b.onListboxSelectionChange,
-                                     &b.enableDvar};
-    for (size_t i = 0; i < std::size(scriptsA); ++i)
-        ExpectText(*scriptsA[i], *scriptsB[i], what + ".script " + std::to_string(i));
-    ExpectKeys(a.onKey, b.onKey, what + ".onKey");
-    EXPECT_EQ(a.dvarFlags, b.dvarFlags) << what;
-    if (b.focusSound)
-        EXPECT_EQ(a.focusSound,
-                  DB_FindXAssetHeader(ASSET_TYPE_SOUND, b.focusSound->aliasName, false, 0).sound);
-    else
-        EXPECT_EQ(a.focusSound, nullptr) << what;
-    EXPECT_EQ(a.special, b.special) << what;
-    EXPECT_EQ(a.cursorPos[0], b.cursorPos[0]) << what;
-    EXPECT_EQ(a.imageTrack, b.imageTrack) << what;
-    switch (b.dataType)
-    {
-    case ITEM_TYPE_LISTBOX:
-    {
-        const listBoxDef_s& x = *a.typeData.listBox;
-        const listBoxDef_s& y = *b.typeData.listBox;
-        EXPECT_EQ(x.mousePos, y.mousePos);
-        EXPECT_EQ(x.startPos[0], y.startPos[0]);
-        EXPECT_EQ(x.endPos[0], y.endPos[0]);
-        EXPECT_EQ(x.drawPadding, y.drawPadding);
-        EXPECT_EQ(x.elementWidth, y.elementWidth);
-        EXPECT_EQ(x.elementHeight, y.elementHeight);
-        EXPECT_EQ(x.elementStyle, y.elementStyle);
-        EXPECT_EQ(x.numColumns, y.numColumns);
-        for (int c = 0; c < MAX_LB_COLUMNS; ++c)
-        {
-            EXPECT_EQ(x.columnInfo[c].pos, y.columnInfo[c].pos) << c;
-            EXPECT_EQ(x.columnInfo[c].width, y.columnInfo[c].width) << c;
-            EXPECT_EQ(x.columnInfo[c].maxChars, y.columnInfo[c].maxChars) << c;
-            EXPECT_EQ(x.columnInfo[c].alignment, y.columnInfo[c].alignment) << c;
-        }
-        ExpectText(x.doubleClick, y.doubleClick, what + ".doubleClick");
-        EXPECT_EQ(x.notselectable, y.notselectable);
-        EXPECT_EQ(x.noScrollBars, y.noScrollBars);
-        EXPECT_EQ(x.usePaging, y.usePaging);
-        ExpectSame(x.selectBorder, y.selectBorder, "selectBorder");
-        ExpectSame(x.disableColor, y.disableColor, "disableColor");
-        ExpectSame(x.focusColor, y.focusColor, "focusColor");
-        ExpectMaterial(x.selectIcon, y.selectIcon, "selectIcon");
-        ExpectMaterial(x.backgroundItemListbox, y.backgroundItemListbox, "backgroundItemListbox");
-        ExpectMaterial(x.highlightTexture, y.highlightTexture, "highlightTexture");
-        break;
-    }
-    case ITEM_TYPE_EDITFIELD:
-        ExpectSame(*a.typeData.editField, *b.typeData.editField, what + ".typeData");
-        break;
-    case ITEM_TYPE_MULTI:
-    {
-        const multiDef_s& x = *a.typeData.multi;
-        const multiDef_s& y = *b.typeData.multi;
-        for (int i = 0; i < MAX_MULTI_DVARS; ++i)
-        {
-            ExpectText(x.dvarList[i], y.dvarList[i], what + ".dvarList");
-            ExpectText(x.dvarStr[i], y.dvarStr[i], what + ".dvarStr");
-            EXPECT_EQ(x.dvarValue[i], y.dvarValue[i]);
-        }
-        EXPECT_EQ(x.count, y.count);
-        EXPECT_EQ(x.strDef, y.strDef);
-        break;
-    }
-    case ITEM_TYPE_DVARENUM:
-        ExpectText(a.typeData.enumDvarName, b.typeData.enumDvarName, what + ".typeData");
-        break;
-    default:
-        EXPECT_EQ(a.typeData.data, nullptr) << what;
-    }
-    const statement_s itemDef_s::*statements[] = {
-        &itemDef_s::visibleExp, &itemDef_s::textExp,  &itemDef_s::materialExp, &itemDef_s::rectXExp,
-        &itemDef_s::rectYExp,   &itemDef_s::rectWExp, &itemDef_s::rectHExp,    &itemDef_s::forecolorAExp};
-    for (size_t i = 0; i < std::size(statements); ++i)
-        ExpectStatement(a.*statements[i], b.*statements[i], what + ".statement " + std::to_string(i));
-}
-
-void ExpectMenu(const menuDef_t& a, const menuDef_t& b, const std::string& what)
-{
-    ExpectWindow(a.window, b.window, what + ".window");
-    ExpectText(a.font, b.font, what + ".font");
-    EXPECT_EQ(a.fullScreen, b.fullScreen);
-    EXPECT_EQ(a.fontIndex, b.fontIndex);
-    EXPECT_EQ(a.cursorItem[0], b.cursorItem[0]);
-    EXPECT_EQ(a.fadeCycle, b.fadeCycle);
-    EXPECT_EQ(a.fadeClamp, b.fadeClamp);
-    EXPECT_EQ(a.fadeAmount, b.fadeAmount);
-    EXPECT_EQ(a.fadeInAmount, b.fadeInAmount);
-    EXPECT_EQ(a.blurRadius, b.blurRadius);
-    ExpectText(a.onOpen, b.onOpen, what + ".onOpen");
-    ExpectText(a.onFocus, b.onFocus, what + ".onFocus");
-    ExpectText(a.onClose, b.onClose, what + ".onClose");
-    ExpectText(a.onESC, b.onESC, what + ".onESC");
-    ExpectKeys(a.onKey, b.onKey, what + ".onKey");
-    ExpectStatement(a.visibleExp, b.visibleExp, what + ".visibleExp");
-    ExpectText(a.allowedBinding, b.allowedBinding, what + ".allowedBinding");
-    ExpectText(a.soundName, b.soundName, what + ".soundName");
-    EXPECT_EQ(a.imageTrack, b.imageTrack);
-    ExpectSame(a.focusColor, b.focusColor, what + ".focusColor");
-    ExpectSame(a.disableColor, b.disableColor, what + ".disableColor");
-    ExpectStatement(a.rectXExp, b.rectXExp, what + ".rectXExp");
-    ExpectStatement(a.rectYExp, b.rectYExp, what + ".rectYExp");
-    ASSERT_EQ(a.itemCount, b.itemCount) << what;
-    for (int i = 0; i < b.itemCount; ++i)
-        ExpectItem(*a.items[i], *b.items[i], &a, what + ".items[" + std::to_string(i) + "]");
 }
 
 TEST_F(MenuLoadTest, AWrittenListLoadsBackFieldByField)
@@ -662,7 +445,23 @@ TEST_F(MenuLoadTest, AWrittenListLoadsBackFieldByField)
         const menuDef_t* menu = list->menus[i];
         EXPECT_EQ(menu, DB_FindXAssetHeader(ASSET_TYPE_MENU, menus_[i].window.name, false, 0).menu)
             << "the list names the registered menus";
-        ExpectMenu(*menu, menus_[i], menus_[i].window.name);
+        MenuSupport_ExpectMenusEqual(menu, &menus_[i]);
+        // Materials and sounds are the registered assets of their names, not copies.
+        for (int k = 0; k < menu->itemCount; ++k)
+        {
+            const itemDef_s* item = menu->items[k];
+            if (item->window.background)
+            {
+                EXPECT_EQ(item->window.background,
+                          DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, item->window.background->info.name, false, 0)
+                              .material);
+            }
+            if (item->focusSound)
+            {
+                EXPECT_EQ(item->focusSound,
+                          DB_FindXAssetHeader(ASSET_TYPE_SOUND, item->focusSound->aliasName, false, 0).sound);
+            }
+        }
     }
     // The list's materials are registered assets, shared where the source shares them.
     EXPECT_EQ(list->menus[0]->items[1]->typeData.listBox->highlightTexture,
