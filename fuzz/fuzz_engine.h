@@ -5,6 +5,7 @@
 
 #include "core/dvar.h"
 #include "core/kx_glue.h"
+#include "core/localization.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "host/os/os.h"
@@ -41,6 +42,15 @@ inline void Fuzz_StartEngineOnce()
     R_InitScene();
     GfxDefaults_Load();
     started = true;
+}
+
+// The localization's settings and language, registered as the client's start-up registers them before
+// any text is translated.
+inline void Fuzz_RegisterLanguage(const char* language)
+{
+    Dvar_RegisterBool("cg_subtitles", true, 0, "");
+    Dvar_RegisterString("language", language, 0, "");
+    SEH_InitLanguage();
 }
 
 // A fresh server string table and memory tree, as start-up leaves them.

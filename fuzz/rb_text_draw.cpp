@@ -49,9 +49,7 @@ using Reader = FuzzReader;
 
 void RegisterDvars()
 {
-    Dvar_RegisterBool("cg_subtitles", true, 0, "");
-    Dvar_RegisterString("language", "english", 0, "");
-    SEH_InitLanguage();
+    Fuzz_RegisterLanguage("english");
     R_RegisterDvars();
 }
 

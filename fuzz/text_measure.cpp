@@ -15,9 +15,7 @@ namespace
 {
 void RegisterLanguage()
 {
-    Dvar_RegisterBool("cg_subtitles", true, 0, "");
-    Dvar_RegisterString("language", "english", 0, "");
-    SEH_InitLanguage();
+    Fuzz_RegisterLanguage("english");
 }
 
 void SetLanguage(int language)

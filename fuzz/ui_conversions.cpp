@@ -36,9 +36,7 @@ void StartOnce()
     // The blink follows the module's clock: a virtual one makes every run repeatable.
     OSHostSetVirtualClock(true);
     Dvar_Init();
-    Dvar_RegisterBool("cg_subtitles", true, 0, "");
-    Dvar_RegisterString("language", "", 0, "");
-    SEH_InitLanguage();
+    Fuzz_RegisterLanguage("");
     g_warnings = Dvar_FindVar("loc_warnings");
     g_warningsAsErrors = Dvar_FindVar("loc_warningsAsErrors");
     g_language = Dvar_FindVar("loc_language");

@@ -30,9 +30,7 @@ void StartOnce()
         return;
     Fuzz_StartEngineOnce();
     Dvar_Init();
-    Dvar_RegisterBool("cg_subtitles", true, 0, "");
-    Dvar_RegisterString("language", "", 0, "");
-    SEH_InitLanguage();
+    Fuzz_RegisterLanguage("");
     g_warnings = Dvar_FindVar("loc_warnings");
     g_warningsAsErrors = Dvar_FindVar("loc_warningsAsErrors");
     started = true;
