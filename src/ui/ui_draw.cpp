@@ -28,18 +28,6 @@ float FontThreshold(const dvar_s* dvar, float fallback)
     return dvar ? dvar->current.value : fallback;
 }
 
-// A rounded extent; scales from menu data may be anything, so the result is held to the int range
-// rather than converted out of range.
-int RoundedExtent(float value)
-{
-    const float rounded = std::floor(0.5f + value);
-    if (!(rounded > -2147483648.0f))
-        return rounded != rounded ? 0 : INT_MIN;
-    if (!(rounded < 2147483648.0f))
-        return INT_MAX;
-    return static_cast<int>(rounded);
-}
-
 // A bar in the given material with all texture coordinates 0, so the whole bar takes one texel's colour.
 void DrawBar(const ScreenPlacement* scrPlace, float x, float y, float w, float h, int horzAlign,
              int vertAlign, const float* color, Material* material)
@@ -64,6 +52,16 @@ void SnapToPixels(float* x, float* y)
     *y = std::floor(*y + 0.5f);
 }
 } // namespace
+
+int UI_RoundedExtent(float value)
+{
+    const float rounded = std::floor(0.5f + value);
+    if (!(rounded > -2147483648.0f))
+        return rounded != rounded ? 0 : INT_MIN;
+    if (!(rounded < 2147483648.0f))
+        return INT_MAX;
+    return static_cast<int>(rounded);
+}
 
 void UI_DrawHandlePic(const ScreenPlacement* scrPlace, float x, float y, float w, float h, int horzAlign,
                       int vertAlign, const float* color, Material* material)
@@ -206,13 +204,13 @@ void UI_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, in
 
 int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale)
 {
-    return RoundedExtent(R_NormalizedTextScale(font, scale) *
-                         static_cast<float>(R_TextWidth(text, maxChars, font)));
+    return UI_RoundedExtent(R_NormalizedTextScale(font, scale) *
+                            static_cast<float>(R_TextWidth(text, maxChars, font)));
 }
 
 int UI_TextHeight(Font_s* font, float scale)
 {
-    return RoundedExtent(R_NormalizedTextScale(font, scale) * static_cast<float>(R_TextHeight(font)));
+    return UI_RoundedExtent(R_NormalizedTextScale(font, scale) * static_cast<float>(R_TextHeight(font)));
 }
 
 Font_s* UI_GetFontHandle(const ScreenPlacement* scrPlace, int fontEnum, float scale)

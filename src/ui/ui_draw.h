@@ -44,6 +44,9 @@ void UI_DrawTextWithGlow(const ScreenPlacement* scrPlace, const char* text, int 
 void UI_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font,
                            float x, float y, int horzAlign, int vertAlign, float scale, const float* color,
                            int style, int cursorPos, char cursor);
+// A virtual extent rounded to the nearest whole unit; scales from menu data may be anything, so the result
+// is held to the int range (NaN gives 0) rather than converted out of range.
+int UI_RoundedExtent(float value);
 // Extents in virtual units, rounded to the nearest whole unit.
 int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale);
 int UI_TextHeight(Font_s* font, float scale);

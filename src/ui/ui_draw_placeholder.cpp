@@ -5,23 +5,7 @@
 #include "render/r_font.h"
 #include "ui/ui_menus.h"
 
-#include <climits>
-#include <cmath>
 #include <cstring>
-
-namespace
-{
-// A rounded extent; scales from outside data may be anything, so the result is kept to the int range.
-int RoundedExtent(float value)
-{
-    const float rounded = std::floor(0.5f + value);
-    if (!(rounded > -2147483648.0f))
-        return INT_MIN;
-    if (!(rounded < 2147483648.0f))
-        return INT_MAX;
-    return static_cast<int>(rounded);
-}
-} // namespace
 
 void UI_DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const rectDef_s* rect,
                         Font_s* font, float x, float y, float scale, const float* color, int style,
@@ -34,8 +18,8 @@ void UI_DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const
     float lineY = y;
     for (const char* at = text; *at;)
     {
-        int len = R_TextLineWrapPosition(at, static_cast<int>(strlen(at)) + 1, RoundedExtent(rect->w - 0.5f),
-                                         font, normScale);
+        int len = R_TextLineWrapPosition(at, static_cast<int>(strlen(at)) + 1,
+                                         UI_RoundedExtent(rect->w - 0.5f), font, normScale);
         if (len <= 0)
             len = 1; // a word wider than the rectangle still advances
         if (len > static_cast<int>(sizeof(line)) - 1)

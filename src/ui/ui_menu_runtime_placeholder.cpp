@@ -12,7 +12,6 @@
 #include "database/database.h"
 #include "database/db_local.h"
 #include "ui/ui.h"
-#include "ui/ui_settings.h"
 
 #ifdef BRANDVELL_TEST_HOOKS
 void (*ui_ownerDrawHook)(int, float, float, float, float, int, int, float, float, int, int, int, float,

@@ -356,7 +356,8 @@ bool IsVisible(int flags);
 void Menu_SetCursorItem(int localClientNum, menuDef_t* menu, int index);
 void Item_SetTextRect(int localClientNum, itemDef_s* item, const rectDef_s* rect);
 rectDef_s* Item_CorrectedTextRect(int localClientNum, itemDef_s* item);
-void Item_SetScreenCoords(int localClientNum, itemDef_s* item, float x, float y, int horzAlign, int vertAlign);
+void Item_SetScreenCoords(int localClientNum, itemDef_s* item, float x, float y, int horzAlign,
+                          int vertAlign);
 void Menu_UpdatePosition(int localClientNum, menuDef_t* menu);
 bool Item_IsEditFieldDef(itemDef_s* item);
 bool Item_IsTextField(const itemDef_s* item);
@@ -390,3 +391,6 @@ bool Menus_OpenByName(UiContext* dc, const char* name);
 void Menus_CloseByName(UiContext* dc, const char* name);
 void Menu_PaintAll(UiContext* dc);
 int Menu_IsMenuOpenAndVisible(int localClientNum, const char* menuName);
+// Selects row index of every list of the menu fed by the feeder (the menu: the given one, else the loaded
+// one called name, else the focused one).
+void Menu_SetFeederSelection(UiContext* dc, menuDef_t* menu, int feeder, int index, const char* name);

@@ -2,8 +2,6 @@
 #pragma once
 
 struct dvar_s;
-struct menuDef_t;
-struct UiContext;
 
 // The UI's settings, null before UI_RegisterDvars (the font scales are declared with the cached assets).
 extern const dvar_s* ui_customModeName;
@@ -69,7 +67,3 @@ void UnlockLevels();
 // Fills the test-map list from "test_levels_choices", "test_levels_names" and "test_levels_bsps", each
 // map marked by whether its fast file is on the disc.
 void UI_LoadTestMapNames(int localClientNum);
-
-// Selects row index of every list of the menu fed by the feeder (the menu: the given one, else the loaded
-// one called name, else the focused one).
-void Menu_SetFeederSelection(UiContext* dc, menuDef_t* menu, int feeder, int index, const char* name);
