@@ -14,11 +14,6 @@ void UI_DrawKeyBindStatus(int, const rectDef_s*, Font_s*, float, const float*, i
     COM_TRACE_CALL();
 }
 
-void UI_DrawSaveGameShot(int, const rectDef_s*, float, const float*)
-{
-    COM_TRACE_CALL();
-}
-
 void UI_DrawLoggedInUser(int, const rectDef_s*, Font_s*, float, const float*, int)
 {
     COM_TRACE_CALL();
