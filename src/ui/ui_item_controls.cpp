@@ -212,8 +212,7 @@ void Item_ListBox_PaintTextRows(int lc, itemDef_s* item, listBoxDef_s* listPtr, 
             Item_ListBox_PaintHighlight(lc, item, x, y);
         if (listPtr->numColumns > 0)
         {
-            const int columns = listPtr->numColumns < MAX_LB_COLUMNS ? listPtr->numColumns : MAX_LB_COLUMNS;
-            for (int col = 0; col < columns; ++col)
+            for (int col = 0; col < listPtr->numColumns; ++col)
             {
                 const columnInfo_s& column = listPtr->columnInfo[col];
                 Item_ListBox_PaintTextElem(

@@ -367,14 +367,17 @@ TEST_F(UiItemControlsTest, ListRowsStopWhereTheListsExtentCutsThem)
             for (int row = 0; row < c.count; ++row)
             {
                 item->cursorPos[0] = row;
+                bool framed = false;
                 for (const Drawn& d : Paint(Item_ListBox_Paint, dc_, item))
                 {
-                    if (d.kind != "pic" || d.what != "white")
+                    EXPECT_NE(d.kind, "text") << c.what << ": image rows have no texts";
+                    if (d.kind != "pic" || d.what != "white" || framed)
                         continue;
+                    // The frame's top edge starts at the row's corner.
+                    framed = true;
                     rows.push_back(row);
                     EXPECT_FLOAT_EQ(d.x, 101.0f + rowX * static_cast<float>(row)) << c.what;
                     EXPECT_FLOAT_EQ(d.y, 51.0f + rowY * static_cast<float>(row)) << c.what;
-                    break;
                 }
             }
         }
