@@ -408,6 +408,82 @@ TEST_F(UiItemControlsTest, ListColumnsAlignTheirTextsInTheirWidths)
     EXPECT_EQ(texts[1].what, "map0");
 }
 
+TEST_F(UiItemControlsTest, TextRowsHaveTheirBackgroundsAndTheFocusedSelectedRowItsHighlight)
+{
+    UI_GetInfo(0)->testmapCount = 2;
+    itemDef_s* item = AddList(200, 100, false, 0, 150, 20);
+    item->window.dynamicFlags[0] = WINDOW_VISIBLE | WINDOW_HASFOCUS;
+    item->cursorPos[0] = 1;
+    const uint8_t back[4] = {10, 20, 30, 40}, outline[4] = {50, 60, 70, 80}, border[4] = {90, 100, 110, 120};
+    std::memcpy(item->window.backColor, back, 4);
+    std::memcpy(item->window.outlineColor, outline, 4);
+    std::memcpy(list_.selectBorder, border, 4);
+    Material* icon = Material_RegisterHandle("select_icon", 3);
+    struct Pic
+    {
+        const char* material;
+        float x, y, w, h;
+        const char* color;
+    };
+    const char* BACK = "rgba(10 20 30 40)";
+    const char* OUTLINE = "rgba(50 60 70 80)";
+    const char* BORDER = "rgba(90 100 110 120)";
+    const char* WHITE = "rgba(255 255 255 255)";
+    auto expect = [&](const std::vector<Pic>& expected, const char* what)
+    {
+        std::vector<Drawn> pics;
+        for (const Drawn& d : Paint(Item_ListBox_Paint, dc_, item))
+            if (d.kind == "pic" && d.what.rfind("ui_scrollbar", 0) != 0)
+                pics.push_back(d);
+        ASSERT_EQ(pics.size(), expected.size()) << what;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(pics[i].what, expected[i].material) << what << " " << i;
+            EXPECT_NEAR(pics[i].x, expected[i].x, 1e-3) << what << " " << i;
+            EXPECT_NEAR(pics[i].y, expected[i].y, 1e-3) << what << " " << i;
+            EXPECT_NEAR(pics[i].w, expected[i].w, 1e-3) << what << " " << i;
+            EXPECT_NEAR(pics[i].h, expected[i].h, 1e-3) << what << " " << i;
+            EXPECT_EQ(pics[i].color, expected[i].color) << what << " " << i;
+        }
+    };
+    // Rows at y 51 and 71: fills 2 in, 20 short of the list's width; the highlight's frame 1 in, one larger.
+    const std::vector<Pic> frame = {{"white", 102, 72, 181, 1, BORDER},
+                                    {"white", 102, 92, 181, 1, BORDER},
+                                    {"white", 102, 73, 1, 19, BORDER},
+                                    {"white", 282, 73, 1, 19, BORDER}};
+    std::vector<Pic> plain = {{"white", 103, 53, 180, 20, BACK},
+                              {"white", 103, 73, 180, 20, BACK},
+                              {"white", 103, 73, 180, 20, OUTLINE}};
+    plain.insert(plain.end(), frame.begin(), frame.end());
+    expect(plain, "filled rows");
+
+    // The icon left of the selected row, a square 4 short of the row's height.
+    list_.selectIcon = icon;
+    std::vector<Pic> withIcon = plain;
+    withIcon.push_back({"select_icon", 101.0f - 150.0f / 9.0f, 75, 16, 16, WHITE});
+    expect(withIcon, "with a selection icon");
+    list_.notselectable = 1;
+    expect(plain, "a list that selects nothing shows no icon");
+    list_.notselectable = 0;
+    list_.selectIcon = nullptr;
+
+    // Pictures in place of the fills, a seventh of a row down and 2 short; they take no frame.
+    list_.backgroundItemListbox = Material_RegisterHandle("row_back", 3);
+    list_.highlightTexture = Material_RegisterHandle("row_highlight", 3);
+    const float down = 20.0f / 7.0f;
+    expect({{"row_back", 103, 51 + down, 180, 18, BACK},
+            {"row_back", 103, 71 + down, 180, 18, BACK},
+            {"row_highlight", 103, 71 + down, 180, 18, OUTLINE}},
+           "row pictures");
+
+    // Unfocused, the selected row is not highlighted; a styled window draws no row backgrounds.
+    item->window.dynamicFlags[0] = WINDOW_VISIBLE;
+    expect({{"row_back", 103, 51 + down, 180, 18, BACK}, {"row_back", 103, 71 + down, 180, 18, BACK}},
+           "unfocused");
+    item->window.style = 1;
+    expect({}, "a styled window");
+}
+
 TEST_F(UiItemControlsTest, ScrollBarsRunDownTheRightEdgeOrAlongTheBottom)
 {
     struct Pic
