@@ -50,7 +50,9 @@ int UI_RoundedExtent(float value);
 // Extents in virtual units, rounded to the nearest whole unit.
 int UI_TextWidth(const char* text, int maxChars, Font_s* font, float scale);
 int UI_TextHeight(Font_s* font, float scale);
-// Text broken into lines that fit the rectangle's width, from (x, y) down; textRect may be null.
+// Text broken into lines that fit the rectangle's width, from (x, y) down, aligned in the rectangle by
+// textAlignMode (centred text that needs several lines gets lines of even width); textRect, when not null,
+// receives the area the lines cover.
 void UI_DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const rectDef_s* rect,
                         Font_s* font, float x, float y, float scale, const float* color, int style,
                         int textAlignMode, rectDef_s* textRect);

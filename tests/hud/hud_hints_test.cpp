@@ -189,13 +189,14 @@ TEST_F(CmdHintTest, TheDeathQuoteFadesInAndDropsALeadingAtSign)
     EXPECT_TRUE(TakeTexts().empty()); // not before it starts
     cg().time += 250;
     CG_DrawDeadQuote(&cg(), &rect, nullptr, 0.3f, color, 0, 5.0f, 7.0f);
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"Die well 105 207"}));
+    // Centred in the 50-wide rectangle; without a font the line has no width, so it starts at the centre.
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"Die well 130 207"}));
     EXPECT_FLOAT_EQ(color[3], 0.25f);
 
     Set("hud_deathQuoteFadeTime", "0");
     Set("ui_deadquote", "\x15@home");
     CG_DrawDeadQuote(&cg(), &rect, nullptr, 0.3f, color, 0, 0.0f, 0.0f);
-    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"@home 100 200"}));
+    EXPECT_EQ(TakeTexts(), (std::vector<std::string>{"@home 125 200"}));
     EXPECT_FLOAT_EQ(color[3], 1.0f);
 }
 } // namespace
