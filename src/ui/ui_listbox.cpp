@@ -46,22 +46,23 @@ int64_t ListBox_Clamp(int64_t v, int64_t lo, int64_t hi)
     return v;
 }
 
-// The whole part of a row count or row offset computed in floats. Rows of no size (or of a size that is
-// not a number) fit no whole number of times and give none; counts beyond an int's range stop at its edge.
+// The whole part of a row count or row offset computed in floats, which a division by a size of 0 or of
+// no number makes infinite or not a number: not a number gives none, and values beyond an int's range
+// stop at its edge.
 int ListBox_WholeRows(float v)
 {
     if (std::isnan(v))
         return 0;
-    if (v >= 2147483520.0f) // the largest float below 2^31
+    if (v >= 2147483648.0f)
         return INT_MAX;
-    if (v <= -2147483648.0f)
+    if (v < -2147483648.0f)
         return INT_MIN;
     return static_cast<int>(v);
 }
 
 int ListBox_Last(int count)
 {
-    return count - 1 > 0 ? count - 1 : 0;
+    return count > 1 ? count - 1 : 0;
 }
 
 bool ListBox_PointerValid(int localClientNum)
@@ -193,8 +194,7 @@ int Item_ListBox_Viewmax(itemDef_s* item)
     // Rows of no size, or of a negative one, fit no whole number of times.
     if (!(unit > 0.0f))
         return 0;
-    const int rows = ListBox_WholeRows(size / unit);
-    return rows > 0 ? rows : 0;
+    return ListBox_WholeRows(size / unit);
 }
 
 int Item_ListBox_MaxScroll(int localClientNum, itemDef_s* item)
