@@ -210,6 +210,3 @@ void Menu_PaintAll(UiContext* dc)
     for (int i = start; i < dc->openMenuCount; ++i)
         Menu_PaintLeast(dc, dc->menuStack[i]);
 }
-
-// A list box's selection stays where it is until list boxes are built.
-void Menu_SetFeederSelection(UiContext* dc, menuDef_t* menu, int feeder, int index, const char* name) {}

@@ -135,8 +135,9 @@ void Item_ListBox_Scroll(int localClientNum, itemDef_s* item, int last, int scro
 int Item_ListBox_HandleKey(UiContext* dc, itemDef_s* item, int key, int down, int force);
 int ListBox_HasValidCursorPos(int localClientNum, itemDef_s* item);
 // Menu_SetFeederSelection is declared with the menu entry points (ui_menus.h).
-void Script_FeederTop(UiContext* dc, itemDef_s* item);
-void Script_FeederBottom(UiContext* dc, itemDef_s* item);
+// The "feederTop" and "feederBottom" action commands; they take no arguments from the script cursor.
+void Script_FeederTop(UiContext* dc, itemDef_s* item, const char** args);
+void Script_FeederBottom(UiContext* dc, itemDef_s* item, const char** args);
 
 // ---- the front end's owner draws and list feeders (UI_OwnerDraw: ui_ownerdraw.h) -----------------------
 
