@@ -310,6 +310,12 @@ TEST_F(UiPaintTest, ExpressionsGiveItemsTheirRectangleAlphaAndMaterial)
     pictured->window.style = 3;
     pictured->window.dynamicFlags[0] = WINDOW_VISIBLE;
     pictured->materialExp = MenuSupport_Expression("\"UI_Scrollbar\"", &owned);
+    // A name is cut to 63 characters before it is looked up.
+    const std::string longName = "UI_" + std::string(60, 'x') + "_CUT_OFF";
+    itemDef_s* cut = menu.Add("cut");
+    cut->window.style = 3;
+    cut->window.dynamicFlags[0] = WINDOW_VISIBLE;
+    cut->materialExp = MenuSupport_Expression("\"" + longName + "\"", &owned);
     Dvar_RegisterString("ui_paint_material", "UI_SLIDER2", 0, "");
     itemDef_s* byDvar = menu.Add("byDvar");
     byDvar->window.style = 5;
@@ -325,6 +331,8 @@ TEST_F(UiPaintTest, ExpressionsGiveItemsTheirRectangleAlphaAndMaterial)
     EXPECT_EQ(placed->window.foreColor[0], 10);
     EXPECT_EQ(pictured->window.background, Material_RegisterHandle("ui_scrollbar", 0));
     EXPECT_EQ(byDvar->window.background, Material_RegisterHandle("ui_slider2", 0));
+    EXPECT_EQ(cut->window.background, Material_RegisterHandle(("ui_" + std::string(60, 'x')).c_str(), 0));
+    EXPECT_STREQ(R_MaterialName(cut->window.background), ("ui_" + std::string(60, 'x')).c_str());
     Dvar_SetStringByName("ui_paint_material", "ui_cursor");
     Frame();
     EXPECT_EQ(byDvar->window.background, Material_RegisterHandle("ui_cursor", 0)); // looked up every frame
