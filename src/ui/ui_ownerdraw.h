@@ -26,11 +26,3 @@ void UI_DrawGameTypeOnMapName(int localClientNum, const rectDef_s* rect, Font_s*
 void UI_DrawDifficultyInfo(int localClientNum, const rectDef_s* rect, Font_s* font, float scale,
                            const float* color, int textStyle);
 void UI_DrawDifficultyIcon(int localClientNum, const rectDef_s* rect, const float* color);
-
-#ifdef BRANDVELL_TEST_HOOKS
-// While set, the menu painter hands its owner-draw items here instead of to UI_OwnerDraw.
-extern void (*ui_ownerDrawHook)(int localClientNum, float x, float y, float w, float h, int horzAlign,
-                                int vertAlign, float text_x, float text_y, int ownerDraw, int ownerDrawFlags,
-                                int align, float special, Font_s* font, float scale, float* color,
-                                Material* material, int textStyle, rectDef_s parentRect, int textAlignMode);
-#endif

@@ -600,9 +600,9 @@ TEST_F(MenuCompilerZoneTest, ACompiledSourceWrittenAndLoadedBackEqualsIt)
     ExpectListedMenusRegistered(list);
 }
 
-TEST_F(MenuCompilerZoneTest, TheDiscsZonesCarryTheHudListAndTheFallbacksAsTheirSourcesCompile)
+TEST_F(MenuCompilerZoneTest, TheDiscsZonesCarryTheHudAndFrontEndListsAndTheFallbacksAsTheirSourcesCompile)
 {
-    for (const char* zone : {"code_post_gfx", "common"})
+    for (const char* zone : {"code_post_gfx", "common", "ui"})
     {
         const std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/" + zone + ".ff";
         FILE* f = std::fopen(path.c_str(), "rb");
@@ -620,6 +620,11 @@ TEST_F(MenuCompilerZoneTest, TheDiscsZonesCarryTheHudListAndTheFallbacksAsTheirS
     const MenuList* hudList = FindList("ui/hud.txt");
     MenuSupport_ExpectListsEqual(hudList, hud->list);
     ExpectListedMenusRegistered(hudList);
+    auto menus = MenuSupport_Compile(ReadDiscSource("ui/main.menu"), "ui/menus.txt", &assets);
+    ASSERT_TRUE(menus);
+    const MenuList* menusList = FindList("ui/menus.txt");
+    MenuSupport_ExpectListsEqual(menusList, menus->list);
+    ExpectListedMenusRegistered(menusList);
     auto fallback = MenuSupport_Compile(ReadDiscSource("ui/default.menu"), "ui/default.menu");
     ASSERT_TRUE(fallback);
     MenuSupport_ExpectListsEqual(FindList("ui/default.menu"), fallback->list);

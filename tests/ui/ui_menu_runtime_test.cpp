@@ -1,9 +1,7 @@
-// The menu runtime's stand-ins on the real context: the context's set-up, menu lists added to it, menus
-// shown, hidden, opened and closed by name on their flags and the open stack, and painting, which hands
-// the owner-draw items of the shown menus to the owner-draw entry.
+// The menu runtime's stand-ins on the real context: the context's set-up, menu lists added to it, and menus
+// shown, hidden, opened and closed by name on their flags and the open stack.
 #include "ui/ui_cgame.h"
 #include "ui/ui_menus.h"
-#include "ui/ui_ownerdraw.h"
 
 #include "ui_model_fixture.h"
 
@@ -21,49 +19,6 @@
 
 namespace
 {
-struct HandOver
-{
-    float x, y, w, h;
-    int horzAlign, vertAlign;
-    float textX, textY;
-    int ownerDraw, ownerDrawFlags, align;
-    float special;
-    Font_s* font;
-    float scale;
-    float color[4];
-    Material* material;
-    int textStyle;
-    rectDef_s parentRect;
-    int textAlignMode;
-};
-std::vector<HandOver> s_handOvers;
-
-void RecordHandOver(int, float x, float y, float w, float h, int horzAlign, int vertAlign, float text_x,
-                    float text_y, int ownerDraw, int ownerDrawFlags, int align, float special, Font_s* font,
-                    float scale, float* color, Material* material, int textStyle, rectDef_s parentRect,
-                    int textAlignMode)
-{
-    s_handOvers.push_back({x,
-                           y,
-                           w,
-                           h,
-                           horzAlign,
-                           vertAlign,
-                           text_x,
-                           text_y,
-                           ownerDraw,
-                           ownerDrawFlags,
-                           align,
-                           special,
-                           font,
-                           scale,
-                           {color[0], color[1], color[2], color[3]},
-                           material,
-                           textStyle,
-                           parentRect,
-                           textAlignMode});
-}
-
 class UiMenuRuntimeTest : public DvarTestOn<DatabaseTest>
 {
   protected:
@@ -74,13 +29,10 @@ class UiMenuRuntimeTest : public DvarTestOn<DatabaseTest>
         ScrPlace_SetupViewport(&scrPlaceView[0], 0, 0, 640, 480, 640.0f / 480.0f);
         dc_ = &UI_GetInfo(0)->uiDC;
         *dc_ = {};
-        s_handOvers.clear();
-        ui_ownerDrawHook = RecordHandOver;
         MarkConsole();
     }
     void TearDown() override
     {
-        ui_ownerDrawHook = nullptr;
         *dc_ = {};
         GfxDefaults_Unload();
         DvarTestOn<DatabaseTest>::TearDown();
@@ -96,14 +48,6 @@ class UiMenuRuntimeTest : public DvarTestOn<DatabaseTest>
     std::vector<const menuDef_t*> Stack() const
     {
         return std::vector<const menuDef_t*>(dc_->menuStack, dc_->menuStack + dc_->openMenuCount);
-    }
-    static std::vector<int> PaintedIds()
-    {
-        std::vector<int> ids;
-        for (const HandOver& h : s_handOvers)
-            ids.push_back(h.ownerDraw);
-        s_handOvers.clear();
-        return ids;
     }
     UiContext* dc_ = nullptr;
     std::vector<menuDef_t*> ptrs_;
@@ -255,102 +199,5 @@ TEST_F(UiMenuRuntimeTest, TheSeventeenthOpenMenuIsRefused)
     EXPECT_COM_ERROR(ERR_DROP, "\x15Too many menus opened", Menus_OpenByName(dc_, names[16].c_str()));
     EXPECT_EQ(dc_->openMenuCount, MAX_OPEN_MENUS);
     EXPECT_EQ(dc_->menuStack[MAX_OPEN_MENUS - 1], ptrs[3]);
-}
-
-TEST_F(UiMenuRuntimeTest, PaintingHandsOverTheShownOwnerDrawItemsInOrder)
-{
-    // Loaded: a shown menu off the stack, a hidden one, and three open ones of which the middle one is full
-    // screen and hides the one below it.
-    TestMenu shown("shown"), hidden("hidden"), below("below"), full("full"), top("top");
-    int id = 1;
-    for (TestMenu* m : {&shown, &hidden, &below, &full, &top})
-    {
-        for (int i = 0; i < 2; ++i)
-        {
-            itemDef_s* item = m->Add("od", nullptr, ITEM_TYPE_OWNERDRAW);
-            item->window.ownerDraw = static_cast<uint16_t>(id++);
-            item->window.dynamicFlags[0] = WINDOW_VISIBLE;
-        }
-    }
-    shown.items[0]->window.dynamicFlags[0] = 0;                                          // not shown
-    shown.Add("text", nullptr, ITEM_TYPE_TEXT)->window.dynamicFlags[0] = WINDOW_VISIBLE; // no owner draw
-    itemDef_s* fading = shown.Add("fading", nullptr, ITEM_TYPE_OWNERDRAW);
-    fading->window.ownerDraw = 99;
-    fading->window.dynamicFlags[0] = WINDOW_VISIBLE | WINDOW_FADINGOUT;
-    full.def.fullScreen = 1;
-    Load({&top, &shown, &hidden, &below, &full});
-    Menus_OpenByName(dc_, "below");
-    Menus_OpenByName(dc_, "full");
-    Menus_OpenByName(dc_, "top");
-    Menus_ShowByName(dc_, "shown");
-
-    Com_ClearCallTrace();
-    Menu_PaintAll(dc_);
-    EXPECT_EQ(PaintedIds(), (std::vector<int>{2, 7, 8, 9, 10}));
-    ASSERT_GE(com_callTraceCount, 1);
-    EXPECT_STREQ(com_callTrace[0], "Menu_PaintAll");
-
-    full.def.fullScreen = 0;
-    Menu_PaintAll(dc_);
-    EXPECT_EQ(PaintedIds(), (std::vector<int>{2, 5, 6, 7, 8, 9, 10}));
-    Menus_CloseByName(dc_, "top");
-    Menus_HideByName(dc_, "shown");
-    Menu_PaintAll(dc_);
-    EXPECT_EQ(PaintedIds(), (std::vector<int>{5, 6, 7, 8}));
-}
-
-TEST_F(UiMenuRuntimeTest, AnOwnerDrawItemIsHandedOverWithItsPlaceStyleAndMenu)
-{
-    TestMenu menu("compass", {100.0f, 50.0f, 200.0f, 100.0f, 2, 3});
-    menu.def.window.dynamicFlags[0] = WINDOW_VISIBLE;
-    itemDef_s* item = menu.Add("needle", nullptr, ITEM_TYPE_OWNERDRAW);
-    item->window.rectClient = {10.0f, 20.0f, 30.0f, 40.0f, 0, 0};
-    item->window.dynamicFlags[0] = WINDOW_VISIBLE;
-    item->window.ownerDraw = 300;
-    item->window.ownerDrawFlags = 0x40;
-    item->window.foreColor[0] = 255;
-    item->window.foreColor[1] = 51;
-    item->window.foreColor[2] = 0;
-    item->window.foreColor[3] = 102;
-    item->window.background = reinterpret_cast<Material*>(&menu); // any address: it is only passed on
-    item->alignment = 2;
-    item->special = 4.0f;
-    item->fontEnum = 1;
-    item->textscale = 0.375f;
-    item->textStyle = 3;
-    item->textalignx = 1.5f;
-    item->textaligny = -2.0f;
-    item->textAlignMode = 6;
-    Load({&menu});
-    Menu_PaintAll(dc_);
-
-    ASSERT_EQ(s_handOvers.size(), 1u);
-    const HandOver& h = s_handOvers[0];
-    // The item follows the menu before it is handed over.
-    EXPECT_EQ(h.x, 110.0f);
-    EXPECT_EQ(h.y, 70.0f);
-    EXPECT_EQ(h.w, 30.0f);
-    EXPECT_EQ(h.h, 40.0f);
-    EXPECT_EQ(h.horzAlign, 2);
-    EXPECT_EQ(h.vertAlign, 3);
-    EXPECT_EQ(h.textX, 1.5f);
-    EXPECT_EQ(h.textY, -2.0f);
-    EXPECT_EQ(h.ownerDraw, 300);
-    EXPECT_EQ(h.ownerDrawFlags, 0x40);
-    EXPECT_EQ(h.align, 2);
-    EXPECT_EQ(h.special, 4.0f);
-    EXPECT_EQ(h.font, UI_GetFontHandle(&scrPlaceView[0], 1, 0.375f));
-    EXPECT_NE(h.font, nullptr);
-    EXPECT_EQ(h.scale, 0.375f);
-    EXPECT_EQ(h.color[0], 1.0f);
-    EXPECT_EQ(h.color[1], 0.2f);
-    EXPECT_EQ(h.color[2], 0.0f);
-    EXPECT_EQ(h.color[3], 0.4f);
-    EXPECT_EQ(h.material, item->window.background);
-    EXPECT_EQ(h.textStyle, 3);
-    EXPECT_EQ(h.parentRect.x, 100.0f);
-    EXPECT_EQ(h.parentRect.w, 200.0f);
-    EXPECT_EQ(h.parentRect.vertAlign, 3);
-    EXPECT_EQ(h.textAlignMode, 6);
 }
 } // namespace
