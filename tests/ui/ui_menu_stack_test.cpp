@@ -11,11 +11,14 @@
 #include "core/call_trace.h"
 #include "core/dvar_fixture.h"
 #include "database/database.h"
+#include "database/xasset.h"
 #include "platform/gpad.h"
+#include "sound/sound.h"
 #include "support/fastfile_support.h"
 #include "support/menu_support.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
+#include "ui/ui_cgame.h"
 
 #include <deque>
 #include <memory>
@@ -124,6 +127,26 @@ class UiMenuStackTest : public DvarTestOn<DatabaseTest>
     KPADStatus savedPad_{};
 };
 } // namespace
+
+TEST_F(UiMenuStackTest, SetUpEmptiesTheContextAndFetchesTheSubtitles)
+{
+    const char* cells[] = {"intro", "Hello"};
+    StringTable subtitles = {"video/subtitles.csv", 2, 1, cells};
+    FFZone zone;
+    zone.assets.push_back({ASSET_TYPE_STRINGTABLE, {.stringTable = &subtitles}});
+    FF_LoadZoneBytes(FF_WriteZone(zone), "subtitles");
+    TestMenu a("a");
+    Load({&a});
+    ASSERT_TRUE(Menus_OpenByName(dc_, "a"));
+    Com_ClearCallTrace();
+    Menu_Setup(dc_);
+    EXPECT_EQ(Menu_Count(dc_), 0);
+    EXPECT_EQ(dc_->openMenuCount, 0);
+    ASSERT_NE(dc_->cinematicSubtitles, nullptr);
+    EXPECT_STREQ(dc_->cinematicSubtitles->name, "video/subtitles.csv");
+    ASSERT_EQ(com_callTraceCount, 1);
+    EXPECT_STREQ(com_callTrace[0], "Menu_Setup");
+}
 
 TEST_F(UiMenuStackTest, MenuListsComeFromTheDatabaseOrItsFallback)
 {
@@ -693,4 +716,44 @@ TEST_F(UiMenuStackTest, AFocusedMenuOverTheMenusBelowKeepsThePointerToItself)
     popup.def.window.staticFlags = WINDOW_POPUP;
     PointAt(210, 210);
     EXPECT_EQ(Ran(), Scripts{});
+}
+
+TEST_F(UiMenuStackTest, AnOpeningMenuPlaysItsSoundAfterItsScriptsWithTheMastersFadeIn)
+{
+    const std::string longName(200, 'x');
+    const struct
+    {
+        const char* soundName;
+        std::string played;
+    } cases[] = {{"mouse_click", "mouse_over"},
+                 {"mouse_submenu_over", "mouse_over"},
+                 {"menu_open", "menu_open"},
+                 {longName.c_str(), std::string(127, 'x')}};
+    // Only the database's default alias list: every name falls back to it and plays nothing.
+    MenuSupportAssets assets;
+    FFZone zone;
+    zone.assets.push_back({ASSET_TYPE_SOUND, {.sound = assets.FindSound("null")}});
+    FF_LoadZoneBytes(FF_WriteZone(zone), "sounds");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.soundName);
+        TestMenu menu("m");
+        menu.def.onOpen = "m open";
+        menu.def.soundName = c.soundName;
+        *dc_ = {};
+        ptrs_.clear();
+        Load({&menu});
+        Com_ClearCallTrace();
+        Menus_OpenByName(dc_, "m");
+        std::vector<std::string> calls;
+        for (int i = 0; i < com_callTraceCount; ++i)
+        {
+            const std::string name = com_callTrace[i];
+            if (name == "SND_FadeIn" || name == "SND_PlayLocalSoundAliasByName" ||
+                (name == "Item_RunScript" && com_callTraceArgs[i][0]))
+                calls.push_back(name + " " + com_callTraceArgs[i]);
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{"Item_RunScript m open", "SND_FadeIn ",
+                                                   "SND_PlayLocalSoundAliasByName 0 " + c.played + " 0"}));
+    }
 }
