@@ -757,3 +757,25 @@ TEST_F(UiMenuStackTest, AnOpeningMenuPlaysItsSoundAfterItsScriptsWithTheMastersF
                                                    "SND_PlayLocalSoundAliasByName 0 " + c.played + " 0"}));
     }
 }
+
+TEST_F(UiMenuStackTest, ATextItemIsActiveUnderThePointerOnlyOverItsText)
+{
+    TestMenu menu("m");
+    Button(menu, "spare", {500, 0, 10, 10, 0, 0});
+    Button(menu, "away", {500, 100, 10, 10, 0, 0});
+    itemDef_s* text = Button(menu, "label", {0, 0, 200, 40, 0, 0}, ITEM_TYPE_TEXT);
+    text->text = "Start";
+    text->mouseEnterText = "label enterText";
+    text->textRect[0] = {10, 30, 50, 20, 0, 0}; // the text spans 10..60 by 10..30
+    Load({&menu});
+    Menus_OpenByName(dc_, "m");
+    Ran();
+    PointAt(150, 35); // in the window, off the text
+    EXPECT_EQ(Ran(), Scripts{});
+    EXPECT_EQ(Menu_OverActiveItem(0, &menu.def, 150, 35), 0);
+    PointAt(20, 20);
+    EXPECT_EQ(Ran(), (Scripts{"label enterText", "label enter", "away leaveFocus"}));
+    EXPECT_EQ(text->window.dynamicFlags[0],
+              static_cast<int>(kVisibleFocus | WINDOW_MOUSEOVER | WINDOW_MOUSEOVERTEXT));
+    EXPECT_EQ(Menu_OverActiveItem(0, &menu.def, 20, 20), 1);
+}
