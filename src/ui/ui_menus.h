@@ -379,14 +379,14 @@ void String_Init();
 const char* String_Alloc(const char* p);
 int hashForString(const char* str);
 
-// ---- menus by name, painting and the menu lists (the runtime of the open-menu stack comes with it) -----
+// ---- menus by name, painting and the menu lists -------------------------------------------------------
 
 // The menu list asset of the name, waited for.
 MenuList* UI_LoadMenus(const char* menuFile, int imageTrack);
 // Adds every menu of the list to the context.
 void UI_AddMenuList(UiContext* dc, MenuList* menuList);
 void Menus_ShowByName(const UiContext* dc, const char* name);
-void Menus_HideByName(UiContext* dc, const char* name);
+void Menus_HideByName(const UiContext* dc, const char* name);
 bool Menus_OpenByName(UiContext* dc, const char* name);
 void Menus_CloseByName(UiContext* dc, const char* name);
 void Menu_PaintAll(UiContext* dc);

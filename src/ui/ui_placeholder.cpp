@@ -1,5 +1,5 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
-// built: no screen is forced or full screen, opening one only remembers which, and drawing the menus or
+// built: no menu is full screen, opening one only remembers which, and drawing the menus or
 // the connect screen queues one line of text naming what would be shown. Starting the UI registers its
 // settings and caches its assets.
 #include "ui/ui.h"
@@ -84,16 +84,6 @@ void UI_CheckForLoadingControllerDisconnects() {}
 float UI_GetBlurRadius(int localClientNum)
 {
     return 0.0f;
-}
-
-int UI_GetMenuScreen()
-{
-    return UIMENU_MAIN;
-}
-
-int UI_GetMenuScreenForError()
-{
-    return UIMENU_NONE;
 }
 
 const char* UI_GetTopActiveMenuName(int localClientNum)

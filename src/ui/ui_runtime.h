@@ -35,7 +35,7 @@ int Menu_IsNextCursorItemRight(int localClientNum, menuDef_t* menu);
 // Runs a menu's script in the name of a scratch item: a zeroed item whose parent is the menu, so that
 // commands acting on the item change only the scratch record.
 void Menu_RunScratchItemScript(UiContext* dc, menuDef_t* menu, const char* script);
-// A menu's own focus or close script, with the scratch item.
+// A menu's own focus script, or its close script while it is visible, with the scratch item.
 void Menu_RunFocusScript(UiContext* dc, menuDef_t* menu);
 void Menu_RunCloseScript(UiContext* dc, menuDef_t* menu);
 
