@@ -1,27 +1,39 @@
-// Arbitrary bytes as owner-draw items over arbitrary player states: each input sets the predicted player's
-// weapons, ammunition, heat, flags and states (weapon numbers kept to the registered table, as the server's
-// player move keeps them), the HUD clocks, the buddy and light-gun switches and the menu keys, then paints
-// items of any 16-bit id with random rectangles, flags, alignments and colours through CG_OwnerDraw.
+// Arbitrary bytes as owner-draw items over arbitrary player and front-end states: each input sets the
+// predicted player's weapons, ammunition, heat, flags and states (weapon numbers kept to the registered
+// table, as the server's player move keeps them), the HUD clocks, the buddy and light-gun switches and the
+// menu keys, whether the client game runs and a binding is awaited, and the settings the front end's own
+// owner draws read (private slots, the loaded mission and its difficulty digits, map and game type, the
+// profile's name); then paints items of any 16-bit id with random rectangles, flags, alignments and colours
+// through the menus' owner-draw entry, which hands them to the client game while it runs.
 #include "fuzz/fuzz_engine.h"
 
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_dvar_services.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "database/db_local.h"
 #include "hud/cg_hud_fade.h"
 #include "hud/cg_ownerdraw.h"
 #include "platform/wii_zapper.h"
 #include "render/r_draw2d.h"
 #include "render/r_font.h"
+#include "tools/ff_writer.h"
+#include "ui/ui_assets.h"
+#include "ui/ui_ownerdraw.h"
+#include "ui/ui_runtime.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -49,6 +61,42 @@ void RegisterDvars()
     Wii_ZapperRegisterDvars();
     Dvar_RegisterBool("wii_buddyActive", false, 0, "");
     Dvar_RegisterBool("wii_buddyModeAllowed", false, 0, "");
+    UI_RegisterDvars();
+    Campaign_RegisterDvars();
+    Fuzz_RegisterLanguage("");
+    Dvar_RegisterInt("sv_privateClients", 0, INT_MIN, INT_MAX, 0, "");
+    Dvar_RegisterString("com_playerProfile", "", 0, "");
+    Dvar_RegisterString("ui_load_index", "", 0, "");
+}
+
+// The tables and templates the game-type and player-name owner draws look up, as the disc's zones carry
+// them: a map and a game type with translations, one without.
+void LoadFrontEndZone()
+{
+    static const char* defaultCells[] = {""};
+    static StringTable defaultTable = {"mp/defaultStringTable.csv", 1, 1, defaultCells};
+    static const char* mapCells[] = {"mak", "1", "x", "MAP_MAKIN", "oki", "2", "x", "MAP_OKI"};
+    static StringTable maps = {"maps/mapsTable.csv", 4, 2, mapCells};
+    static const char* typeCells[] = {"holdout", "1", "x", "GAMETYPE_HOLDOUT"};
+    static StringTable types = {"maps/gametypesTable.csv", 4, 1, typeCells};
+    static LocalizeEntry entries[] = {
+        {"Press a key", "EXE_KEYWAIT"},
+        {"Change binding", "EXE_KEYCHANGE"},
+        {"Best:", "MENU_HIGHEST_DIFFICULTY"},
+        {"&&1 on &&2", "MPUI_GAMETYPE_ON_MAP"},
+        {"As &&1", "MENU_SIGNED_IN_AS"},
+        {"Nobody", "MENU_NOT_SIGNED_IN"},
+        {"Makin", "MAP_MAKIN"},
+        {"Holdout &&1", "GAMETYPE_HOLDOUT"},
+    };
+    FFZone zone;
+    for (StringTable* table : {&defaultTable, &maps, &types})
+        zone.assets.push_back({ASSET_TYPE_STRINGTABLE, {.stringTable = table}});
+    for (LocalizeEntry& e : entries)
+        zone.assets.push_back({ASSET_TYPE_LOCALIZE_ENTRY, {.localize = &e}});
+    const std::vector<uint8_t> bytes = FF_WriteZone(zone);
+    if (!DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), "ownerdraw", 1))
+        __builtin_trap();
 }
 
 // Weapons of every clip type: a magazine, a belt, a rocket, a shotgun, a clip-only weapon, an overheating
@@ -94,6 +142,7 @@ ClientGame& StartOnce()
     Fuzz_StartEngineOnce();
     com_printsDroppedForTest = true;
     Fuzz_ResetRegistry(RegisterDvars);
+    LoadFrontEndZone();
     game = new ClientGame;
     cgArray = game->cg.get();
     cgsArray = game->cgs.get();
@@ -115,6 +164,20 @@ struct Reader
 {
     const uint8_t* data;
     size_t size;
+    // Up to n bytes as a text, ended early by a 0.
+    const char* Text(size_t n)
+    {
+        static char text[64];
+        size_t i = 0;
+        for (; i < n && i < sizeof(text) - 1 && size; ++i)
+        {
+            text[i] = static_cast<char>(Take<uint8_t>());
+            if (!text[i])
+                break;
+        }
+        text[i] = 0;
+        return text;
+    }
     template <class T> T Take()
     {
         T value{};
@@ -193,6 +256,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dvar_SetIntByName("cl_paused", (switches >> 4) & 1);
     Dvar_SetFloatByName("hud_fade_ammodisplay", (switches >> 5) & 1 ? 0.0f : 8.0f);
     clientUIActives[0].keyCatchers = (switches >> 6) & 1 ? KEYCATCH_UI : 0;
+    clientUIActives[0].cgameInitialized = !((switches >> 7) & 1);
+    const uint8_t frontEnd = in.Take<uint8_t>();
+    g_waitingForKey = frontEnd & 1;
+    Dvar_SetIntByName("sv_privateClients", in.Take<int>());
+    Dvar_SetStringByName("ui_load_index", in.Take<uint8_t>() & 1 ? in.Text(4) : "");
+    Dvar_SetStringByName("mis_difficulty", in.Text(8));
+    static const char* const maps[] = {"mak", "OKI", "none"};
+    static const char* const types[] = {"holdout", "none"};
+    Dvar_SetStringByName("ui_mapname", maps[(frontEnd >> 1) % 3]);
+    Dvar_SetStringByName("ui_gametype", types[(frontEnd >> 3) & 1]);
+    Dvar_SetStringByName("com_playerProfile", in.Text(16));
     FillPlayer(in, game.cg.get());
     Material* material = Material_RegisterHandle("fuzz_material", 7);
     Font_s* font = R_RegisterFont("fonts/smallFont", 0);
@@ -206,10 +280,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const rectDef_s parent = {item.parent[0], item.parent[1], item.parent[2],
                                       item.parent[3], item.horzAlign, item.vertAlign};
             float color[4] = {item.color[0], item.color[1], item.color[2], item.color[3]};
-            CG_OwnerDraw(0, parent, item.rect[0], item.rect[1], item.rect[2], item.rect[3],
-                         item.horzAlign % 8, item.vertAlign % 8, item.textOffset[0], item.textOffset[1],
-                         item.ownerDraw, item.flags, item.align, 0.0f, item.hasFont & 1 ? font : nullptr,
-                         item.scale, color, item.hasMaterial & 1 ? material : nullptr, item.textStyle,
+            UI_OwnerDraw(0, item.rect[0], item.rect[1], item.rect[2], item.rect[3], item.horzAlign % 8,
+                         item.vertAlign % 8, item.textOffset[0], item.textOffset[1], item.ownerDraw,
+                         item.flags, item.align, 0.0f, item.hasFont & 1 ? font : nullptr, item.scale, color,
+                         item.hasMaterial & 1 ? material : nullptr, item.textStyle, parent,
                          item.textAlignMode);
         }
         catch (const ComErrorUnwind&)
@@ -218,5 +292,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     R_ClearDrawLog();
+    Com_ClearCallTrace();
     return 0;
 }

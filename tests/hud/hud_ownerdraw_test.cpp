@@ -419,11 +419,13 @@ TEST_F(HudDispatchTest, BeforeTheClientGameRunsOnlyTheMenusOwnIdsDraw)
     for (bool initialized : {false, true})
     {
         clientUIActives[0].cgameInitialized = initialized;
-        Com_ClearCallTrace();
         R_ClearDrawLog();
-        UI_OwnerDraw(0, 10, 10, 100, 20, 1, 1, 0, 0, UI_DIFFICULTY_INFO, 0, 0, 0, font_, 0.3f, color, nullptr,
+        // The reserved slots: one fewer than the private slots, which no setting gives here.
+        UI_OwnerDraw(0, 10, 10, 100, 20, 1, 1, 0, 0, UI_RESERVEDSLOTS, 0, 0, 0, font_, 0.3f, color, nullptr,
                      0, parent, 0);
-        EXPECT_EQ(TraceWithArgs(), std::vector<std::string>{"UI_DrawDifficultyInfo"}) << initialized;
+        const std::vector<std::string> slots = TakeDrawLog();
+        ASSERT_EQ(slots.size(), 1u) << initialized;
+        EXPECT_EQ(slots[0].rfind("text \"-1\"", 0), 0u) << slots[0];
         UI_OwnerDraw(0, 10, 10, 100, 20, 1, 1, 0, 0, CG_PLAYER_AMMO_VALUE, 0, 0, 0, font_, 0.3f, color,
                      nullptr, 0, parent, 0);
         EXPECT_EQ(R_DrawLog().empty(), !initialized) << initialized;
