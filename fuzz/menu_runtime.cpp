@@ -11,7 +11,7 @@
 #include "database/db_local.h"
 #include "platform/gpad.h"
 #include "render/r_draw2d.h"
-#include "ui/ui_cgame.h"
+#include "ui/ui_localvars.h"
 #include "ui/ui_runtime.h"
 
 #include <cstddef>
@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XAssetEntry* entry = DB_FindXAssetEntry(ASSET_TYPE_MENULIST, "ui/~fuzz.txt");
     if (!entry || !entry->zoneIndex)
         return 0;
+    // The context as its set-up leaves it, but for the subtitle table, which the fuzzed zone lacks.
     dc = {};
-    Menu_Setup(&dc);
+    UILocalVar_Init(&dc.localVars);
     try
     {
         ComErrorSite site;

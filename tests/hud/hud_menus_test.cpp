@@ -3,6 +3,7 @@
 #include "hud_ownerdraw_fixture.h"
 
 #include "cgame/cg_vehicle_client.h"
+#include "client/cl_bindings.h"
 #include "core/com_print.h"
 #include "database/db_local.h"
 #include "hud/cg_draw2d.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -43,13 +45,42 @@ class HudMenusTest : public HudOwnerDrawTest
         ASSERT_TRUE(DB_LoadZoneBytesForTest(zone.data(), zone.size(), "common", 1));
         cgMedia.ammoCounterBullet = Material_RegisterHandle("ammo_counter_bullet", 7);
         cgMedia.wii_buddy_graphic = Material_RegisterHandle("wii_buddy_graphic", 7);
+        BindDiscButtons(true);
     }
     void TearDown() override
     {
+        BindDiscButtons(false);
         DB_ResetDatabaseForTest();
         cgMedia = {};
         cgDC = nullptr;
         HudOwnerDrawTest::TearDown();
+    }
+    // The buttons as the disc's default button layout binds them, so that the prompts name the buttons a
+    // player presses; unbound again after the test.
+    static void BindDiscButtons(bool bind)
+    {
+        std::istringstream layout(ReadFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/button_config_sp_alpha.cfg"));
+        std::string word, key, command;
+        while (layout >> word)
+        {
+            if (word != "bind")
+            {
+                std::getline(layout, word);
+                continue;
+            }
+            layout >> key >> std::quoted(command);
+            Key_SetBinding(0, Key_StringToKeynum(key.c_str()), bind ? command.c_str() : "", 0, false);
+        }
+    }
+    // The weapon's sight up to the eye, its scope overlay over the view.
+    void ScopeUp()
+    {
+        Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
+        Dvar_SetBoolByName("wii_nunchuk_aiming_scope_enabled", true);
+        defs_[W_RIFLE].overlayReticle = static_cast<weapOverlayReticle_t>(1);
+        defs_[W_RIFLE].fAdsZoomInFrac = defs_[W_RIFLE].fAdsZoomOutFrac = 0.5f;
+        ps().fWeaponPosFrac = 1.0f;
+        clientUIActives[0].connectionState = CA_ACTIVE;
     }
     MenuList* Load()
     {
@@ -166,12 +197,10 @@ TEST_F(HudMenusTest, TheHostsFullAndLowHealthPaintAsTheirGoldenLogs)
 
 TEST_F(HudMenusTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
 {
+    // Under the scope only the prompts, the objective and the centre print stay.
     Load();
     HoldRifle(30, 90);
-    Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
-    Dvar_SetBoolByName("wii_nunchuk_aiming_scope_enabled", true);
-    defs_[W_RIFLE].overlayReticle = static_cast<weapOverlayReticle_t>(1);
-    ps().fWeaponPosFrac = 1.0f;
+    ScopeUp();
     ExpectGolden("host_scope");
 }
 
@@ -224,10 +253,7 @@ TEST_F(HudMenusBuddyTest, TheHostAimingWithAScopePaintsAsItsGoldenLog)
     // The buddy has no sight: scoped weapons are not his to carry and the sight fraction is the host's.
     // The host's hold-breath hint shows; the scope overlay, and the buddy's crosshair that a sniper scope
     // hides, are drawn by the crosshair pass, not by the layout.
-    Dvar_RegisterBool("wii_nunchuk_aiming_scope_enabled", true, 0, "");
-    Dvar_SetBoolByName("wii_nunchuk_aiming_scope_enabled", true);
-    defs_[W_RIFLE].overlayReticle = static_cast<weapOverlayReticle_t>(1);
-    ps().fWeaponPosFrac = 1.0f;
+    ScopeUp();
     ExpectGolden("buddy_scope");
 }
 
