@@ -137,8 +137,14 @@ int Item_Bind_HandleKey(UiContext* dc, itemDef_s* item, int key, int down)
         // A command holds two buttons at most: a third replaces both.
         if (key == K_BACKSPACE || (twokeys[0] != -1 && twokeys[1] != -1))
         {
-            Key_SetBinding(localClientNum, twokeys[0], "", set, false);
-            Key_SetBinding(localClientNum, twokeys[1], "", set, false);
+            // The buttons are found in either set: a button whose binding in this set is another command
+            // keeps it, or clearing this command would drop that one.
+            for (const int button : twokeys)
+            {
+                const char* binding = button != -1 ? Key_GetBinding(localClientNum, button, set, false) : nullptr;
+                if (binding && !I_stricmp(binding, command))
+                    Key_SetBinding(localClientNum, button, "", set, false);
+            }
         }
         if (key != K_BACKSPACE)
             Key_SetBinding(localClientNum, key, command, set, false);

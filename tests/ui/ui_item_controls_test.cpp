@@ -286,6 +286,15 @@ TEST_F(UiItemControlsTest, ABindItemWaitsAfterEnterAndItsNextKeyRebindsTheComman
     Item_Bind_HandleKey(dc_, second, BUTTON_B, 1);
     EXPECT_STREQ(Key_GetBinding(0, BUTTON_B, 1, false), "+frag");
     EXPECT_STREQ(Key_GetBinding(0, BUTTON_B, 0, false), "+melee");
+    // Its command's buttons are found in both sets, but clearing them touches this set's bindings of the
+    // command only: the other commands the buttons hold here stay.
+    Key_SetBinding(0, BUTTON_A, "+frag", 0, false);
+    Key_SetBinding(0, BUTTON_A, "+melee", 1, false);
+    Item_Bind_HandleKey(dc_, second, K_ENTER, 1);
+    Item_Bind_HandleKey(dc_, second, K_BACKSPACE, 1);
+    EXPECT_STREQ(Key_GetBinding(0, BUTTON_A, 1, false), "+melee");
+    EXPECT_STREQ(Key_GetBinding(0, BUTTON_A, 0, false), "+frag");
+    EXPECT_STREQ(Key_GetBinding(0, BUTTON_B, 1, false) ?: "", "");
 }
 
 TEST_F(UiItemControlsTest, ABindItemShowsItsButtonsOrThePendingTextAndKeepsNoTextOfItsOwn)
