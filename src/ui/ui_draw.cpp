@@ -11,9 +11,9 @@
 #include "render/r_font.h"
 #include "render/render.h"
 #include "ui/ui.h"
+#include "ui/ui_expression_convert.h"
 #include "ui/ui_assets.h"
 
-#include <climits>
 #include <cmath>
 
 namespace
@@ -55,12 +55,7 @@ void SnapToPixels(float* x, float* y)
 
 int UI_RoundedExtent(float value)
 {
-    const float rounded = std::floor(0.5f + value);
-    if (!(rounded > -2147483648.0f))
-        return rounded != rounded ? 0 : INT_MIN;
-    if (!(rounded < 2147483648.0f))
-        return INT_MAX;
-    return static_cast<int>(rounded);
+    return Expression_FloatToInt(std::floor(0.5f + value));
 }
 
 void UI_DrawHandlePic(const ScreenPlacement* scrPlace, float x, float y, float w, float h, int horzAlign,

@@ -16,12 +16,6 @@ constexpr float FEEDER_FOCUSED_ROWS = 30.0f; // its rows take the focus colour w
 constexpr float FEEDER_TEST_MAPS = 44.0f;
 constexpr int GAMEPAD_PORTS = 2;
 
-void Feeder_ColorFromBytes(const uint8_t* bytes, float (*color)[4])
-{
-    for (int i = 0; i < 4; ++i)
-        (*color)[i] = static_cast<float>(bytes[i]) / 255.0f;
-}
-
 // The listed name of a profile slot, or null for an empty slot or an index past the five.
 const char* Feeder_ProfileName(int localClientNum, int index)
 {
@@ -106,7 +100,7 @@ void UI_FeederSelection(int localClientNum, float feederID, int index)
 
 void UI_FeederBackColor(int, itemDef_s* item, float, int, float (*color)[4])
 {
-    Feeder_ColorFromBytes(item->window.backColor, color);
+    UI_ColorFromBytes(item->window.backColor, *color);
 }
 
 void UI_FeederItemColor(int localClientNum, itemDef_s* item, float, int, int, float (*color)[4], bool onFocus)
@@ -114,19 +108,19 @@ void UI_FeederItemColor(int localClientNum, itemDef_s* item, float, int, int, fl
     const bool listHasFocus = item->window.dynamicFlags[localClientNum] & WINDOW_HASFOCUS;
     if (listHasFocus && !onFocus)
     {
-        Feeder_ColorFromBytes(item->window.foreColor, color);
+        UI_ColorFromBytes(item->window.foreColor, *color);
         return;
     }
     const listBoxDef_s* listBox = Item_GetListBoxDef(item);
     if (!listBox)
     {
-        Feeder_ColorFromBytes(item->window.foreColor, color);
+        UI_ColorFromBytes(item->window.foreColor, *color);
         return;
     }
     if (onFocus && (listHasFocus || item->special == FEEDER_FOCUSED_ROWS))
-        Feeder_ColorFromBytes(listBox->focusColor, color);
+        UI_ColorFromBytes(listBox->focusColor, *color);
     else
-        Feeder_ColorFromBytes(listBox->disableColor, color);
+        UI_ColorFromBytes(listBox->disableColor, *color);
 }
 
 void UI_OverrideCursorPos(int, itemDef_s*) {}

@@ -10,6 +10,7 @@
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_expression_convert.h"
 #include "ui/ui_ownerdraw.h"
 
 #include <cmath>
@@ -21,51 +22,10 @@ constexpr float SLIDER_WIDTH = 96.0f;
 constexpr float SLIDER_HEIGHT = 16.0f;
 constexpr float SLIDER_THUMB_WIDTH = 10.0f;
 constexpr float SLIDER_THUMB_HEIGHT = 20.0f;
-constexpr float FOCUS_LOW_LIGHT = 0.8f;
 constexpr int NO_CHAR_LIMIT = 0x7FFFFFFF;
 // Feeders whose lists paint the highlight of their focused selected row over its text as well.
 constexpr float FEEDER_HIGHLIGHT_OVER_TEXT_A = 50.0f;
 constexpr float FEEDER_HIGHLIGHT_OVER_TEXT_B = 52.0f;
-
-void UI_ColorFromBytes(const uint8_t* bytes, float* color)
-{
-    for (int i = 0; i < 4; ++i)
-        color[i] = static_cast<float>(bytes[i]) / 255.0f;
-}
-
-void UI_ColorToBytes(const float* color, uint8_t* bytes)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        const float v = 255.0f * color[i] + 0.5f;
-        bytes[i] = static_cast<uint8_t>(!(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<int>(v));
-    }
-}
-
-// The integer part, held to the int range (NaN gives 0): rectangles and element sizes come from menu data.
-int UI_TruncatedInt(float value)
-{
-    if (!(value > -2147483648.0f))
-        return value < 0.0f ? -0x7FFFFFFF - 1 : 0;
-    if (value >= 2147483648.0f)
-        return 0x7FFFFFFF;
-    return static_cast<int>(value);
-}
-
-// The pulse of focused and blinking texts: 0.5 + 0.5 sin(t), t in whole 75 ms steps taken as radians.
-float UI_PulseFraction(const UiContext* dc)
-{
-    return 0.5f + 0.5f * sinf(static_cast<float>(dc->realTime / 75));
-}
-
-// The colour pulsing between base and its low light.
-void UI_PulseColor(const UiContext* dc, const float* base, float* color)
-{
-    float lowLight[4];
-    for (int i = 0; i < 4; ++i)
-        lowLight[i] = FOCUS_LOW_LIGHT * base[i];
-    LerpColor(base, lowLight, color, UI_PulseFraction(dc));
-}
 
 bool Item_HasVisibleFocus(int localClientNum, const itemDef_s* item)
 {
@@ -142,7 +102,7 @@ void Item_ListBox_PaintHorizontal(UiContext* dc, itemDef_s* item, listBoxDef_s* 
         remaining -= listPtr->elementWidth;
         if (remaining < listPtr->elementWidth)
         {
-            listPtr->drawPadding = UI_TruncatedInt(remaining);
+            listPtr->drawPadding = Expression_FloatToInt(remaining);
             break;
         }
         x += listPtr->elementWidth;
@@ -185,7 +145,7 @@ void Item_ListBox_PaintImageRows(int lc, itemDef_s* item, listBoxDef_s* listPtr,
         remaining -= listPtr->elementHeight;
         if (remaining < listPtr->elementHeight)
         {
-            listPtr->drawPadding = UI_TruncatedInt(listPtr->elementHeight - remaining);
+            listPtr->drawPadding = Expression_FloatToInt(listPtr->elementHeight - remaining);
             break;
         }
         y += listPtr->elementHeight;
@@ -230,7 +190,7 @@ void Item_ListBox_PaintTextRows(int lc, itemDef_s* item, listBoxDef_s* listPtr, 
         remaining -= listPtr->elementHeight;
         if (remaining < listPtr->elementHeight)
         {
-            listPtr->drawPadding = UI_TruncatedInt(listPtr->elementHeight - remaining);
+            listPtr->drawPadding = Expression_FloatToInt(listPtr->elementHeight - remaining);
             break;
         }
         ++listPtr->endPos[lc];
@@ -398,7 +358,7 @@ void Item_OwnerDraw_Paint(UiContext* dc, itemDef_s* item)
     float color[4];
     if (Item_HasVisibleFocus(lc, item))
         Item_FocusPulseColor(dc, item, color);
-    else if (item->textStyle == 1 && (dc->realTime / 256) % 2 == 0)
+    else if (item->textStyle == 1 && UI_BlinkIsOn(dc))
         UI_PulseColor(dc, fore, color);
     else
         UI_ColorFromBytes(w.foreColor, color);
@@ -442,7 +402,7 @@ void Item_GameMsgWindow_Paint(UiContext* dc, itemDef_s* item)
     Font_s* font = UI_GetFontHandle(UI_ViewPlacement(lc), item->fontEnum, item->textscale);
     float color[4];
     UI_ColorFromBytes(item->window.foreColor, color);
-    Con_DrawGameMessageWindow(lc, index, UI_TruncatedInt(r.x), UI_TruncatedInt(r.y), r.horzAlign, r.vertAlign,
+    Con_DrawGameMessageWindow(lc, index, Expression_FloatToInt(r.x), Expression_FloatToInt(r.y), r.horzAlign, r.vertAlign,
                               font, item->textscale, color, item->textStyle, item->textAlignMode,
                               static_cast<msgwnd_mode_t>(mode));
 }

@@ -14,6 +14,7 @@
 #include "render/r_font.h"
 #include "ui/ui.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_expression_convert.h"
 #include "ui/ui_localize.h"
 
 #include <cctype>
@@ -63,47 +64,6 @@ const float MY_SUBTITLE_GLOWCOLOR[4] = {0.0f, 0.3f, 0.0f, 1.0f};
 
 // The subtitle an item shows this frame; items refer to it until their next paint.
 char s_subtitleText[TEXT_BUFFER_SIZE];
-
-void ColorFromBytes(const uint8_t* bytes, float* color)
-{
-    for (int i = 0; i < 4; ++i)
-        color[i] = static_cast<float>(bytes[i]) / 255.0f;
-}
-
-void ColorToBytes(const float* color, uint8_t* bytes)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        const float v = 255.0f * color[i] + 0.5f;
-        // A NaN lands on 0 with the negative values.
-        bytes[i] = !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
-    }
-}
-
-// A width from menu data as whole units toward zero, held to the int range (NaN gives 0).
-int TruncatedExtent(float value)
-{
-    if (!(value > -2147483648.0f))
-        return value != value ? 0 : INT_MIN;
-    if (!(value < 2147483648.0f))
-        return INT_MAX;
-    return static_cast<int>(value);
-}
-
-// The focus pulse: between the colour and 0.8 times it, on a sine of the UI time.
-void PulseColor(const UiContext* dc, const float* color, float* out)
-{
-    float lowLight[4];
-    for (int i = 0; i < 4; ++i)
-        lowLight[i] = LOW_LIGHT_SCALE * color[i];
-    const float t = static_cast<float>(dc->realTime / PULSE_DIVISOR_MS);
-    LerpColor(color, lowLight, out, 0.5f + 0.5f * sinf(t));
-}
-
-bool BlinkIsOn(const UiContext* dc)
-{
-    return (dc->realTime / BLINK_DIVISOR_MS) % 2 == 0;
-}
 
 bool HasFocusAndIsVisible(int flags)
 {
@@ -164,15 +124,15 @@ void DrawWrappedText(const ScreenPlacement* scrPlace, const char* text, const re
         break;
     }
 
-    int wrapWidth = TruncatedExtent(rect->w);
+    int wrapWidth = Expression_FloatToInt(rect->w);
     // Centred text that needs more than one line gets lines of even width rather than a full first line
     // and a short last one. Only a positive width can be divided into lines.
     if (rect->w > 0.0f && static_cast<float>(textWidth) > rect->w && horzAlign == TEXT_ALIGN_CENTER)
     {
         const float lines = std::ceil(static_cast<float>(textWidth) / rect->w);
-        const int guess = TruncatedExtent(std::ceil(static_cast<float>(textWidth) / lines));
+        const int guess = Expression_FloatToInt(std::ceil(static_cast<float>(textWidth) / lines));
         wrapWidth = UI_PickWordWrapLineWidth(text, TEXT_BUFFER_SIZE, font, normalizedScale,
-                                             TruncatedExtent(lines), guess, wrapWidth);
+                                             Expression_FloatToInt(lines), guess, wrapWidth);
     }
 
     char line[TEXT_BUFFER_SIZE];
@@ -223,6 +183,20 @@ const char* DvarValueText(const char* dvarName, char* buffer)
     return buffer;
 }
 } // namespace
+
+void UI_PulseColor(const UiContext* dc, const float* base, float* color)
+{
+    float lowLight[4];
+    for (int i = 0; i < 4; ++i)
+        lowLight[i] = LOW_LIGHT_SCALE * base[i];
+    const float t = static_cast<float>(dc->realTime / PULSE_DIVISOR_MS);
+    LerpColor(base, lowLight, color, 0.5f + 0.5f * sinf(t));
+}
+
+bool UI_BlinkIsOn(const UiContext* dc)
+{
+    return (dc->realTime / BLINK_DIVISOR_MS) % 2 == 0;
+}
 
 void Item_SetTextExtents(int localClientNum, itemDef_s* item, const char* text)
 {
@@ -292,7 +266,7 @@ void Item_TextColor(UiContext* dc, itemDef_s* item, float (*newColor)[4])
     menuDef_t* parent = item->parent;
 
     float stored[4];
-    ColorFromBytes(item->window.foreColor, stored);
+    UI_ColorFromBytes(item->window.foreColor, stored);
     float faded[4] = {stored[0], stored[1], stored[2], stored[3]};
     int flags = item->window.dynamicFlags[localClientNum];
     Fade(&flags, &faded[3], parent->fadeClamp, &item->window.nextTime, parent->fadeCycle, 1,
@@ -310,22 +284,22 @@ void Item_TextColor(UiContext* dc, itemDef_s* item, float (*newColor)[4])
         else
         {
             float focus[4];
-            ColorFromBytes(parent->focusColor, focus);
-            PulseColor(dc, focus, *newColor);
+            UI_ColorFromBytes(parent->focusColor, focus);
+            UI_PulseColor(dc, focus, *newColor);
         }
     }
-    else if (item->textStyle == ITEM_TEXTSTYLE_BLINK && BlinkIsOn(dc))
-        PulseColor(dc, faded, *newColor);
+    else if (item->textStyle == ITEM_TEXTSTYLE_BLINK && UI_BlinkIsOn(dc))
+        UI_PulseColor(dc, faded, *newColor);
     else
         memcpy(*newColor, faded, sizeof(faded));
 
     // The fade persists through the stored colour.
-    ColorToBytes(faded, item->window.foreColor);
+    UI_ColorToBytes(faded, item->window.foreColor);
 
     if (item->enableDvar && *item->enableDvar && item->dvarTest && *item->dvarTest &&
         (item->dvarFlags & (ITEM_DVAR_ENABLE | ITEM_DVAR_DISABLE)) &&
         !Item_EnableShowViaDvar(item, ITEM_DVAR_ENABLE))
-        ColorFromBytes(parent->disableColor, *newColor);
+        UI_ColorFromBytes(parent->disableColor, *newColor);
 }
 
 int UI_PickWordWrapLineWidth(const char* text, int bufferSize, Font_s* font, float normalizedScale,
@@ -511,11 +485,11 @@ void Item_TextField_Paint(UiContext* dc, itemDef_s* item)
     if (HasFocusAndIsVisible(item->window.dynamicFlags[localClientNum]))
     {
         float focus[4];
-        ColorFromBytes(item->parent->focusColor, focus);
-        PulseColor(dc, focus, color);
+        UI_ColorFromBytes(item->parent->focusColor, focus);
+        UI_PulseColor(dc, focus, color);
     }
     else
-        ColorFromBytes(item->window.foreColor, color);
+        UI_ColorFromBytes(item->window.foreColor, color);
 
     const rectDef_s& textRect = item->textRect[localClientNum];
     const float x = textRect.x + textRect.w + (item->text && *item->text ? FIELD_LABEL_GAP : 0.0f);

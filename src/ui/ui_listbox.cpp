@@ -7,6 +7,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "platform/gpad.h"
+#include "ui/ui_expression_convert.h"
 
 #include <climits>
 #include <cmath>
@@ -44,20 +45,6 @@ int64_t ListBox_Clamp(int64_t v, int64_t lo, int64_t hi)
     if (v > hi)
         return hi;
     return v;
-}
-
-// The whole part of a row count or row offset computed in floats, which a division by a size of 0 or of
-// no number makes infinite or not a number: not a number gives none, and values beyond an int's range
-// stop at its edge.
-int ListBox_WholeRows(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT_MAX;
-    if (v < -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(v);
 }
 
 int ListBox_Last(int count)
@@ -194,7 +181,7 @@ int Item_ListBox_Viewmax(itemDef_s* item)
     // Rows of no size, or of a negative one, fit no whole number of times.
     if (!(unit > 0.0f))
         return 0;
-    return ListBox_WholeRows(size / unit);
+    return Expression_FloatToInt(size / unit);
 }
 
 int Item_ListBox_MaxScroll(int localClientNum, itemDef_s* item)
@@ -291,7 +278,7 @@ void Item_ListBox_MouseEnter(int localClientNum, itemDef_s* item, float x, float
             return;
         }
         const int64_t row =
-            static_cast<int64_t>(ListBox_WholeRows(floorf((x - r.x) / listBox->elementWidth))) + start;
+            static_cast<int64_t>(Expression_FloatToInt(floorf((x - r.x) / listBox->elementWidth))) + start;
         listBox->mousePos = ListBox_ClampToInt(row < end ? row : end);
         return;
     }
@@ -305,7 +292,7 @@ void Item_ListBox_MouseEnter(int localClientNum, itemDef_s* item, float x, float
     const float py = ScrPlace_ApplyY(place, y, 4);
     const float ry = ScrPlace_ApplyY(place, r.y, r.vertAlign);
     const int64_t row =
-        static_cast<int64_t>(ListBox_WholeRows(floorf((py - 2.0f - ry) / listBox->elementHeight))) + start;
+        static_cast<int64_t>(Expression_FloatToInt(floorf((py - 2.0f - ry) / listBox->elementHeight))) + start;
     listBox->mousePos = ListBox_ClampToInt(row < end ? row : end);
     if (!Wii_MenuPointerDisabled())
         Item_ListBox_SetCursorPos(localClientNum, item, Item_ListBox_Viewmax(item),

@@ -13,6 +13,7 @@
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_draw.h"
+#include "ui/ui_expression_convert.h"
 #include "ui/ui_settings.h"
 
 #include <climits>
@@ -60,32 +61,6 @@ const float MAGENTA[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 const float UNFOCUSED_BORDER[4] = {0.05f, 0.06f, 0.05f, 0.65f};
 const float VISIBLE_LIST_COLOR[4] = {0.75f, 1.0f, 0.5f, 1.0f};
 
-void Color_FromBytes(const uint8_t* bytes, float* color)
-{
-    for (int i = 0; i < 4; ++i)
-        color[i] = static_cast<float>(bytes[i]) / 255.0f;
-}
-
-// The integer part of 255 x value + 0.5, held to 0..255 before it is converted (NaN gives 0).
-void Color_ToBytes(const float* color, uint8_t* bytes)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        const float scaled = 255.0f * color[i] + 0.5f;
-        bytes[i] = !(scaled > 0.0f) ? 0 : scaled >= 255.0f ? 255 : static_cast<uint8_t>(scaled);
-    }
-}
-
-// A menu's fade cycle passes through a float; one out of the int range is held to it.
-int Fade_Interval(float fadeCycle)
-{
-    if (!(fadeCycle > -2147483648.0f))
-        return fadeCycle != fadeCycle ? 0 : INT_MIN;
-    if (!(fadeCycle < 2147483648.0f))
-        return INT_MAX;
-    return static_cast<int>(fadeCycle);
-}
-
 void Rect_Outline(const ScreenPlacement* scrPlace, const rectDef_s& r, const float* color)
 {
     UI_DrawRect(scrPlace, r.x, r.y, r.w, r.h, r.horzAlign, r.vertAlign, 1.0f, color);
@@ -109,7 +84,7 @@ void Window_PaintStyle(UiContext* dc, windowDef_t* w, const rectDef_s& fill, flo
         if (w->background)
         {
             int flags = w->dynamicFlags[lc];
-            Fade(&flags, &backColor[3], fadeClamp, &w->nextTime, Fade_Interval(fadeCycle), 1, fadeAmount,
+            Fade(&flags, &backColor[3], fadeClamp, &w->nextTime, Expression_FloatToInt(fadeCycle), 1, fadeAmount,
                  fadeInAmount, dc);
             Window_SetDynamicFlags(lc, w, flags);
             UI_DrawHandlePic(scrPlace, fill.x, fill.y, fill.w, fill.h, fill.horzAlign, fill.vertAlign,
@@ -273,6 +248,22 @@ void Menu_DrawDebugText(int localClientNum, const char* text, float y)
 }
 } // namespace
 
+void UI_ColorFromBytes(const uint8_t* bytes, float* color)
+{
+    for (int i = 0; i < 4; ++i)
+        color[i] = static_cast<float>(bytes[i]) / 255.0f;
+}
+
+void UI_ColorToBytes(const float* color, uint8_t* bytes)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        // Held to 0..255 before it is converted.
+        const float scaled = 255.0f * color[i] + 0.5f;
+        bytes[i] = !(scaled > 0.0f) ? 0 : scaled >= 255.0f ? 255 : static_cast<uint8_t>(scaled);
+    }
+}
+
 void Fade(int* flags, float* f, float clamp, int* nextTime, int offsetTime, int bFlags, float fadeAmount,
           float fadeInAmount, UiContext* dc)
 {
@@ -336,13 +327,13 @@ void Window_Paint(UiContext* dc, windowDef_t* w, float fadeAmount, float fadeInA
         fill.h -= w->borderSize + 1.0f;
     }
     float foreColor[4], backColor[4], borderColor[4];
-    Color_FromBytes(w->foreColor, foreColor);
-    Color_FromBytes(w->backColor, backColor);
-    Color_FromBytes(w->borderColor, borderColor);
+    UI_ColorFromBytes(w->foreColor, foreColor);
+    UI_ColorFromBytes(w->backColor, backColor);
+    UI_ColorFromBytes(w->borderColor, borderColor);
     Window_PaintStyle(dc, w, fill, foreColor, backColor, fadeAmount, fadeInAmount, fadeClamp, fadeCycle);
     Window_PaintBorder(dc->localClientNum, w, borderColor);
     // A fade's alpha lives on in the stored colour from frame to frame.
-    Color_ToBytes(backColor, w->backColor);
+    UI_ColorToBytes(backColor, w->backColor);
 }
 
 void Item_Paint(UiContext* dc, itemDef_s* item)
@@ -374,9 +365,9 @@ void Item_Paint(UiContext* dc, itemDef_s* item)
     if (item->forecolorAExp.numEntries)
     {
         float color[4];
-        Color_FromBytes(w->foreColor, color);
+        UI_ColorFromBytes(w->foreColor, color);
         color[3] = GetExpressionFloat(lc, &item->forecolorAExp);
-        Color_ToBytes(color, w->foreColor);
+        UI_ColorToBytes(color, w->foreColor);
     }
     if (!Item_IsVisible(lc, item))
         return;

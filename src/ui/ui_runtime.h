@@ -64,6 +64,15 @@ extern bool readyToDisablePointer;
 // Outlines and frame texts while set; the key handler toggles it.
 extern int g_debugMode;
 
+// Menu colours are four bytes; painting works on floats of byte / 255 and stores a colour back as the
+// integer part of 255 x value + 0.5, held to 0..255 (no number gives 0).
+void UI_ColorFromBytes(const uint8_t* bytes, float* color);
+void UI_ColorToBytes(const float* color, uint8_t* bytes);
+// Focused and blinking texts pulse between a colour and 0.8 times it on a sine of the UI time; blinking is
+// on while the UI time in whole 256 ms steps is even.
+void UI_PulseColor(const UiContext* dc, const float* base, float* color);
+bool UI_BlinkIsOn(const UiContext* dc);
+
 int Menu_Paint(UiContext* dc, menuDef_t* menu);
 void Window_Paint(UiContext* dc, windowDef_t* w, float fadeAmount, float fadeInAmount, float fadeClamp,
                   float fadeCycle);
