@@ -322,10 +322,54 @@ struct testMapInfo_t
     char mapBsp[64];
 };
 
+constexpr int MAX_SAVEGAMES = 512;
+constexpr int MAX_DISPLAY_SAVEGAMES = 256;
+
+// A listed save (nothing in this game fills the list).
+struct SavegameInfo
+{
+    const char* savegameFile;
+    const char* savegameName;
+    const char* imageName;
+    const char* mapName;
+    const char* savegameInfoText;
+    const char* time;
+    const char* date;
+    int64_t fileTime;
+};
+
+struct savegameStatus_s
+{
+    int sortKey;
+    int sortDir;
+    int displaySavegames[MAX_DISPLAY_SAVEGAMES];
+};
+
+struct PlayerProfileStatus
+{
+    int sortDir;
+    int displayProfile[MAX_PLAYER_PROFILES];
+};
+
 struct uiInfo_s
 {
     UiContext uiDC;
+    SavegameInfo savegameList[MAX_SAVEGAMES];
+    int savegameCount;
+    savegameStatus_s savegameStatus;
+    int myTeamCount;
+    int playerRefresh;
+    int playerIndex;
     const char* playerProfileName[MAX_PLAYER_PROFILES];
+    PlayerProfileStatus playerProfileStatus;
+    int timeIndex;
+    int previousTimes[4];
+    int currentMenuType; // a uiMenuCommand_t
+    bool allowScriptMenuResponse;
+    char savegameName[64];
+    char savegameInfo[256];
+    Material* sshotImage;
+    char sshotImageName[64];
     testMapInfo_t testmapList[MAX_TEST_MAPS];
     int testmapCount;
 };

@@ -11,6 +11,7 @@
 #include "render/r_font.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_expression.h"
+#include "ui/ui_frontend.h"
 
 #include <cstdio>
 
@@ -112,6 +113,12 @@ void UI_SetMap(const char* mapname, const char* gametype)
 
 // No menu opens on the client until the menus are built, so there is none to close.
 void UI_CloseAll(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+// The pre-level screens end with the level's start once the front end is built.
+void UI_PlayerStart()
 {
     COM_TRACE_CALL();
 }
