@@ -1,11 +1,9 @@
-// The menus' key and pointer input with the least behaviour until the menus are built: each records its
-// call, the pointer moves the menu cursor, and no menu holds the fire button back.
+// The front end's key and pointer input with the least behaviour until the front end is built: each
+// records its call, and the pointer moves the menu cursor.
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
 #include "core/call_trace.h"
-
-bool uiKeyDebounceActive;
 
 void UI_KeyEvent(int localClientNum, int key, int down)
 {
@@ -18,9 +16,4 @@ void UI_MouseEvent(int localClientNum, int x, int y)
     UiCursor& cursor = UI_GetInfo(localClientNum)->uiDC.cursor;
     cursor.x = static_cast<float>(x);
     cursor.y = static_cast<float>(y);
-}
-
-bool UI_KeyDebounceActive()
-{
-    return uiKeyDebounceActive;
 }

@@ -15,27 +15,6 @@ void Item_RunScript(UiContext* dc, itemDef_s* item, const char* script)
     COM_TRACE_CALL_ARGS("%s", script ? script : "");
 }
 
-int Menu_HandleKey(UiContext* dc, menuDef_t* menu, int key, int down)
-{
-    COM_TRACE_CALL_ARGS("%s %d %d", menu && menu->window.name ? menu->window.name : "", key, down);
-    return 0;
-}
-
-float Item_Slider_ThumbPosition(int localClientNum, itemDef_s* item)
-{
-    return item ? item->window.rect.x + item->textalignx + 6.0f : 0.0f;
-}
-
-const char* Item_Multi_Setting(itemDef_s* item)
-{
-    return "";
-}
-
-const char* Item_DvarEnum_Setting(itemDef_s* item)
-{
-    return "";
-}
-
 const char* UI_GetSavegameInfo(int localClientNum)
 {
     return "";

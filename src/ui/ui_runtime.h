@@ -165,15 +165,20 @@ void UI_FeederItemColor(int localClientNum, itemDef_s* item, float feederID, int
                         float (*color)[4], bool onFocus);
 void UI_OverrideCursorPos(int localClientNum, itemDef_s* item);
 
+// ---- keys -------------------------------------------------------------------------------------------
+
+// Hands a key press or release to the menu (see ui_menu_keys.cpp for who takes it).
+void Menu_HandleKey(UiContext* dc, menuDef_t* menu, int key, int down);
+// The slider thumb's centre x, for painting.
+float Item_Slider_ThumbPosition(int localClientNum, itemDef_s* item);
+// The display text of the item's current entry.
+const char* Item_Multi_Setting(itemDef_s* item);
+const char* Item_DvarEnum_Setting(itemDef_s* item);
+
 // ---- what the front end's next pieces own: their entry points keep their least behaviour until then ----
 
 // Runs an event script line for the item.
 void Item_RunScript(UiContext* dc, itemDef_s* item, const char* script);
-// The menu key handler; 1 when the key was used.
-int Menu_HandleKey(UiContext* dc, menuDef_t* menu, int key, int down);
-float Item_Slider_ThumbPosition(int localClientNum, itemDef_s* item);
-const char* Item_Multi_Setting(itemDef_s* item);
-const char* Item_DvarEnum_Setting(itemDef_s* item);
 // The text field being edited, while editing is on.
 extern itemDef_s* g_editItem;
 extern bool g_editingField;

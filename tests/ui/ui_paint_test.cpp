@@ -100,15 +100,6 @@ class UiPaintTest : public DvarTest
         }
         return xs;
     }
-    // The calls the stand-ins recorded, each "name args".
-    static std::vector<std::string> Traced()
-    {
-        std::vector<std::string> calls;
-        for (int i = 0; i < com_callTraceCount; ++i)
-            calls.push_back(std::string(com_callTrace[i]) + " " + com_callTraceArgs[i]);
-        Com_ClearCallTrace();
-        return calls;
-    }
 
     UiContext dc_ = {};
 };
@@ -272,19 +263,22 @@ TEST_F(UiPaintTest, AFocusedItemFailingItsShowRuleHandsTheFocusOnAndIsNotPainted
         }
     }
     menu.items[0]->window.dynamicFlags[0] |= WINDOW_HASFOCUS;
-    Com_ClearCallTrace();
+    const auto focused = [&]
+    {
+        std::vector<int> held;
+        for (int i = 0; i < menu.def.itemCount; ++i)
+            if (menu.items[i]->window.dynamicFlags[0] & WINDOW_HASFOCUS)
+                held.push_back(i);
+        return held;
+    };
+    // The down arrow the painter hands the menu passes the focus over the hidden second item.
     EXPECT_EQ(PicXs(Frame()), (std::vector<float>{3}));
-    const std::vector<std::string> keys = {"Menu_HandleKey options 155 1", "Menu_HandleKey options 155 0"};
-    std::vector<std::string> handled;
-    for (const std::string& call : Traced())
-        if (call.rfind("Menu_HandleKey", 0) == 0)
-            handled.push_back(call);
-    EXPECT_EQ(handled, keys);
+    EXPECT_EQ(focused(), (std::vector<int>{2}));
 
+    // All shown, no arrow is sent: one would take the focus on round to the first item.
     Dvar_SetStringByName("ui_paint_show", "1");
     EXPECT_EQ(PicXs(Frame()), (std::vector<float>{1, 2, 3}));
-    for (const std::string& call : Traced())
-        EXPECT_NE(call.rfind("Menu_HandleKey", 0), 0u) << call;
+    EXPECT_EQ(focused(), (std::vector<int>{2}));
 }
 
 TEST_F(UiPaintTest, ExpressionsGiveItemsTheirRectangleAlphaAndMaterial)
