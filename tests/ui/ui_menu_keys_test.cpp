@@ -30,7 +30,8 @@ namespace
 using Scripts = std::vector<std::string>;
 
 // "lower" lies under "front"; front holds a row of three buttons with one below them, an item named "sp",
-// a text field and one item of each stepping type. Items sit at their menu's position plus their rect.
+// a text field, one item of each stepping type, a binding item and a decoration. Items sit at their menu's
+// position plus their rect.
 const char* const MENUS = R"(
 menu { name lower
     rect 0 0 640 480
@@ -81,6 +82,10 @@ menu { name front
         dynamicFlags visible }
     itemDef { name bind type 14 dvar "+gostand"
         rect 0 180 100 10
+        dynamicFlags visible }
+    itemDef { name label onKey 122 "label onKey 'z'"
+        staticFlags decoration
+        rect 0 190 100 10
         dynamicFlags visible }
 }
 )";
@@ -413,6 +418,18 @@ TEST_F(UiMenuKeysTest, EachPressGoesToTheFirstThatTakesItInTheMenusOrder)
         {"the focused item's key handler runs with its menu's", nullptr, 'y', {"left onKey 'y'"}, nullptr},
         {"the menu's key handler comes first", nullptr, 'x', {"front onKey 'x'"}, nullptr},
         {"a typed character reaches no key handler", nullptr, 'x' | K_CHAR_FLAG, {}, nullptr},
+        {"a decoration's key handler runs without focus", nullptr, 'z', {"label onKey 'z'"}, nullptr},
+        {"but not while its enable rule fails",
+         [&]
+         {
+             itemDef_s* label = Item("label");
+             label->dvarTest = "ui_keys_bound";
+             label->enableDvar = "1";
+             label->dvarFlags = ITEM_DVAR_ENABLE;
+         },
+         'z',
+         {},
+         nullptr},
         {"a levels menu ignores keys while a cheat code is entered",
          [&]
          {
