@@ -44,6 +44,15 @@ bool UI_CatcherIsSet(int localClientNum)
 {
     return Key_IsCatcherActive(localClientNum, KEYCATCH_UI);
 }
+
+// The menu list some zone holds, or null. A list missing from every zone leaves the menus as they are: the
+// lookup would wait for the database, report the list missing and answer with its fallback list.
+MenuList* UI_LoadZoneMenuList(const char* menuFile, int imageTrack)
+{
+    if (DB_IsXAssetDefault(ASSET_TYPE_MENULIST, menuFile))
+        return nullptr;
+    return UI_LoadMenu(menuFile, imageTrack);
+}
 } // namespace
 
 void UI_Pause(int localClientNum, bool pause)
@@ -166,11 +175,7 @@ bool Load_ScriptMenu(int localClientNum, const char* name, int imageTrack)
     // A name cut to the buffer would name some other list.
     if (length < 0 || length >= MAX_SCRIPT_MENU_PATH)
         return false;
-    // Only a list some zone holds counts: the lookup would otherwise wait for the database and answer
-    // with its fallback list.
-    if (DB_IsXAssetDefault(ASSET_TYPE_MENULIST, menuFile))
-        return false;
-    MenuList* list = UI_LoadMenu(menuFile, imageTrack);
+    MenuList* list = UI_LoadZoneMenuList(menuFile, imageTrack);
     if (!list)
         return false;
     UI_AddMenuList(UI_Context(localClientNum), list);
@@ -183,7 +188,7 @@ void UI_LoadIngameMenus(int localClientNum)
     if (g_ingameMenusLoaded[0])
         return;
     g_ingameMenusLoaded[0] = true;
-    UI_AddMenuList(UI_Context(localClientNum), UI_LoadMenus("ui/ingame.txt", 3));
+    UI_AddMenuList(UI_Context(localClientNum), UI_LoadZoneMenuList("ui/ingame.txt", 3));
 }
 
 // ---- console commands -------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
 // built: no menu is full screen, opening one only remembers which, and drawing the menus or
 // the connect screen queues one line of text naming what would be shown. Starting the UI registers its
-// settings, caches its assets, forgets the in-game menu list and lets script popups answer.
+// settings, caches its assets, clears the UI's record (the in-game menu list with it) and lets script
+// popups answer.
 #include "ui/ui.h"
 
 #include "core/call_trace.h"
@@ -15,6 +16,7 @@
 #include "ui/ui_open_close.h"
 
 #include <cstdio>
+#include <cstring>
 
 static char s_mapName[64];
 static int s_activeMenu;
@@ -43,9 +45,13 @@ int UI_SetActiveMenu(int localClientNum, int menu)
 void UI_Init(int localClientNum)
 {
     COM_TRACE_CALL();
+    // The in-game list is added again after a start, so the menus of the last one go with the record.
+    uiInfo_s* info = UI_GetInfo(localClientNum);
+    std::memset(info, 0, sizeof(*info));
+    info->uiDC.localClientNum = localClientNum;
     g_ingameMenusLoaded[0] = false;
     UI_RegisterDvars();
-    UI_GetInfo(localClientNum)->allowScriptMenuResponse = true;
+    info->allowScriptMenuResponse = true;
     UI_AssetCache();
     Dvar_RegisterBool("ui_multiplayer", false, DVAR_ROM, "True if the game is multiplayer");
     uiscript_debug = Dvar_RegisterInt("uiscript_debug", 0, 0, 2, 0, "spam debug info for the ui script");

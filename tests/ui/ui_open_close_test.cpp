@@ -237,7 +237,9 @@ TEST_F(UiOpenCloseTest, TheBriefingAnswersWhetherItOpenedAndTheVictoryScreenNeed
 
 TEST_F(UiOpenCloseTest, TheInGameListIsAddedOncePerStart)
 {
-    UI_LoadIngameMenus(0); // no list on the disc: nothing, and no second try
+    // No list on the disc: not even the fallback list stands in, and there is no second try.
+    LoadZone("fallback", g_defaultAssetName[ASSET_TYPE_MENULIST], {"default_menu"});
+    UI_LoadIngameMenus(0);
     EXPECT_EQ(Menu_Count(&info_->uiDC), 0);
     LoadZone("ingame", "ui/ingame.txt", {"pausedmenu", "ingameoptions"});
     UI_LoadIngameMenus(0);
