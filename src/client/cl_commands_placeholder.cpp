@@ -1,10 +1,8 @@
-// The console commands of the screen update, the UI glue and the menus that start-up registers, with
-// the least behaviour until those are built: accepting input from all controllers maps both ports to
-// local client 0 and activates it; every other command does nothing.
+// The console commands of the screen update and the UI glue that start-up registers, with the least
+// behaviour until those are built: accepting input from all controllers maps both ports to local client 0
+// and activates it; every other command does nothing.
 #include "client/cl_main.h"
 
-void UI_OpenMenu_f() {}
-void UI_CloseMenu_f() {}
 void CL_AcceptInputFromActiveControl() {}
 
 void CL_AcceptInputFromAllControls()

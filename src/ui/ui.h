@@ -9,6 +9,7 @@ enum uiMenuCommand_t
     UIMENU_PREGAME = 3,
     UIMENU_CLIPBOARD = 6,
     UIMENU_BRIEFING = 7,
+    UIMENU_VICTORYSCREEN = 8,
     UIMENU_SAVEERROR = 9,
     UIMENU_SAVE_SAVING = 11,
     UIMENU_SCRIPT_POPUP = 12,
@@ -45,7 +46,7 @@ struct ScreenPlacement;
 struct Font_s;
 // The font for a font style and a scale (styles 2, 3, 5 and 6 give one fixed font each).
 Font_s* UI_GetFontHandle(const ScreenPlacement* scrPlace, int fontEnum, float scale);
-// Loads the in-game menus of the local client once.
+// Adds the in-game menus of the local client once between two starts of the front end.
 void UI_LoadIngameMenus(int localClientNum);
 
 #ifdef BRANDVELL_TEST_HOOKS
@@ -60,10 +61,7 @@ struct UiContext;
 bool UI_PopupScriptMenu(int localClientNum, const char* menuName, bool useMouse); // false: not now
 void UI_ClosePopupScriptMenu(int localClientNum, bool allowResponse);
 void UI_CloseInGameMenu(int localClientNum);
-void UI_Popup(int localClientNum, const char* menu);
+// The briefing's answer is whether it opened; any other name answers true.
+bool UI_Popup(int localClientNum, const char* menu);
 void Menus_ShowByName(const UiContext* dc, const char* name);
 bool Load_ScriptMenu(int localClientNum, const char* name, int imageTrack);
-#ifdef BRANDVELL_TEST_HOOKS
-extern bool ui_popupScriptMenuOpens; // what UI_PopupScriptMenu answers until menus are built
-extern bool ui_loadScriptMenuLoads;  // what Load_ScriptMenu answers until menus are built
-#endif

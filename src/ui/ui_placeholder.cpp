@@ -1,7 +1,8 @@
 // The menus' entry points that the engine core reaches, with the least behaviour until the menus are
 // built: no menu is full screen, opening one only remembers which, and drawing the menus or
 // the connect screen queues one line of text naming what would be shown. Starting the UI registers its
-// settings and caches its assets.
+// settings, caches its assets, clears the UI's record (the in-game menu list with it) and lets script
+// popups answer.
 #include "ui/ui.h"
 
 #include "core/call_trace.h"
@@ -12,8 +13,10 @@
 #include "ui/ui_assets.h"
 #include "ui/ui_expression.h"
 #include "ui/ui_frontend.h"
+#include "ui/ui_open_close.h"
 
 #include <cstdio>
+#include <cstring>
 
 static char s_mapName[64];
 static int s_activeMenu;
@@ -42,7 +45,13 @@ int UI_SetActiveMenu(int localClientNum, int menu)
 void UI_Init(int localClientNum)
 {
     COM_TRACE_CALL();
+    // The in-game list is added again after a start, so the menus of the last one go with the record.
+    uiInfo_s* info = UI_GetInfo(localClientNum);
+    std::memset(info, 0, sizeof(*info));
+    info->uiDC.localClientNum = localClientNum;
+    g_ingameMenusLoaded[0] = false;
     UI_RegisterDvars();
+    info->allowScriptMenuResponse = true;
     UI_AssetCache();
     Dvar_RegisterBool("ui_multiplayer", false, DVAR_ROM, "True if the game is multiplayer");
     uiscript_debug = Dvar_RegisterInt("uiscript_debug", 0, 0, 2, 0, "spam debug info for the ui script");
@@ -109,12 +118,6 @@ void UI_SetMap(const char* mapname, const char* gametype)
 {
     COM_TRACE_CALL();
     I_strncpyz(s_mapName, mapname, sizeof(s_mapName));
-}
-
-// No menu opens on the client until the menus are built, so there is none to close.
-void UI_CloseAll(int localClientNum)
-{
-    COM_TRACE_CALL();
 }
 
 // The pre-level screens end with the level's start once the front end is built.

@@ -19,9 +19,13 @@
 #include "sound/snd_local.h"
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
+#include "support/fastfile_support.h"
 #include "support/gfx_defaults.h"
+#include "support/menu_support.h"
 #include "support/sound_mix.h"
 #include "ui/ui.h"
+#include "ui/ui_open_close.h"
+#include "ui/ui_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +36,13 @@
 
 namespace
 {
-class ServerCmdTest : public DvarTest
+// On a database: the script menus come from zones.
+class ServerCmdTest : public DvarTestOn<DatabaseTest>
 {
   protected:
     void SetUp() override
     {
-        DvarTest::SetUp();
+        DvarTestOn<DatabaseTest>::SetUp();
         GfxDefaults_Load();
         CG_RegisterDvars(); // the game messages and effects read them
         R_RegisterDvars();
@@ -47,17 +52,36 @@ class ServerCmdTest : public DvarTest
         clientConnections = connection_.get();
         client_->gameState.dataCount = 1;
         cg_waitingScriptMenu = {};
-        ui_popupScriptMenuOpens = true;
         Com_ClearCallTrace();
     }
     void TearDown() override
     {
+        // The front end's menus lived in this test's zones.
+        UI_GetInfo(0)->uiDC = {};
+        UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
+        g_ingameMenusLoaded[0] = false;
+        clientUIActives[0].keyCatchers = 0;
         GfxDefaults_Unload();
         cgArray = nullptr;
         clients = savedClients_;
         clientConnections = nullptr;
         cls = {};
-        DvarTest::TearDown();
+        DvarTestOn<DatabaseTest>::TearDown();
+    }
+    // A zone holding the menus (each "menu { name <name> }") in a menu list of listName.
+    static void LoadMenuZone(const char* listName, std::initializer_list<const char*> names)
+    {
+        std::string source;
+        for (const char* name : names)
+            source += std::string("menu { name ") + name + " }\n";
+        auto compiled = MenuSupport_Compile(source, listName);
+        ASSERT_TRUE(compiled);
+        FF_LoadZoneBytes(MenuSupport_WriteZone(*compiled), listName);
+    }
+    static const char* FocusedMenu()
+    {
+        const menuDef_t* menu = Menu_GetFocused(&UI_GetInfo(0)->uiDC);
+        return menu ? menu->window.name : "";
     }
     // A config string in the client's game state.
     void SetConfigString(int index, const char* text)
@@ -463,22 +487,49 @@ TEST_F(ServerCmdTest, EachConfigStringRangeReachesItsConsumer)
 TEST_F(ServerCmdTest, ScriptMenusAnswerBadAndNoop)
 {
     Cbuf_Init();
+    // The level's script menus, precached from their config strings, and the pause menu.
+    LoadMenuZone("ui/scriptmenus/menu_a.menu", {"menu_a"});
+    LoadMenuZone("ui/scriptmenus/menu_b.menu", {"menu_b"});
+    LoadMenuZone("ui/ingame.txt", {"pausedmenu"});
     SetConfigString(2672 + 3, "menu_a");
     SetConfigString(2672 + 4, "menu_b");
+    SetConfigString(2672 + 5, "menu_c");
+    CG_PrecacheScriptMenu(0, 2672 + 3);
+    CG_PrecacheScriptMenu(0, 2672 + 4);
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "\x15"
+                     "Could not load script menu file 'menu_c'\n",
+                     CG_PrecacheScriptMenu(0, 2672 + 5));
+    UI_LoadIngameMenus(0);
+
     EXPECT_EQ(Run("t 32"), (CallList{}));
     EXPECT_EQ(Run("t -1"), (CallList{}));
-    EXPECT_EQ(Run("t 5"), (CallList{}));
-    EXPECT_EQ(Run("t 3 1"), (CallList{"UI_PopupScriptMenu menu_a 0"}));
-    ui_popupScriptMenuOpens = false;
+    EXPECT_EQ(Run("t 6"), (CallList{}));
+    Run("t 3 1");
+    EXPECT_STREQ(FocusedMenu(), "menu_a");
+    EXPECT_EQ(UI_GetInfo(0)->uiDC.cursor.x, 639.0f); // a second argument: no pointer
+    EXPECT_EQ(UI_GetInfo(0)->currentMenuType, UIMENU_SCRIPT_POPUP);
+
+    // While the pause menu has the screen the popups wait, the latest asked for.
+    UiContext* dc = &UI_GetInfo(0)->uiDC;
+    Menus_CloseAll(dc);
+    ASSERT_TRUE(Menus_OpenByName(dc, "pausedmenu"));
+    UI_GetInfo(0)->currentMenuType = UIMENU_INGAME;
     Run("t 3");
     EXPECT_STREQ(cg_waitingScriptMenu.name, "menu_a");
     Run("t 3");
     EXPECT_EQ(cg_waitingScriptMenu.index, 3);
     Run("t 4");
     EXPECT_STREQ(cg_waitingScriptMenu.name, "menu_b");
-    ui_popupScriptMenuOpens = true;
+    EXPECT_STREQ(FocusedMenu(), "pausedmenu");
+    CG_CheckOpenWaitingScriptMenu(0);
+    EXPECT_STREQ(cg_waitingScriptMenu.name, "menu_b");
+    // Once it has gone, the waiting one opens.
+    Menus_CloseAll(dc);
     CG_CheckOpenWaitingScriptMenu(0);
     EXPECT_STREQ(cg_waitingScriptMenu.name, "");
+    EXPECT_STREQ(FocusedMenu(), "menu_b");
+    EXPECT_EQ(dc->cursor.x, 320.0f);
 }
 
 TEST_F(ServerCmdTest, TimedHudMenusShowOncePerTime)
