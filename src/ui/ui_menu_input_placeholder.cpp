@@ -1,8 +1,7 @@
-// What the menus' key handling, action scripts, text editing and save notices give the runtime, with the
-// least behaviour until they are built: a script line or a key handed to a menu is recorded and does
-// nothing, a slider's thumb sits at its bar's left end, multi and enumeration items show no setting, no
-// field is being edited, and the save information and picture are empty.
-#include "ui/ui_ownerdraw.h"
+// What the menus' key handling, action scripts and text editing give the runtime, with the least behaviour
+// until they are built: a script line or a key handed to a menu is recorded and does nothing, a slider's
+// thumb sits at its bar's left end, multi and enumeration items show no setting, and no field is being
+// edited.
 #include "ui/ui_runtime.h"
 
 #include "core/call_trace.h"
@@ -34,14 +33,4 @@ const char* Item_Multi_Setting(itemDef_s* item)
 const char* Item_DvarEnum_Setting(itemDef_s* item)
 {
     return "";
-}
-
-const char* UI_GetSavegameInfo(int localClientNum)
-{
-    return "";
-}
-
-void UI_DrawSaveGameShot(int, const rectDef_s*, float, const float*)
-{
-    COM_TRACE_CALL();
 }
