@@ -386,6 +386,14 @@ TEST_F(UiProfilesTest, TheSelectedSaveShowsItsPictureAndText)
     info_->savegameCount = 2;
     EXPECT_EQ(UI_SavegameIndexFromFilename(0, "cp1.SVG"), 1);
     EXPECT_EQ(UI_SavegameIndexFromFilename2(0, "cp1.SVG"), 7);
+    // A count past the display order's 256 positions, and positions naming no listed save, are not
+    // followed out of their tables.
+    info_->savegameCount = MAX_SAVEGAMES;
+    for (int i = 2; i < MAX_DISPLAY_SAVEGAMES; ++i)
+        info_->savegameStatus.displaySavegames[i] = i % 2 ? -1 : MAX_SAVEGAMES;
+    EXPECT_EQ(UI_SavegameIndexFromFilename(0, "none.svg"), -1);
+    EXPECT_EQ(UI_SavegameIndexFromFilename2(0, "cp1.svg"), 7);
+    info_->savegameCount = 2;
     // The picture kept for an image of the same name (without case) is drawn as it is.
     info_->sshotImage = Material_RegisterHandle("kept_shot", 3);
     I_strncpyz(info_->sshotImageName, "SHOT_ONE", sizeof(info_->sshotImageName));
