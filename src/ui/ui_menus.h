@@ -335,7 +335,6 @@ struct SavegameInfo
     const char* savegameInfoText;
     const char* time;
     const char* date;
-    int64_t fileTime;
 };
 
 struct savegameStatus_s
