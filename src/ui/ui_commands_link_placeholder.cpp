@@ -1,6 +1,7 @@
 // The profile, language and save-confirmation calls and the menus opened or closed on a dvar's value, as
 // the menu-script commands reach them, with the least behaviour until they are built beside the
-// commands: each records its call; a profile is selected by slot; a dvar test opens or closes its menu.
+// commands: the profile, language and save calls record themselves, a profile is selected by its slot
+// alone, a new profile's name is always long enough, and a dvar test opens or closes its menu.
 #include "ui/ui_frontend.h"
 
 #include "core/call_trace.h"
