@@ -5,6 +5,7 @@
 #include "ui/ui_frontend.h"
 
 #include "client/cl_scrplace.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -138,6 +139,7 @@ Material* UI_SaveGameShotMaterial(uiInfo_s* info, const SavegameInfo* save)
 
 void UI_AddPlayerProfiles()
 {
+    COM_TRACE_CALL();
     uiInfo_s* info = UI_Info();
     for (int slot = 0; slot < MAX_PLAYER_PROFILES; ++slot)
     {
@@ -169,6 +171,7 @@ void UI_SelectPlayerProfile(int slot)
 
 void UI_SelectActivePlayerProfile()
 {
+    COM_TRACE_CALL();
     const int slot = Dvar_GetInt("com_playerProfileSlot");
     if (!UI_IsPlayerProfileSlot(slot))
         return;
@@ -184,16 +187,19 @@ bool UI_CheckNewPlayerProfileNameLen()
 
 void UI_CreatePlayerProfile()
 {
+    COM_TRACE_CALL();
     UI_CreateOrRenamePlayerProfile(false);
 }
 
 void UI_RenamePlayerProfile()
 {
+    COM_TRACE_CALL();
     UI_CreateOrRenamePlayerProfile(true);
 }
 
 void UI_DeletePlayerProfile()
 {
+    COM_TRACE_CALL();
     const int slot = Dvar_GetInt("ui_playerProfileSelectedIndex");
     if (!UI_IsPlayerProfileSlot(slot))
         return;
@@ -219,6 +225,7 @@ void UI_DeletePlayerProfile()
 
 void UI_LoadPlayerProfile(int localClientNum)
 {
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
     const int slot = Dvar_GetInt("ui_playerProfileSelectedIndex");
     if (UI_IsPlayerProfileSlot(slot))
         Com_ChangePlayerProfile(localClientNum, UI_PlayerProfileDir(slot).text);
@@ -257,6 +264,7 @@ void UI_UpdateSaveUI(int localClientNum)
 
 void UI_SaveComplete(int localClientNum)
 {
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
     // A failed save keeps the text for a later completion or revert.
     if (!SaveDevice_IsSaveSuccessful())
         return;
@@ -271,6 +279,7 @@ void UI_SaveComplete(int localClientNum)
 
 void UI_SaveRevert(int localClientNum)
 {
+    COM_TRACE_CALL_ARGS("%d", localClientNum);
     UI_ClearSaveExecOnSuccess();
 }
 
@@ -278,6 +287,7 @@ void UI_SaveRevert(int localClientNum)
 
 void UI_VerifyLanguage()
 {
+    COM_TRACE_CALL();
     const int current = Dvar_GetInt("loc_language");
     const int chosen = Dvar_GetInt("ui_language");
     const int available = SEH_VerifyLanguageSelection(chosen);
