@@ -17,6 +17,7 @@
 #include "core/dvar.h"
 #include "core/localization.h"
 #include "core/q_shared.h"
+#include "game/g_configstring_index.h"
 #include "game/g_save_memory.h"
 #include "game/g_server.h"
 #include "platform/gamer_profile.h"
@@ -37,8 +38,6 @@ namespace
 constexpr int SCRIPT_BUFFER_SIZE = 5120; // a longer script is cut
 constexpr int SCRIPT_TOKEN_SIZE = 1024;
 constexpr int LOC_VALUE_SIZE = 4096;
-constexpr int SCRIPT_MENU_CONFIGSTRING = 2672; // the names of the level's script menus, one per index
-constexpr int SCRIPT_MENU_COUNT = 32;
 constexpr int K_CHAR_FLAG = 0x400; // a key sent as a typed character
 constexpr const char* SAVEGAME_NAME = "savegame.svg";
 
@@ -179,9 +178,9 @@ void Script_SendMenuResponse(int localClientNum, const itemDef_s* item, const ch
 {
     const char* menuName = item->parent ? item->parent->window.name : nullptr;
     int index = -1;
-    for (int i = 0; i < SCRIPT_MENU_COUNT && menuName; ++i)
+    for (int i = 0; i < MAX_CS_SCRIPT_MENUS && menuName; ++i)
     {
-        const char* name = CL_GetConfigString(localClientNum, SCRIPT_MENU_CONFIGSTRING + i);
+        const char* name = CL_GetConfigString(localClientNum, CS_SCRIPT_MENUS + i);
         if (name[0] && !I_stricmp(name, menuName))
         {
             index = i;

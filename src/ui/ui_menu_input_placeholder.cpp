@@ -1,4 +1,4 @@
-// What the menus' key handling, action scripts, text editing and save notices give the runtime, with the
+// What the menus' key handling, text editing and save notices give the runtime, with the
 // least behaviour until they are built: a key handed to a menu is recorded and does nothing, a slider's thumb
 // sits at its bar's left end, multi and enumeration items show no setting, no field is being edited, and the
 // save information and picture are empty.
