@@ -421,11 +421,13 @@ TEST_F(UiActionScriptsTest, SeparatorsAreSkippedAndALineBreakEndsTheScript)
     EXPECT_TRUE(Open("a"));
     EXPECT_FALSE(Open("b"));
 
-    // The parser does not pass a line break: without the stop there, the script would never end.
+    // The parser does not pass a line break: the empty token there is not a word for the front end, whose
+    // commands would read the same empty token again for ever.
     Reset();
     Run("open a\nclose main");
     EXPECT_TRUE(Open("a"));
     EXPECT_TRUE(Open("main"));
+    EXPECT_TRUE(Calls("UI_RunMenuScript").empty());
 }
 
 TEST_F(UiActionScriptsTest, CloseSelfClosesTheItemsMenuAndOnlyInLowerCase)
