@@ -174,7 +174,7 @@ int Menu_HandleKey(UiContext* dc, menuDef_t* menu, int key, int down);
 float Item_Slider_ThumbPosition(int localClientNum, itemDef_s* item);
 const char* Item_Multi_Setting(itemDef_s* item);
 const char* Item_DvarEnum_Setting(itemDef_s* item);
-// The text field being edited, while editing is on.
+// The text field being edited, while g_editingField is non-zero (text fields: ui_frontend.h).
 extern itemDef_s* g_editItem;
-extern bool g_editingField;
+extern int g_editingField;
 const char* UI_GetSavegameInfo(int localClientNum);
