@@ -9,6 +9,7 @@
 #include "core/dvar.h"
 #include "core/q_shared.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -112,10 +113,16 @@ int Item_GetCursorPosOffset(int localClientNum, const itemDef_s* item, const cha
     }
     const int64_t steps = -static_cast<int64_t>(delta);
     int64_t stepped = 0;
+    // Past the end of the text there are no characters, so no colour code either: every step there
+    // counts, taken at once.
+    if (pos > len)
+    {
+        stepped = std::min<int64_t>(pos - len, steps);
+        pos -= static_cast<int>(stepped);
+    }
     while (pos > 0 && stepped < steps)
     {
-        // Past the end of the text there are no characters, so no colour code either.
-        if (pos >= 2 && pos <= len && Q_IsColorString(text + pos - 2))
+        if (pos >= 2 && Q_IsColorString(text + pos - 2))
             pos -= 2;
         else
         {
