@@ -17,9 +17,11 @@
 #include "ui/ui_expression_convert.h"
 #include "ui/ui_localize.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -507,10 +509,14 @@ void Item_TextField_Paint(UiContext* dc, itemDef_s* item)
     Font_s* font = UI_GetFontHandle(scrPlace, item->fontEnum, item->textscale);
     const rectDef_s& rect = item->window.rect;
     if (item == g_editItem && g_editingField)
+    {
+        // The cursor counts from the first character shown; taken wide, since neither number is bounded.
+        const int64_t cursor = static_cast<int64_t>(item->cursorPos[localClientNum]) - paintOffset;
         UI_DrawTextWithCursor(scrPlace, value + paintOffset, maxChars, font, x, y, rect.horzAlign,
                               rect.vertAlign, item->textscale, color, item->textStyle,
-                              item->cursorPos[localClientNum] - editDef->paintOffset,
+                              static_cast<int>(std::clamp<int64_t>(cursor, INT_MIN, INT_MAX)),
                               Key_GetOverstrikeMode(localClientNum) ? '_' : '|');
+    }
     else
         UI_DrawText(scrPlace, value + paintOffset, maxChars, font, x, y, rect.horzAlign, rect.vertAlign,
                     item->textscale, color, item->textStyle);

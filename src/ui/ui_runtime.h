@@ -175,11 +175,11 @@ float Item_Slider_ThumbPosition(int localClientNum, itemDef_s* item);
 const char* Item_Multi_Setting(itemDef_s* item);
 const char* Item_DvarEnum_Setting(itemDef_s* item);
 
-// ---- what the front end's next pieces own: their entry points keep their least behaviour until then ----
+// ---- what the front end gives the runtime ----------------------------------------------------------
 
 // Runs an event script line for the item.
 void Item_RunScript(UiContext* dc, itemDef_s* item, const char* script);
-// The text field being edited, while editing is on.
+// The text field being edited, while g_editingField is non-zero (text fields: ui_frontend.h).
 extern itemDef_s* g_editItem;
-extern bool g_editingField;
+extern int g_editingField;
 const char* UI_GetSavegameInfo(int localClientNum);

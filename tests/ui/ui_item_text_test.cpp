@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -526,6 +527,8 @@ TEST_F(UiItemTextTest, AnEditedFieldDrawsItsCursorRelativeToThePaintOffset)
          "ui_test_field", ""},
         {"a negative offset shows the value from its start", false, true, 1, -3, 3, ITEM_TYPE_EDITFIELD,
          "ui_test_field", std::string("text \"abc\" ") + value},
+        {"the cursor counts from the value's start under a negative offset", true, true, 1, INT_MIN, 3,
+         ITEM_TYPE_EDITFIELD, "ui_test_field", std::string("textcursor \"abc\" ") + value + " cursor=7 '_'"},
         {"a decimal field's float with two places", false, true, 1, 0, 0, ITEM_TYPE_DECIMALFIELD,
          "ui_test_decimal", std::string("text \"1.25\" ") + value},
     };
