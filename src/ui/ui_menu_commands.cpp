@@ -9,6 +9,7 @@
 #include "client/cl_parse.h"
 #include "client/cl_viewport.h"
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_names.h"
 #include "core/com_print.h"
@@ -344,6 +345,7 @@ static_assert(std::size(s_menuScriptCommands) == MENU_SCRIPT_COMMAND_COUNT);
 
 void UI_RunMenuScript(int localClientNum, const char** args, const char* actualScript)
 {
+    COM_TRACE_CALL_ARGS("%s|%s", args && *args ? *args : "", actualScript ? actualScript : "");
     char name[MENU_SCRIPT_TOKEN_SIZE];
     if (!String_Parse(args, name, sizeof(name)))
         return;

@@ -7,6 +7,7 @@
 #include "client/cl_bindings.h"
 #include "client/cl_input.h"
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
@@ -264,6 +265,7 @@ void Menu_HandleOwnKey(UiContext* dc, menuDef_t* menu, itemDef_s* focus, int key
 
 void Menu_HandleKey(UiContext* dc, menuDef_t* menu, int key, int down)
 {
+    COM_TRACE_CALL_ARGS("%s %d %d", menu && menu->window.name ? menu->window.name : "", key, down);
     const int lc = dc->localClientNum;
     if (key == K_KP_HOME)
         return;

@@ -57,6 +57,7 @@ MenuList* UI_LoadZoneMenuList(const char* menuFile, int imageTrack)
 
 void UI_Pause(int localClientNum, bool pause)
 {
+    COM_TRACE_CALL_ARGS("%d", pause ? 1 : 0);
     if (pause)
     {
         Dvar_SetIntByName("cl_paused", 1);

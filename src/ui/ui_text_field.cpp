@@ -5,6 +5,7 @@
 
 #include "client/cl_bindings.h"
 #include "client/cl_input.h"
+#include "core/call_trace.h"
 #include "core/com_config.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
@@ -154,6 +155,7 @@ void Item_TextField_EnsureCursorVisible(int localClientNum, itemDef_s* item, con
 
 void Item_TextField_BeginEdit(int localClientNum, itemDef_s* item)
 {
+    COM_TRACE_CALL_ARGS("%s", item && item->window.name ? item->window.name : "");
     if (editFieldDef_s* editDef = TextField_EditDef(item))
         editDef->paintOffset = 0;
     item->cursorPos[localClientNum] = 0;

@@ -472,10 +472,12 @@ TEST_F(UiActionScriptsTest, SetDvarJoinsTheTextsOfVariables)
 
 TEST_F(UiActionScriptsTest, OtherWordsGoToTheFrontEndWithTheRestOfTheLine)
 {
+    // The front end reads its command's name from the cursor; a word its command leaves unread starts the
+    // next statement, which is handed on again and finds no name after it.
     const std::string script = "open a ; uiScript startServer now";
     Run(script);
     EXPECT_TRUE(Open("a"));
-    EXPECT_EQ(Calls("UI_RunMenuScript"), std::vector<std::string>{" startServer now|" + script});
+    EXPECT_EQ(Calls("UI_RunMenuScript"), (std::vector<std::string>{" startServer now|" + script, "|" + script}));
 }
 
 TEST_F(UiActionScriptsTest, SendKeyTypesIntoTheFieldByTheKeyboardsState)

@@ -180,7 +180,8 @@ class UiMenuCommandsTest : public DvarTestOn<DatabaseTest>
         for (int i = 0; i < com_callTraceCount; ++i)
         {
             const std::string name = com_callTrace[i];
-            if (name.rfind("UI_", 0) != 0)
+            // The calls the commands make, not the command's own entry.
+            if (name.rfind("UI_", 0) != 0 || name == "UI_RunMenuScript")
                 continue;
             calls.push_back(com_callTraceArgs[i][0] ? name + " " + com_callTraceArgs[i] : name);
         }
@@ -254,8 +255,9 @@ TEST_F(UiMenuCommandsTest, EachCommandDoesItsOwnWork)
         {.words = "update"},
         {.words = "startSingleplayer", .queued = "startSingleplayer\n"},
         {.words = "startMultiplayer", .queued = "startMultiplayer\n"},
-        {.words = "getLanguage", .dvars = {"ui_language=2"}, .calls = {"UI_VerifyLanguage"}},
-        {.words = "verifyLanguage", .calls = {"UI_VerifyLanguage"}},
+        // The test's disc holds neither language 2 nor 9: the check that follows falls back to 0.
+        {.words = "getLanguage", .dvars = {"ui_language=0"}, .calls = {"UI_VerifyLanguage"}},
+        {.words = "verifyLanguage", .dvars = {"ui_language=0"}, .calls = {"UI_VerifyLanguage"}},
         {.words = "saveComplete", .calls = {"UI_SaveComplete 0"}},
         {.words = "saveRevert", .calls = {"UI_SaveRevert 0"}},
         {.words = "loadTestMapNames", .testMaps = 1},
