@@ -67,6 +67,9 @@ int UI_SavegameIndexFromFilename2(int localClientNum, const char* fileName);
 // ---- opening and closing menus, popups and script menus -------------------------------------------
 
 void UI_Pause(int localClientNum, bool pause);
+// The client's key catchers become exactly the UI's (the console's stays); removing drops only the UI's.
+void UI_SetCatcher(int localClientNum);
+void UI_RemoveCatcher(int localClientNum);
 void UI_OpenMenu(int localClientNum, const char* menuName);
 void UI_CloseMenu(int localClientNum, const char* menuName);
 void UI_CloseAllMenus(int localClientNum);

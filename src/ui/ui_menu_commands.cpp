@@ -37,16 +37,6 @@ UiContext* UI_FrontEndContext(int localClientNum)
     return &UI_GetInfo(localClientNum)->uiDC;
 }
 
-// The front end's catcher is exactly the UI bit (the console keeps its own).
-void UI_SetCatcher(int localClientNum)
-{
-    Key_SetCatcher(localClientNum, KEYCATCH_UI);
-}
-
-void UI_RemoveCatcher(int localClientNum)
-{
-    Key_RemoveCatcher(localClientNum, ~KEYCATCH_UI);
-}
 
 // The map names come from dvars that a menu or the console may set to any text: only a plain file name
 // becomes a word of the map command, so that no ';', line break or quote in it can run another command.

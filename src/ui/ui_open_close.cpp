@@ -29,16 +29,6 @@ UiContext* UI_Context(int localClientNum)
     return &UI_GetInfo(localClientNum)->uiDC;
 }
 
-// The client's catchers become the UI's alone (the console's stays).
-void UI_SetCatcher(int localClientNum)
-{
-    Key_SetCatcher(localClientNum, KEYCATCH_UI);
-}
-
-void UI_RemoveCatcher(int localClientNum)
-{
-    Key_RemoveCatcher(localClientNum, ~KEYCATCH_UI);
-}
 
 bool UI_CatcherIsSet(int localClientNum)
 {
@@ -54,6 +44,16 @@ MenuList* UI_LoadZoneMenuList(const char* menuFile, int imageTrack)
     return UI_LoadMenu(menuFile, imageTrack);
 }
 } // namespace
+
+void UI_SetCatcher(int localClientNum)
+{
+    Key_SetCatcher(localClientNum, KEYCATCH_UI);
+}
+
+void UI_RemoveCatcher(int localClientNum)
+{
+    Key_RemoveCatcher(localClientNum, ~KEYCATCH_UI);
+}
 
 void UI_Pause(int localClientNum, bool pause)
 {
