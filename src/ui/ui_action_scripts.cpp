@@ -38,7 +38,6 @@ namespace
 constexpr int SCRIPT_BUFFER_SIZE = 5120; // a longer script is cut
 constexpr int SCRIPT_TOKEN_SIZE = 1024;
 constexpr int LOC_VALUE_SIZE = 4096;
-constexpr int K_CHAR_FLAG = 0x400; // a key sent as a typed character
 constexpr const char* SAVEGAME_NAME = "savegame.svg";
 
 using ScriptHandler = void (*)(UiContext* dc, itemDef_s* item, const char** args);

@@ -17,7 +17,6 @@ itemDef_s* g_bindItem;
 namespace
 {
 constexpr int KEY_NAMES_SIZE = 256;
-constexpr int K_CHAR_FLAG = 0x400; // a typed character, not a key
 constexpr int K_BACKQUOTE = '`';
 
 // The face of the bind item being painted; the item points at it only while Item_Text_Paint runs.

@@ -5,9 +5,6 @@
 
 #include "ui/ui_menus.h"
 
-// A typed character arrives as its code with this flag added.
-constexpr int K_CHAR_FLAG = 0x400;
-
 // Each answers 1 when the key changed the item's variable.
 int Item_YesNo_HandleKey(UiContext* dc, itemDef_s* item, int key);
 int Item_Multi_HandleKey(UiContext* dc, itemDef_s* item, int key);

@@ -10,6 +10,9 @@ struct Material;
 struct ScreenPlacement;
 struct StringTable;
 
+// A typed character reaches the menus' keys as its code with this flag added.
+constexpr int K_CHAR_FLAG = 0x400;
+
 // ---- loading, the stack, focus and the pointer -------------------------------------------------------
 
 MenuList* UI_LoadMenu(const char* menuFile, int imageTrack);

@@ -21,7 +21,6 @@ int g_editingField;
 
 namespace
 {
-constexpr int K_CHAR_FLAG = 0x400; // a typed character, not a key
 constexpr int CHAR_BACKSPACE = 8;
 
 // The working copy holds the dvar's text cut to EDIT_COPY_MAX_CHARS characters. Insertion stops at exactly
