@@ -292,13 +292,17 @@ TEST_F(UiDiscMenusTest, TheOptionsItemsChangeTheirSettings)
         int key;
         const char* dvar;
         const char* after;
+        const char* queued; // what the press leaves for the console
     };
     static const Case cases[] = {
-        {"invert", K_ENTER, "input_invertPitch", "1"},
-        {"select_method", K_RIGHTARROW, "wii_zapper_menu_select_method", "none"}, // wraps from the last
-        {"select_method", K_LEFTARROW, "wii_zapper_menu_select_method", "point"},
-        {"volume", K_DPAD_LEFT, "snd_volume", "0.45"},
-        {"volume", K_DPAD_RIGHT, "snd_volume", "0.55"},
+        {"invert", K_ENTER, "input_invertPitch", "1", ""},
+        {"invert", K_BUTTON_A, "input_invertPitch", "0", "toggle input_invertPitch\n"},
+        {"select_method", K_RIGHTARROW, "wii_zapper_menu_select_method", "none", ""}, // wraps from the last
+        {"select_method", K_LEFTARROW, "wii_zapper_menu_select_method", "point", ""},
+        {"select_method", K_BUTTON_A, "wii_zapper_menu_select_method", "hold",
+         "toggle wii_zapper_menu_select_method\n"},
+        {"volume", K_DPAD_LEFT, "snd_volume", "0.45", ""},
+        {"volume", K_DPAD_RIGHT, "snd_volume", "0.55", ""},
     };
     for (const Case& c : cases)
     {
@@ -308,8 +312,10 @@ TEST_F(UiDiscMenusTest, TheOptionsItemsChangeTheirSettings)
         Menus_CloseAll(dc_);
         ASSERT_TRUE(Menus_OpenByName(dc_, "pausedmenu"));
         ASSERT_TRUE(Menus_OpenByName(dc_, "ingameoptions"));
+        Queued();
         Press(c.item, c.key);
         EXPECT_EQ(std::string(Dvar_GetVariantString(c.dvar)), c.after) << c.item << " " << c.key;
+        EXPECT_EQ(Queued(), c.queued) << c.item << " " << c.key;
         EXPECT_EQ(Stack(), (std::vector<std::string>{"pausedmenu", "ingameoptions"})) << c.item;
     }
 }
@@ -351,7 +357,8 @@ TEST_F(UiDiscMenusTest, TheYardsOrdersAnswerGoToTheLevelScript)
         ASSERT_TRUE(UI_PopupScriptMenu(0, "yard_orders", true));
         ASSERT_EQ(Stack(), (std::vector<std::string>{"yard_orders"}));
         Queued();
-        Press("continue", key);
+        // Where the popup put the pointer: the button is under it.
+        Menu_HandleKey(dc_, Menu_GetFocused(dc_), key, 1);
         EXPECT_EQ(Queued().substr(0, answer.size()), answer) << key;
     }
 }
