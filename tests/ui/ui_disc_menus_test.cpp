@@ -30,6 +30,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -244,6 +245,17 @@ TEST_F(UiDiscMenusTest, EveryMenuTheCodeOpensIsInTheListLoadedWhereItIsOpened)
     }
     // The loading screen is painted while the client connects only when no full-screen menu is up.
     EXPECT_FALSE(Menu("briefing")->fullScreen);
+}
+
+TEST_F(UiDiscMenusTest, TheCommonZoneHoldsItsListsAsTheirSourcesCompile)
+{
+    for (const auto& [list, source] :
+         {std::pair{"ui/code.txt", "ui/code.menu"}, {"ui/ingame.txt", "ui/ingame.menu"}})
+    {
+        auto compiled = MenuSupport_Compile(ReadFile(DiscFile(source)), list, &assets_);
+        ASSERT_TRUE(compiled) << source;
+        MenuSupport_ExpectListsEqual(UI_LoadMenus(list, 3), compiled->list);
+    }
 }
 
 TEST_F(UiDiscMenusTest, ThePauseMenusButtonsResumeOrOpenWhatTheyName)
