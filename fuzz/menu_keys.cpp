@@ -13,8 +13,11 @@
 // The command buffer the scripts fill is captured and emptied after every operation, never executed. The
 // menus' words "WiiMenu", "NANDCreate" and "NANDDelete" hand over to the platform (the process ends or
 // flash work starts, which this target does not host): they are blanked out of the loaded scripts.
+#include "client/cl_bindings.h"
 #include "client/cl_input.h"
+#include "client/cl_local.h"
 #include "client/cl_scrplace.h"
+#include "client/client.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
@@ -312,9 +315,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         com_errorEntered = 0;
     }
     UI_Shutdown(0);
+    // What the menus left in the client and the runtime: binding items bind keys and wait for one, keys
+    // toggle the outlines and the typing mode, and the pointer and the debounce flags stay as set.
     Cbuf_Init();
+    Key_Shutdown();
+    Key_SetOverstrikeMode(0, 0);
+    clientUIActives[0].keyCatchers = 0;
     g_editItem = nullptr;
     g_editingField = 0;
+    g_bindItem = nullptr;
+    g_waitingForKey = 0;
+    g_debugMode = 0;
+    readyToDisablePointer = false;
+    uiKeyDebounceActive = false;
     gSpecialInputEnabled = false;
     return 0;
 }

@@ -335,6 +335,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Com_ClearCallTrace();
     }
     Menus_CloseAll(dc);
+    clientUIActives[0].keyCatchers = 0;
+    g_debugMode = 0;
+    uiKeyDebounceActive = false;
     Scr_ClearOutParams(SCRIPTINSTANCE_SERVER);
     svs.clients = nullptr;
     return 0;
