@@ -3,6 +3,7 @@
 #include "cgame/cg_frame.h"
 #include "client/cl_main.h"
 #include "client/cl_scrn.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_services.h"
 #include "client/cl_viewport.h"
 #include "client/client.h"
@@ -27,6 +28,9 @@ void ClientFixture::SetUp()
     // The screen update opens frames, which read the renderer's settings: the client's start-up registers
     // them with the renderer before its first frame.
     R_RegisterDvars();
+    // The placements' settings, as start-up registers them: a handle from a test before would name a
+    // variable of the registry that test's tear-down emptied.
+    ScrPlace_Init();
     Netchan_Init(0);
     TestLoop_DrainAll();
     // What the packet writer reads.
@@ -36,9 +40,10 @@ void ClientFixture::SetUp()
     cl_maxpackets = Dvar_RegisterInt("cl_maxpackets", 30, 15, 100, 0, "");
     cls = {};
     cls.uiStarted = 1;
-    // No menu open, whichever one the test before left open.
-    UI_SetActiveMenu(0, 0);
-    ui_lastActiveMenu = -1;
+    // No menu loaded or open, whatever the test before left.
+    UI_GetInfo(0)->uiDC.menuCount = 0;
+    UI_GetInfo(0)->uiDC.openMenuCount = 0;
+    UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
     cls.vidConfig.displayWidth = 640;
     cls.vidConfig.displayHeight = 480;
     clientUIActives[0] = {};
@@ -64,10 +69,6 @@ void ClientFixture::SetUp()
     MovieHostResetForTest();
     MovieHostRecordCalls(true);
     R_ClearDrawLog();
-    ui_isFullscreen = 0;
-    ui_activeMenu = UIMENU_NONE;
-    ui_lastActiveMenu = -1;
-    ui_setActiveMenuResult = 0;
     // These tests do not start the client game: an active frame draws nothing unless a test says so.
     cg_drawActiveFrameHook = [](int, int, int) { return false; };
     CL_ViewportInitialize();
