@@ -194,22 +194,10 @@ void StartFrontEnd(uint8_t settings)
     UI_SetMap("", "");
     UI_Init(0);
     UiContext* dc = &UI_GetInfo(0)->uiDC;
-    if (!Menu_Count(dc)) // PRE-MERGE
-    {
-        Menu_Setup(dc);
-        for (const char* list : {"ui/code.txt", "ui/menus.txt"})
-            if (DB_FindXAssetEntry(ASSET_TYPE_MENULIST, list))
-                UI_AddMenuList(dc, UI_LoadMenus(list, 3));
-    }
     BlankPlatformWords(dc);
     gSpecialInputEnabled = (settings & 0x40) != 0;
     Dvar_SetBoolByName("wii_menuPointerDisabled", (settings & 0x80) != 0);
     UI_SetActiveMenu(0, UIMENU_MAIN);
-    if (!Menu_GetFocused(dc)) // PRE-MERGE
-    {
-        UI_SetCatcher(0);
-        Menus_OpenByName(dc, "main");
-    }
     const int over = settings & 0x3F;
     if (over && dc->menuCount)
     {
@@ -217,15 +205,6 @@ void StartFrontEnd(uint8_t settings)
         if (menu->window.name)
             Menus_OpenByName(dc, menu->window.name);
     }
-}
-
-// PRE-MERGE
-void Key(int key, int down)
-{
-    UI_KeyEvent(0, key, down);
-    UiContext* dc = &UI_GetInfo(0)->uiDC;
-    if (menuDef_t* menu = Menu_GetFocused(dc))
-        Menu_HandleKey(dc, menu, key, down);
 }
 
 void RunOne(FuzzReader* in, int* realTime)
@@ -238,18 +217,18 @@ void RunOne(FuzzReader* in, int* realTime)
     {
         // A press and its release, the way a button is pushed.
         const int key = kKeys[in->U8() % kKeyCount];
-        Key(key, 1);
-        Key(key, 0);
+        UI_KeyEvent(0, key, 1);
+        UI_KeyEvent(0, key, 0);
         break;
     }
     case 2:
-        Key(kKeys[in->U8() % kKeyCount], (op >> 3) & 1);
+        UI_KeyEvent(0, kKeys[in->U8() % kKeyCount], (op >> 3) & 1);
         break;
     case 3:
-        Key(K_CHAR_FLAG | in->U8(), 1);
+        UI_KeyEvent(0, K_CHAR_FLAG | in->U8(), 1);
         break;
     case 4:
-        Key(static_cast<int16_t>(in->U16()), (op >> 3) & 1);
+        UI_KeyEvent(0, static_cast<int16_t>(in->U16()), (op >> 3) & 1);
         break;
     case 5:
     {
@@ -257,16 +236,12 @@ void RunOne(FuzzReader* in, int* realTime)
         const int x = static_cast<int>(in->U8()) * 3 - 64;
         const int y = static_cast<int>(in->U8()) * 2 - 16;
         UI_MouseEvent(0, x, y);
-        UiContext* dc = &UI_GetInfo(0)->uiDC; // PRE-MERGE
-        dc->isCursorVisible = 1;
-        Display_MouseMove(dc);
         break;
     }
     case 6:
         *realTime += in->U8();
         UI_UpdateTime(0, *realTime);
         UI_Refresh(0);
-        Menu_PaintAll(&UI_GetInfo(0)->uiDC); // PRE-MERGE
         R_ClearDrawLog();
         R_ClearCmdList();
         break;

@@ -213,13 +213,6 @@ std::string Text(FuzzReader* in)
     return text;
 }
 
-void Key(UiContext* dc, int key, int down)
-{
-    UI_KeyEvent(0, key, down);
-    if (menuDef_t* menu = Menu_GetFocused(dc)) // PRE-MERGE
-        Menu_HandleKey(dc, menu, key, down);
-}
-
 void RunOne(FuzzReader* in, UiContext* dc)
 {
     const uint8_t op = in->U8();
@@ -250,8 +243,8 @@ void RunOne(FuzzReader* in, UiContext* dc)
     case 5:
     {
         const int key = kKeys[in->U8() % kKeyCount];
-        Key(dc, key, 1);
-        Key(dc, key, 0);
+        UI_KeyEvent(0, key, 1);
+        UI_KeyEvent(0, key, 0);
         break;
     }
     case 6:
