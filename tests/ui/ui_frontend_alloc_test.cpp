@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -34,6 +35,7 @@ class UiFrontEndAllocTest : public DvarTest
         GfxDefaults_Load();
         ScrPlace_SetupViewport(&scrPlaceView[0], 0, 0, 640, 480, 4.0f / 3.0f);
         ScrPlace_SetupViewport(&scrPlaceFull, 0, 0, 640, 480, 4.0f / 3.0f);
+        pointerValid_ = s_gamePads[0].kpads[0].dpd_valid_fg;
         s_gamePads[0].kpads[0].dpd_valid_fg = 1;
         clientUIActives[0].keyCatchers = 0;
         // The frames' commands are cleared, not logged, as in play.
@@ -48,13 +50,18 @@ class UiFrontEndAllocTest : public DvarTest
     void TearDown() override
     {
         frontEnd_.reset();
+        // The frames' timing stays in the record after the stop; the next suite finds it as the program
+        // starts (the start clears the record the same way).
+        std::memset(static_cast<void*>(UI_GetInfo(0)), 0, sizeof(uiInfo_s));
         Cbuf_Init();
         clientUIActives[0].keyCatchers = 0;
+        s_gamePads[0].kpads[0].dpd_valid_fg = pointerValid_;
         R_KeepDrawLogInMemory(true);
         GfxDefaults_Unload();
         DvarTest::TearDown();
     }
     std::unique_ptr<DiscFrontEnd> frontEnd_;
+    decltype(s_gamePads[0].kpads[0].dpd_valid_fg) pointerValid_{};
     static UiContext* Context() { return &UI_GetInfo(0)->uiDC; }
     // One refresh of the client's screen, with one input event before the UI's frame.
     static void Frame(int frame)
