@@ -1,14 +1,14 @@
 // Key, character and pointer streams into the sample disc's front end, as the client hands them over: the
-// disc's zones loaded afresh every run, the UI started with no map set (so the front end's list is there),
-// "main" shown, and, chosen by the input, another of the loaded menus opened over it; then presses and
-// releases of the pad's and the keyboard's keys, typed characters (the character plus 1024, down), pointer
-// positions in full-screen pixels on and off the screen, frames, and the pointer lost or disabled. The
-// focus moves, lists scroll, fields edit, the soft keyboard types, sliders and choices change their dvars
-// and the menus' scripts open and close menus. Whatever the stream, nothing may read or write outside the
-// menus' records.
+// disc's zones loaded afresh every run, the UI started before a level ("main" shown, the front end's list
+// loaded) or in one (the pause menu shown over the in-game list), and, chosen by the input, another of the
+// loaded menus opened over it; then presses and releases of the pad's and the keyboard's keys, typed
+// characters (the character plus 1024, down), pointer positions in full-screen pixels on and off the
+// screen, frames, and the pointer lost or disabled. The focus moves, lists scroll, fields edit, the soft
+// keyboard types, sliders and choices change their dvars and the menus' scripts open and close menus.
+// Whatever the stream, nothing may read or write outside the menus' records.
 //
-// Input: a byte choosing the menu opened over "main" (0: none) and the settings (the special key sequence
-// watched, the pointer disabled), then operations, a byte each with its arguments.
+// Input: a byte of settings (the menu opened over the first, 0 for none; in a level or before one; the
+// special key sequence watched; the pointer disabled), then operations, a byte each with its arguments.
 //
 // The command buffer the scripts fill is captured and emptied after every operation, never executed. The
 // menus' words "WiiMenu", "NANDCreate" and "NANDDelete" hand over to the platform (the process ends or
@@ -188,17 +188,22 @@ bool LoadDisc()
     return true;
 }
 
-// The UI as the client starts it before a level, "main" shown as the engine core shows it at boot.
+// The UI as the client starts it: before a level, "main" shown as the engine core shows it at boot; in a
+// level (the front end's zone is not loaded then), the in-game list added as the spawn adds it and the
+// pause menu shown.
 void StartFrontEnd(uint8_t settings)
 {
-    UI_SetMap("", "");
+    const bool inLevel = (settings & 0x20) != 0;
+    UI_SetMap(inLevel ? "sample_yard" : "", "");
     UI_Init(0);
     UiContext* dc = &UI_GetInfo(0)->uiDC;
+    if (inLevel)
+        UI_LoadIngameMenus(0);
     BlankPlatformWords(dc);
     gSpecialInputEnabled = (settings & 0x40) != 0;
     Dvar_SetBoolByName("wii_menuPointerDisabled", (settings & 0x80) != 0);
-    UI_SetActiveMenu(0, UIMENU_MAIN);
-    const int over = settings & 0x3F;
+    UI_SetActiveMenu(0, inLevel ? UIMENU_INGAME : UIMENU_MAIN);
+    const int over = settings & 0x1F;
     if (over && dc->menuCount)
     {
         const menuDef_t* menu = dc->Menus[(over - 1) % dc->menuCount];

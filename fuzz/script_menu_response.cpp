@@ -1,17 +1,17 @@
 // Script menus that a level opens and that answer it, from both ends: the server's "scriptmenu" command
 // as the client game reads it (an index into the script-menu config strings and the pointer flag), the
-// front end's script popups over three menus (the level's script menu named by a config string, a menu of
-// no config string that answers with index -1, and a pause menu that keeps the screen), the menus' answer
-// scripts ("scriptmenuresponse" and the respond-on-dvar commands) with their text from the input, run from
-// the popup's items or its keys, the popup closed with and without an answer; then every "cmd mr" line the
-// answers queue goes, as the server hands a client command to the game, through the game's menu-response
-// reader on a small level, which notifies the player's entity. Nothing may read or write outside the
-// records or take text that could break out of a script's word.
+// front end's script popups over four menus (the disc's own script menu, the yard's orders, compiled from
+// the disc's source; a script menu of another config string; a menu of no config string, which answers
+// with index -1; and a pause menu that keeps the screen), the menus' answer scripts ("scriptmenuresponse"
+// and the respond-on-dvar commands) with their text from the input, run from the popup's items or its
+// keys, the popup closed with and without an answer; then every "cmd mr" line the answers queue goes, as
+// the server hands a client command to the game, through the game's menu-response reader on a small
+// level, which notifies the player's entity. Nothing may read or write outside the records or take text
+// that could break out of a script's word.
 //
 // Input: a settings byte (the server restarted before the answers arrive or not, the client in game or not,
-// the pause menu open at the start or not), then
-// operations, a byte each with its arguments; a text is a length byte and that many bytes, ending at a
-// zero byte.
+// the pause menu open at the start or not), then operations, a byte each with its arguments; a text is a
+// length byte and that many bytes, ending at a zero byte.
 #include "cgame/cg_servercmds.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
@@ -34,6 +34,7 @@
 #include "server/server.h"
 #include "server/sv_local.h"
 #include "support/server_support.h"
+#include "tools/menu_compiler.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_frontend.h"
@@ -43,16 +44,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-constexpr int kScriptMenuIndex = 3;
+constexpr int kYardMenuIndex = 3;
+constexpr int kScriptMenuIndex = 5;
 constexpr int kMenuCount = 3;
 constexpr int kItemCount = 3;
-const char* const kMenuNames[kMenuCount] = {"mission_choice", "unlisted_choice", "pausedmenu"};
+// The records built here; the yard's orders come after them.
+const char* const kMenuNames[kMenuCount + 1] = {"mission_choice", "unlisted_choice", "pausedmenu",
+                                                "yard_orders"};
 
 // The keys a popup reads.
 const int kKeys[] = {K_BUTTON_A, K_BUTTON_B, K_ESCAPE, K_ENTER, K_DPAD_UP, K_DPAD_DOWN, K_BUTTON_START, 'y'};
@@ -67,6 +74,9 @@ struct ScriptMenus
 };
 
 ScriptMenus g_menus;
+std::string g_yardSource;
+// Compiled afresh every run, as a zone's menu comes anew with its level.
+std::unique_ptr<MenuCompiled> g_yard;
 Material g_material;
 clientActive_t g_client;
 client_t s_slot;
@@ -138,7 +148,12 @@ void StartOnce()
     material_registerHook = FixedMaterial;
     clients = &g_client;
     g_client.gameState.dataCount = 1;
+    SetClientConfigString(CS_SCRIPT_MENUS + kYardMenuIndex, "yard_orders");
     SetClientConfigString(CS_SCRIPT_MENUS + kScriptMenuIndex, "MISSION_CHOICE");
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/ui/yard_orders.menu");
+    g_yardSource.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (g_yardSource.empty())
+        __builtin_trap();
     started = true;
 }
 
@@ -170,6 +185,7 @@ void StartLevel()
     std::memset(static_cast<void*>(&s_slot), 0, sizeof(s_slot));
     s_slot.header.state = CS_ACTIVE;
     svs.clients = &s_slot;
+    SV_SetConfigstring(CS_SCRIPT_MENUS + kYardMenuIndex, "yard_orders");
     SV_SetConfigstring(CS_SCRIPT_MENUS + kScriptMenuIndex, "mission_choice");
 }
 
@@ -219,7 +235,7 @@ void RunOne(FuzzReader* in, UiContext* dc)
     switch (op % 8)
     {
     case 0:
-        UI_PopupScriptMenu(0, kMenuNames[in->U8() % kMenuCount], (op >> 3) & 1);
+        UI_PopupScriptMenu(0, kMenuNames[in->U8() % (kMenuCount + 1)], (op >> 3) & 1);
         break;
     case 1:
         // The level's own word, a text of any bytes.
@@ -228,11 +244,13 @@ void RunOne(FuzzReader* in, UiContext* dc)
     case 2:
     case 3:
     {
-        // An answer from an item of the focused menu, or of any of the three.
+        // An answer from an item of the focused menu, or of any of the four.
         const uint8_t which = in->U8();
         menuDef_t* focused = Menu_GetFocused(dc);
-        menuDef_t* menu = (which & 0x80) || !focused ? &g_menus.menus[which % kMenuCount] : focused;
-        itemDef_s* item = menu->items[(which >> 2) % kItemCount];
+        menuDef_t* menu = (which & 0x80) || !focused ? dc->Menus[which % dc->menuCount] : focused;
+        if (!menu->itemCount)
+            break;
+        itemDef_s* item = menu->items[(which >> 2) % menu->itemCount];
         const std::string text = Text(in);
         Item_RunScript(dc, item, (op & 1) ? ("scriptmenuresponse " + text).c_str() : text.c_str());
         break;
@@ -309,6 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_editingField = 0;
     for (menuDef_t& menu : g_menus.menus)
         UI_AddMenu(dc, &menu);
+    g_yard = MenuCompiler_Compile("yard_orders.menu", g_yardSource);
+    UI_AddMenu(dc, g_yard->menus.at(0));
     if (settings & 8)
         Menus_OpenByName(dc, "pausedmenu"); // another menu keeps the screen
     for (int ops = 0; ops < 256 && in.left; ++ops)
