@@ -189,30 +189,48 @@ void StartLevel()
     SV_SetConfigstring(CS_SCRIPT_MENUS + kScriptMenuIndex, "mission_choice");
 }
 
-// The client's queued lines: each "cmd" line reaches the game as the player's command; the rest is dropped.
+// The client's queued command text, cut into lines as the command buffer cuts it (at a line break, or a ';'
+// outside quotes): a "cmd" line's words after the first reach the server as the client forwards them, and
+// the game takes them as the player's command; the rest is dropped.
 void DeliverQueuedCommands(bool newServer)
 {
+    CmdText& buffer = cmd_textArray[0];
+    const std::string queued(reinterpret_cast<const char*>(buffer.data), static_cast<size_t>(buffer.cmdsize));
+    Cbuf_Init();
     // A level restarted since the answer was queued has a new server id.
     if (newServer)
         Dvar_SetIntByName("sv_serverId", 8);
-    CmdText& text = cmd_textArray[0];
-    const std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-    Cbuf_Init();
     size_t at = 0;
     while (at < queued.size())
     {
-        size_t end = queued.find('\n', at);
-        if (end == std::string::npos)
-            end = queued.size();
+        size_t end = at;
+        int quotes = 0;
+        for (; end < queued.size() && end - at < CMD_MAX_LINE - 1; ++end)
+        {
+            const char c = queued[end];
+            if (c == '"')
+                ++quotes;
+            else if (c == '\n' || c == '\r' || (c == ';' && !(quotes & 1)))
+                break;
+        }
         const std::string line = queued.substr(at, end - at);
         at = end + 1;
-        if (line.compare(0, 4, "cmd ") != 0)
-            continue;
-        SV_Cmd_TokenizeString(line.c_str() + 4);
-        struct EndLine
+        char forwarded[1024];
         {
-            ~EndLine() { SV_Cmd_EndTokenizedString(); }
-        } endLine;
+            Cmd_TokenizeString(line.c_str());
+            struct EndLine
+            {
+                ~EndLine() { Cmd_EndTokenizedString(); }
+            } endLine;
+            if (Cmd_Argc() < 2 || I_stricmp(Cmd_Argv(0), "cmd") != 0)
+                continue;
+            Cmd_ArgsBuffer(1, forwarded, sizeof(forwarded));
+        }
+        SV_Cmd_TokenizeString(forwarded);
+        struct EndCommand
+        {
+            ~EndCommand() { SV_Cmd_EndTokenizedString(); }
+        } endCommand;
         ClientCommand(0);
     }
     Dvar_SetIntByName("sv_serverId", 7);
