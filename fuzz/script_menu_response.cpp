@@ -7,7 +7,8 @@
 // keys, the popup closed with and without an answer; then every "cmd mr" line the answers queue goes, as
 // the server hands a client command to the game, through the game's menu-response reader on a small
 // level, which notifies the player's entity. Nothing may read or write outside the records or take text
-// that could break out of a script's word.
+// that could break out of a script's word. The command buffer is captured and emptied after every
+// operation, never executed.
 //
 // Input: a settings byte (the server restarted before the answers arrive or not, the client in game or not,
 // the pause menu open at the start or not), then operations, a byte each with its arguments; a text is a
@@ -236,6 +237,19 @@ void DeliverQueuedCommands(bool newServer)
     Dvar_SetIntByName("sv_serverId", 7);
 }
 
+// "WiiMenu", "NANDCreate" and "NANDDelete" take no arguments and hand over to the platform (the process ends
+// or flash work starts, which this target does not host): their words are blanked out of script text.
+void BlankPlatformWords(std::string* text)
+{
+    for (const char* word : {"WiiMenu", "NANDCreate", "NANDDelete"})
+    {
+        const size_t len = std::strlen(word);
+        for (size_t at = 0; at + len <= text->size(); ++at)
+            if (!I_strnicmp(text->c_str() + at, word, static_cast<int>(len)))
+                text->replace(at, len, len, '_');
+    }
+}
+
 // Up to 255 bytes of the input, stopping at a zero byte.
 std::string Text(FuzzReader* in)
 {
@@ -269,7 +283,8 @@ void RunOne(FuzzReader* in, UiContext* dc)
         if (!menu->itemCount)
             break;
         itemDef_s* item = menu->items[(which >> 2) % menu->itemCount];
-        const std::string text = Text(in);
+        std::string text = Text(in);
+        BlankPlatformWords(&text);
         Item_RunScript(dc, item, (op & 1) ? ("scriptmenuresponse " + text).c_str() : text.c_str());
         break;
     }
