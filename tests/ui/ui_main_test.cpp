@@ -19,6 +19,8 @@
 #include "ui/ui_runtime.h"
 #include "ui/ui_settings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,8 @@ class UiMainTest : public DvarTestOn<DatabaseTest>
         info_ = UI_GetInfo(0);
         info_->uiDC = {};
         info_->currentMenuType = UIMENU_NONE;
+        info_->timeIndex = 0;
+        std::fill(std::begin(info_->previousTimes), std::end(info_->previousTimes), 0);
         clientUIActives[0].keyCatchers = 0;
         cmd_textArray[0].cmdsize = 0;
         for (const char* name : kCodeMenus)

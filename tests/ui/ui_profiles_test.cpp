@@ -54,6 +54,8 @@ class UiProfilesTest : public FlashTest
         ResetInfo();
         ui_saveTimeGlob = {};
         GfxDefaults_Unload();
+        // A save committed by a test is no checkpoint of the suites after it.
+        SaveMemory_ShutdownSaveSystem();
         MemFile_FreeSaveBuffer();
         String_Init();
         FlashTest::TearDown();
