@@ -371,7 +371,7 @@ bool CL_GetClientClanName(int localClientNum, int clientIndex, char* buf, int si
     return true;
 }
 
-void CL_ControllerRemoved() {}
+void CL_ControllerRemoved(int controllerIndex) {}
 void CL_ServerStatusResponse() {}
 void CL_ServerInfoPacket() {}
 void LAN_SaveServersToCache() {}

@@ -74,7 +74,7 @@ const char* CL_RankTableLookup(const StringTable* table, int rank, int column);
 Material* CL_RankIconLookup(const StringTable* table, int rank, int prestige);
 
 // Services of the other network modes that do nothing here.
-void CL_ControllerRemoved();
+void CL_ControllerRemoved(int controllerIndex);
 void CL_ServerStatusResponse();
 void CL_ServerInfoPacket();
 void LAN_SaveServersToCache();

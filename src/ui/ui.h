@@ -7,12 +7,23 @@ enum uiMenuCommand_t
     UIMENU_MAIN = 1,
     UIMENU_INGAME = 2,
     UIMENU_PREGAME = 3,
+    UIMENU_POSTGAME = 4,
+    UIMENU_WM_QUICKMESSAGE = 5,
     UIMENU_CLIPBOARD = 6,
     UIMENU_BRIEFING = 7,
     UIMENU_VICTORYSCREEN = 8,
     UIMENU_SAVEERROR = 9,
+    UIMENU_SAVE_LOADING = 10,
     UIMENU_SAVE_SAVING = 11,
     UIMENU_SCRIPT_POPUP = 12,
+    UIMENU_SPLITSCREENGAMESETUP = 13,
+    UIMENU_SYSTEMLINKJOINGAME = 14,
+    UIMENU_PARTY = 15,
+    UIMENU_GAMELOBBY = 16,
+    UIMENU_PRIVATELOBBY = 17,
+    UIMENU_CONTROLLERREMOVED = 18,
+    UIMENU_NUNCHUKREMOVED = 19,
+    UIMENU_UNKNOWNCONTROLLER = 20,
 };
 
 // A key (or, with 1024 added, a typed character) and a pointer position for the active menu.
@@ -38,6 +49,12 @@ int UI_GetMenuScreenForError();
 const char* UI_GetTopActiveMenuName(int localClientNum);
 int UI_IsFullscreen(int localClientNum);
 void UI_SetMap(const char* mapname, const char* gametype);
+// Ends the screens before a level: unpauses, fades in and closes the menus.
+void UI_PlayerStart();
+// Whether a level goes on past its loading screens by itself ("ui_autoContinue").
+bool UI_AutoContinue();
+// Whether the pointer goes to the game instead of the menus ("cl_bypassMouseInput").
+bool UI_KeysBypassMenu(int localClientNum);
 void UI_CloseAll(int localClientNum);
 // The popup shown while the save device is read.
 void UI_ShowReadingSaveDevicePopup(int localClientNum);
@@ -49,12 +66,6 @@ Font_s* UI_GetFontHandle(const ScreenPlacement* scrPlace, int fontEnum, float sc
 // Adds the in-game menus of the local client once between two starts of the front end.
 void UI_LoadIngameMenus(int localClientNum);
 
-#ifdef BRANDVELL_TEST_HOOKS
-extern int ui_lastActiveMenu;            // the screen last asked for, -1 before any
-extern const char* ui_topActiveMenuName; // what UI_GetTopActiveMenuName answers
-extern int ui_isFullscreen;              // what UI_IsFullscreen answers
-extern int ui_setActiveMenuResult;       // what UI_SetActiveMenu answers (1: a menu opened)
-#endif
 
 struct UiContext;
 // Script menus and the named HUD panels the client game opens and shows.

@@ -84,8 +84,3 @@ void UI_CloseMenuOnDvar(uiInfo_s* info, const char* cmd, const char* menuName, c
 bool UI_GetOpenOrCloseMenuOnDvarArgs(const char** args, const char* cmd, char* dvarName, int dvarNameLen,
                                      char* testValue, int testValueLen, char* menuName, int menuNameLen);
 bool UI_DvarValueTest(const char* cmd, const char* dvarName, const char* testValue, bool wantMatch);
-
-// ---- the front end's state that its next piece builds: least behaviour until then ---------------------
-
-// Ends the pre-level screens.
-void UI_PlayerStart();

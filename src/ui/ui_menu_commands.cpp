@@ -15,6 +15,7 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
+#include "ui/ui.h"
 #include "ui/ui_frontend.h"
 #include "ui/ui_menus.h"
 #include "ui/ui_settings.h"

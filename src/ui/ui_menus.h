@@ -379,9 +379,6 @@ bool UI_AnyMenuVisible(int localClientNum);
 // The local values of the UI's own context.
 UILocalVarContext* UI_GetLocalVarsContext(int localClientNum);
 
-#ifdef BRANDVELL_TEST_HOOKS
-extern int ui_activeMenu; // what UI_GetActiveMenu answers
-#endif
 
 // ---- context, lookups and accessors ------------------------------------------------------------------
 

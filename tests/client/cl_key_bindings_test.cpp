@@ -128,18 +128,18 @@ TEST_F(InputCmdTest, KeysFollowTheCatchers)
 {
     Run("bind k +attack\n");
     Key_SetCatcher(0, KEYCATCH_UI);
-    ui_activeMenu = UIMENU_MAIN;
+    UI_GetInfo(0)->currentMenuType = UIMENU_MAIN;
     CL_KeyEvent(0, 'k', 1, 10);
     CL_KeyEvent(0, 'k', 0, 20);
     EXPECT_EQ(MenuKeys(), "107 1,107 0");
     EXPECT_EQ(Queued(), "-attack 107 20\n"); // releases still reach the bindings
-    ui_activeMenu = UIMENU_CLIPBOARD;
+    UI_GetInfo(0)->currentMenuType = UIMENU_CLIPBOARD;
     CL_KeyEvent(0, 'k', 1, 30);
     CL_GamepadButtonEventForPort(0, K_BUTTON_A, 1, 30);
     EXPECT_EQ(MenuKeys(), "27 1,15 1");
     CL_KeyEvent(0, 'k', 0, 40);
     CL_GamepadButtonEventForPort(0, K_BUTTON_A, 0, 40);
-    ui_activeMenu = UIMENU_NONE;
+    UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
 
     Key_SetCatcher(0, KEYCATCH_MESSAGE);
     CL_CharEvent(0, 'q');

@@ -12,13 +12,35 @@
 #include "render/r_draw2d.h"
 #include "render/r_material.h"
 #include "render/render.h"
+#include "support/disc_front_end.h"
+#include "support/menu_support.h"
 #include "ui/ui.h"
+#include "ui/ui_menus.h"
+#include "ui/ui_runtime.h"
 
 #include <atomic>
 
 namespace
 {
 using Draws = std::vector<std::string>;
+
+// The disc's menus, with beside them a small menu of the test's own that paints one line, "menu", so that
+// a test sees where the menus were painted. fullScreen opens the disc's full-screen main menu, else the
+// line's menu.
+struct ScreenMenus
+{
+    std::unique_ptr<MenuCompiled> marker = MenuSupport_Compile(
+        "menu {\nname marker\nrect 0 0 100 20 0 0\ndynamicFlags visible\n"
+        "itemDef {\nname line\ntype 0\ntext \"menu\"\nrect 0 0 100 20 0 0\ndynamicFlags visible\ntextscale 0.3\n}\n}\n");
+    // Started after the line's menu is made and stopped before it goes.
+    DiscFrontEnd frontEnd;
+    explicit ScreenMenus(bool fullScreen)
+    {
+        UiContext* dc = &UI_GetInfo(0)->uiDC;
+        UI_AddMenu(dc, marker->menus[0]);
+        Menus_OpenByName(dc, fullScreen ? "main" : "marker");
+    }
+};
 
 struct FieldCase
 {
@@ -35,7 +57,8 @@ TEST_P(ScreenFieldTest, DrawsWhatTheStateShows)
 {
     const FieldCase& c = GetParam();
     clientUIActives[0].connectionState = c.state;
-    ui_isFullscreen = c.fullscreen;
+    ScreenMenus menus(c.fullscreen);
+    ASSERT_EQ(UI_IsFullscreen(0), c.fullscreen ? 1 : 0);
     // A movie that plays and a logo in the middle of its full brightness; the renderer's materials of the
     // movie's frame and its bars as its registration sets them.
     ASSERT_TRUE(Movies().Play("menu_loop", 0x1 | 0x2));
@@ -59,7 +82,7 @@ TEST_P(ScreenFieldTest, DrawsWhatTheStateShows)
 const Draws kClear = {"clear"};
 // On the fixture's 4:3 display the movie is letterboxed: two black bars and the frame.
 const Draws kMovie = {"clear", "pic:white", "pic:white", "bink"};
-const Draws kConnect = {"clear", "text:menu 0", "text:connect mp_sample"};
+const Draws kConnect = {"clear", "text:menu"};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryState, ScreenFieldTest,
@@ -78,14 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ScreenUpdateTest : public ClientFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ClientFixture::SetUp();
-        // The menus start with none open, as in a new process: an earlier test may have opened one.
-        UI_SetActiveMenu(0, UIMENU_NONE);
-        ui_lastActiveMenu = -1;
-    }
 };
 
 TEST_F(ScreenUpdateTest, NothingIsDrawnBeforeInitOrWhileAnErrorIsHandled)
@@ -103,6 +118,7 @@ TEST_F(ScreenUpdateTest, NothingIsDrawnBeforeInitOrWhileAnErrorIsHandled)
 
 TEST_F(ScreenUpdateTest, MenusNotStartedClearOnlyAndKeyCatcherDrawsMenusOnce)
 {
+    ScreenMenus menus(false);
     cls.uiStarted = 0;
     clientUIActives[0].connectionState = CA_LOADING;
     UI_SetMap("mp_sample", "sp");
@@ -119,15 +135,17 @@ TEST_F(ScreenUpdateTest, MenusNotStartedClearOnlyAndKeyCatcherDrawsMenusOnce)
     R_ClearDrawLog();
     clientUIActives[0].connectionState = CA_DISCONNECTED;
     SCR_UpdateScreen();
-    EXPECT_EQ(FieldDraws(), (Draws{"clear", "text:menu 0"}));
+    EXPECT_EQ(FieldDraws(), (Draws{"clear", "text:menu"}));
 }
 
 TEST_F(ScreenUpdateTest, FirstActiveFrameOpensTheSavingMenu)
 {
+    DiscFrontEnd frontEnd(false);
     clientUIActives[0].connectionState = CA_ACTIVE;
     gInitialSaveState = 1;
     SCR_UpdateScreen();
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_SAVE_SAVING);
+    EXPECT_EQ(UI_GetActiveMenu(0), UIMENU_SAVE_SAVING);
+    EXPECT_STREQ(UI_GetTopActiveMenuName(0), "savegamesaving");
     EXPECT_EQ(gInitialSaveState, 3);
 }
 

@@ -18,6 +18,7 @@
 #include "ui/ui_menus.h"
 
 #include "support/cl_gamestate.h"
+#include "support/disc_front_end.h"
 #include <cstring>
 
 namespace
@@ -31,6 +32,12 @@ class ClientUITest : public ClientFixture
         command();
         Cmd_EndTokenizedString();
     }
+    // The disc's menus as during a level: the code list and the in-game list the level's spawn adds.
+    struct InLevelMenus
+    {
+        DiscFrontEnd frontEnd{false};
+        InLevelMenus() { UI_LoadIngameMenus(0); }
+    };
     static std::vector<int> Stack()
     {
         return {gActiveFullscreenClientStack,
@@ -87,23 +94,25 @@ TEST_F(ClientUITest, NinthPushIsRefusedWithAPrint)
 
 TEST_F(ClientUITest, PauseTwiceWithin100MsTogglesOnce)
 {
+    InLevelMenus menus;
     OSHostSetVirtualClock(true);
     clientUIActives[0].connectionState = CA_ACTIVE;
-    ui_setActiveMenuResult = 1;
     OSHostAdvanceClock(1000 * OS_TICKS_PER_MSEC);
     Run(CL_Pause_f, "pause");
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_INGAME);
+    EXPECT_EQ(UI_GetActiveMenu(0), UIMENU_INGAME);
+    EXPECT_STREQ(UI_GetTopActiveMenuName(0), "pausedmenu");
+    EXPECT_EQ(clientUIActives[0].keyCatchers, KEYCATCH_UI);
     EXPECT_EQ(Dvar_GetInt("cl_paused"), 1);
 
     // The in-game menu is up: the next accepted pause closes it.
-    clientUIActives[0].keyCatchers = KEYCATCH_UI;
-    ui_activeMenu = UIMENU_INGAME;
     OSHostAdvanceClock(99 * OS_TICKS_PER_MSEC);
     Run(CL_Pause_f, "pause");
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_INGAME);
+    EXPECT_STREQ(UI_GetTopActiveMenuName(0), "pausedmenu");
     OSHostAdvanceClock(1 * OS_TICKS_PER_MSEC);
     Run(CL_Pause_f, "pause");
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_NONE);
+    EXPECT_EQ(UI_GetActiveMenu(0), UIMENU_NONE);
+    EXPECT_EQ(UI_GetTopActiveMenuName(0), nullptr);
+    EXPECT_EQ(clientUIActives[0].keyCatchers, 0);
     EXPECT_EQ(Dvar_GetInt("cl_paused"), 0);
     OSHostSetVirtualClock(false);
 }
@@ -230,13 +239,15 @@ TEST_F(ClientUITest, SmallCommands)
     CL_DisableSpecialInput();
     EXPECT_FALSE(gSpecialInputEnabled);
 
-    clientUIActives[0].connectionState = CA_ACTIVE;
-    Run(CL_ToggleMenu_f, "toggleMenu");
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_INGAME);
-    clientUIActives[0].keyCatchers = KEYCATCH_UI;
-    ui_activeMenu = UIMENU_INGAME;
-    Run(CL_ToggleMenu_f, "toggleMenu");
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_NONE);
+    {
+        InLevelMenus menus;
+        clientUIActives[0].connectionState = CA_ACTIVE;
+        Run(CL_ToggleMenu_f, "toggleMenu");
+        EXPECT_STREQ(UI_GetTopActiveMenuName(0), "pausedmenu");
+        Run(CL_ToggleMenu_f, "toggleMenu");
+        EXPECT_EQ(UI_GetActiveMenu(0), UIMENU_NONE);
+        EXPECT_EQ(UI_GetTopActiveMenuName(0), nullptr);
+    }
 
     EXPECT_TRUE(CL_ShutdownUI());
     EXPECT_EQ(clientUIActives[0].keyCatchers, 0);

@@ -36,9 +36,10 @@ void ClientFixture::SetUp()
     cl_maxpackets = Dvar_RegisterInt("cl_maxpackets", 30, 15, 100, 0, "");
     cls = {};
     cls.uiStarted = 1;
-    // No menu open, whichever one the test before left open.
-    UI_SetActiveMenu(0, 0);
-    ui_lastActiveMenu = -1;
+    // No menu loaded or open, whatever the test before left.
+    UI_GetInfo(0)->uiDC.menuCount = 0;
+    UI_GetInfo(0)->uiDC.openMenuCount = 0;
+    UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
     cls.vidConfig.displayWidth = 640;
     cls.vidConfig.displayHeight = 480;
     clientUIActives[0] = {};
@@ -64,10 +65,6 @@ void ClientFixture::SetUp()
     MovieHostResetForTest();
     MovieHostRecordCalls(true);
     R_ClearDrawLog();
-    ui_isFullscreen = 0;
-    ui_activeMenu = UIMENU_NONE;
-    ui_lastActiveMenu = -1;
-    ui_setActiveMenuResult = 0;
     // These tests do not start the client game: an active frame draws nothing unless a test says so.
     cg_drawActiveFrameHook = [](int, int, int) { return false; };
     CL_ViewportInitialize();

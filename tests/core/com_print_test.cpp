@@ -7,6 +7,7 @@
 #include "core/dvar.h"
 #include "platform/sys_services.h"
 #include "server/server.h"
+#include "core/call_trace.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
 
@@ -151,9 +152,10 @@ TEST_F(ComPrintTest, ScriptErrorBeforeTheMenusEndsTheGameAsADrop)
 TEST_F(ComPrintTest, MapLoadSummaryOnTheMainThreadOpensThePregameMenu)
 {
     cls.uiStarted = 1;
+    Com_ClearCallTrace();
     Com_Error(ERR_MAPLOADERRORSUMMARY, "3 errors");
     EXPECT_EQ(com_errorEntered, 0);
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_PREGAME);
+    EXPECT_EQ(TracedCallArgs("UI_SetActiveMenu"), std::vector<std::string>{"3"}); // the pregame screens
     cls.uiStarted = 0;
     EXPECT_COM_ERROR(ERR_MAPLOADERRORSUMMARY, "3 errors", Com_Error(ERR_MAPLOADERRORSUMMARY, "3 errors"));
 }

@@ -151,8 +151,8 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         // The sound's start: its pause settings, then its whizby, automatic-fire and water resets.
         "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
         "WII_InitSigninState", "SV_InitServerThread",
-        // The hunk users start the menus.
-        "UI_Init"};
+        // The hunk users start the menus: the code menus, then, with no level yet, the front end's own.
+        "UI_Init", "Menu_Setup", "UI_LoadMenus", "UI_AddMenuList", "UI_LoadMenus", "UI_AddMenuList"};
     // The remote console's batch goes out from a print once half a second has passed since its last
     // send, and its start counts from clock zero: how many sends start-up makes depends on how long
     // the process has run, not on the order of the subsystems.
@@ -259,8 +259,8 @@ TEST_F(CommonTest, DedicatedHitchWarning)
 }
 
 // The renderer's start-up has the frames wait for the vertical blank, and each frame's flip waits for the
-// frame lock's blanks: at the default lock of two a 60 Hz display shows a frame every 33 or 34 ms, at
-// least the 15 ms step at which the input reads the pads.
+// frame lock's blanks: before a level the menus lock one blank a frame, so a 60 Hz display shows a frame
+// every 16 or 17 ms, at least the 15 ms step at which the input reads the pads.
 TEST_F(CommonTest, FramesWaitForTheVerticalBlankOnceTheRendererHasStarted)
 {
     OSHostSetVirtualClock(true);
@@ -270,14 +270,15 @@ TEST_F(CommonTest, FramesWaitForTheVerticalBlankOnceTheRendererHasStarted)
     EXPECT_TRUE(r_vsync->current.enabled);
     for (int i = 0; i < 3; ++i)
         Com_Frame();
+    EXPECT_EQ(vrxFrameLock.load(), VRXFL_ONE);
     int total = 0;
     for (int i = 0; i < 6; ++i)
     {
         Com_Frame();
-        EXPECT_GE(sv_lastFrameMsec, 33) << "frame " << i;
+        EXPECT_GE(sv_lastFrameMsec, 16) << "frame " << i;
         total += sv_lastFrameMsec;
     }
-    EXPECT_EQ(total, 200);
+    EXPECT_EQ(total, 100);
 }
 
 TEST_F(CommonTest, ThreeFramesShareTheirSpan)
@@ -311,27 +312,23 @@ TEST_F(CommonTest, MaxFpsSetsTheShortestThreeFrameSpan)
     OSHostSetVirtualClock(true);
     char text[] = "";
     Com_Init(text);
-    Dvar_SetIntByName("com_maxfps", 100);
-    // Frames that do not wait for the vertical blank, flipped at once: the cap alone sets their span.
+    // A cap of 10 frames a second is slower than the menus' one blank a frame: the cap alone sets the span.
+    Dvar_SetIntByName("com_maxfps", 10);
     Dvar_SetBoolByName("r_vsync", false);
-    const vrxFrameLockType lock = vrxSetFrameLock(VRXFL_NONE);
     for (int i = 0; i < 3; ++i)
         Com_Frame();
-    int start = Sys_Milliseconds();
     std::vector<int> msecs;
     for (int i = 0; i < 6; ++i)
     {
         Com_Frame();
         msecs.push_back(sv_lastFrameMsec);
     }
-    vrxSetFrameLock(lock);
-    // 1000 / 100 = 10 ms for every three frames, reached by the end-of-frame wait; the flip's wait for
+    // 1000 / 10 = 100 ms for every three frames, reached by the end-of-frame wait; the flip's wait for
     // the pipe to finish the frame before may add a millisecond to a frame.
-    EXPECT_GE(msecs[0] + msecs[1] + msecs[2], 10);
-    EXPECT_LE(msecs[0] + msecs[1] + msecs[2], 12);
-    EXPECT_GE(msecs[3] + msecs[4] + msecs[5], 10);
-    EXPECT_LE(msecs[3] + msecs[4] + msecs[5], 12);
-    EXPECT_GE(Sys_Milliseconds() - start, 20);
+    EXPECT_GE(msecs[0] + msecs[1] + msecs[2], 100);
+    EXPECT_LE(msecs[0] + msecs[1] + msecs[2], 102);
+    EXPECT_GE(msecs[3] + msecs[4] + msecs[5], 100);
+    EXPECT_LE(msecs[3] + msecs[4] + msecs[5], 102);
 }
 
 TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)

@@ -6,6 +6,7 @@
 #include "platform/wii_aim.h"
 #include "support/cl_gamestate.h"
 #include "ui/ui.h"
+#include "ui/ui_menus.h"
 
 namespace
 {
@@ -88,9 +89,9 @@ TEST_F(CursorHintTest, TheHintIsHiddenBySwitchPauseAndTheInGameMenu)
     EXPECT_TRUE(Draw().second.empty());
     Set("cl_paused", "0");
     clientUIActives[0].keyCatchers = 0x10;
-    ui_activeMenu = UIMENU_INGAME;
+    UI_GetInfo(0)->currentMenuType = UIMENU_INGAME;
     EXPECT_TRUE(Draw().second.empty());
-    ui_activeMenu = UIMENU_NONE;
+    UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
     EXPECT_EQ(Draw().second.size(), 1u);
     clientUIActives[0].keyCatchers = 0;
 }

@@ -14,9 +14,11 @@
 #include "ui/ui_assets.h"
 #include "ui/ui_draw.h"
 #include "ui/ui_menus.h"
+#include "ui/ui_runtime.h"
 
 #include "support/cl_gamestate.h"
 #include "support/gfx_defaults.h"
+#include "support/menu_support.h"
 #include <cmath>
 #include <cstring>
 
@@ -38,8 +40,7 @@ class HudDraw2DTest : public ReticleTest
     void SetUp() override
     {
         ReticleTest::SetUp();
-        ui_activeMenu = 0;
-        ui_topActiveMenuName = nullptr;
+        UI_GetInfo(0)->currentMenuType = 0;
         clientUIActives[0].keyCatchers = 0;
         client_->gameState.dataCount = 1;
         // A script HUD element of each layer: the one below the menus shows 111, the one above 222.
@@ -58,7 +59,9 @@ class HudDraw2DTest : public ReticleTest
         world_.reset();
         CG_ClearHudGrenades();
         wiiDrawDebugState = 0;
-        ui_activeMenu = 0;
+        UI_GetInfo(0)->currentMenuType = 0;
+        UI_GetInfo(0)->uiDC.menuCount = 0;
+        UI_GetInfo(0)->uiDC.openMenuCount = 0;
         clientUIActives[0] = {};
         cgMedia = {};
         ReticleTest::TearDown();
@@ -223,7 +226,7 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
          [](cg_s&)
          {
              clientUIActives[0].keyCatchers = 0x10;
-             ui_activeMenu = 2;
+             UI_GetInfo(0)->currentMenuType = 2;
          },
          {"Menus_HideByName objectiveinfo", "Menu_PaintAll"},
          {"flash", "banzai", "arrows", "crosshair", "fps"},
@@ -243,7 +246,7 @@ TEST_F(HudDraw2DTest, SwitchesAndStatesLeaveOutTheirPieces)
         cg().nextSnap->ps.pm_type = 0;
         cg().cubemapShot = CUBEMAPSHOT_NONE;
         clientUIActives[0].keyCatchers = 0;
-        ui_activeMenu = 0;
+        UI_GetInfo(0)->currentMenuType = 0;
         playerDetails[0][0].inView = false;
         c.set(cg());
         EXPECT_EQ(Pass(), c.pieces) << c.what;
@@ -379,8 +382,11 @@ TEST_F(HudDraw2DTest, TheIntermissionKeepsTheObjectivesUnlessAScriptPopupIsUp)
     Pass();
     EXPECT_EQ(cg().scoreFadeTime, cg().time);
     cg().time += 100;
-    ui_activeMenu = 12;
-    ui_topActiveMenuName = "popup";
+    // A level script's popup open over the front end's context.
+    std::unique_ptr<MenuCompiled> popup = MenuSupport_Compile("menu { name popup }\n");
+    UI_AddMenu(&UI_GetInfo(0)->uiDC, popup->menus[0]);
+    Menus_OpenByName(&UI_GetInfo(0)->uiDC, "popup");
+    UI_GetInfo(0)->currentMenuType = UIMENU_SCRIPT_POPUP;
     DrawIntermission(0);
     EXPECT_EQ(cg().scoreFadeTime, cg().time - 100);
 }

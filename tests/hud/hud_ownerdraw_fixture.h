@@ -38,7 +38,7 @@ class HudOwnerDrawTest : public HudTest
         Dvar_RegisterBool("wii_buddyModeAllowed", true, 0, "");
         CL_SetupScreenPlacements();
         clientUIActives[0].keyCatchers = 0;
-        ui_activeMenu = 0;
+        UI_GetInfo(0)->currentMenuType = 0;
         cg_weaponsArray[0] = arrays_.weapons.get();
         for (unsigned int i = 0; i < W_COUNT; ++i)
         {
@@ -58,7 +58,7 @@ class HudOwnerDrawTest : public HudTest
     void TearDown() override
     {
         clientUIActives[0] = {};
-        ui_activeMenu = 0;
+        UI_GetInfo(0)->currentMenuType = 0;
         gpad_buttonsConfig = savedLayout_;
         wii_reverseGestures = savedReverse_;
         HudTest::TearDown();

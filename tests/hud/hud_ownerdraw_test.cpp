@@ -14,6 +14,7 @@
 #include "hud/hud_cgame.h"
 #include "server/sv_local.h"
 #include "ui/ui.h"
+#include "ui/ui_menus.h"
 #include "ui/ui_ownerdraw.h"
 
 #include <cstring>
@@ -362,12 +363,12 @@ TEST_F(HudDispatchTest, TheHeatBarHidesOnlyUnderTheInGameMenu)
 {
     EXPECT_FALSE(Draw(CG_PLAYER_HEAT_VALUE).empty());
     clientUIActives[0].keyCatchers = KEYCATCH_UI;
-    ui_activeMenu = UIMENU_INGAME;
+    UI_GetInfo(0)->currentMenuType = UIMENU_INGAME;
     EXPECT_TRUE(Draw(CG_PLAYER_HEAT_VALUE).empty());
-    ui_activeMenu = UIMENU_SCRIPT_POPUP; // another menu holds the keys
+    UI_GetInfo(0)->currentMenuType = UIMENU_SCRIPT_POPUP; // another menu holds the keys
     EXPECT_FALSE(Draw(CG_PLAYER_HEAT_VALUE).empty());
     clientUIActives[0].keyCatchers = 0;
-    ui_activeMenu = UIMENU_INGAME; // the menu is active without holding the keys
+    UI_GetInfo(0)->currentMenuType = UIMENU_INGAME; // the menu is active without holding the keys
     EXPECT_FALSE(Draw(CG_PLAYER_HEAT_VALUE).empty());
 }
 

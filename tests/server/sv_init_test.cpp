@@ -7,6 +7,7 @@
 #include "client/cl_local.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -28,8 +29,10 @@
 #include "support/sv_test_client.h"
 #include "support/sv_test_loopback.h"
 #include "support/sv_test_snapshot.h"
+#include "support/test_support.h"
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -387,14 +390,15 @@ TEST_F(SvInitTest, LoadZoneAndBriefingForPel2bOrAResumedLevel)
 TEST_F(SvInitTest, TheBriefingOpensForANewMapButNotForARestart)
 {
     clientUIActives[0].active = true;
-    ui_lastActiveMenu = -1;
+    Com_ClearCallTrace();
     Spawn("sample_level");
-    EXPECT_EQ(ui_lastActiveMenu, UIMENU_BRIEFING);
-    ui_lastActiveMenu = -1;
+    const auto briefings = [] { return std::ranges::count(TracedCallArgs("UI_SetActiveMenu"), "7"); };
+    EXPECT_GT(briefings(), 0);
+    Com_ClearCallTrace();
     com_frameTime += 16;
     SV_MapRestart(0, 1, 0);
     EXPECT_EQ(sv.state, SS_GAME);
-    EXPECT_EQ(ui_lastActiveMenu, -1);
+    EXPECT_EQ(briefings(), 0);
     clientUIActives[0].active = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/cl_scrn.h"
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
@@ -114,4 +115,15 @@ void EngineTest::TearDown()
     kxResetForTest();
     ResetComErrorState();
     gCurrentError = 0;
+}
+
+std::vector<std::string> TracedCallArgs(const char* name)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < com_callTraceCount && i < CALL_TRACE_MAX; ++i)
+    {
+        if (!std::strcmp(com_callTrace[i], name))
+            args.emplace_back(com_callTraceArgs[i]);
+    }
+    return args;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,3 +52,6 @@ class EngineTest : public ::testing::Test
 
 // Resets the engine-wide error state (entered mark, level, burst count, pinned console).
 void ResetComErrorState();
+
+// The arguments of every traced call of the named entry point since the trace was last cleared, in order.
+std::vector<std::string> TracedCallArgs(const char* name);

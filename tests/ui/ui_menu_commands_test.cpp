@@ -235,7 +235,8 @@ TEST_F(UiMenuCommandsTest, EachCommandDoesItsOwnWork)
         {.words = "checkProfileNameLen", .calls = {"UI_CreatePlayerProfile"}, .open = {"ingame"}},
         {.words = "selectPlayerProfile 2", .dvars = {"ui_playerProfileSelectedIndex=2"}},
         {.words = "selectPlayerProfile"},
-        {.words = "playerstart", .calls = {"UI_PlayerStart"}},
+        // The level plays on: unpaused, faded in from black, every menu closed.
+        {.words = "playerstart", .queued = "fade 0 0 0 0 3\n", .dvars = {"cl_paused=0"}, .calls = {"UI_PlayerStart"}, .open = {}},
         {.words = "QUIT", .ran = "quit 0 1\n"},
         {.words = "checkCoopQuit", .ran = "disconnect 0 1\n"},
         {.words = "Controls",

@@ -8,12 +8,14 @@
 #include "client/cl_console.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
 #include "database/database.h"
 #include "database/db_local.h"
 #include "support/fastfile_support.h"
+#include "support/test_support.h"
 #include "support/menu_support.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
@@ -40,8 +42,6 @@ class UiOpenCloseTest : public DvarTestOn<DatabaseTest>
         g_ingameMenusLoaded[0] = false;
         clientUIActives[0].keyCatchers = 0;
         clientUIActives[0].connectionState = CA_DISCONNECTED;
-        ui_lastActiveMenu = -1;
-        ui_setActiveMenuResult = 1;
     }
     void TearDown() override
     {
@@ -50,8 +50,6 @@ class UiOpenCloseTest : public DvarTestOn<DatabaseTest>
         g_ingameMenusLoaded[0] = false;
         clientUIActives[0].keyCatchers = 0;
         clientUIActives[0].connectionState = CA_DISCONNECTED;
-        ui_lastActiveMenu = -1;
-        ui_setActiveMenuResult = 0;
         DvarTestOn<DatabaseTest>::TearDown();
     }
     void Load(std::initializer_list<TestMenu*> menus)
@@ -214,7 +212,7 @@ TEST_F(UiOpenCloseTest, TheBriefingAnswersWhetherItOpenedAndTheVictoryScreenNeed
     {
         const char* name;
         bool inGame;
-        int opens; // what showing a code answers
+        int opens; // whether menus are loaded, so that showing a code answers true
         bool result;
         int shown; // the code asked for, -1 for none
     } cases[] = {
@@ -225,13 +223,24 @@ TEST_F(UiOpenCloseTest, TheBriefingAnswersWhetherItOpenedAndTheVictoryScreenNeed
         {"victoryscreen", true, 0, true, UIMENU_VICTORYSCREEN}, // whatever it answers
         {"endofgame", true, 1, true, -1},
     };
+    TestMenu briefing("briefing");
+    TestMenu victory("victoryscreen");
     for (const auto& c : cases)
     {
-        ui_lastActiveMenu = -1;
-        ui_setActiveMenuResult = c.opens;
+        info_->uiDC = {};
+        ptrs_.clear();
+        if (c.opens)
+            Load({&briefing, &victory});
+        Com_ClearCallTrace();
         clientUIActives[0].connectionState = c.inGame ? CA_ACTIVE : CA_LOADING;
         EXPECT_EQ(UI_Popup(0, c.name), c.result) << c.name << " " << c.inGame;
-        EXPECT_EQ(ui_lastActiveMenu, c.shown) << c.name << " " << c.inGame;
+        const std::vector<std::string> shown = TracedCallArgs("UI_SetActiveMenu");
+        EXPECT_EQ(shown, c.shown < 0 ? std::vector<std::string>{} : std::vector<std::string>{std::to_string(c.shown)})
+            << c.name << " " << c.inGame;
+        if (c.opens && c.shown == UIMENU_BRIEFING)
+        {
+            EXPECT_EQ(Stack(), std::vector<std::string>{"briefing"}) << c.name;
+        }
     }
 }
 

@@ -1,0 +1,14 @@
+// The front end started on the sample disc's menus: the disc's common zone (the code and in-game
+// menu lists) and, before a level, its front-end zone added to the database, then the UI started on them as the
+// client starts it. Stopping it stops the UI and drops every zone.
+#pragma once
+
+class DiscFrontEnd
+{
+  public:
+    // beforeLevel: no map is set, so the front end's own list ("ui/menus.txt") is loaded too.
+    explicit DiscFrontEnd(bool beforeLevel = true);
+    ~DiscFrontEnd();
+    DiscFrontEnd(const DiscFrontEnd&) = delete;
+    DiscFrontEnd& operator=(const DiscFrontEnd&) = delete;
+};
