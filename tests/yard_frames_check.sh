@@ -22,7 +22,7 @@ for run in 1 2; do
     yard_flash "$tool" "$flash" || exit 1
     yard_variants "$run"
     "$@" --flash "$flash" --input "$input" --frames "$frames" --frames-png "$work/frames$run" \
-        -- +devmap sample_yard >"$work/out$run.txt" 2>&1
+        -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out$run.txt" 2>&1
     code=$?
     unset GLIBC_TUNABLES
     if [ "$code" -ne 0 ]; then

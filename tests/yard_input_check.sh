@@ -63,9 +63,9 @@ for run in 1 2; do
     # Images take most of a run's time: the second run writes none.
     if [ "$run" -eq 1 ]; then
         out=$("$@" --flash "$flash" --input "$input" --frames "$frames" --frames-png "$flash.frames" \
-            --sound-wav "$flash.wav" -- +devmap sample_yard 2>&1)
+            --sound-wav "$flash.wav" -- +set ui_autoContinue 1 +devmap sample_yard 2>&1)
     else
-        out=$("$@" --flash "$flash" --input "$input" --frames "$frames" -- +devmap sample_yard 2>&1)
+        out=$("$@" --flash "$flash" --input "$input" --frames "$frames" -- +set ui_autoContinue 1 +devmap sample_yard 2>&1)
     fi
     code=$?
     summary=$(printf '%s\n' "$out" | grep -o 'sample_yard summary: [^[]*' | sed 's/OSReturnToMenu$//')

@@ -59,11 +59,11 @@ check_run() {
 
 if [ "$firstlevel" = "-" ]; then
     "$@" --flash "$work/flash1" --input "$input" --frames "$frames" --draw-log "$work/draw1.txt" \
-        --console "$saveflip:savegame_lastcommit" -- +devmap sample_yard >"$work/out1.txt" 2>&1
+        --console "$saveflip:savegame_lastcommit" -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out1.txt" 2>&1
 else
     "$@" --flash "$work/flash1" --input "$input" --frames "$frames" --draw-log "$work/draw1.txt" \
         --console "2:devmap sample_yard" --console "$saveflip:savegame_lastcommit" -- \
-        +devmap "$firstlevel" >"$work/out1.txt" 2>&1
+        +set ui_autoContinue 1 +devmap "$firstlevel" >"$work/out1.txt" 2>&1
 fi
 check_run "the saving run" $? "$work/out1.txt"
 case $(grep -a -o 'client summary: .*' "$work/out1.txt") in

@@ -36,7 +36,7 @@ done
 # the program's own.
 GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.tcache_count=0 \
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0 \
-    "$@" -- +devmap sample_yard >"$work/out.txt" 2>&1
+    "$@" -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out.txt" 2>&1
 code=$?
 
 failed=0

@@ -34,7 +34,7 @@ for run in 1 2; do
     yard_variants "$run"
     "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" \
         --fifo-log "$work/fifo$run.txt" --frames-png "$work/frames$run" --sound-wav "$work/sound$run.wav" \
-        --console "$saveflip:savegame_lastcommit" -- +devmap sample_yard >"$work/out$run.txt" 2>&1
+        --console "$saveflip:savegame_lastcommit" -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out$run.txt" 2>&1
     code=$?
     unset GLIBC_TUNABLES
     failed=0

@@ -22,7 +22,7 @@ rm -rf "$work"
 mkdir -p "$work" || exit 1
 yard_flash "$tool" "$work/flash" || exit 1
 "$@" --flash "$work/flash" --input "$input" --frames "$frames" --sound-wav "$work/sound.wav" \
-    --sound-starts "$work/starts.txt" -- +devmap sample_yard >"$work/out.txt" 2>&1
+    --sound-starts "$work/starts.txt" -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out.txt" 2>&1
 code=$?
 if [ "$code" -ne 0 ]; then
     echo "exit code $code, expected 0"

@@ -22,7 +22,7 @@ if [ ! -f "$disc/sound.pak" ] || [ -e "$disc/sound/music/sample_yard_theme.wds" 
 fi
 yard_flash "$tool" "$work/flash" || exit 1
 "$@" --disc "$disc" --flash "$work/flash" --input "$input" --frames "$frames" --sound-wav "$work/sound.wav" \
-    -- +devmap sample_yard >"$work/out.txt" 2>&1
+    -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out.txt" 2>&1
 code=$?
 if [ "$code" -ne 0 ]; then
     echo "exit code $code, expected 0"

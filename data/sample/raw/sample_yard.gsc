@@ -17,6 +17,8 @@ main()
 	precacheitem("sample_carbine");
 	precacheitem("sample_pistol");
 	precacheitem("sample_frag");
+	// The level's orders, shown once the player is in the game.
+	precachemenu("yard_orders");
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
@@ -29,6 +31,18 @@ main()
 	level thread turret_shots();
 	level thread yard_room();
 	level thread summary();
+	level thread orders();
+}
+
+// The orders of the level, shown over the game as soon as the player is in it, until he continues. With
+// "ui_autoContinue" set (continue by itself after the load) they are not shown at all.
+orders()
+{
+	player = wait_for_player();
+	if (getdvarint("ui_autoContinue"))
+		return;
+	player openmenu("yard_orders");
+	player waittill("menuresponse", menu, response);
 }
 
 // The yard sounds as the walled yard it is: its room's reverb, faded in over two seconds once the player
