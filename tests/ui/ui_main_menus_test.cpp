@@ -1,7 +1,8 @@
 // The disc's front-end menu list ("ui/menus.txt" of ui.ff) on the front end's context, walked with the
 // remote's pointer and its A button as a player would: every menu the code opens by name is there, the
 // main menu asks for the save area only over an empty flash memory and leads to its screens and back, the
-// soft keyboard types into the profile name, and the level buttons queue the map of their level.
+// soft keyboard types into the profile name, the level buttons queue the map of their level and the load
+// menu offers the checkpoint only when the server found one.
 #include "ui/ui_runtime.h"
 
 #include "client/cl_input.h"
@@ -51,6 +52,7 @@ class UiMainMenusTest : public DvarTestOn<DatabaseTest>
         Dvar_RegisterBool("wii_nandProcessing", false, 0, "");
         Dvar_RegisterInt("cg_thirdPerson", 0, 0, 2, DVAR_CHEAT, "");
         Dvar_RegisterString("g_gametype", "cmp", 0x24, "");
+        Dvar_RegisterBool("sv_saveGameAvailable", false, 0x44, "");
         GfxDefaults_Load();
         const std::vector<uint8_t> zone = ReadDiscZone("ui");
         ASSERT_FALSE(zone.empty());
@@ -224,5 +226,20 @@ TEST_F(UiMainMenusTest, ALevelButtonQueuesTheMapOfItsLevel)
         Press(c.button);
         EXPECT_EQ(TakeQueuedText(), c.queued) << c.button;
     }
+}
+TEST_F(UiMainMenusTest, TheLoadMenuOffersTheCheckpointOnlyWhenTheServerFoundOne)
+{
+    ASSERT_TRUE(Menus_OpenByName(dc_, "load_menu"));
+    // Opening asks the server to look at the save device.
+    EXPECT_EQ(TakeQueuedText(), "select_save_device\n");
+    menuDef_t* menu = Menus_FindByName(dc_, "load_menu");
+    for (bool available : {false, true})
+    {
+        Dvar_SetBoolByName("sv_saveGameAvailable", available);
+        EXPECT_EQ(Item_IsVisible(0, Menu_FindItemByName(menu, "load_checkpoint")) != 0, available);
+        EXPECT_EQ(Item_IsVisible(0, Menu_FindItemByName(menu, "no_save")) != 0, !available);
+    }
+    Press("load_checkpoint");
+    EXPECT_EQ(TakeQueuedText(), "loadgame_continue\n");
 }
 } // namespace
