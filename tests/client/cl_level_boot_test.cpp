@@ -147,8 +147,11 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "R_StreamAllocThreadAndMemory",
         // The level values: the cull distance (which the renderer keeps without a record) and fog; then the
         // fog of the level.
-        "R_SwitchFog", "CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart",
-        "Flame_Init_DVars"};
+        "R_SwitchFog"};
+    // The yard's script menu (its orders), named by a config string, loaded with its own list.
+    if (map == "sample_yard")
+        calls.insert(calls.end(), {"Load_ScriptMenu", "UI_LoadMenus", "UI_AddMenuList"});
+    calls.insert(calls.end(), {"CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "Flame_Init_DVars"});
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in (the yard's music on a second one), then its effect and its sound, each
     // sound picked from the sound system's aliases by name. The yard's sounds are on its disc and play,

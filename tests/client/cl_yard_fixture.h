@@ -9,6 +9,7 @@
 #include "client/cl_main.h"
 #include "core/com_config.h"
 #include "core/common.h"
+#include "core/dvar.h"
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
@@ -43,6 +44,8 @@ class YardFixture : public ServerTest
         // at start-up, so the level start joins it.
         UseProfile();
         CL_AcceptInputFromAllControls();
+        // The scripted controller plays from the spawn on: the level's orders are continued past at once.
+        Dvar_SetBoolByName("ui_autoContinue", true);
     }
 
     // Loads the controller script and sets the (virtual) clock to the same reading for every play, since a

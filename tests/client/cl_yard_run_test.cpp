@@ -293,6 +293,8 @@ class ClientYardRunTest : public ServerTest
         ServerTest::SetUp();
         UseProfile();
         CL_AcceptInputFromAllControls();
+        // The scripted controller plays from the spawn on: the level's orders are continued past at once.
+        Dvar_SetBoolByName("ui_autoContinue", true);
     }
 
     void TearDown() override

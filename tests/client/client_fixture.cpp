@@ -3,6 +3,7 @@
 #include "cgame/cg_frame.h"
 #include "client/cl_main.h"
 #include "client/cl_scrn.h"
+#include "client/cl_scrplace.h"
 #include "client/cl_services.h"
 #include "client/cl_viewport.h"
 #include "client/client.h"
@@ -27,6 +28,9 @@ void ClientFixture::SetUp()
     // The screen update opens frames, which read the renderer's settings: the client's start-up registers
     // them with the renderer before its first frame.
     R_RegisterDvars();
+    // The placements' settings, as start-up registers them: a handle from a test before would name a
+    // variable of the registry that test's tear-down emptied.
+    ScrPlace_Init();
     Netchan_Init(0);
     TestLoop_DrainAll();
     // What the packet writer reads.

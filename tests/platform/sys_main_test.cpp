@@ -2,6 +2,7 @@
 // two ways out.
 #include "platform/sys_main.h"
 
+#include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/common.h"
@@ -19,6 +20,8 @@
 #include "support/disc_flash.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
+#include "ui/ui.h"
+#include "ui/ui_menus.h"
 
 #include <atomic>
 #include <filesystem>
@@ -49,6 +52,12 @@ class SysMainTest : public EngineTest
     {
         // Start-up kept pointers into the test's command line, which is gone with the test.
         com_numConsoleLines = 0;
+        // It also opened the front end's main menu, out of zones the next test does not have, and gave
+        // the menus the keys.
+        clientUIActives[0].keyCatchers = 0;
+        UI_GetInfo(0)->uiDC.menuCount = 0;
+        UI_GetInfo(0)->uiDC.openMenuCount = 0;
+        UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
         EngineTest::TearDown();
     }
 };

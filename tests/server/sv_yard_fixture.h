@@ -5,6 +5,7 @@
 
 #include "server_fixture.h"
 
+#include "core/dvar.h"
 #include "game/g_save_memory.h"
 #include "server/server.h"
 #include "support/sv_real_client.h"
@@ -22,6 +23,9 @@ class SvYardTest : public ServerTest
         // The number of the saves made since the program started.
         g_saveId = 0;
         UseProfile();
+        // As the yard's scripted runs start it: the level's orders are not shown, so that nothing waits
+        // for their answer.
+        Dvar_SetFromStringByName("ui_autoContinue", "1");
     }
 
     void TearDown() override

@@ -19,7 +19,7 @@ void LoadDiscZone(const char* name, int flags)
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty() || !DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), name, flags))
-        throw std::runtime_error("the disc's zone " + path + " did not load");
+        throw std::runtime_error("the disc's zone " + path + " did not load: " + com_errorMessage);
 }
 } // namespace
 
@@ -29,7 +29,7 @@ DiscFrontEnd::DiscFrontEnd(bool beforeLevel)
     {
         if (!DB_IsZoneLoaded("common"))
             LoadDiscZone("common", 1);
-        if (beforeLevel)
+        if (beforeLevel && !DB_IsZoneLoaded("ui"))
             LoadDiscZone("ui", 2);
         UI_SetMap(beforeLevel ? "" : "sample_yard", "");
         UI_Init(0);
@@ -49,5 +49,4 @@ DiscFrontEnd::~DiscFrontEnd()
     dc.menuCount = 0;
     dc.openMenuCount = 0;
     UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
-    DB_ResetDatabaseForTest();
 }

@@ -358,6 +358,36 @@ TEST_F(UiDiscMenusTest, TheErrorPopupsClearTheirErrorAndClose)
     }
 }
 
+TEST_F(UiDiscMenusTest, ACalibrationCornerTakesTheTriggerWhereverThePointerIs)
+{
+    struct Case
+    {
+        const char* menu;
+        const char* command;
+    };
+    static const Case cases[] = {
+        {"zapper_calibration_upperleft", "zapper_calib_ul\n"},
+        {"zapper_calibration_lowerright", "zapper_calib_lr\n"},
+        {"ingamecontrols_zapper_calibration_upperleft", "zapper_calib_ul\n"},
+        {"ingamecontrols_zapper_calibration_lowerright", "zapper_calib_lr\n"},
+        {"ingamecontrols_buddy_zapper_calibration_upperleft", "buddy_zapper_calib_ul\n"},
+        {"ingamecontrols_buddy_zapper_calibration_lowerright", "buddy_zapper_calib_lr\n"},
+    };
+    for (const Case& c : cases)
+    {
+        Menus_CloseAll(dc_);
+        ASSERT_TRUE(Menus_OpenByName(dc_, c.menu));
+        // Far from either corner's mark, as an uncalibrated gun may point.
+        dc_->cursor = {320.0f, 240.0f};
+        Queued();
+        Menu_HandleKey(dc_, Menu(c.menu), K_BUTTON_A, 1);
+        EXPECT_EQ(Queued(), c.command) << c.menu;
+        // B leaves no calibration half done.
+        Menu_HandleKey(dc_, Menu(c.menu), K_BUTTON_B, 1);
+        EXPECT_EQ(Stack(), (std::vector<std::string>{c.menu}));
+    }
+}
+
 TEST_F(UiDiscMenusTest, TheYardsOrdersAnswerGoToTheLevelScript)
 {
     ASSERT_TRUE(Load_ScriptMenu(0, "yard_orders", 7));
