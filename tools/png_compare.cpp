@@ -5,7 +5,9 @@
 // pixels dimmed to a quarter, with the differing ones white.
 // Exit code 0 when the pixels are the same, 1 when they differ, 2 when either file cannot be read as PNG
 // or the two are not the same size.
-// usage: png_compare IMAGE GOLDEN [DIFF_FILE]
+// Given the image alone, it prints its size and a hash of its decoded pixels ("640x480 <16 hex digits>",
+// FNV-1a over the 8-bit RGB rows), which checks can store in place of a golden file.
+// usage: png_compare IMAGE [GOLDEN [DIFF_FILE]]
 #include "host/gx/gx_png.h"
 
 #include <algorithm>
@@ -16,12 +18,28 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4)
+    if (argc < 2 || argc > 4)
     {
-        fprintf(stderr, "usage: %s IMAGE GOLDEN [DIFF_FILE]\n", argv[0]);
+        fprintf(stderr, "usage: %s IMAGE [GOLDEN [DIFF_FILE]]\n", argv[0]);
         return 2;
     }
     const char* imagePath = argv[1];
+    if (argc == 2)
+    {
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        std::string error;
+        if (!GXHostReadPng(imagePath, &pixels, &w, &h, &error))
+        {
+            printf("%s: cannot be read as PNG: %s\n", imagePath, error.c_str());
+            return 2;
+        }
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (uint8_t byte : pixels)
+            hash = (hash ^ byte) * 0x100000001b3ull;
+        printf("%dx%d %016llx\n", w, h, static_cast<unsigned long long>(hash));
+        return 0;
+    }
     const char* goldenPath = argv[2];
     std::vector<uint8_t> image, golden;
     int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
