@@ -66,7 +66,6 @@ Font_s* UI_GetFontHandle(const ScreenPlacement* scrPlace, int fontEnum, float sc
 // Adds the in-game menus of the local client once between two starts of the front end.
 void UI_LoadIngameMenus(int localClientNum);
 
-
 struct UiContext;
 // Script menus and the named HUD panels the client game opens and shows.
 bool UI_PopupScriptMenu(int localClientNum, const char* menuName, bool useMouse); // false: not now

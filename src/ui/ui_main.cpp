@@ -59,7 +59,8 @@ struct SPECIAL_SEQUENCE
 // The button sequence that unlocks every level, a setting of the build: up, up, down, down, left, right
 // and A, pressed in that order while the client allows special input.
 SPECIAL_SEQUENCE gSpecialInputSequence[] = {
-    {{K_DPAD_UP, K_DPAD_UP, K_DPAD_DOWN, K_DPAD_DOWN, K_DPAD_LEFT, K_DPAD_RIGHT, K_BUTTON_A, -1}, 0,
+    {{K_DPAD_UP, K_DPAD_UP, K_DPAD_DOWN, K_DPAD_DOWN, K_DPAD_LEFT, K_DPAD_RIGHT, K_BUTTON_A, -1},
+     0,
      UnlockLevels},
     {{-1}, 0, nullptr},
 };
@@ -153,7 +154,8 @@ bool ShowPauseMenu(int localClientNum)
 
 bool ShowPregame(int localClientNum)
 {
-    if (ui_autoContinue->current.enabled || std::strstr(g_mapname, "credits") || Dvar_GetBool("showLevelBriefing"))
+    if (ui_autoContinue->current.enabled || std::strstr(g_mapname, "credits") ||
+        Dvar_GetBool("showLevelBriefing"))
     {
         UI_PlayerStart();
         return true;
@@ -183,8 +185,9 @@ bool PointerWanted(int menuType)
 void DrawCursor(int localClientNum, bool pointerWanted)
 {
     const UiContext* dc = Context();
-    const bool gunsReady = (Dvar_GetBool("wii_zapper_calibrated") || Dvar_GetBool("wii_forceMenuPointer")) &&
-                           (Dvar_GetBool("wii_buddy_zapper_calibrated") || Dvar_GetBool("wii_forceBuddyPointer"));
+    const bool gunsReady =
+        (Dvar_GetBool("wii_zapper_calibrated") || Dvar_GetBool("wii_forceMenuPointer")) &&
+        (Dvar_GetBool("wii_buddy_zapper_calibrated") || Dvar_GetBool("wii_forceBuddyPointer"));
     if (!gunsReady || !dc->isCursorVisible || UI_KeysBypassMenu(localClientNum) || !pointerWanted)
         return;
     const float scaleX = scrPlaceFull.scaleVirtualToReal[0] / scrPlaceFull.scaleVirtualToFull[0];
@@ -248,7 +251,8 @@ void UI_Init(int localClientNum)
     CL_GetScreenDimensions(&dc->screenWidth, &dc->screenHeight, &dc->screenAspect);
     // A display wider than 4:3 centres the virtual screen.
     if (static_cast<float>(dc->screenWidth) * 480.0f > static_cast<float>(dc->screenHeight) * 640.0f)
-        dc->bias = 0.5f * (static_cast<float>(dc->screenWidth) - static_cast<float>(dc->screenHeight) * 1.3333334f);
+        dc->bias =
+            0.5f * (static_cast<float>(dc->screenWidth) - static_cast<float>(dc->screenHeight) * 1.3333334f);
     else
         dc->bias = 0.0f;
     AddMenuList(dc, "ui/code.txt");
@@ -441,8 +445,8 @@ void UI_MouseEvent(int localClientNum, int x, int y)
     UiContext* dc = Context();
     dc->cursor.x = static_cast<float>(x) / scrPlaceFull.scaleVirtualToFull[0];
     dc->cursor.y = static_cast<float>(y) / scrPlaceFull.scaleVirtualToFull[1];
-    const bool onScreen = dc->cursor.x >= 0.0f && dc->cursor.x <= 640.0f && dc->cursor.y >= 0.0f &&
-                          dc->cursor.y <= 480.0f;
+    const bool onScreen =
+        dc->cursor.x >= 0.0f && dc->cursor.x <= 640.0f && dc->cursor.y >= 0.0f && dc->cursor.y <= 480.0f;
     dc->isCursorVisible = onScreen && !Wii_MenuPointerDisabled();
     CL_ShowSystemCursor(!dc->isCursorVisible);
     if (dc->isCursorVisible && Menu_Count(dc))

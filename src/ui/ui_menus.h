@@ -379,7 +379,6 @@ bool UI_AnyMenuVisible(int localClientNum);
 // The local values of the UI's own context.
 UILocalVarContext* UI_GetLocalVarsContext(int localClientNum);
 
-
 // ---- context, lookups and accessors ------------------------------------------------------------------
 
 int Menu_Count(UiContext* dc);

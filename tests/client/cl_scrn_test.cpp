@@ -29,9 +29,10 @@ using Draws = std::vector<std::string>;
 // line's menu.
 struct ScreenMenus
 {
-    std::unique_ptr<MenuCompiled> marker = MenuSupport_Compile(
-        "menu {\nname marker\nrect 0 0 100 20 0 0\ndynamicFlags visible\n"
-        "itemDef {\nname line\ntype 0\ntext \"menu\"\nrect 0 0 100 20 0 0\ndynamicFlags visible\ntextscale 0.3\n}\n}\n");
+    std::unique_ptr<MenuCompiled> marker =
+        MenuSupport_Compile("menu {\nname marker\nrect 0 0 100 20 0 0\ndynamicFlags visible\n"
+                            "itemDef {\nname line\ntype 0\ntext \"menu\"\nrect 0 0 100 20 0 0\ndynamicFlags "
+                            "visible\ntextscale 0.3\n}\n}\n");
     // Started after the line's menu is made and stopped before it goes.
     DiscFrontEnd frontEnd;
     explicit ScreenMenus(bool fullScreen)

@@ -3,11 +3,11 @@
 #include "core/com_print.h"
 
 #include "client/client.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "platform/sys_services.h"
 #include "server/server.h"
-#include "core/call_trace.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
 

@@ -16,6 +16,7 @@
 #include "platform/sys_services.h"
 #include "platform/wii_zapper.h"
 #include "render/r_draw2d.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,7 @@ class HudTest : public CgTest
         return lines;
     }
     // The command text queued for local client 0, taken out of the buffer.
-    static std::string TakeQueuedText()
-    {
-        CmdText& text = cmd_textArray[0];
-        std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-        text.cmdsize = 0;
-        return queued;
-    }
+    static std::string TakeQueuedText() { return TakeQueuedCommandText(); }
     // Runs one console line through the command system.
     static void Console(const char* line) { Cmd_ExecuteSingleCommand(0, 0, line); }
 

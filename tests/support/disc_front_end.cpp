@@ -1,8 +1,8 @@
 #include "support/disc_front_end.h"
 
-#include "database/db_local.h"
 #include "core/com_print.h"
 #include "database/database.h"
+#include "database/db_local.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 

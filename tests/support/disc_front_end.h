@@ -1,7 +1,7 @@
 // The front end started on the sample disc's menus: the disc's common zone (the code and in-game
-// menu lists) and, before a level, its front-end zone added to the database, then the UI started on them as the
-// client starts it. Stopping it stops the UI and empties its record; the zones stay
-// until the suite's fixture empties the database.
+// menu lists) and, before a level, its front-end zone added to the database, then the UI started on them as
+// the client starts it. Stopping it stops the UI and empties its record; the zones stay until the suite's
+// fixture empties the database.
 #pragma once
 
 class DiscFrontEnd

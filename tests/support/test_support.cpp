@@ -5,6 +5,7 @@
 #include "client/cl_scrn.h"
 #include "client/client.h"
 #include "core/call_trace.h"
+#include "core/cmd.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
@@ -126,4 +127,12 @@ std::vector<std::string> TracedCallArgs(const char* name)
             args.emplace_back(com_callTraceArgs[i]);
     }
     return args;
+}
+
+std::string TakeQueuedCommandText()
+{
+    CmdText& text = cmd_textArray[0];
+    std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
+    text.cmdsize = 0;
+    return queued;
 }

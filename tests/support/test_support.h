@@ -55,3 +55,5 @@ void ResetComErrorState();
 
 // The arguments of every traced call of the named entry point since the trace was last cleared, in order.
 std::vector<std::string> TracedCallArgs(const char* name);
+// The command text queued for local client 0, taken out of its buffer.
+std::string TakeQueuedCommandText();

@@ -13,6 +13,7 @@
 #include "support/fastfile_support.h"
 #include "support/gfx_defaults.h"
 #include "support/menu_support.h"
+#include "support/test_support.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 
@@ -182,10 +183,7 @@ class UiActionScriptsTest : public DvarTestOn<DatabaseTest>
     // The command text queued for the local client since the last call.
     static std::string Queued()
     {
-        const CmdText& text = cmd_textArray[0];
-        std::string out(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-        Cbuf_Init();
-        return out;
+        return TakeQueuedCommandText();
     }
     // The calls of a traced function since the last clear, with their arguments.
     static std::vector<std::string> Calls(const char* name)

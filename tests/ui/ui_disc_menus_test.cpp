@@ -16,6 +16,7 @@
 #include "support/fastfile_support.h"
 #include "support/gfx_defaults.h"
 #include "support/menu_support.h"
+#include "support/test_support.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_menus.h"
@@ -160,13 +161,7 @@ class UiDiscMenusTest : public DvarTestOn<DatabaseTest>
         Menu_HandleKey(dc_, menu, key, 0);
     }
     // The command text queued for the local client since the last call.
-    static std::string Queued()
-    {
-        const CmdText& text = cmd_textArray[0];
-        std::string out(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-        Cbuf_Init();
-        return out;
-    }
+    static std::string Queued() { return TakeQueuedCommandText(); }
     // The open menus painted, against tests/ui/golden/<name>.log; BRANDVELL_WRITE_GOLDEN=1 writes it.
     void ExpectGolden(const char* name)
     {

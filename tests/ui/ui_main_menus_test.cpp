@@ -13,6 +13,7 @@
 #include "platform/gpad.h"
 #include "support/fastfile_support.h"
 #include "support/gfx_defaults.h"
+#include "support/test_support.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_localvars.h"
@@ -109,13 +110,7 @@ class UiMainMenusTest : public DvarTestOn<DatabaseTest>
         Menu_HandleKey(dc_, menu, K_BUTTON_A, 1);
         Menu_HandleKey(dc_, menu, K_BUTTON_A, 0);
     }
-    static std::string TakeQueuedText()
-    {
-        CmdText& text = cmd_textArray[0];
-        std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-        text.cmdsize = 0;
-        return queued;
-    }
+    static std::string TakeQueuedText() { return TakeQueuedCommandText(); }
 
     UiContext* dc_ = nullptr;
     int savedPorts_[2] = {};
@@ -185,9 +180,8 @@ TEST_F(UiMainMenusTest, TheSoftKeyboardTypesIntoTheProfileName)
         const char* button;
         const char* name; // the profile name after the press
     };
-    const Step steps[] = {{"key_h", "h"},      {"key_i", "hi"},      {"caps", "hi"},
-                          {"key_j", "hiJ"},    {"key_back", "hi"},   {"caps", "hi"},
-                          {"key_space", "hi "}, {"key_z", "hi z"}};
+    const Step steps[] = {{"key_h", "h"},     {"key_i", "hi"}, {"caps", "hi"},       {"key_j", "hiJ"},
+                          {"key_back", "hi"}, {"caps", "hi"},  {"key_space", "hi "}, {"key_z", "hi z"}};
     for (const Step& s : steps)
     {
         Press(s.button);

@@ -13,6 +13,7 @@
 #include "support/disc_front_end.h"
 #include "support/fastfile_support.h"
 #include "support/gfx_defaults.h"
+#include "support/test_support.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_frontend.h"
 #include "ui/ui_menus.h"
@@ -31,10 +32,22 @@ using Strings = std::vector<std::string>;
 
 // Every menu a code opens, by the names the front end asks for.
 const char* const kCodeMenus[] = {
-    "main",           "error_popmenu",      "error_popmenu_nand_07",     "ingameoptions",
-    "pausedmenu",     "pregame",            "pregame_loaderror",         "endofgame",
-    "quickmessage",   "briefing",           "victoryscreen",             "savegame_error",
-    "savegameloading", "savegamesaving",    "controllerremoved_popmenu", "nunchukremoved_popmenu",
+    "main",
+    "error_popmenu",
+    "error_popmenu_nand_07",
+    "ingameoptions",
+    "pausedmenu",
+    "pregame",
+    "pregame_loaderror",
+    "endofgame",
+    "quickmessage",
+    "briefing",
+    "victoryscreen",
+    "savegame_error",
+    "savegameloading",
+    "savegamesaving",
+    "controllerremoved_popmenu",
+    "nunchukremoved_popmenu",
     "unknowncontroller_popmenu",
 };
 
@@ -80,13 +93,7 @@ class UiMainTest : public DvarTestOn<DatabaseTest>
             out.emplace_back(info_->uiDC.menuStack[i]->window.name);
         return out;
     }
-    static std::string TakeQueuedText()
-    {
-        CmdText& text = cmd_textArray[0];
-        std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-        text.cmdsize = 0;
-        return queued;
-    }
+    static std::string TakeQueuedText() { return TakeQueuedCommandText(); }
 
     uiInfo_s* info_ = nullptr;
     std::vector<std::unique_ptr<TestMenu>> menus_;
@@ -117,9 +124,21 @@ TEST_F(UiMainTest, EachCodeShowsItsMenus)
         {UIMENU_NONE, {"pausedmenu"}, 1, {}, 0, 0},
         {UIMENU_MAIN, {}, 1, {"main"}, KEYCATCH_UI, 0, "splitscreencontrols\n"},
         // Only the exact reference of the flash error gets its popup.
-        {UIMENU_MAIN, {}, 1, {"main", "error_popmenu_nand_07"}, KEYCATCH_UI, 0, "splitscreencontrols\n",
+        {UIMENU_MAIN,
+         {},
+         1,
+         {"main", "error_popmenu_nand_07"},
+         KEYCATCH_UI,
+         0,
+         "splitscreencontrols\n",
          "no flash|PLATFORM_UI_NAND_07"},
-        {UIMENU_MAIN, {}, 1, {"main", "error_popmenu"}, KEYCATCH_UI, 0, "splitscreencontrols\n",
+        {UIMENU_MAIN,
+         {},
+         1,
+         {"main", "error_popmenu"},
+         KEYCATCH_UI,
+         0,
+         "splitscreencontrols\n",
          "no flash|platform_ui_nand_07"},
         {UIMENU_INGAME, {"briefing"}, 1, {"pausedmenu"}, KEYCATCH_UI, 1},
         // The pause menu's options are up already: nothing changes but the code.
@@ -136,7 +155,12 @@ TEST_F(UiMainTest, EachCodeShowsItsMenus)
         {UIMENU_SAVE_SAVING, {}, 1, {"savegamesaving"}, KEYCATCH_UI, 0},
         {UIMENU_SCRIPT_POPUP, {"main"}, 0, {"main"}, 0, 0},
         {UIMENU_PRIVATELOBBY, {"main"}, 0, {"main"}, 0, 0},
-        {UIMENU_CONTROLLERREMOVED, {"briefing"}, 1, {"pausedmenu", "controllerremoved_popmenu"}, KEYCATCH_UI, 1},
+        {UIMENU_CONTROLLERREMOVED,
+         {"briefing"},
+         1,
+         {"pausedmenu", "controllerremoved_popmenu"},
+         KEYCATCH_UI,
+         1},
         // Without a client game there is no pause menu under the nunchuk's popup.
         {UIMENU_NUNCHUKREMOVED, {"briefing"}, 1, {"nunchukremoved_popmenu"}, KEYCATCH_UI, 0},
         {UIMENU_UNKNOWNCONTROLLER, {}, 1, {"pausedmenu", "unknowncontroller_popmenu"}, KEYCATCH_UI, 1},
@@ -155,8 +179,9 @@ TEST_F(UiMainTest, EachCodeShowsItsMenus)
         Dvar_SetIntByName("cl_paused", 0);
         const std::string error = c.error;
         Dvar_SetStringByName("com_errorMessage", error.substr(0, error.find('|')).c_str());
-        Dvar_SetStringByName("com_errorMessageRef",
-                             error.find('|') == std::string::npos ? "" : error.substr(error.find('|') + 1).c_str());
+        Dvar_SetStringByName("com_errorMessageRef", error.find('|') == std::string::npos
+                                                        ? ""
+                                                        : error.substr(error.find('|') + 1).c_str());
         Dvar_SetBoolByName("wii_nandHandlingError", false);
         EXPECT_EQ(UI_SetActiveMenu(0, c.code), c.result);
         EXPECT_EQ(UI_GetActiveMenu(0), c.code);
@@ -275,7 +300,8 @@ TEST_F(UiMainTest, BLeavesAMenuWithoutItsOwnEscape)
 TEST_F(UiMainTest, AWrongKeyStartsTheSpecialSequenceOver)
 {
     Dvar_RegisterInt("mis_01", 0, 0, 100, 0, "");
-    const int sequence[] = {K_DPAD_UP, K_DPAD_UP, K_DPAD_DOWN, K_DPAD_DOWN, K_DPAD_LEFT, K_DPAD_RIGHT, K_BUTTON_A};
+    const int sequence[] = {K_DPAD_UP,   K_DPAD_UP,    K_DPAD_DOWN, K_DPAD_DOWN,
+                            K_DPAD_LEFT, K_DPAD_RIGHT, K_BUTTON_A};
     gSpecialInputEnabled = true;
     // Up, up, then up again: the third up breaks the sequence and does not count as its first key, so
     // the rest that follows does not complete it.

@@ -13,6 +13,7 @@
 #include "core/call_trace.h"
 #include "core/dvar_fixture.h"
 #include "support/fastfile_support.h"
+#include "support/test_support.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_runtime.h"
 #include "ui/ui_settings.h"
@@ -166,13 +167,7 @@ class UiMenuCommandsTest : public DvarTestOn<DatabaseTest>
         return changed;
     }
     // The command text queued for local client 0, taken out of the buffer.
-    static std::string TakeQueuedText()
-    {
-        CmdText& text = cmd_textArray[0];
-        std::string queued(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.cmdsize));
-        text.cmdsize = 0;
-        return queued;
-    }
+    static std::string TakeQueuedText() { return TakeQueuedCommandText(); }
     // The front end's own calls, with their arguments where they were traced with some.
     static Strings Calls()
     {
@@ -236,7 +231,11 @@ TEST_F(UiMenuCommandsTest, EachCommandDoesItsOwnWork)
         {.words = "selectPlayerProfile 2", .dvars = {"ui_playerProfileSelectedIndex=2"}},
         {.words = "selectPlayerProfile"},
         // The level plays on: unpaused, faded in from black, every menu closed.
-        {.words = "playerstart", .queued = "fade 0 0 0 0 3\n", .dvars = {"cl_paused=0"}, .calls = {"UI_PlayerStart"}, .open = {}},
+        {.words = "playerstart",
+         .queued = "fade 0 0 0 0 3\n",
+         .dvars = {"cl_paused=0"},
+         .calls = {"UI_PlayerStart"},
+         .open = {}},
         {.words = "QUIT", .ran = "quit 0 1\n"},
         {.words = "checkCoopQuit", .ran = "disconnect 0 1\n"},
         {.words = "Controls",

@@ -15,8 +15,8 @@
 #include "database/database.h"
 #include "database/db_local.h"
 #include "support/fastfile_support.h"
-#include "support/test_support.h"
 #include "support/menu_support.h"
+#include "support/test_support.h"
 #include "ui/ui.h"
 #include "ui/ui_assets.h"
 #include "ui/ui_frontend.h"
@@ -235,7 +235,8 @@ TEST_F(UiOpenCloseTest, TheBriefingAnswersWhetherItOpenedAndTheVictoryScreenNeed
         clientUIActives[0].connectionState = c.inGame ? CA_ACTIVE : CA_LOADING;
         EXPECT_EQ(UI_Popup(0, c.name), c.result) << c.name << " " << c.inGame;
         const std::vector<std::string> shown = TracedCallArgs("UI_SetActiveMenu");
-        EXPECT_EQ(shown, c.shown < 0 ? std::vector<std::string>{} : std::vector<std::string>{std::to_string(c.shown)})
+        EXPECT_EQ(shown, c.shown < 0 ? std::vector<std::string>{}
+                                     : std::vector<std::string>{std::to_string(c.shown)})
             << c.name << " " << c.inGame;
         if (c.opens && c.shown == UIMENU_BRIEFING)
         {
