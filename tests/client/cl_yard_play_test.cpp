@@ -20,6 +20,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "core/com_config.h"
+#include "core/cmd.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
@@ -30,9 +31,12 @@
 #include "host/os/os.h"
 #include "host/os/os_control.h"
 #include "hud/hud_records.h"
+#include "platform/gpad.h"
 #include "render/r_draw2d.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_local.h"
+#include "ui/ui.h"
+#include "ui/ui_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -600,4 +604,53 @@ TEST_F(ClientYardPlayTest, TheLevelScriptsHudMessageCountsDownAndItsWaypointMark
     EXPECT_GE(fallen, 2);
     EXPECT_NEAR(fallen * 1000, elapsed, 1000);
     EXPECT_TRUE(checkpointShown);
+}
+
+// In the level the disc's menus come up over the game: a pulled remote pauses the game under its popup over
+// the pause menu, and its return leaves the pause menu; a flash error ends the level, and the front end
+// shows the flash error's own popup.
+TEST_F(ClientYardPlayTest, ThePlatformsPopupsShowOverTheYard)
+{
+    PrepareYardPlay();
+    Execute("devmap sample_yard\n");
+    for (int frame = 0; frame < MAX_FRAMES && KPADHostNowMs() < 2000; ++frame)
+    {
+        Com_Frame();
+        Com_SyncThreads();
+    }
+    ASSERT_NE(cgArray, nullptr);
+    const auto stack = []
+    {
+        std::vector<std::string> names;
+        const UiContext& dc = UI_GetInfo(0)->uiDC;
+        for (int i = 0; i < dc.openMenuCount; ++i)
+            names.emplace_back(dc.menuStack[i]->window.name);
+        return names;
+    };
+    EXPECT_EQ(stack(), std::vector<std::string>{});
+
+    Wii_HandleErrNoController();
+    EXPECT_EQ(stack(), (std::vector<std::string>{"pausedmenu", "controllerremoved_popmenu"}));
+    EXPECT_EQ(UI_GetActiveMenu(0), UIMENU_INGAME);
+    EXPECT_EQ(Dvar_GetInt("cl_paused"), 1);
+    // The remote answers again on the next frame's read.
+    Com_Frame();
+    Com_SyncThreads();
+    EXPECT_EQ(stack(), std::vector<std::string>{"pausedmenu"});
+
+    // A flash error the platform does not take, raised during a frame as the file system raises it: the
+    // level drops, and the front end shows the flash error's own popup.
+    static cmd_function_s flashError;
+    Cmd_AddCommandInternal("test_flash_error", [] { Com_Error(ERR_DROP, "PLATFORM_UI_NAND_07"); }, &flashError);
+    Cbuf_AddText(0, "test_flash_error\n");
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        Com_Frame();
+        Com_SyncThreads();
+    }
+    Cmd_RemoveCommand("test_flash_error");
+    const std::vector<std::string> afterError = stack();
+    EXPECT_NE(std::find(afterError.begin(), afterError.end(), "error_popmenu_nand_07"), afterError.end())
+        << testing::PrintToString(afterError);
+    EXPECT_TRUE(Dvar_GetBool("wii_nandHandlingError"));
 }

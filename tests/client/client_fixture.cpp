@@ -5,6 +5,7 @@
 #include "client/cl_scrn.h"
 #include "client/cl_scrplace.h"
 #include "client/cl_services.h"
+#include "client/cl_ui.h"
 #include "client/cl_viewport.h"
 #include "client/client.h"
 #include "core/com_print.h"
@@ -40,6 +41,9 @@ void ClientFixture::SetUp()
     cl_maxpackets = Dvar_RegisterInt("cl_maxpackets", 30, 15, 100, 0, "");
     cls = {};
     cls.uiStarted = 1;
+    // No pause accepted yet, as in a new process: the last one a test before accepted may lie within the
+    // repeat window of this test's clock.
+    pauseTime = 0;
     // No menu loaded or open, whatever the test before left.
     UI_GetInfo(0)->uiDC.menuCount = 0;
     UI_GetInfo(0)->uiDC.openMenuCount = 0;
