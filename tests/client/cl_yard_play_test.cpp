@@ -19,8 +19,8 @@
 #include "client/cl_parse.h"
 #include "client/cl_scrplace.h"
 #include "client/client.h"
-#include "core/com_config.h"
 #include "core/cmd.h"
+#include "core/com_config.h"
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/threads.h"
@@ -641,7 +641,8 @@ TEST_F(ClientYardPlayTest, ThePlatformsPopupsShowOverTheYard)
     // A flash error the platform does not take, raised during a frame as the file system raises it: the
     // level drops, and the front end shows the flash error's own popup.
     static cmd_function_s flashError;
-    Cmd_AddCommandInternal("test_flash_error", [] { Com_Error(ERR_DROP, "PLATFORM_UI_NAND_07"); }, &flashError);
+    Cmd_AddCommandInternal(
+        "test_flash_error", [] { Com_Error(ERR_DROP, "PLATFORM_UI_NAND_07"); }, &flashError);
     Cbuf_AddText(0, "test_flash_error\n");
     for (int frame = 0; frame < 10; ++frame)
     {
