@@ -33,6 +33,8 @@ void SV_WaitServer();
 void SV_AllowPackets(bool allow);
 void SV_WaitSaveGame();
 void SV_EndSaveGame();
+// Whether the chosen profile's folder holds the console's save; false before a profile is chosen.
+bool SV_ConsoleSaveExists(int controllerIndex);
 void SV_Shutdown(const char* finalmsg);
 void SV_ShutdownGameProgs();
 void SV_PacketEvent(netadr_t from, msg_t* msg);

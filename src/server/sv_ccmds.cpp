@@ -702,6 +702,11 @@ bool s_operatorCommandsAdded;
 bool s_onlineCommandsAdded;
 } // namespace
 
+bool SV_ConsoleSaveExists(int controllerIndex)
+{
+    return SV_HasProfileSlot() && SV_ProfileSaveExists(controllerIndex);
+}
+
 void SV_Heartbeat_f()
 {
     svs.nextHeartbeatTime = INT_MIN;

@@ -25,6 +25,7 @@
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "render/r_material.h"
+#include "server/server.h"
 #include "ui/ui_localvars.h"
 
 #include <cmath>
@@ -38,7 +39,6 @@ namespace
 constexpr int SCRIPT_BUFFER_SIZE = 5120; // a longer script is cut
 constexpr int SCRIPT_TOKEN_SIZE = 1024;
 constexpr int LOC_VALUE_SIZE = 4096;
-constexpr const char* SAVEGAME_NAME = "savegame.svg";
 
 using ScriptHandler = void (*)(UiContext* dc, itemDef_s* item, const char** args);
 
@@ -630,12 +630,13 @@ void Script_ShowItemWhen(UiContext* dc, itemDef_s* item, const char** args, bool
         Menu_ShowItemByName(dc->localClientNum, item->parent, pattern, shown);
 }
 
+// The console's save is looked for where the save device writes it, in the chosen profile's folder.
 void Script_SaveGameHide(UiContext* dc, itemDef_s* item, const char** args)
 {
     char pattern[SCRIPT_TOKEN_SIZE];
     if (Script_Token(args, pattern))
         Menu_ShowItemByName(dc->localClientNum, item->parent, pattern,
-                            !SaveExists(dc->localClientNum, SAVEGAME_NAME));
+                            !SV_ConsoleSaveExists(CL_ControllerIndexFromLocalClient(dc->localClientNum)));
 }
 
 void Script_SaveGameShow(UiContext* dc, itemDef_s* item, const char** args)
@@ -643,7 +644,7 @@ void Script_SaveGameShow(UiContext* dc, itemDef_s* item, const char** args)
     char pattern[SCRIPT_TOKEN_SIZE];
     if (Script_Token(args, pattern))
         Menu_ShowItemByName(dc->localClientNum, item->parent, pattern,
-                            SaveExists(dc->localClientNum, SAVEGAME_NAME));
+                            SV_ConsoleSaveExists(CL_ControllerIndexFromLocalClient(dc->localClientNum)));
 }
 
 void Script_ProfileHide(UiContext* dc, itemDef_s* item, const char** args)

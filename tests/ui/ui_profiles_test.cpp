@@ -122,7 +122,7 @@ class UiProfilesTest : public FlashTest
     }
 
     // A save written to flash memory through the save device: whole, or failing at its first flash write.
-    void WriteSave(bool fail)
+    void WriteSave(bool fail, SaveType type = SAVE_TYPE_CONSOLE)
     {
         Dvar_SetIntByName("com_playerProfileSlot", 1);
         for (const char* dir : {"1", "tmp/save0", "tmp/save1"})
@@ -133,7 +133,7 @@ class UiProfilesTest : public FlashTest
             ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         }
         char path[64];
-        ASSERT_TRUE(BuildCleanSavePath(path, sizeof(path), "ui", SAVE_TYPE_CONSOLE));
+        ASSERT_TRUE(BuildCleanSavePath(path, sizeof(path), "ui", type));
         SaveGame* save = SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT);
         SaveMemory_InitializeGameSave(save);
         SaveMemory_StartSegment(save, 1, true);
@@ -333,6 +333,25 @@ TEST_F(UiProfilesTest, TheFollowUpTextRunsOnlyAfterASuccessfulSave)
     UI_SaveRevert(0);
     EXPECT_STREQ(ui_saveTimeGlob.execOnSuccess, "");
     EXPECT_FALSE(ui_saveTimeGlob.hasExecOnSuccess);
+}
+
+// The menus' save items look for the console's save where the save device writes it: in the chosen
+// profile's folder.
+TEST_F(UiProfilesTest, TheSaveItemsFindTheProfilesCheckpoint)
+{
+    TestMenu menu("load_menu");
+    itemDef_s* load = menu.Add("load");
+    itemDef_s* none = menu.Add("none");
+    load->parent = none->parent = &menu.def;
+    const auto shown = [](const itemDef_s* item) { return (item->window.dynamicFlags[0] & WINDOW_VISIBLE) != 0; };
+    Item_RunScript(&info_->uiDC, load, "savegameshow load ; savegamehide none");
+    EXPECT_FALSE(shown(load));
+    EXPECT_TRUE(shown(none));
+
+    WriteSave(false, SAVE_TYPE_AUTOSAVE);
+    Item_RunScript(&info_->uiDC, load, "savegameshow load ; savegamehide none");
+    EXPECT_TRUE(shown(load));
+    EXPECT_FALSE(shown(none));
 }
 
 TEST_F(UiProfilesTest, TheChosenLanguageIsCheckedAgainstThoseOnTheDisc)
