@@ -5,6 +5,10 @@
 #include "core/call_trace.h"
 #include "core/info_string.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using ClientConnectTest = ClientTest;
 
 TEST_F(ClientConnectTest, TheConnectRequestCarriesTheUserInfoAndLeavesAtOnceAfterAChallenge)
@@ -121,7 +125,12 @@ TEST_F(ClientConnectTest, PacketsBeforeConnectingAndRuntPacketsAreNotParsed)
     Com_ClearCallTrace();
     EXPECT_TRUE(Packet({1, 2, 3}));
     EXPECT_EQ(ConsoleText(CON_CHANNEL_CLIENT), "loopback: Runt packet\n");
-    EXPECT_EQ(com_callTraceCount, 0);
+    // Nothing is parsed. The remote console's batch may go out with the print, once half a second has
+    // passed since its last send by the process's clock: that call is the console's, not the packet's.
+    std::vector<std::string> calls(com_callTrace,
+                                   com_callTrace + std::min(com_callTraceCount, CALL_TRACE_MAX));
+    std::erase(calls, "RConsSendText");
+    EXPECT_EQ(calls, std::vector<std::string>{});
 }
 
 TEST_F(ClientConnectTest, AnAcknowledgementMoreThanARingBehindDropsThePacketAndKeepsTheCommands)
