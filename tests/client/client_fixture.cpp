@@ -15,6 +15,7 @@
 #include "render/r_dvars.h"
 #include "render/render.h"
 #include "server/net_chan.h"
+#include "support/disc_front_end.h"
 #include "support/gfx_defaults.h"
 #include "support/sv_test_loopback.h"
 #include "ui/ui.h"
@@ -45,9 +46,7 @@ void ClientFixture::SetUp()
     // repeat window of this test's clock.
     pauseTime = 0;
     // No menu loaded or open, whatever the test before left.
-    UI_GetInfo(0)->uiDC.menuCount = 0;
-    UI_GetInfo(0)->uiDC.openMenuCount = 0;
-    UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
+    FrontEnd_ClearRecord();
     cls.vidConfig.displayWidth = 640;
     cls.vidConfig.displayHeight = 480;
     clientUIActives[0] = {};

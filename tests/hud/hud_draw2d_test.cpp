@@ -17,6 +17,7 @@
 #include "ui/ui_runtime.h"
 
 #include "support/cl_gamestate.h"
+#include "support/disc_front_end.h"
 #include "support/gfx_defaults.h"
 #include "support/menu_support.h"
 #include <cmath>
@@ -59,9 +60,7 @@ class HudDraw2DTest : public ReticleTest
         world_.reset();
         CG_ClearHudGrenades();
         wiiDrawDebugState = 0;
-        UI_GetInfo(0)->currentMenuType = 0;
-        UI_GetInfo(0)->uiDC.menuCount = 0;
-        UI_GetInfo(0)->uiDC.openMenuCount = 0;
+        FrontEnd_ClearRecord();
         clientUIActives[0] = {};
         cgMedia = {};
         ReticleTest::TearDown();

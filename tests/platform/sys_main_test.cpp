@@ -18,6 +18,7 @@
 #include "platform/nand_save.h"
 #include "support/gfx_defaults.h"
 #include "support/disc_flash.h"
+#include "support/disc_front_end.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
@@ -55,9 +56,7 @@ class SysMainTest : public EngineTest
         // It also opened the front end's main menu, out of zones the next test does not have, and gave
         // the menus the keys.
         clientUIActives[0].keyCatchers = 0;
-        UI_GetInfo(0)->uiDC.menuCount = 0;
-        UI_GetInfo(0)->uiDC.openMenuCount = 0;
-        UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
+        FrontEnd_ClearRecord();
         EngineTest::TearDown();
     }
 };

@@ -44,9 +44,13 @@ DiscFrontEnd::~DiscFrontEnd()
 {
     UI_Shutdown(0);
     UI_SetMap("", "");
-    // The next start finds an empty record, as a new process would.
-    UiContext& dc = UI_GetInfo(0)->uiDC;
-    dc.menuCount = 0;
-    dc.openMenuCount = 0;
-    UI_GetInfo(0)->currentMenuType = UIMENU_NONE;
+    FrontEnd_ClearRecord();
+}
+
+void FrontEnd_ClearRecord()
+{
+    uiInfo_s* info = UI_GetInfo(0);
+    info->uiDC.menuCount = 0;
+    info->uiDC.openMenuCount = 0;
+    info->currentMenuType = UIMENU_NONE;
 }

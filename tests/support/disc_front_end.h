@@ -13,3 +13,7 @@ class DiscFrontEnd
     DiscFrontEnd(const DiscFrontEnd&) = delete;
     DiscFrontEnd& operator=(const DiscFrontEnd&) = delete;
 };
+
+// The UI record as a new process finds it: no menu loaded or open and no menu code shown, whatever a test
+// before left in it (its menus may live in zones that are gone).
+void FrontEnd_ClearRecord();
