@@ -70,6 +70,9 @@ void UI_Pause(int localClientNum, bool pause);
 // The client's key catchers become exactly the UI's (the console's stays); removing drops only the UI's.
 void UI_SetCatcher(int localClientNum);
 void UI_RemoveCatcher(int localClientNum);
+bool UI_CatcherIsSet(int localClientNum);
+// The menu context of the UI's one record.
+UiContext* UI_FrontEndContext(int localClientNum);
 void UI_OpenMenu(int localClientNum, const char* menuName);
 void UI_CloseMenu(int localClientNum, const char* menuName);
 void UI_CloseAllMenus(int localClientNum);

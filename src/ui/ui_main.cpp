@@ -65,16 +65,6 @@ SPECIAL_SEQUENCE gSpecialInputSequence[] = {
     {{-1}, 0, nullptr},
 };
 
-UiContext* Context()
-{
-    return &uiInfoArray.uiDC;
-}
-
-bool CatcherIsSet(int localClientNum)
-{
-    return Key_IsCatcherActive(localClientNum, KEYCATCH_UI);
-}
-
 void SetPaused(bool paused)
 {
     Dvar_SetIntByName("cl_paused", paused ? 1 : 0);
@@ -93,7 +83,7 @@ void AddMenuList(UiContext* dc, const char* menuFile)
 // The paused menu over everything else, for the codes that stop play while a controller is missing.
 void ShowControllerPopup(int localClientNum, const char* popup)
 {
-    UiContext* dc = Context();
+    UiContext* dc = UI_FrontEndContext(0);
     Menus_CloseAll(&UI_GetInfo(0)->uiDC);
     UI_RemoveCatcher(0);
     SetPaused(true);
@@ -105,7 +95,7 @@ void ShowControllerPopup(int localClientNum, const char* popup)
 
 bool ShowMainMenu(int localClientNum)
 {
-    UiContext* dc = Context();
+    UiContext* dc = UI_FrontEndContext(0);
     UI_SetCatcher(localClientNum);
     Menus_OpenByName(dc, "main");
     if (ErrorMessagePending())
@@ -138,7 +128,7 @@ bool ShowMainMenu(int localClientNum)
 
 bool ShowPauseMenu(int localClientNum)
 {
-    UiContext* dc = Context();
+    UiContext* dc = UI_FrontEndContext(0);
     menuDef_t* options = Menus_FindByName(dc, "ingameoptions");
     if (!options || Menus_MenuIsInStack(dc, options))
         return false;
@@ -160,7 +150,7 @@ bool ShowPregame(int localClientNum)
         UI_PlayerStart();
         return true;
     }
-    UiContext* dc = Context();
+    UiContext* dc = UI_FrontEndContext(0);
     SetPaused(true);
     UI_SetCatcher(localClientNum);
     if (Dvar_GetBool("splitscreen"))
@@ -172,8 +162,8 @@ bool ShowPregame(int localClientNum)
 
 void SetCursor(float x, float y)
 {
-    Context()->cursor.x = x;
-    Context()->cursor.y = y;
+    UI_FrontEndContext(0)->cursor.x = x;
+    UI_FrontEndContext(0)->cursor.y = y;
 }
 
 bool PointerWanted(int menuType)
@@ -184,7 +174,7 @@ bool PointerWanted(int menuType)
 
 void DrawCursor(int localClientNum, bool pointerWanted)
 {
-    const UiContext* dc = Context();
+    const UiContext* dc = UI_FrontEndContext(0);
     const bool gunsReady =
         (Dvar_GetBool("wii_zapper_calibrated") || Dvar_GetBool("wii_forceMenuPointer")) &&
         (Dvar_GetBool("wii_buddy_zapper_calibrated") || Dvar_GetBool("wii_forceBuddyPointer"));
@@ -271,7 +261,7 @@ void UI_Init(int localClientNum)
 void UI_Shutdown(int localClientNum)
 {
     COM_TRACE_CALL();
-    Menus_CloseAll(Context());
+    Menus_CloseAll(UI_FrontEndContext(0));
     // The fills stop drawing until the next start caches the white material again.
     sharedUiInfo.assets.whiteMaterial = nullptr;
     UILocalVar_Shutdown(&uiInfoArray.uiDC.localVars);
@@ -409,7 +399,7 @@ void UI_Refresh(int localClientNum)
         Wii_EnableDPD(pointerWanted);
         DrawCursor(localClientNum, pointerWanted);
     }
-    if (!Menu_GetFocused(dc) && CatcherIsSet(localClientNum))
+    if (!Menu_GetFocused(dc) && UI_CatcherIsSet(localClientNum))
         UI_RemoveCatcher(localClientNum);
 }
 
@@ -420,7 +410,7 @@ void UI_KeyEvent(int localClientNum, int key, int down)
         AdvanceSpecialSequences(key);
     if (Dvar_GetBool("splitscreen") && clientUIActives[0].connectionState == CA_CHALLENGING)
         localClientNum = 0;
-    UiContext* dc = Context();
+    UiContext* dc = UI_FrontEndContext(0);
     if (!Menu_Count(dc))
         return;
     if (menuDef_t* menu = Menu_GetFocused(dc))
@@ -428,10 +418,10 @@ void UI_KeyEvent(int localClientNum, int key, int down)
         // B leaves a menu that has no escape script of its own, unless a full-screen menu holds the screen.
         if (key == K_BUTTON_B && down && !Menus_AnyFullScreenVisible(dc) && !menu->onESC)
             Menus_CloseAll(dc);
-        if (CatcherIsSet(localClientNum))
+        if (UI_CatcherIsSet(localClientNum))
             Menu_HandleKey(dc, menu, key, down);
     }
-    if (!Menu_GetFocused(dc) && CatcherIsSet(localClientNum))
+    if (!Menu_GetFocused(dc) && UI_CatcherIsSet(localClientNum))
     {
         UI_RemoveCatcher(localClientNum);
         UI_SetActiveMenu(localClientNum, UIMENU_NONE);
@@ -442,7 +432,7 @@ void UI_KeyEvent(int localClientNum, int key, int down)
 void UI_MouseEvent(int localClientNum, int x, int y)
 {
     COM_TRACE_CALL_ARGS("%d %d", x, y);
-    UiContext* dc = Context();
+    UiContext* dc = UI_FrontEndContext(0);
     dc->cursor.x = static_cast<float>(x) / scrPlaceFull.scaleVirtualToFull[0];
     dc->cursor.y = static_cast<float>(y) / scrPlaceFull.scaleVirtualToFull[1];
     const bool onScreen =
@@ -455,7 +445,7 @@ void UI_MouseEvent(int localClientNum, int x, int y)
 
 int UI_IsFullscreen(int localClientNum)
 {
-    return Menus_AnyFullScreenVisible(Context());
+    return Menus_AnyFullScreenVisible(UI_FrontEndContext(0));
 }
 
 bool UI_AnyMenuVisible(int localClientNum)
@@ -465,7 +455,7 @@ bool UI_AnyMenuVisible(int localClientNum)
 
 const char* UI_GetTopActiveMenuName(int localClientNum)
 {
-    const UiContext* dc = Context();
+    const UiContext* dc = UI_FrontEndContext(0);
     if (dc->openMenuCount <= 0 || dc->openMenuCount > dc->menuCount)
         return nullptr;
     return dc->menuStack[dc->openMenuCount - 1]->window.name;

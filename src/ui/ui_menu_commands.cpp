@@ -33,11 +33,6 @@ constexpr int DVAR_TEST_MENU_SIZE = 128;
 // lose its line break and run into the next command queued.
 constexpr int MAP_COMMAND_SIZE = 1024;
 
-UiContext* UI_FrontEndContext(int localClientNum)
-{
-    return &UI_GetInfo(localClientNum)->uiDC;
-}
-
 
 // The map names come from dvars that a menu or the console may set to any text: only a plain file name
 // becomes a word of the map command, so that no ';', line break or quote in it can run another command.

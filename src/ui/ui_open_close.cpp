@@ -24,16 +24,6 @@ namespace
 constexpr int MAX_MENU_NAME_ARG = 64;     // "openmenu" and "closemenu" keep 63 characters
 constexpr int MAX_SCRIPT_MENU_PATH = 256; // "ui/scriptmenus/<name>.menu"
 
-UiContext* UI_Context(int localClientNum)
-{
-    return &UI_GetInfo(localClientNum)->uiDC;
-}
-
-
-bool UI_CatcherIsSet(int localClientNum)
-{
-    return Key_IsCatcherActive(localClientNum, KEYCATCH_UI);
-}
 
 // The menu list some zone holds, or null. A list missing from every zone leaves the menus as they are: the
 // lookup would wait for the database, report the list missing and answer with its fallback list.
@@ -55,6 +45,16 @@ void UI_RemoveCatcher(int localClientNum)
     Key_RemoveCatcher(localClientNum, ~KEYCATCH_UI);
 }
 
+bool UI_CatcherIsSet(int localClientNum)
+{
+    return Key_IsCatcherActive(localClientNum, KEYCATCH_UI);
+}
+
+UiContext* UI_FrontEndContext(int localClientNum)
+{
+    return &UI_GetInfo(localClientNum)->uiDC;
+}
+
 void UI_Pause(int localClientNum, bool pause)
 {
     COM_TRACE_CALL_ARGS("%d", pause ? 1 : 0);
@@ -71,18 +71,18 @@ void UI_Pause(int localClientNum, bool pause)
 
 void UI_OpenMenu(int localClientNum, const char* menuName)
 {
-    Menus_OpenByName(UI_Context(localClientNum), menuName);
+    Menus_OpenByName(UI_FrontEndContext(localClientNum), menuName);
 }
 
 void UI_CloseMenu(int localClientNum, const char* menuName)
 {
-    Menus_CloseByName(UI_Context(localClientNum), menuName);
+    Menus_CloseByName(UI_FrontEndContext(localClientNum), menuName);
 }
 
 void UI_CloseAll(int localClientNum)
 {
     // Closing everything gives the pointer back (Menus_CloseAll drops any request to hide it).
-    Menus_CloseAll(UI_Context(localClientNum));
+    Menus_CloseAll(UI_FrontEndContext(localClientNum));
 }
 
 void UI_CloseAllMenus(int localClientNum)
@@ -93,7 +93,7 @@ void UI_CloseAllMenus(int localClientNum)
 
 void UI_CloseFocusedMenu(int localClientNum)
 {
-    UiContext* dc = UI_Context(localClientNum);
+    UiContext* dc = UI_FrontEndContext(localClientNum);
     if (!Menu_Count(dc))
         return;
     if (Menu_GetFocused(dc))
@@ -179,7 +179,7 @@ bool Load_ScriptMenu(int localClientNum, const char* name, int imageTrack)
     MenuList* list = UI_LoadZoneMenuList(menuFile, imageTrack);
     if (!list)
         return false;
-    UI_AddMenuList(UI_Context(localClientNum), list);
+    UI_AddMenuList(UI_FrontEndContext(localClientNum), list);
     return true;
 }
 
@@ -189,7 +189,7 @@ void UI_LoadIngameMenus(int localClientNum)
     if (g_ingameMenusLoaded[0])
         return;
     g_ingameMenusLoaded[0] = true;
-    UI_AddMenuList(UI_Context(localClientNum), UI_LoadZoneMenuList("ui/ingame.txt", 3));
+    UI_AddMenuList(UI_FrontEndContext(localClientNum), UI_LoadZoneMenuList("ui/ingame.txt", 3));
 }
 
 // ---- console commands -------------------------------------------------------------------------------------

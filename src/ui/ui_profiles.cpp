@@ -56,14 +56,9 @@ uiInfo_s* UI_Info()
     return UI_GetInfo(0);
 }
 
-UiContext* UI_Context()
-{
-    return &UI_Info()->uiDC;
-}
-
 void UI_CreateOrRenamePlayerProfile(bool rename)
 {
-    UiContext* dc = UI_Context();
+    UiContext* dc = UI_FrontEndContext(0);
     const char* typed = Dvar_GetString("ui_playerProfileNameNew");
     if (!*typed)
     {
@@ -151,7 +146,7 @@ void UI_AddPlayerProfiles()
 
 void UI_SelectPlayerProfileIndex(int slot)
 {
-    UiContext* dc = UI_Context();
+    UiContext* dc = UI_FrontEndContext(0);
     for (int i = dc->openMenuCount - 1; i >= 0; --i)
     {
         menuDef_t* menu = dc->menuStack[i];
@@ -205,7 +200,7 @@ void UI_DeletePlayerProfile()
         return;
     if (!Com_DeletePlayerProfile(UI_PlayerProfileDir(slot).text))
     {
-        Menus_OpenByName(UI_Context(), "profile_delete_fail_popmenu");
+        Menus_OpenByName(UI_FrontEndContext(0), "profile_delete_fail_popmenu");
         return;
     }
     uiInfo_s* info = UI_Info();
@@ -258,7 +253,7 @@ void UI_UpdateSaveUI(int localClientNum)
     glob.isSaving = false;
     Dvar_SetBoolByName("ui_isSaving", false);
     if (glob.saveMenuName)
-        Menus_CloseByName(UI_Context(), glob.saveMenuName);
+        Menus_CloseByName(UI_FrontEndContext(0), glob.saveMenuName);
     Com_Printf(CON_CHANNEL_UI, "Save Message Last Frame Shown: %i\n", Sys_Milliseconds());
 }
 
