@@ -73,5 +73,5 @@ void CScr_PlayFootstepSound(int localClientNum, centity_s* cent, int leftFoot);
 unsigned short Scr_ExecEntThread(centity_s* cent, int handle, unsigned int paramcount);
 struct FxEffect;
 unsigned int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef* def, int msecBegin,
-                                    const float* origin, const float (*axis)[3], int markEntnum);
+                                    const float* origin, const float (*axis)[3], unsigned int markEntnum);
 void FX_RetriggerEffect(int localClientNum, FxEffect* effect, int msecBegin);

@@ -27,7 +27,7 @@ const DestructibleDef* Destructible_GetDDef(const Destructible*)
     return nullptr;
 }
 unsigned int FX_SpawnOrientedEffect(int, const FxEffectDef*, int msecBegin, const float*, const float (*)[3],
-                                    int)
+                                    unsigned int)
 {
     COM_TRACE_CALL_ARGS("%d", msecBegin);
     static unsigned int nextHandle;

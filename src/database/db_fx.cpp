@@ -1,0 +1,1 @@
+// Filled in by the effects system's build-up.
