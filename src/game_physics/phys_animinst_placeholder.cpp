@@ -42,6 +42,11 @@ gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp)
     return nullptr;
 }
 
+gjk_base_t* create_gjk_geom(const XModel* model, unsigned int baseId, bool useTemp)
+{
+    return nullptr;
+}
+
 int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, const float* velocity,
                    const PhysPreset* preset, gjk_base_t* geom, int id)
 {
@@ -86,6 +91,13 @@ void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat)
     const PhysObjUserData* obj = Phys_GetUserData(id);
     std::memcpy(origin, obj->savedPos, sizeof(obj->savedPos));
     std::memcpy(quat, obj->savedQuat, sizeof(obj->savedQuat));
+}
+
+// Nothing steps the object, so the velocity is recorded and changes nothing.
+void Phys_ObjSetAngularVelocity(int id, const float* angularVelocity)
+{
+    COM_TRACE_CALL_ARGS("%d %.9g %.9g %.9g", id, static_cast<double>(angularVelocity[0]),
+                        static_cast<double>(angularVelocity[1]), static_cast<double>(angularVelocity[2]));
 }
 
 int Phys_ObjIsAsleep(int id)
