@@ -175,11 +175,23 @@ int8_t FX_PackBasisComponent(float value)
     return (int8_t)(int)scaled;
 }
 
+// The client pose of an absolute dynamic-entity number: models first, brushes from the model count + 256
+// on; null while no map gives poses.
+const DynEntityPose* FX_DynEntClientPose(int absDynEntId)
+{
+    const int firstBrush = cm.originalDynEntCount + 256;
+    const DynEntityDrawType drawType = absDynEntId >= firstBrush ? DYNENT_DRAW_BRUSH : DYNENT_DRAW_MODEL;
+    if (!cm.dynEntPoseList[drawType])
+        return nullptr;
+    const int id = drawType == DYNENT_DRAW_BRUSH ? absDynEntId - firstBrush : absDynEntId;
+    return DynEnt_GetClientPose((uint16_t)id, drawType);
+}
+
 unsigned int FX_SpawnOrientedEffectInternal(int localClientNum, const FxEffectDef* def, int msecBegin,
                                             const float* origin, const float (*axis)[3], unsigned int markEntnum)
 {
     FxSystem* system = FX_GetSystem(localClientNum);
-    if (!FX_CanSpawn(system))
+    if (!FX_CanSpawn(system) || !def)
         return 0;
     if (def->name && !strcmp(def->name, FX_EXHAUST_REFUSED))
         return 0;
@@ -193,7 +205,7 @@ unsigned int FX_SpawnBoltedEffectAt(int localClientNum, const FxEffectDef* def, 
                                     int boneIndex, const float* origin, const float (*axis)[3])
 {
     FxSystem* system = FX_GetSystem(localClientNum);
-    if (!FX_CanSpawn(system))
+    if (!FX_CanSpawn(system) || !def)
         return 0;
     orientation_t bone;
     if (!FX_GetBoneOrientation(localClientNum, dobjHandle, boneIndex, &bone))
@@ -215,7 +227,7 @@ unsigned int FX_SpawnBoltedEffectAtBone(int localClientNum, const FxEffectDef* d
                                         int boneIndex)
 {
     FxSystem* system = FX_GetSystem(localClientNum);
-    if (!FX_CanSpawn(system))
+    if (!FX_CanSpawn(system) || !def)
         return 0;
     orientation_t bone;
     if (!FX_GetBoneOrientation(localClientNum, dobjHandle, boneIndex, &bone))
@@ -274,7 +286,7 @@ void FX_PlayBoltedEffect(int localClientNum, const FxEffectDef* def, int startMs
 unsigned int FX_SpawnBoltedEffect_DynEnt(int clientIndex, const FxEffectDef* def, int startMsec, int absDynEntId)
 {
     FxSystem* system = FX_GetSystem(clientIndex);
-    if (!FX_CanSpawn(system))
+    if (!FX_CanSpawn(system) || !def)
         return 0;
     // The pose table is indexed by the number whether or not the effect follows it, so a number the
     // bolt word cannot hold is refused either way.
@@ -283,7 +295,9 @@ unsigned int FX_SpawnBoltedEffect_DynEnt(int clientIndex, const FxEffectDef* def
     int bone = absDynEntId;
     if (!FX_NeedsBoltUpdate(def))
         bone = FX_BONE_NONE;
-    const DynEntityPose* pose = DynEnt_GetClientPose((uint16_t)absDynEntId, DYNENT_DRAW_MODEL);
+    const DynEntityPose* pose = FX_DynEntClientPose(absDynEntId);
+    if (!pose)
+        return 0;
     float axis[3][3];
     UnitQuatToAxis(pose->pose.quat, axis);
     return FX_SpawnEffect(system, def, startMsec, pose->pose.origin, axis, FX_DOBJ_NONE, bone, FX_BONE_NONE,
