@@ -45,7 +45,8 @@ bool FX_TrailInRange(const FxTrail* trail, int first, int count)
 
 // The trail points laid every splitDist of the distance travelled between d0 and d1.
 void FX_SpawnTrailSplits(FxSystem* system, FxEffect* effect, FxTrail* trail, const FxSpatialFrame* frameBegin,
-                         const FxSpatialFrame* frameEnd, int msecUpdateBegin, int msecUpdateEnd, float d0, float d1)
+                         const FxSpatialFrame* frameEnd, int msecUpdateBegin, int msecUpdateEnd, float d0,
+                         float d1)
 {
     const FxTrailDef* trailDef = effect->def->elemDefs[trail->defIndex].trailDef;
     // The loader refuses a spacing that is not positive; a definition built otherwise lays no split points.
@@ -97,11 +98,12 @@ int FX_LimitStabilizeTimeForElemDef(const FxElemDef* elemDef, bool includeLoopin
         for (int i = 0; i < elemDef->visualCount; ++i)
         {
             const FxElemVisuals* visual = elemDef->visualCount == 1 ? &elemDef->visuals.instance
-                                          : elemDef->visuals.array ? &elemDef->visuals.array[i]
-                                                                   : nullptr;
+                                          : elemDef->visuals.array  ? &elemDef->visuals.array[i]
+                                                                    : nullptr;
             if (!visual || !visual->effectDef.handle)
                 continue;
-            result = std::max<int64_t>(result, FX_LimitStabilizeTimeForEffectDef(visual->effectDef.handle, cap, depth + 1));
+            result = std::max<int64_t>(
+                result, FX_LimitStabilizeTimeForEffectDef(visual->effectDef.handle, cap, depth + 1));
             if (result >= cap)
                 return cap;
         }
@@ -114,7 +116,8 @@ int FX_LimitStabilizeTimeForElemDef(const FxElemDef* elemDef, bool includeLoopin
             continue;
         // What the element leaves behind starts at the latest when the element ends: cap - own is all that
         // can matter of it.
-        result = std::max<int64_t>(result, own + FX_LimitStabilizeTimeForEffectDef(def, (int)(cap - own), depth + 1));
+        result = std::max<int64_t>(result,
+                                   own + FX_LimitStabilizeTimeForEffectDef(def, (int)(cap - own), depth + 1));
         if (result >= cap)
             return cap;
     }
@@ -129,8 +132,8 @@ int FX_LimitStabilizeTimeForEffectDef(const FxEffectDef* def, int cap, int depth
     const int count = FX_ElemDefCountTotal(def);
     for (int i = 0; i < count; ++i)
     {
-        result = std::max(result,
-                          FX_LimitStabilizeTimeForElemDef(&def->elemDefs[i], i < def->elemDefCountLooping, cap, depth));
+        result = std::max(result, FX_LimitStabilizeTimeForElemDef(&def->elemDefs[i],
+                                                                  i < def->elemDefCountLooping, cap, depth));
         if (result >= cap)
             return cap;
     }
@@ -152,14 +155,14 @@ void FX_StartNewEffect(FxSystem* system, FxEffect* effect)
     const FxEffectDef* def = effect->def;
     FX_BeginLooping(system, effect, 0, def->elemDefCountLooping, &effect->frameAtSpawn, &effect->frameNow,
                     effect->msecBegin, system->msecNow);
-    FX_TriggerOneShot(system, effect, def->elemDefCountLooping, def->elemDefCountOneShot, &effect->frameAtSpawn,
-                      effect->msecBegin);
+    FX_TriggerOneShot(system, effect, def->elemDefCountLooping, def->elemDefCountOneShot,
+                      &effect->frameAtSpawn, effect->msecBegin);
     FX_SortNewElemsInEffect(system, effect);
 }
 
 void FX_BeginLooping(FxSystem* system, FxEffect* effect, int elemDefFirst, int elemDefCount,
-                     const FxSpatialFrame* frameWhenPlayed, const FxSpatialFrame* frameNow, int msecWhenPlayed,
-                     int msecNow)
+                     const FxSpatialFrame* frameWhenPlayed, const FxSpatialFrame* frameNow,
+                     int msecWhenPlayed, int msecNow)
 {
     for (int index = elemDefFirst; index < elemDefFirst + elemDefCount; ++index)
     {
@@ -176,8 +179,8 @@ void FX_BeginLooping(FxSystem* system, FxEffect* effect, int elemDefFirst, int e
         FX_SpawnTrailElem_NoCull(system, effect, trail, frameWhenPlayed, msecWhenPlayed, 0.0f);
         if (msecNow > msecWhenPlayed)
         {
-            FX_SpawnTrailSplits(system, effect, trail, frameWhenPlayed, frameNow, msecWhenPlayed, msecNow, 0.0f,
-                                effect->distanceTraveled);
+            FX_SpawnTrailSplits(system, effect, trail, frameWhenPlayed, frameNow, msecWhenPlayed, msecNow,
+                                0.0f, effect->distanceTraveled);
             FX_SpawnTrailElem_NoCull(system, effect, trail, frameNow, msecNow, 0.0f);
         }
         else
@@ -198,8 +201,9 @@ void FX_TriggerOneShot(FxSystem* system, FxEffect* effect, int elemDefFirst, int
         if (FX_IsTrailDef(elemDef))
             continue;
         const FxIntRange& countRange = elemDef->spawn.oneShot.count;
-        const int count = countRange.amplitude ? FX_IntRangeAt(countRange, effect->randomSeed + FX_RAND_ONE_SHOT_COUNT)
-                                               : countRange.base;
+        const int count = countRange.amplitude
+                              ? FX_IntRangeAt(countRange, effect->randomSeed + FX_RAND_ONE_SHOT_COUNT)
+                              : countRange.base;
         for (int sequence = 0; sequence < count; ++sequence)
             FX_SpawnElem(system, effect, index, frameWhenPlayed, msecWhenPlayed, 0.0f, sequence);
     }
@@ -225,7 +229,8 @@ void FX_ProcessLooping(FxSystem* system, FxEffect* effect, int elemDefFirst, int
         int64_t msecStart = msecUpdateBegin;
         if (msecUpdateEnd != FX_LOOP_FOREVER && duration > FX_STABILIZE_TIME_MINIMUM)
         {
-            const int64_t limit = (int64_t)FX_LimitStabilizeTimeForElemDef_Recurse(elemDef, false, (int)duration) + 1;
+            const int64_t limit =
+                (int64_t)FX_LimitStabilizeTimeForElemDef_Recurse(elemDef, false, (int)duration) + 1;
             if (duration > limit)
                 msecStart = msecUpdateBegin + duration - limit;
         }
@@ -254,8 +259,8 @@ void FX_ProcessLooping(FxSystem* system, FxEffect* effect, int elemDefFirst, int
 }
 
 void FX_SpawnAllFutureLooping(FxSystem* system, FxEffect* effect, int elemDefFirst, int elemDefCount,
-                              const FxSpatialFrame* frameBegin, const FxSpatialFrame* frameEnd, int msecWhenPlayed,
-                              int msecUpdateBegin)
+                              const FxSpatialFrame* frameBegin, const FxSpatialFrame* frameEnd,
+                              int msecWhenPlayed, int msecUpdateBegin)
 {
     for (int index = elemDefFirst; index < elemDefFirst + elemDefCount; ++index)
     {
@@ -300,7 +305,8 @@ unsigned char FX_ProcessEmitting(FxSystem* system, FxUpdateElem* update, unsigne
     if (!emitted)
         return emitResidual;
 
-    const float delta[3] = {frameEnd->origin[0] - frameBegin->origin[0], frameEnd->origin[1] - frameBegin->origin[1],
+    const float delta[3] = {frameEnd->origin[0] - frameBegin->origin[0],
+                            frameEnd->origin[1] - frameBegin->origin[1],
                             frameEnd->origin[2] - frameBegin->origin[2]};
     const float dist = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
     if (dist == 0.0f)
@@ -308,7 +314,8 @@ unsigned char FX_ProcessEmitting(FxSystem* system, FxUpdateElem* update, unsigne
     const float dir[3] = {delta[0] / dist, delta[1] / dist, delta[2] / dist};
 
     const float r = fx_randomTable[update->randomSeed + FX_RAND_EMIT_SPACING];
-    const float baseSpacing = elemDef->emitDist.base + elemDef->emitDist.amplitude * r + elemDef->emitDistVariance.base;
+    const float baseSpacing =
+        elemDef->emitDist.base + elemDef->emitDist.amplitude * r + elemDef->emitDistVariance.base;
     const float jitter = elemDef->emitDistVariance.amplitude;
     const float maxSpacing = baseSpacing + jitter;
     // The loader refuses a spacing that is not positive; a definition built otherwise emits nothing, as
@@ -336,8 +343,9 @@ unsigned char FX_ProcessEmitting(FxSystem* system, FxUpdateElem* update, unsigne
         axis[2][0] = axis[0][1] * axis[1][2] - axis[0][2] * axis[1][1];
         axis[2][1] = axis[0][2] * axis[1][0] - axis[0][0] * axis[1][2];
         axis[2][2] = axis[0][0] * axis[1][1] - axis[0][1] * axis[1][0];
-        const unsigned int handle = FX_SpawnEffect(system, emitted, msec, origin, axis, FX_DOBJ_NONE, FX_BONE_NONE,
-                                                   FX_BONE_NONE, effect->owner, FX_MARK_ENT_NONE, &orIdentity);
+        const unsigned int handle =
+            FX_SpawnEffect(system, emitted, msec, origin, axis, FX_DOBJ_NONE, FX_BONE_NONE, FX_BONE_NONE,
+                           effect->owner, FX_MARK_ENT_NONE, &orIdentity);
         if (handle)
             FX_DelRefToEffect(system->localClientNum, handle);
         distLastEmit = distNextEmit;

@@ -21,11 +21,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
-const orientation_t orIdentity = {{0.0f, 0.0f, 0.0f}, {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+const orientation_t orIdentity = {{0.0f, 0.0f, 0.0f},
+                                  {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 
 namespace
 {
@@ -35,6 +36,9 @@ constexpr int FX_CHANNEL = 21;
 constexpr int FX_WORLD_ENTNUM = 1022;
 // Impact marks farther than this from a valid camera are not made.
 constexpr float FX_IMPACT_MARK_SPAWN_DIST = 1500.0f;
+// The element definitions an element's and a trail's index byte can name.
+constexpr int FX_ELEM_DEF_INDEX_LIMIT = 256;
+constexpr int FX_TRAIL_DEF_INDEX_LIMIT = 128;
 // An element pool that is full gives way at most to this many lower-priority effects per element.
 constexpr int FX_ELEM_VICTIM_TRIES = 3;
 
@@ -188,7 +192,8 @@ const DynEntityPose* FX_DynEntClientPose(int absDynEntId)
 }
 
 unsigned int FX_SpawnOrientedEffectInternal(int localClientNum, const FxEffectDef* def, int msecBegin,
-                                            const float* origin, const float (*axis)[3], unsigned int markEntnum)
+                                            const float* origin, const float (*axis)[3],
+                                            unsigned int markEntnum)
 {
     FxSystem* system = FX_GetSystem(localClientNum);
     if (!FX_CanSpawn(system) || !def)
@@ -223,8 +228,8 @@ unsigned int FX_SpawnBoltedEffectAt(int localClientNum, const FxEffectDef* def, 
                           FX_HANDLE_NONE, FX_MARK_ENT_NONE, &boneOffset);
 }
 
-unsigned int FX_SpawnBoltedEffectAtBone(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
-                                        int boneIndex)
+unsigned int FX_SpawnBoltedEffectAtBone(int localClientNum, const FxEffectDef* def, int msecBegin,
+                                        int dobjHandle, int boneIndex)
 {
     FxSystem* system = FX_GetSystem(localClientNum);
     if (!FX_CanSpawn(system) || !def)
@@ -232,14 +237,15 @@ unsigned int FX_SpawnBoltedEffectAtBone(int localClientNum, const FxEffectDef* d
     orientation_t bone;
     if (!FX_GetBoneOrientation(localClientNum, dobjHandle, boneIndex, &bone))
         return 0;
-    return FX_SpawnBoltedEffectAt(localClientNum, def, msecBegin, dobjHandle, boneIndex, bone.origin, bone.axis);
+    return FX_SpawnBoltedEffectAt(localClientNum, def, msecBegin, dobjHandle, boneIndex, bone.origin,
+                                  bone.axis);
 }
 } // namespace
 
 // ---- entry points -------------------------------------------------------------------------------------
 
-unsigned int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, const float* origin,
-                                    const float (*axis)[3], unsigned int markEntnum)
+unsigned int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef* def, int msecBegin,
+                                    const float* origin, const float (*axis)[3], unsigned int markEntnum)
 {
     COM_TRACE_CALL_ARGS("%d", msecBegin);
     return FX_SpawnOrientedEffectInternal(localClientNum, def, msecBegin, origin, axis, markEntnum);
@@ -248,8 +254,9 @@ unsigned int FX_SpawnOrientedEffect(int localClientNum, const FxEffectDef* def, 
 void FX_PlayOrientedEffect(int localClientNum, const FxEffectDef* def, int startMsec, const float* origin,
                            const float (*axis)[3])
 {
-    COM_TRACE_CALL_ARGS("%p %i %g %g %g", static_cast<const void*>(def), startMsec, static_cast<double>(origin[0]),
-                        static_cast<double>(origin[1]), static_cast<double>(origin[2]));
+    COM_TRACE_CALL_ARGS("%p %i %g %g %g", static_cast<const void*>(def), startMsec,
+                        static_cast<double>(origin[0]), static_cast<double>(origin[1]),
+                        static_cast<double>(origin[2]));
     const unsigned int handle =
         FX_SpawnOrientedEffectInternal(localClientNum, def, startMsec, origin, axis, FX_MARK_ENT_NONE);
     if (handle)
@@ -268,22 +275,24 @@ unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, in
 unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
                                   int boneIndex)
 {
-    COM_TRACE_CALL_ARGS("%d %p %d %d %d", localClientNum, static_cast<const void*>(def), msecBegin, dobjHandle,
-                        boneIndex);
+    COM_TRACE_CALL_ARGS("%d %p %d %d %d", localClientNum, static_cast<const void*>(def), msecBegin,
+                        dobjHandle, boneIndex);
     return FX_SpawnBoltedEffectAtBone(localClientNum, def, msecBegin, dobjHandle, boneIndex);
 }
 
 void FX_PlayBoltedEffect(int localClientNum, const FxEffectDef* def, int startMsec, int dobjHandle,
                          unsigned int boneIndex)
 {
-    COM_TRACE_CALL_ARGS("%d %p %d %d %u", localClientNum, static_cast<const void*>(def), startMsec, dobjHandle,
-                        boneIndex);
-    const unsigned int handle = FX_SpawnBoltedEffectAtBone(localClientNum, def, startMsec, dobjHandle, (int)boneIndex);
+    COM_TRACE_CALL_ARGS("%d %p %d %d %u", localClientNum, static_cast<const void*>(def), startMsec,
+                        dobjHandle, boneIndex);
+    const unsigned int handle =
+        FX_SpawnBoltedEffectAtBone(localClientNum, def, startMsec, dobjHandle, (int)boneIndex);
     if (handle)
         FX_DelRefToEffect(localClientNum, handle);
 }
 
-unsigned int FX_SpawnBoltedEffect_DynEnt(int clientIndex, const FxEffectDef* def, int startMsec, int absDynEntId)
+unsigned int FX_SpawnBoltedEffect_DynEnt(int clientIndex, const FxEffectDef* def, int startMsec,
+                                         int absDynEntId)
 {
     FxSystem* system = FX_GetSystem(clientIndex);
     if (!FX_CanSpawn(system) || !def)
@@ -317,8 +326,8 @@ void FX_RetriggerEffect(int localClientNum, FxEffect* effect, int msecBegin)
     FX_AddRef(effect); // the retrigger's own, or the looping reference it becomes
     if (effect->status & FX_STATUS_HAS_PENDING_LOOP_ELEMS)
     {
-        FX_SpawnAllFutureLooping(system, effect, 0, def->elemDefCountLooping, &effect->framePrev, &effect->frameNow,
-                                 effect->msecBegin, msecLastUpdate);
+        FX_SpawnAllFutureLooping(system, effect, 0, def->elemDefCountLooping, &effect->framePrev,
+                                 &effect->frameNow, effect->msecBegin, msecLastUpdate);
         FX_StopEffect(system, effect);
     }
 
@@ -327,7 +336,8 @@ void FX_RetriggerEffect(int localClientNum, FxEffect* effect, int msecBegin)
     // The last point of every trail, in trail order: the partial update reads one per trail.
     uint16_t oldTrailEnds[FX_TRAIL_LIMIT];
     int trailCount = 0;
-    for (uint16_t trailHandle = effect->firstTrailHandle; trailHandle != FX_HANDLE_NONE && trailCount < FX_TRAIL_LIMIT;)
+    for (uint16_t trailHandle = effect->firstTrailHandle;
+         trailHandle != FX_HANDLE_NONE && trailCount < FX_TRAIL_LIMIT;)
     {
         const FxTrail* trail = FX_TrailFromHandle(system, trailHandle);
         oldTrailEnds[trailCount++] = trail->lastElemHandle;
@@ -338,14 +348,14 @@ void FX_RetriggerEffect(int localClientNum, FxEffect* effect, int msecBegin)
     if (msecBegin > msecLastUpdate)
     {
         uint16_t listEnds[3] = {FX_HANDLE_NONE, FX_HANDLE_NONE, FX_HANDLE_NONE};
-        FX_UpdateEffectPartial(system, effect, msecLastUpdate, msecBegin, 0.0f, 0.0f, oldElemHeads, listEnds, nullptr,
-                               oldTrailEnds);
+        FX_UpdateEffectPartial(system, effect, msecLastUpdate, msecBegin, 0.0f, 0.0f, oldElemHeads, listEnds,
+                               nullptr, oldTrailEnds);
     }
 
     effect->msecBegin = msecBegin;
     effect->distanceTraveled = 0.0f;
-    FX_BeginLooping(system, effect, 0, def->elemDefCountLooping, &effect->frameNow, &effect->frameNow, msecBegin,
-                    msecBegin);
+    FX_BeginLooping(system, effect, 0, def->elemDefCountLooping, &effect->frameNow, &effect->frameNow,
+                    msecBegin, msecBegin);
     FX_TriggerOneShot(system, effect, def->elemDefCountLooping, def->elemDefCountOneShot, &effect->frameNow,
                       msecBegin);
     if (def->msecLoopingLife)
@@ -355,8 +365,8 @@ void FX_RetriggerEffect(int localClientNum, FxEffect* effect, int msecBegin)
     {
         uint16_t newElemHeads[3];
         memcpy(newElemHeads, effect->firstElemHandle, sizeof(newElemHeads));
-        FX_UpdateEffectPartial(system, effect, msecBegin, msecLastUpdate, 0.0f, 0.0f, newElemHeads, oldElemHeads,
-                               oldTrailEnds, nullptr);
+        FX_UpdateEffectPartial(system, effect, msecBegin, msecLastUpdate, 0.0f, 0.0f, newElemHeads,
+                               oldElemHeads, oldTrailEnds, nullptr);
     }
 
     FX_SortNewElemsInEffect(system, effect);
@@ -397,7 +407,8 @@ void FX_SpawnEffect_AllocTrails(FxSystem* system, FxEffect* effect)
 {
     const FxEffectDef* def = effect->def;
     const int count = FX_ElemDefCountTotal(def);
-    for (int i = 0; i < count; ++i)
+    // A trail names its definition in a signed byte: a trail past entry 127 could not find its own.
+    for (int i = 0; i < std::min(count, FX_TRAIL_DEF_INDEX_LIMIT); ++i)
     {
         if (def->elemDefs[i].elemType != FX_ELEM_TYPE_TRAIL)
             continue;
@@ -561,11 +572,16 @@ int FX_ElemClassForType(int elemType)
     }
 }
 
-void FX_SpawnElem(FxSystem* system, FxEffect* effect, int elemDefIndex, const FxSpatialFrame* effectFrameWhenPlayed,
-                  int msecWhenPlayed, float distanceWhenPlayed, int sequence)
+void FX_SpawnElem(FxSystem* system, FxEffect* effect, int elemDefIndex,
+                  const FxSpatialFrame* effectFrameWhenPlayed, int msecWhenPlayed, float distanceWhenPlayed,
+                  int sequence)
 {
+    // An element names its definition in a byte: one past entry 255 would be taken for another.
+    if (elemDefIndex < 0 || elemDefIndex >= FX_ELEM_DEF_INDEX_LIMIT)
+        return;
     const FxElemDef* elemDef = &effect->def->elemDefs[elemDefIndex];
-    if (FX_DvarOn(fx_cull_elem_spawn) && FX_ElemDefCulledAt(&system->cameraPrev, elemDef, effectFrameWhenPlayed->origin))
+    if (FX_DvarOn(fx_cull_elem_spawn) &&
+        FX_ElemDefCulledAt(&system->cameraPrev, elemDef, effectFrameWhenPlayed->origin))
         return;
 
     int msecBegin = msecWhenPlayed + elemDef->spawnDelayMsec.base;
@@ -586,8 +602,9 @@ void FX_SpawnElem(FxSystem* system, FxEffect* effect, int elemDefIndex, const Fx
         const unsigned int markEntnum = effect->boltAndSortOrder.type() == FX_BOLT_MARK_ENT
                                             ? effect->boltAndSortOrder.dobjHandle()
                                             : FX_MARK_ENT_NONE;
-        if (system->camera.isValid && FX_DistanceSquared(system->camera.origin, effectFrameWhenPlayed->origin) >
-                                          FX_IMPACT_MARK_SPAWN_DIST * FX_IMPACT_MARK_SPAWN_DIST)
+        if (system->camera.isValid &&
+            FX_DistanceSquared(system->camera.origin, effectFrameWhenPlayed->origin) >
+                FX_IMPACT_MARK_SPAWN_DIST * FX_IMPACT_MARK_SPAWN_DIST)
             return;
         FX_CreateImpactMark(system->localClientNum, elemDef, effectFrameWhenPlayed, seed, markEntnum);
         return;
@@ -684,7 +701,8 @@ void FX_SpawnElem(FxSystem* system, FxEffect* effect, int elemDefIndex, const Fx
     if (elemDef->elemType == FX_ELEM_TYPE_MODEL)
     {
         elem->u.s.lightingHandle = 0;
-        if ((elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS) && !FX_SpawnModelPhysics(system, effect, elemDef, seed, elem))
+        if ((elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS) &&
+            !FX_SpawnModelPhysics(system, effect, elemDef, seed, elem))
         {
             FX_FreeElem(system, elemHandle, effect, (unsigned int)elemClass);
             return;
@@ -703,7 +721,8 @@ void FX_SpawnSpotLightElem(FxSystem* system, FxElem* elem)
 void FX_RandomlyRotateAxis(const float (*axisIn)[3], int randomSeed, float (*axisOut)[3])
 {
     memcpy(axisOut[0], axisIn[0], sizeof(axisOut[0]));
-    RotatePointAroundVector(axisOut[1], axisIn[0], axisIn[1], 360.0f * fx_randomTable[randomSeed + FX_RAND_RUNNER_ROTATION]);
+    RotatePointAroundVector(axisOut[1], axisIn[0], axisIn[1],
+                            360.0f * fx_randomTable[randomSeed + FX_RAND_RUNNER_ROTATION]);
     axisOut[2][0] = axisOut[0][1] * axisOut[1][2] - axisOut[0][2] * axisOut[1][1];
     axisOut[2][1] = axisOut[0][2] * axisOut[1][0] - axisOut[0][0] * axisOut[1][2];
     axisOut[2][2] = axisOut[0][0] * axisOut[1][1] - axisOut[0][1] * axisOut[1][0];
@@ -724,7 +743,7 @@ void FX_SpawnRunner(FxSystem* system, FxEffect* effect, const FxElemDef* elemDef
     float axis[3][3];
     UnitQuatToAxis(effectFrameWhenPlayed->quat, axis);
     float rotated[3][3];
-    const float (*spawnAxis)[3] = axis;
+    const float(*spawnAxis)[3] = axis;
     if (elemDef->flags & FX_ELEM_RUNNER_USES_RAND_ROT)
     {
         FX_RandomlyRotateAxis(axis, randomSeed, rotated);
@@ -749,8 +768,9 @@ void FX_SpawnRunner(FxSystem* system, FxEffect* effect, const FxElemDef* elemDef
         markEntnum = parentBolt.dobjHandle();
     }
 
-    const unsigned int handle = FX_SpawnEffect(system, childDef, msecWhenPlayed, origin, spawnAxis, dobjHandle, boneIndex,
-                                               elemDef->sortOrder, effect->owner, markEntnum, &orIdentity);
+    const unsigned int handle =
+        FX_SpawnEffect(system, childDef, msecWhenPlayed, origin, spawnAxis, dobjHandle, boneIndex,
+                       elemDef->sortOrder, effect->owner, markEntnum, &orIdentity);
     if (handle)
         FX_DelRefToEffect(system->localClientNum, handle);
 }
@@ -790,7 +810,8 @@ int FX_MakePhysId(const FxElemDef* elemDef, const float* origin, const float* ax
     return (int)((uint32_t)FX_TruncToInt(sum) ^ FX_ElemDefStableKey(elemDef) ^ (uint32_t)frameCount);
 }
 
-bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* elemDef, int randomSeed, FxElem* elem)
+bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* elemDef, int randomSeed,
+                          FxElem* elem)
 {
     orientation_t orient;
     FX_GetOrientation(elemDef, &effect->frameAtSpawn, &effect->frameNow, randomSeed, &orient);
@@ -822,7 +843,8 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
             const int id = FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount);
             // The geometry is keyed by the element's handle, the same in every run.
             gjk_base_t* geom = create_gjk_geom(model, FX_ElemToHandle(system, elem), false);
-            physObjId = Phys_ObjCreate(PHYS_WORLD_EFFECTS, worldOrigin, quat, velocity, model->physPreset, geom, id);
+            physObjId =
+                Phys_ObjCreate(PHYS_WORLD_EFFECTS, worldOrigin, quat, velocity, model->physPreset, geom, id);
             if (physObjId)
                 Phys_ObjSetAngularVelocity(physObjId, angularVelocity);
         }
@@ -834,7 +856,8 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
 // ---- trail points -------------------------------------------------------------------------------------
 
 void FX_SpawnTrailElem_Cull(FxSystem* system, FxEffect* effect, FxTrail* trail,
-                            const FxSpatialFrame* effectFrameWhenPlayed, int msecWhenPlayed, float distanceWhenPlayed)
+                            const FxSpatialFrame* effectFrameWhenPlayed, int msecWhenPlayed,
+                            float distanceWhenPlayed)
 {
     const FxElemDef* elemDef = &effect->def->elemDefs[trail->defIndex];
     const float thinDist = elemDef->spawnRange.base + elemDef->spawnRange.amplitude;
@@ -843,17 +866,20 @@ void FX_SpawnTrailElem_Cull(FxSystem* system, FxEffect* effect, FxTrail* trail,
         // Far from the camera only every second, fourth, eighth ... point survives.
         const int keepFactor = 1 + std::countr_zero((unsigned int)trail->sequence);
         const float keepDist = thinDist * (float)keepFactor;
-        if (FX_DistanceSquared(system->cameraPrev.origin, effectFrameWhenPlayed->origin) > keepDist * keepDist)
+        if (FX_DistanceSquared(system->cameraPrev.origin, effectFrameWhenPlayed->origin) >
+            keepDist * keepDist)
         {
             ++trail->sequence;
             return;
         }
     }
-    FX_SpawnTrailElem_NoCull(system, effect, trail, effectFrameWhenPlayed, msecWhenPlayed, distanceWhenPlayed);
+    FX_SpawnTrailElem_NoCull(system, effect, trail, effectFrameWhenPlayed, msecWhenPlayed,
+                             distanceWhenPlayed);
 }
 
 void FX_SpawnTrailElem_NoCull(FxSystem* system, FxEffect* effect, FxTrail* trail,
-                              const FxSpatialFrame* effectFrameWhenPlayed, int msecWhenPlayed, float distanceWhenPlayed)
+                              const FxSpatialFrame* effectFrameWhenPlayed, int msecWhenPlayed,
+                              float distanceWhenPlayed)
 {
     const FxElemDef* elemDef = &effect->def->elemDefs[trail->defIndex];
     int msecBegin = msecWhenPlayed + elemDef->spawnDelayMsec.base;
@@ -902,9 +928,11 @@ void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, 
     if (elemClass == 0 && effect->firstSortedElemHandle == elemHandle)
         effect->firstSortedElemHandle = elem->nextElemHandleInEffect;
     if (elem->nextElemHandleInEffect != FX_HANDLE_NONE)
-        FX_ElemFromHandle(system, elem->nextElemHandleInEffect)->prevElemHandleInEffect = elem->prevElemHandleInEffect;
+        FX_ElemFromHandle(system, elem->nextElemHandleInEffect)->prevElemHandleInEffect =
+            elem->prevElemHandleInEffect;
     if (elem->prevElemHandleInEffect != FX_HANDLE_NONE)
-        FX_ElemFromHandle(system, elem->prevElemHandleInEffect)->nextElemHandleInEffect = elem->nextElemHandleInEffect;
+        FX_ElemFromHandle(system, elem->prevElemHandleInEffect)->nextElemHandleInEffect =
+            elem->nextElemHandleInEffect;
     else
         effect->firstElemHandle[elemClass] = elem->nextElemHandleInEffect;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -45,8 +46,8 @@ TEST_F(FxEmitTest, AnUpdateLongerThan128MsReplaysOnlyWhatCanStillBeAlive)
         {128, 50, FX_LOOP_FOREVER, Range(1, 12)}, // every loop of 1010 ... 1120
         {129, 50, FX_LOOP_FOREVER, Range(8, 12)}, // the last 51 ms: from 1078
         {129, 100, FX_LOOP_FOREVER, Range(3, 12)},
-        {129, 128, FX_LOOP_FOREVER, Range(1, 12)}, // the stabilise time reaches the update's length
-        {128, 50, 5, Range(1, 4)},                 // loops 0 to C - 1 only
+        {129, 128, FX_LOOP_FOREVER, Range(1, 12)},   // the stabilise time reaches the update's length
+        {128, 50, 5, Range(1, 4)},                   // loops 0 to C - 1 only
         {1000, 10, FX_LOOP_FOREVER, Range(99, 100)}, // the last 11 ms: from 1989
     };
     for (const auto& c : cases)
@@ -107,7 +108,7 @@ TEST_F(FxEmitTest, TrailPointsAreLaidEverySplitDistanceAndNotOnTheUpdatesEnd)
         float d0, d1;
         std::vector<float> dists;
     } cases[] = {
-        {0.0f, 30.0f, {10.0f, 20.0f}}, // 30 falls on d1: the next update's
+        {0.0f, 30.0f, {10.0f, 20.0f}},  // 30 falls on d1: the next update's
         {10.0f, 35.0f, {20.0f, 30.0f}}, // from an exact multiple, one whole split later
         {5.0f, 30.0f, {10.0f, 20.0f}},
         {5.0f, 31.0f, {10.0f, 20.0f, 30.0f}},
@@ -150,11 +151,11 @@ TEST_F(FxEmitTest, AnElementEmitsEverySpacingAndCarriesTheRestAsItsResidual)
         unsigned char residualAfter;
         std::vector<float> emittedAt;
     } cases[] = {
-        {0, 0.0f, 0, {}},          // still: nothing, residual kept
+        {0, 0.0f, 0, {}}, // still: nothing, residual kept
         {77, 0.0f, 77, {}},
-        {0, 50.0f, 128, {}},       // less than a spacing only grows the residual
-        {128, 40.0f, 230, {}},     // 50 behind the start, 90 past the last emission
-        {0, 99.9f, 0, {}},         // 256 in 1/256 of the spacing wraps to 0
+        {0, 50.0f, 128, {}},   // less than a spacing only grows the residual
+        {128, 40.0f, 230, {}}, // 50 behind the start, 90 past the last emission
+        {0, 99.9f, 0, {}},     // 256 in 1/256 of the spacing wraps to 0
         {0, 250.0f, 128, {100.0f, 200.0f}},
         {192, 30.0f, 13, {25.0f}}, // the previous emission 75 behind the start
     };
@@ -266,10 +267,12 @@ TEST_F(FxEmitTest, TheStabiliseTimeIsTheLongestLifeOfAnElementAndWhatItLeaves)
         const FxEffectDef* def;
         int cap, expected;
     } cases[] = {
-        {child.Def(), 1000, 300}, {runs.Def(), 1000, 300}, {dies.Def(), 1000, 430}, {dies.Def(), 200, 200},
-        {loops.Def(), 1000, 250}, {self.Def(), 1000, 1000}, {selfRunner.Def(), 1000, 1000},
+        {child.Def(), 1000, 300},       {runs.Def(), 1000, 300},  {dies.Def(), 1000, 430},
+        {dies.Def(), 200, 200},         {loops.Def(), 1000, 250}, {self.Def(), 1000, 1000},
+        {selfRunner.Def(), 1000, 1000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FX_LimitStabilizeTimeForEffectDef_Recurse(c.def, c.cap), c.expected) << c.def->name << " " << c.cap;
+        EXPECT_EQ(FX_LimitStabilizeTimeForEffectDef_Recurse(c.def, c.cap), c.expected)
+            << c.def->name << " " << c.cap;
 }
 } // namespace

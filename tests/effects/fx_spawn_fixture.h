@@ -62,7 +62,8 @@ class FxSpawnFixture : public EngineTest
     }
     static unsigned int RefCount(const FxEffect* effect) { return effect->status & FX_STATUS_REF_COUNT_MASK; }
 
-    unsigned int SpawnAt(const FxEffectDef* def, int msec, float x = 0.0f, unsigned int markEntnum = FX_MARK_ENT_NONE)
+    unsigned int SpawnAt(const FxEffectDef* def, int msec, float x = 0.0f,
+                         unsigned int markEntnum = FX_MARK_ENT_NONE)
     {
         const float origin[3] = {x, 0.0f, 0.0f};
         return FX_SpawnOrientedEffect(0, def, msec, origin, kAxis, markEntnum);

@@ -3,10 +3,10 @@
 #include "fx_spawn_fixture.h"
 #include "fx_test_defs.h"
 
+#include "anim/xmodel.h"
 #include "collision/cm_types.h"
 #include "core/call_trace.h"
 #include "effects/fx_dynent.h"
-#include "anim/xmodel.h"
 #include "game_physics/phys_object.h"
 #include "hud/cg_weapon_fire_services.h"
 #include "render/r_warning.h"
@@ -53,8 +53,8 @@ class FxSpawnTest : public FxSpawnFixture
 enum class Entry
 {
     Oriented,
-    Bolted,        // at a given origin and axes
-    BoltedAtBone,  // at the bone's own placement
+    Bolted,       // at a given origin and axes
+    BoltedAtBone, // at the bone's own placement
     DynEnt,
 };
 
@@ -103,7 +103,9 @@ TEST_F(FxSpawnTest, TheExhaustIsRefusedByTheOrientedSpawnAloneAndNothingSpawnsWh
         const unsigned int handle = spawn(c.entry, c.def);
         EXPECT_EQ(handle != 0, c.spawns) << (int)c.entry << " " << c.def->name;
         if (handle)
+        {
             EXPECT_EQ(UniqueHandleToEffect(handle)->def, c.def);
+        }
     }
 
     // With "fx_enable" off, and before the system starts, no entry point spawns.
@@ -201,7 +203,8 @@ TEST_F(FxSpawnTest, AFullElementPoolKillsALowerOrEqualPriorityEffectWithElements
         // One victim is enough: killing it frees all its elements. The lowest of the sorted list goes.
         EXPECT_EQ(UniqueHandleToEffect(olderHandle) == nullptr, c.spawned) << int(c.spawnerPriority);
         EXPECT_NE(UniqueHandleToEffect(newerHandle), nullptr) << int(c.spawnerPriority);
-        EXPECT_EQ(g_warnings, c.spawned ? std::vector<int>{} : std::vector<int>{33}) << int(c.spawnerPriority);
+        EXPECT_EQ(g_warnings, c.spawned ? std::vector<int>{} : std::vector<int>{33})
+            << int(c.spawnerPriority);
     }
 }
 
@@ -215,11 +218,7 @@ TEST_F(FxSpawnTest, AnElementWhoseLifeHasPassedIsNotSpawnedUnlessItLeavesAnEffec
         size_t elems;
     } cases[] = {
         {1000, 0, 0}, // ends exactly now
-        {999, 0, 0},
-        {1001, 0, 1},
-        {1000, 1, 1},
-        {1000, 2, 1},
-        {1000, 3, 1},
+        {999, 0, 0},  {1001, 0, 1}, {1000, 1, 1}, {1000, 2, 1}, {1000, 3, 1},
     };
     for (const auto& c : cases)
     {
@@ -260,8 +259,8 @@ TEST_F(FxSpawnTest, TheBoltWordSaysWhatTheEffectFollows)
         bool spawned;
         uint32_t type, dobjHandle, boneOrDynEnt;
     } cases[] = {
-        {"free", [&] { return FX_SpawnOrientedEffect(0, still.Def(), 0, origin, kAxis, FX_MARK_ENT_NONE); }, true,
-         FX_BOLT_NONE, 0xFFF, 0xFF},
+        {"free", [&] { return FX_SpawnOrientedEffect(0, still.Def(), 0, origin, kAxis, FX_MARK_ENT_NONE); },
+         true, FX_BOLT_NONE, 0xFFF, 0xFF},
         {"mark entity", [&] { return FX_SpawnOrientedEffect(0, still.Def(), 0, origin, kAxis, 7); }, true,
          FX_BOLT_MARK_ENT, 7, 0xFF},
         {"bone", [&] { return FX_SpawnBoltedEffect(0, follows.Def(), 0, 12, 3, origin, kAxis); }, true,
@@ -270,13 +269,13 @@ TEST_F(FxSpawnTest, TheBoltWordSaysWhatTheEffectFollows)
          true, FX_BOLT_BONE, 12, 0xFF},
         {"dynamic entity", [&] { return FX_SpawnBoltedEffect_DynEnt(0, follows.Def(), 0, 5); }, true,
          FX_BOLT_DYNENT, 0xFFF, 5},
-        {"dynamic entity not followed", [&] { return FX_SpawnBoltedEffect_DynEnt(0, still.Def(), 0, 5); }, true,
-         FX_BOLT_NONE, 0xFFF, 0xFF},
+        {"dynamic entity not followed", [&] { return FX_SpawnBoltedEffect_DynEnt(0, still.Def(), 0, 5); },
+         true, FX_BOLT_NONE, 0xFFF, 0xFF},
         // 255 reads as no bone: placed at the pose, not following it.
         {"dynamic entity 255", [&] { return FX_SpawnBoltedEffect_DynEnt(0, follows.Def(), 0, 255); }, true,
          FX_BOLT_NONE, 0xFFF, 0xFF},
-        {"dynamic entity 1024", [&] { return FX_SpawnBoltedEffect_DynEnt(0, follows.Def(), 0, 1024); }, false, 0,
-         0, 0},
+        {"dynamic entity 1024", [&] { return FX_SpawnBoltedEffect_DynEnt(0, follows.Def(), 0, 1024); }, false,
+         0, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -291,7 +290,9 @@ TEST_F(FxSpawnTest, TheBoltWordSaysWhatTheEffectFollows)
         EXPECT_EQ(c.type == FX_BOLT_DYNENT ? bolt.absDynEntId() : bolt.boneIndex(), c.boneOrDynEnt) << c.what;
         EXPECT_EQ(bolt.sortOrder(), 0xFFu) << c.what;
         if (std::string(c.what).rfind("dynamic", 0) == 0)
+        {
             EXPECT_EQ(effect->frameAtSpawn.origin[0], 7.0f) << c.what;
+        }
     }
 }
 
@@ -444,7 +445,8 @@ TEST_F(FxSpawnTest, FreeingAnElementUnlinksItWhereverItIsAndReturnsItsReference)
                   freed == 2 ? FX_HANDLE_NONE : FX_ElemToHandle(system_, elems[freed + 1]));
         EXPECT_EQ(RefCount(effect), refs - 1);
         EXPECT_EQ(system_->activeElemCount, 2);
-        EXPECT_EQ(system_->firstFreeElem, (int)(FX_ElemToHandle(system_, elems[freed]) / FX_ELEM_HANDLE_SCALE));
+        EXPECT_EQ(system_->firstFreeElem,
+                  (int)(FX_ElemToHandle(system_, elems[freed]) / FX_ELEM_HANDLE_SCALE));
     }
 }
 
@@ -476,6 +478,26 @@ TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElem
 
     FX_FreeElem(system_, FX_ElemToHandle(system_, elems[0]), effect, 1);
     EXPECT_EQ(Phys_GetUserData(physObjId)->refcount, 0);
+}
+
+TEST_F(FxSpawnTest, DefinitionsPastWhatTheIndexBytesNameSpawnNothingThere)
+{
+    // 300 one-shot sprites with a trail at 128: the trail's signed byte and the elements' byte stop short.
+    TestEffectDef def("test/long");
+    for (int i = 0; i < 128; ++i)
+        def.AddLooping(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+    FxTrailDef trailDef{};
+    trailDef.splitDist = 10;
+    def.AddLooping(FX_ELEM_TYPE_TRAIL).trailDef = &trailDef;
+    for (int i = 129; i < 300; ++i)
+        def.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+    FxEffect* effect = UniqueHandleToEffect(SpawnAt(def.Def(), 0));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->firstTrailHandle, FX_HANDLE_NONE);
+    const std::vector<FxElem*> elems = ListElems(effect, 0);
+    EXPECT_EQ(elems.size(), 255u); // entries 0 to 255 but the trail
+    for (const FxElem* elem : elems)
+        EXPECT_NE(def.Def()->elemDefs[elem->defIndex].elemType, FX_ELEM_TYPE_TRAIL);
 }
 
 TEST_F(FxSpawnTest, SpawningAllocatesNothing)

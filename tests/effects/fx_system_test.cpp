@@ -14,22 +14,6 @@
 
 // ---- stand-ins of neighbours not yet in this branch (removed once they land) --------------------------
 void FX_InitMarksSystem(FxMarksSystem*) {}
-void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, unsigned int elemClass)
-{
-    FxElem* elem = FX_ElemFromHandle(system, elemHandle);
-    effect->firstElemHandle[elemClass] = elem->nextElemHandleInEffect;
-    FX_DelRefToEffect(system, effect);
-}
-void FX_FreeTrailElem(FxSystem* system, unsigned short trailElemHandle, FxEffect* effect, FxTrail* trail)
-{
-    trail->firstElemHandle = FX_TrailElemFromHandle(system, trailElemHandle)->nextTrailElemHandle;
-    FX_DelRefToEffect(system, effect);
-}
-void FX_FreeSpotLightElem(FxSystem* system, unsigned short, FxEffect* effect)
-{
-    --system->activeSpotLightElemCount;
-    FX_DelRefToEffect(system, effect);
-}
 // -------------------------------------------------------------------------------------------------------
 
 namespace
