@@ -1,4 +1,4 @@
-// The frame update's pieces that spawning and retriggering reach, with the least behaviour until the
+// The frame update's operations that spawning and retriggering reach, with the least behaviour until the
 // update is built: a partial update brings nothing forward (its time range is recorded), and no bolt
 // carries temporal bits.
 #include "effects/fx_system.h"
