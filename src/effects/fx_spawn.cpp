@@ -297,13 +297,13 @@ unsigned int FX_SpawnBoltedEffect_DynEnt(int clientIndex, const FxEffectDef* def
     FxSystem* system = FX_GetSystem(clientIndex);
     if (!FX_CanSpawn(system) || !def)
         return 0;
-    // The pose table is indexed by the number whether or not the effect follows it, so a number the
-    // bolt word cannot hold is refused either way.
-    if (absDynEntId < 0 || absDynEntId >= FX_DYNENT_LIMIT)
+    if (absDynEntId < 0)
         return 0;
     int bone = absDynEntId;
     if (!FX_NeedsBoltUpdate(def))
         bone = FX_BONE_NONE;
+    else if (absDynEntId >= FX_DYNENT_LIMIT)
+        return 0; // the bolt word's 10 bits cannot hold it
     const DynEntityPose* pose = FX_DynEntClientPose(absDynEntId);
     if (!pose)
         return 0;

@@ -240,9 +240,9 @@ TEST_F(FxSpawnTest, TheBoltWordSaysWhatTheEffectFollows)
 {
     const orientation_t bone = {{0.0f, 0.0f, 0.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     fx_testBoneOrientation = &bone;
-    static DynEntityPose poses[FX_DYNENT_LIMIT];
+    static DynEntityPose poses[FX_DYNENT_LIMIT + 1];
     cm.dynEntPoseList[DYNENT_DRAW_MODEL] = poses;
-    cm.originalDynEntCount = FX_DYNENT_LIMIT;
+    cm.originalDynEntCount = FX_DYNENT_LIMIT + 1;
     for (DynEntityPose& pose : poses)
         pose = {{{0.0f, 0.0f, 0.0f, 1.0f}, {7.0f, 8.0f, 9.0f}}, 1.0f};
 
@@ -276,6 +276,10 @@ TEST_F(FxSpawnTest, TheBoltWordSaysWhatTheEffectFollows)
          FX_BOLT_NONE, 0xFFF, 0xFF},
         {"dynamic entity 1024", [&] { return FX_SpawnBoltedEffect_DynEnt(0, follows.Def(), 0, 1024); }, false,
          0, 0, 0},
+        // Placed at a pose without following it, any number serves.
+        {"dynamic entity 1024 not followed",
+         [&] { return FX_SpawnBoltedEffect_DynEnt(0, still.Def(), 0, 1024); }, true, FX_BOLT_NONE, 0xFFF,
+         0xFF},
     };
     for (const auto& c : cases)
     {
