@@ -144,8 +144,8 @@ TEST_F(FxSpawnTest, ASecondSpotLightIsRefusedUntilTheFirstIsCollected)
 
 TEST_F(FxSpawnTest, AFullEffectPoolGivesWayOnlyToAHigherPriority)
 {
-    TestEffectDef low("test/low");
-    low.Priority(1);
+    TestEffectDef low("test/low"); // the first 32 take the trail pool
+    low.Priority(1).AddOneShot(FX_ELEM_TYPE_TRAIL);
     TestEffectDef same("test/same");
     same.Priority(1);
     TestEffectDef high("test/high");
@@ -156,6 +156,7 @@ TEST_F(FxSpawnTest, AFullEffectPoolGivesWayOnlyToAHigherPriority)
         handles.push_back(SpawnAt(low.Def(), 0));
     for (unsigned int h : handles)
         ASSERT_NE(h, 0u);
+    ASSERT_EQ(system_->activeTrailCount, FX_TRAIL_LIMIT);
     FX_RunGarbageCollectionAndPrioritySort(system_);
 
     EXPECT_EQ(SpawnAt(same.Def(), 0), 0u);
@@ -171,6 +172,10 @@ TEST_F(FxSpawnTest, AFullEffectPoolGivesWayOnlyToAHigherPriority)
         stale += UniqueHandleToEffect(h) == nullptr;
     EXPECT_EQ(stale, 1); // the victim's holder sees it gone
     EXPECT_EQ((int)RingEffects().size(), FX_EFFECT_LIMIT);
+    // The victim, the oldest, kept its trail when it was killed; the trail went back to the pool.
+    EXPECT_EQ(UniqueHandleToEffect(handles[0]), nullptr);
+    EXPECT_EQ(system_->activeTrailCount, FX_TRAIL_LIMIT - 1);
+    EXPECT_EQ(UniqueHandleToEffect(replacing)->firstTrailHandle, FX_HANDLE_NONE);
 }
 
 TEST_F(FxSpawnTest, AFullElementPoolKillsALowerOrEqualPriorityEffectWithElements)
