@@ -13,14 +13,6 @@
 #include <vector>
 
 // ---- stand-ins of neighbours not yet in this branch (removed once they land) --------------------------
-int fx_serverVisClient;
-const dvar_s* fx_priority_enable;
-void FX_RegisterDvars()
-{
-    fx_priority_enable = Dvar_RegisterBool("fx_priority_enable", true, 0x80, "Turn on priority");
-}
-void FX_CreateDevGui() {}
-void FX_InitRandom() {}
 void FX_InitMarksSystem(FxMarksSystem*) {}
 void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, unsigned int elemClass)
 {
