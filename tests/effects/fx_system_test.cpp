@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <vector>
 
-// ---- stand-ins of neighbours not yet in this branch (removed once they land) --------------------------
+// ---- stand-ins of neighbours not yet in this branch ---------------------------------------------------
+// Delete each as soon as its real definition is in the tree: a definition in the test program takes the
+// place of the engine library's without a word, for every suite of this program.
 void FX_InitMarksSystem(FxMarksSystem*) {}
 void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, unsigned int elemClass)
 {
