@@ -58,7 +58,7 @@ enum class Entry
     DynEnt,
 };
 
-TEST_F(FxSpawnTest, TheExhaustIsRefusedByTheOrientedSpawnAloneAndNothingSpawnsWhileEffectsAreOff)
+TEST_F(FxSpawnTest, TheExhaustIsRefusedByTheOrientedSpawnAloneAndQuestionableNamesByEveryEntry)
 {
     const orientation_t bone = {{10.0f, 20.0f, 30.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     fx_testBoneOrientation = &bone;
@@ -107,6 +107,17 @@ TEST_F(FxSpawnTest, TheExhaustIsRefusedByTheOrientedSpawnAloneAndNothingSpawnsWh
             EXPECT_EQ(UniqueHandleToEffect(handle)->def, c.def);
         }
     }
+
+    // While questionable effects are off, a name holding the letters of "ray" is refused by every entry.
+    TestEffectDef spray("impacts/spray_wet");
+    spray.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+    Dvar_SetBoolByName("wii_disableQuestionableFx", true);
+    for (Entry entry : {Entry::Oriented, Entry::Bolted, Entry::BoltedAtBone, Entry::DynEnt})
+    {
+        EXPECT_EQ(spawn(entry, spray.Def()), 0u) << (int)entry;
+        EXPECT_NE(spawn(entry, near.Def()), 0u) << (int)entry;
+    }
+    Dvar_SetBoolByName("wii_disableQuestionableFx", false);
 
     // With "fx_enable" off, and before the system starts, no entry point spawns.
     Dvar_SetBoolByName("fx_enable", false);
