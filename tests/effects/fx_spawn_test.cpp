@@ -129,6 +129,32 @@ TEST_F(FxSpawnTest, TheExhaustIsRefusedByTheOrientedSpawnAloneAndQuestionableNam
         EXPECT_EQ(spawn(entry, near.Def()), 0u) << (int)entry;
 }
 
+TEST_F(FxSpawnTest, WhileWholeEffectsAreCulledOneElementInItsWindowIsEnoughToSpawn)
+{
+    Dvar_SetBoolByName("fx_cull_effect_spawn", true);
+    TestEffectDef windowed("test/windowed"); // 100 to 200 from the camera, or 400 to 500
+    windowed.AddLooping(FX_ELEM_TYPE_SPRITE_BILLBOARD).spawnRange = {100.0f, 100.0f};
+    windowed.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD).spawnRange = {400.0f, 100.0f};
+    TestEffectDef anywhere("test/anywhere");
+    anywhere.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+    TestEffectDef emissionOnly("test/emission_only"); // emission definitions are not looked at
+    emissionOnly.AddEmission(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+    const struct
+    {
+        const FxEffectDef* def;
+        float dist;
+        bool spawned;
+    } cases[] = {
+        {windowed.Def(), 50.0f, false},  {windowed.Def(), 100.0f, true},    {windowed.Def(), 200.0f, true},
+        {windowed.Def(), 300.0f, false}, {windowed.Def(), 450.0f, true},    {windowed.Def(), 501.0f, false},
+        {anywhere.Def(), 1.0e5f, true},  {emissionOnly.Def(), 0.0f, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpawnAt(c.def, 0, c.dist) != 0, c.spawned) << c.def->name << " " << c.dist;
+    Dvar_SetBoolByName("fx_cull_effect_spawn", false);
+    EXPECT_NE(SpawnAt(windowed.Def(), 0, 50.0f), 0u);
+}
+
 TEST_F(FxSpawnTest, ASecondSpotLightIsRefusedUntilTheFirstIsCollected)
 {
     TestEffectDef spot("test/spot");
