@@ -49,15 +49,19 @@ unsigned UseElemDef(const FxElemDef& e)
         sum += Bits(e.velSamples, sizeof(FxElemVelStateSample));
     if (e.elemType <= FX_ELEM_TYPE_SPOT_LIGHT)
         sum += Bits(e.visSamples, sizeof(FxElemVisStateSample) * (e.visStateIntervalCount + 1u));
-    for (int v = 0; v < e.visualCount; ++v)
+    // Lights show nothing of their own; impact marks hand their material pairs on.
+    const bool shows = e.elemType != FX_ELEM_TYPE_OMNI_LIGHT && e.elemType != FX_ELEM_TYPE_SPOT_LIGHT;
+    for (int v = 0; shows && v < e.visualCount; ++v)
     {
+        if (e.elemType == FX_ELEM_TYPE_DECAL)
+        {
+            sum += UseMaterial(e.visuals.markArray[v].materials[0]) +
+                   UseMaterial(e.visuals.markArray[v].materials[1]);
+            continue;
+        }
         const FxElemVisuals& visual = e.visualCount == 1 ? e.visuals.instance : e.visuals.array[v];
         switch (e.elemType)
         {
-        case FX_ELEM_TYPE_DECAL:
-            sum += UseMaterial(e.visuals.markArray[v].materials[0]) +
-                   UseMaterial(e.visuals.markArray[v].materials[1]);
-            break;
         case FX_ELEM_TYPE_MODEL:
             sum += visual.model != nullptr;
             break;
@@ -66,9 +70,6 @@ unsigned UseElemDef(const FxElemDef& e)
             break;
         case FX_ELEM_TYPE_SOUND:
             sum += UseText(visual.soundName);
-            break;
-        case FX_ELEM_TYPE_OMNI_LIGHT:
-        case FX_ELEM_TYPE_SPOT_LIGHT:
             break;
         default:
             sum += UseMaterial(visual.material);
