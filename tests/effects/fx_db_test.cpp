@@ -141,6 +141,31 @@ TEST_F(FxLoadTest, RegisteringFindsTheLoadedDefinitionOrTheFallback)
     EXPECT_EQ(FX_Register("fx/~nowhere"), nowhere);
 }
 
+// An effect named before its zone has loaded it is a copy of the fallback under its name; the definition
+// loaded later takes that copy's place once the main thread links what the zone queued, so the names
+// taken earlier reach it.
+TEST_F(FxLoadTest, AnEffectNamedBeforeItLoadsIsTheLoadedOneOnceTheZoneIsLinked)
+{
+    FFZone zone;
+    for (FxEffectDef* def : {set_->missing.Def(), set_->runner.Def(), set_->inner.Def()})
+        zone.assets.push_back({ASSET_TYPE_FX, {.fx = def}});
+    Load(FF_WriteInflated(zone));
+    const FxEffectDef* runner = Find("fx/~runner");
+    ASSERT_NE(runner, nullptr);
+    const FxEffectDef* named = runner->elemDefs[0].visuals.instance.effectDef.handle;
+    EXPECT_EQ(runner->elemDefs[2].effectOnDeath.handle, named);
+    EXPECT_EQ(named->elemDefs, Find("misc/missing_fx")->elemDefs);
+
+    DB_TakeWriteLock();
+    DB_LinkQueuedEntries();
+    DB_ReleaseWriteLock();
+    EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_FX, "fx/~inner"));
+    EXPECT_EQ(Find("fx/~inner"), named);
+    EXPECT_EQ(named->elemDefCountOneShot, 1);
+    EXPECT_EQ(named->efPriority, 7);
+    EXPECT_STREQ(named->elemDefs[0].visuals.instance.material->info.name, "~fx_a");
+}
+
 struct Refusal
 {
     const char* what;
