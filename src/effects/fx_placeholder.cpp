@@ -8,19 +8,6 @@ cdl_proftimer cl_flame_proftimer;
 
 void Flame_Init() {}
 
-#ifdef BRANDVELL_TEST_HOOKS
-const FxEffectDef* (*fx_registerHook)(const char* name);
-#endif
-
-const FxEffectDef* FX_Register(const char* name)
-{
-#ifdef BRANDVELL_TEST_HOOKS
-    if (fx_registerHook)
-        return fx_registerHook(name);
-#endif
-    return nullptr;
-}
-
 // No effect blocks the view yet.
 float FX_GetClientVisibility(int localClientNum, const float* start, const float* end)
 {
