@@ -553,25 +553,6 @@ unsigned int FX_SpawnEffect(FxSystem* system, const FxEffectDef* def, int msecBe
 
 // ---- elements -----------------------------------------------------------------------------------------
 
-int FX_ElemClassForType(int elemType)
-{
-    switch (elemType)
-    {
-    case FX_ELEM_TYPE_SPRITE_BILLBOARD:
-    case FX_ELEM_TYPE_SPRITE_ORIENTED:
-    case FX_ELEM_TYPE_TAIL:
-    case FX_ELEM_TYPE_LINE:
-        return 0;
-    case FX_ELEM_TYPE_MODEL:
-    case FX_ELEM_TYPE_OMNI_LIGHT:
-        return 1;
-    case FX_ELEM_TYPE_CLOUD:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 void FX_SpawnElem(FxSystem* system, FxEffect* effect, int elemDefIndex,
                   const FxSpatialFrame* effectFrameWhenPlayed, int msecWhenPlayed, float distanceWhenPlayed,
                   int sequence)
