@@ -17,13 +17,13 @@ constexpr FxSpatialFrame kStill = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}}
 class FxEmitTest : public FxSpawnFixture
 {
   protected:
-    // The loop numbers of the elements of list 0 spawned after the first `skip` (the oldest), ascending.
-    std::vector<int> NewSequences(FxEffect* effect, size_t skip)
+    // The loop numbers of the elements of list 0 but loop 0, ascending (sorting may reorder the list).
+    std::vector<int> LaterLoops(FxEffect* effect)
     {
-        std::vector<FxElem*> elems = ListElems(effect, 0);
         std::vector<int> out;
-        for (size_t i = 0; i + skip < elems.size(); ++i) // new elements are at the front
-            out.push_back(elems[i]->sequence);
+        for (const FxElem* elem : ListElems(effect, 0))
+            if (elem->sequence != 0)
+                out.push_back(elem->sequence);
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -60,7 +60,7 @@ TEST_F(FxEmitTest, AnUpdateLongerThan128MsReplaysOnlyWhatCanStillBeAlive)
         ASSERT_NE(effect, nullptr);
         ASSERT_EQ(ListElems(effect, 0).size(), 1u); // loop 0
         FX_ProcessLooping(system_, effect, 0, 1, &kStill, &kStill, 1000, 1000, 1000 + c.duration, 0.0f, 0.0f);
-        EXPECT_EQ(NewSequences(effect, 1), c.sequences) << c.duration << " " << c.life << " " << c.count;
+        EXPECT_EQ(LaterLoops(effect), c.sequences) << c.duration << " " << c.life << " " << c.count;
         for (FxElem* elem : ListElems(effect, 0))
             EXPECT_EQ(elem->msecBegin, 1000 + 10 * elem->sequence);
     }
