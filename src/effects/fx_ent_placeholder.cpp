@@ -4,11 +4,6 @@
 
 #include "core/call_trace.h"
 
-void FX_MarkEntDetachAll(int, int)
-{
-    COM_TRACE_CALL();
-}
-
 #ifdef BRANDVELL_TEST_HOOKS
 FxEffect* (*fx_uniqueHandleHook)(int localClientNum, unsigned int handle);
 #endif

@@ -20,9 +20,3 @@ const FxEffectDef* FX_Register(const char* name)
 #endif
     return nullptr;
 }
-
-// No effect blocks the view yet.
-float FX_GetClientVisibility(int localClientNum, const float* start, const float* end)
-{
-    return 1.0f;
-}

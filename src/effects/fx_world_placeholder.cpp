@@ -1,20 +1,7 @@
-// The effects' wind and one-shot plays with the least behaviour until effects are simulated: they keep what
-// they were given.
+// The effects' one-shot plays with the least behaviour until effects are spawned: they count the plays.
 #include "effects/fx_wind.h"
 
 #include "core/call_trace.h"
-
-static FX_WindInfo s_globalWind;
-
-void FX_SetGlobalWind(const FX_WindInfo& info)
-{
-    s_globalWind = info;
-}
-
-const FX_WindInfo& FX_GetGlobalWind()
-{
-    return s_globalWind;
-}
 
 int fx_orientedEffectPlays;
 
