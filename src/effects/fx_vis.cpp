@@ -23,7 +23,7 @@ float FX_GetClientVisibility(int localClientNum, const float* start, const float
     const float len = sqrtf(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
     if (len < fx_visMinTraceDist->current.value)
         return 1.0f;
-    const float invLen = 1.0f / len;
+    const float invLen = len == 0.0f ? 1.0f : 1.0f / len;
     const float dir[3] = {delta[0] * invLen, delta[1] * invLen, delta[2] * invLen};
     const float halfLen = 0.5f * len;
 
