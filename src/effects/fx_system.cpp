@@ -101,7 +101,8 @@ void FX_RemoveFromSortedPriorityList(FxEffectPriorityList* priorityList, int ind
     --priorityList->endOfSorted;
 }
 
-// A victim may be taken only whole: not looping, top-level and owning nothing that would outlive it.
+// A victim may be taken only whole: not looping, top-level and owning nothing that would outlive it. The
+// sorted list may still name a slot collected while priorities were off, which has no definition.
 bool FX_CanGiveWay(const FxEffect* effect)
 {
     return effect->def && effect->def->elemDefCountLooping <= 0 && (effect->status & FX_STATUS_SELF_OWNED) &&

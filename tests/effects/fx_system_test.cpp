@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <vector>
 
-// ---- stand-ins of neighbours not yet in this branch (removed once they land) --------------------------
+// ---- stand-ins of neighbours not yet in this branch ---------------------------------------------------
+// Delete each as soon as its real definition is in the tree: a definition in the test program takes the
+// place of the engine library's without a word, for every suite of this program.
 void FX_InitMarksSystem(FxMarksSystem*) {}
 void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, unsigned int elemClass)
 {
@@ -180,6 +182,27 @@ TEST_F(FxSystemTest, AFullSystemGivesWayOnlyWithALowerPriorityWholeEffect)
         EXPECT_EQ(Sorted(), expected);
         system_->priorityList = saved; // the next case weighs the same list
     }
+}
+
+// Collection while priorities are off leaves the sorted list as it was, naming slots that are now empty;
+// turned on again, the search passes over them instead of reading their missing definition.
+TEST_F(FxSystemTest, ACollectedSlotLeftInTheSortedListIsPassedOver)
+{
+    TestEffectDef mid("mid"), low("low"), high("high");
+    mid.Priority(5);
+    low.Priority(2);
+    high.Priority(9);
+    FxEffect* kept = Live(mid.Def());
+    FxEffect* collected = Live(low.Def());
+    FX_RunPrioritySorting(system_);
+    Dvar_SetBool(fx_priority_enable, false);
+    FX_DelRefToEffect(system_, collected);
+    FX_RunGarbageCollectionAndPrioritySort(system_);
+    ASSERT_EQ(collected->def, nullptr);
+    ASSERT_EQ(Sorted(), (std::vector<uint16_t>{Handle(kept), Handle(collected)}));
+
+    Dvar_SetBool(fx_priority_enable, true);
+    EXPECT_EQ(FX_FindLowerPriorityEffect(system_, FX_HANDLE_NONE, high.Def()), Handle(kept));
 }
 
 // The element pool is full: the first eligible effect that has elements gives way unless it outranks the
