@@ -12,7 +12,7 @@ struct FX_WindInfo
 };
 
 void FX_SetGlobalWind(const FX_WindInfo& info);
-// The wind given last (all zero before the first).
+// The wind given last (before the first: still, with hiWindAltitude 1).
 const FX_WindInfo& FX_GetGlobalWind();
 
 // Plays a one-shot effect: spawned, and the spawner's reference released at once.
