@@ -12,12 +12,6 @@
 #include <algorithm>
 #include <vector>
 
-// ---- stand-ins of neighbours not yet in this branch ---------------------------------------------------
-// Delete each as soon as its real definition is in the tree: a definition in the test program takes the
-// place of the engine library's without a word, for every suite of this program.
-void FX_InitMarksSystem(FxMarksSystem*) {}
-// -------------------------------------------------------------------------------------------------------
-
 namespace
 {
 uint32_t RefCount(const FxEffect* effect)
