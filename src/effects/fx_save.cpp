@@ -183,6 +183,7 @@ constexpr int SYSTEM_CAMERA_PREV_AT = 176;
 constexpr int SYSTEM_VISSTATE_AT = 420;
 constexpr int SYSTEM_VISSTATE_READ_AT = 424;
 constexpr int SYSTEM_VISSTATE_WRITE_AT = 428;
+constexpr int SYSTEM_FLAGS_AT = 1500;
 
 // Member runs the rows below take whole.
 static_assert(offsetof(FxSystem, gfxCloudCount) == offsetof(FxSystem, firstFreeElem) + 7 * 4);
@@ -203,8 +204,9 @@ const FxStoredMember effectMembers[] = {
     FXS_INTS(FxEffect, frameCount, 28, 4, 3),           // to msecLastUpdate
     FXS_INTS(FxEffect, frameAtSpawn, 40, 4, 3 * 7 + 1), // the three frames and distanceTraveled
     FXS_INTS(FxEffect, boneOffset, 128, 4, 12),
-    FXS_INTS(FxEffect, uniqueHandle, 176, 4, 1),
 };
+// uniqueHandle (at 176) is stored as 0: a restore gives new handles, and the value of this run's handle
+// generations would make the same effects save to other bytes.
 static_assert(offsetof(FxEffect, packedLighting) == offsetof(FxEffect, firstElemHandle) + 7 * 2);
 static_assert(offsetof(FxEffect, msecLastUpdate) == offsetof(FxEffect, frameCount) + 2 * 4);
 static_assert(offsetof(FxEffect, distanceTraveled) ==
@@ -503,6 +505,12 @@ void EncodeBuffers(FxSystem* system, uint8_t* image)
 
 void DecodeSystem(const uint8_t* image, FxSystem* system)
 {
+    // The three flags are bools: any byte but 0 or 1 is no value of theirs.
+    for (int at = SYSTEM_FLAGS_AT; at < SYSTEM_FLAGS_AT + 3; ++at)
+    {
+        if (image[at] > 1)
+            FX_BadSave("flag");
+    }
     std::memset(static_cast<void*>(system), 0, sizeof(*system));
     Decode(cameraMembers, image + SYSTEM_CAMERA_AT, &system->camera);
     Decode(cameraMembers, image + SYSTEM_CAMERA_PREV_AT, &system->cameraPrev);
@@ -559,14 +567,6 @@ void CheckSystem(const FxSystem* system, int clientIndex)
         if (!EffectHandleOk(handle) || seen[handle / FX_EFFECT_HANDLE_SCALE])
             FX_BadSave("ring entries");
         seen[handle / FX_EFFECT_HANDLE_SCALE] = true;
-    }
-    const bool flags[] = {system->isInitialized, system->needsGarbageCollection, system->isArchiving};
-    for (bool flag : flags)
-    {
-        uint8_t byte;
-        std::memcpy(&byte, &flag, 1);
-        if (byte > 1)
-            FX_BadSave("flag");
     }
     if (system->localClientNum != clientIndex)
         FX_BadSave("local client");

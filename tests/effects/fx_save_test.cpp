@@ -308,6 +308,7 @@ TEST_F(FxSaveTest, SaveWritesEveryMemberAtItsStoredOffsetBigEndian)
     EXPECT_EQ(BE(stream, SystemAt() + 1500, 1), 1u) << "isInitialized";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT, 4), 1u) << "the first effect's definition key";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 2 * EFFECT_BYTES, 4), 0u) << "a free effect";
+    EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 176, 4), 0u) << "the unique handle, given anew on restore";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 20, 2), 0u) << "the first effect owns itself";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 8 + 2, 2), modelHandle) << "list 1";
     EXPECT_EQ(BE(stream, BuffersAt() + ELEMS_AT + model * ELEM_BYTES + 4, 2), 0xFFFFu) << "the model's next";
@@ -563,7 +564,7 @@ TEST_F(FxSaveTest, RefusedStreamsLeaveTheLiveEffectsAsTheyWere)
     std::vector<uint8_t> longTable;
     for (int i = 0; i < 513; ++i)
     {
-        const std::string name = "fx/n" + std::to_string(i);
+        const std::string name = def_->name;
         longTable.insert(longTable.end(), name.begin(), name.end());
         longTable.insert(longTable.end(), {0, 0, 0, 0, uint8_t(i + 1)});
     }
