@@ -25,8 +25,14 @@ namespace
 {
 // The definitions the seeds name: a sprite, a model moved by physics and a trail; and the fallback.
 FxElemDef s_elemDefs[3];
-FxEffectDef s_def;
-FxEffectDef s_missing;
+// The records handed to the database, which copies a whole pool record from each.
+union FxDefRecord
+{
+    FxEffectDef def;
+    uint8_t record[256];
+};
+FxDefRecord s_source[2];
+const FxEffectDef* s_def; // the database's copy
 
 const FxEffectDef* FindEffect(const char* name)
 {
@@ -43,12 +49,13 @@ void RegisterDefinitions()
         s_elemDefs[i].spawn.oneShot.count = {1, 0};
     }
     s_elemDefs[1].flags = FX_ELEM_USE_MODEL_PHYSICS;
-    s_def.name = "fx/save_test";
-    s_def.elemDefCountOneShot = 3;
-    s_def.elemDefs = s_elemDefs;
-    s_missing.name = "misc/missing_fx";
-    DB_AddXAsset(ASSET_TYPE_FX, {.fx = &s_def});
-    DB_AddXAsset(ASSET_TYPE_FX, {.fx = &s_missing});
+    static_assert(sizeof(FxDefRecord) >= 2 * 36, "a pool record of the effect type");
+    s_source[0].def.name = "fx/save_test";
+    s_source[0].def.elemDefCountOneShot = 3;
+    s_source[0].def.elemDefs = s_elemDefs;
+    s_source[1].def.name = "misc/missing_fx";
+    s_def = DB_AddXAsset(ASSET_TYPE_FX, {.fx = &s_source[0].def}).fx;
+    DB_AddXAsset(ASSET_TYPE_FX, {.fx = &s_source[1].def});
     fx_registerHook = FindEffect;
 }
 
@@ -60,7 +67,7 @@ void ResetSystem()
     const uint16_t handle = system->allEffectHandles[0];
     system->firstNewEffect = system->firstFreeEffect = 1;
     FxEffect* effect = FX_EffectFromHandle(system, handle);
-    effect->def = &s_def;
+    effect->def = s_def;
     effect->status = FX_STATUS_SELF_OWNED | 2;
     effect->owner = handle;
     effect->firstElemHandle[1] = effect->firstElemHandle[2] = FX_HANDLE_NONE;

@@ -235,6 +235,8 @@ const FxStoredMember trailElemMembers[] = {
     FXS_BYTES(FxTrailElem, basis, 24, 8), // and sequence, unused
 };
 static_assert(offsetof(FxTrailElem, msecBegin) == offsetof(FxTrailElem, origin) + 4 * 4);
+static_assert(offsetof(FxTrailElem, unused) == offsetof(FxTrailElem, basis) + 7);
+static_assert(offsetof(FxTrail, sequence) == offsetof(FxTrail, defIndex) + 1);
 
 const FxStoredMember blockerMembers[] = {
     FXS_INTS(FxVisBlocker, origin, 0, 4, 3),
