@@ -1,13 +1,9 @@
 // What the renderer's view pipeline asks of the effects and the dynamic props, with the least behaviour
-// until they are built: no setting turns impact marks on, no piece or prop moves, and each step is
-// recorded, so that the scene's order can be checked.
+// until they are built: no piece or prop moves, and each step is recorded, so that the scene's order can be
+// checked.
 #include "effects/fx_scene.h"
 
 #include "core/call_trace.h"
-
-const dvar_s* fx_marks;
-const dvar_s* fx_marks_smodels;
-const dvar_s* fx_marks_ents;
 
 void DynEntPieces_AddDrawSurfs(int)
 {
