@@ -308,7 +308,8 @@ TEST_F(FxSaveTest, SaveWritesEveryMemberAtItsStoredOffsetBigEndian)
     EXPECT_EQ(BE(stream, SystemAt() + 1500, 1), 1u) << "isInitialized";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT, 4), 1u) << "the first effect's definition key";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 2 * EFFECT_BYTES, 4), 0u) << "a free effect";
-    EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 176, 4), 0u) << "the unique handle, given anew on restore";
+    EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 176, 4), 0u)
+        << "the unique handle, given anew on restore";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 20, 2), 0u) << "the first effect owns itself";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 8 + 2, 2), modelHandle) << "list 1";
     EXPECT_EQ(BE(stream, BuffersAt() + ELEMS_AT + model * ELEM_BYTES + 4, 2), 0xFFFFu) << "the model's next";
@@ -426,6 +427,24 @@ TEST_F(FxSaveTest, PhysicsModelIsRestoredWithANewObjectFromItsSavedBody)
     EXPECT_EQ(quat[3], 1.0f);
     Phys_ObjDestroy(PHYS_WORLD_EFFECTS, oldObject);
     Phys_ObjDestroy(PHYS_WORLD_EFFECTS, model->physObjId);
+}
+
+// The bodies come after the images, which are in place by then: a stream cut inside them gives back the
+// objects made so far and leaves no effect whose model lacks its object.
+TEST_F(FxSaveTest, StreamCutInsideThePhysicsBodiesLeavesAnEmptySystem)
+{
+    BuildSystem();
+    std::vector<uint8_t> stream = Save();
+    stream.resize(stream.size() - PHYS_OBJ_SAVE_BYTES / 2);
+    const unsigned int handle = system_->effects[0].uniqueHandle;
+    const CaughtComError e = Restore(stream);
+    EXPECT_TRUE(e.raised);
+    EXPECT_EQ(e.code, ERR_DROP);
+    EXPECT_EQ(system_->firstActiveEffect, system_->firstFreeEffect);
+    EXPECT_EQ(system_->activeElemCount, 0);
+    EXPECT_EQ(UniqueHandleToEffect(handle), nullptr);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(UniqueHandleToEffect(system_->effects[i].uniqueHandle), nullptr) << i;
 }
 
 // A change to a good stream: where (in the system image or the buffer image), and what.
