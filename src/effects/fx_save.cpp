@@ -816,7 +816,8 @@ const XModel* PhysicsModelOf(const FxEffect* effect, const FxElem* elem, const F
     return elemDef->visuals.array[pick].model;
 }
 
-// Calls fn(effect, elem, elemHandle) for each physics model of list 1 of each active effect, in ring order.
+// Calls fn(effect, elem, elemHandle, elemDef) for each physics model of list 1 of each active effect, in
+// ring order.
 template <typename Fn> void ForEachPhysicsElem(FxSystem* system, Fn fn)
 {
     for (int pos = system->firstActiveEffect; pos < system->firstNewEffect; ++pos)
