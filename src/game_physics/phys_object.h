@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct DObj_s;
+struct MemoryFile;
 struct PhysPreset;
 struct XModel;
 struct gentity_s;
@@ -61,3 +62,7 @@ void Phys_ObjSetAngularVelocity(int id, const float* angularVelocity);
 int Phys_ObjIsAsleep(int id);
 // Drops one reference; the last one destroys the object.
 void Phys_ObjDestroy(PhysWorld world, int id);
+// The body state of an object, 104 bytes, and an object recreated from one with the given shape.
+constexpr int PHYS_OBJ_SAVE_BYTES = 104;
+void Phys_ObjSave(int id, MemoryFile* memFile);
+int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom);
