@@ -31,10 +31,6 @@ struct FxEffect;
 void FX_MarkEntDetachAll(int localClientNum, int entnum);
 FxEffect* UniqueHandleToEffect(int localClientNum, unsigned int handle);
 void FX_ThroughWithEffect(int localClientNum, FxEffect* effect, bool immediate);
-#ifdef BRANDVELL_TEST_HOOKS
-// Until effects run no handle finds an effect; tests answer which handles are live here.
-extern FxEffect* (*fx_uniqueHandleHook)(int localClientNum, unsigned int handle);
-#endif
 
 // A dynamic prop destroyed by the server, on the client.
 void DynEntCl_DestroyEvent(int localClientNum, unsigned short dynEntId, int drawType, const float* hitPos,

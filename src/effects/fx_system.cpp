@@ -24,10 +24,6 @@ static_assert(FX_UNIQUE_HANDLE_LIMIT < 0x10000, "a unique handle's slot is its l
 
 FxUniqueHandleDb* uniqueHandleDb;
 
-#ifdef BRANDVELL_TEST_HOOKS
-FxEffect* (*fx_uniqueHandleHook)(int localClientNum, unsigned int handle);
-#endif
-
 namespace
 {
 // The unique-handle table's free list; its section number is fixed by the engine's numbering.
@@ -358,11 +354,6 @@ void FX_ThroughWithEffect(int localClientNum, FxEffect* effect, bool forcekill)
 {
     COM_TRACE_CALL();
     FxSystem* system = FX_GetSystem(localClientNum);
-#ifdef BRANDVELL_TEST_HOOKS
-    // A hooked handle names no record of the pool.
-    if (fx_uniqueHandleHook && (effect < system->effects || effect >= system->effects + FX_EFFECT_LIMIT))
-        return;
-#endif
     if (!system->isInitialized || !FX_RefCount(effect))
         return;
     if (forcekill)
@@ -616,10 +607,6 @@ FxEffect* UniqueHandleToEffect(unsigned int handle)
 FxEffect* UniqueHandleToEffect(int localClientNum, unsigned int handle)
 {
     COM_TRACE_CALL();
-#ifdef BRANDVELL_TEST_HOOKS
-    if (fx_uniqueHandleHook)
-        return fx_uniqueHandleHook(localClientNum, handle);
-#endif
     return UniqueHandleToEffect(handle);
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/test_support.h"
 
+#include "cgame/cg_dvars.h"
 #include "core/dvar.h"
 #include "effects/fx_system.h"
 
@@ -18,7 +19,8 @@ class FxSpawnFixture : public EngineTest
         Dvar_Shutdown();
         Dvar_Init();
         // The client game registers it; the name filters read it.
-        Dvar_RegisterBool("wii_disableQuestionableFx", false, 0, "Enable/disable questionable FX.");
+        wii_disableQuestionableFx =
+            Dvar_RegisterBool("wii_disableQuestionableFx", false, 0, "Enable/disable questionable FX.");
         FX_InitSystem(0);
         system_ = FX_GetSystem(0);
     }
