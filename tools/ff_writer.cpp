@@ -4,6 +4,7 @@
 #include "tools/ff_writer.h"
 
 #include "anim/xanim_parts.h"
+#include "database/database.h"
 #include "database/db_fields.h"
 #include "sound/sound.h"
 
@@ -291,9 +292,15 @@ class FFWriter
             s.strings.emplace(text, DB_MakeReferenceCode(b, at));
     }
 
-    // The text a string field is stored as: the string, or the name of the alias list it holds.
+    // The text a string field is stored as: the string, or the name of the alias list or asset it holds.
     static const char* FieldText(const DBField* f, const void* pointer)
     {
+        if (f->flags & DBF_ASSET_NAME)
+        {
+            XAssetHeader header;
+            header.data = const_cast<void*>(pointer);
+            return pointer ? DB_GetXAssetHeaderName(f->assetType, header) : nullptr;
+        }
         if (!(f->flags & DBF_SOUND_ALIAS_NAME))
             return (const char*)pointer;
         return pointer ? ((const snd_alias_list_t*)pointer)->aliasName : nullptr;

@@ -2584,6 +2584,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_FONT, &db_type_Font},
     {ASSET_TYPE_MAP_ENTS, &db_type_MapEnts},
     {ASSET_TYPE_LOCALIZE_ENTRY, &db_type_LocalizeEntry},
+    {ASSET_TYPE_FX, &db_type_FxEffectDef},
     {ASSET_TYPE_IMPACT_FX, &db_type_FxImpactTable},
     {ASSET_TYPE_RAWFILE, &db_type_RawFile},
     {ASSET_TYPE_STRINGTABLE, &db_type_StringTable},
@@ -2758,6 +2759,14 @@ void DB_InitStoredTypes()
         if (!DB_CheckStoredType(menuTypes[i]))
             Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", menuTypes[i]->name,
                       menuTypes[i]->storedSize);
+    }
+    int fxTypeCount;
+    DBStoredType* const* fxTypes = DB_FxStoredTypes(&fxTypeCount);
+    for (int i = 0; i < fxTypeCount; ++i)
+    {
+        if (!DB_CheckStoredType(fxTypes[i]))
+            Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", fxTypes[i]->name,
+                      fxTypes[i]->storedSize);
     }
     s_typesInited = true;
 }

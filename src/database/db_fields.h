@@ -32,6 +32,9 @@ constexpr uint8_t DBF_BOUNDED = 0x4;
 // A DBF_STRING field whose native slot holds an alias list (snd_alias_list_t*) and whose stored form is
 // the list's name: the loader finds the list by that name (Load_SndAliasCustom).
 constexpr uint8_t DBF_SOUND_ALIAS_NAME = 0x8;
+// A DBF_STRING field whose native slot holds an asset of assetType and whose stored form is the asset's
+// name: the loader finds the asset by that name (DB_FindXAssetHeader, waiting as long as it takes).
+constexpr uint8_t DBF_ASSET_NAME = 0x10;
 
 // Element count of a pointer field: constant when fieldA is negative, else
 // value(fieldA) x value(fieldB, when not negative) x (constant, when not 0) + add, the values read from
@@ -328,6 +331,20 @@ extern DBStoredType db_type_menuDef_ptr;
 extern DBStoredType db_type_MenuList;
 // The menu types in dependency order, for DB_InitStoredTypes.
 DBStoredType* const* DB_MenuStoredTypes(int* count);
+
+// Effect definitions (db_fx.cpp): an effect owns its element definitions; an element definition's record
+// is a union chosen by its type and visual count (the form its visuals take), and it names other effects
+// by name.
+extern DBStoredType db_type_FxElemVelStateSample;
+extern DBStoredType db_type_FxElemVisualState;
+extern DBStoredType db_type_FxElemVisStateSample;
+extern DBStoredType db_type_FxElemMarkVisuals;
+extern DBStoredType db_type_FxTrailVertex;
+extern DBStoredType db_type_FxTrailDef;
+extern DBStoredType db_type_FxElemDef;
+extern DBStoredType db_type_FxEffectDef;
+// The effect types in dependency order, for DB_InitStoredTypes.
+DBStoredType* const* DB_FxStoredTypes(int* count);
 
 struct menuDef_t;
 // A menu just registered: its items' parent is the registered menu (the file's word for it is never

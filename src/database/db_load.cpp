@@ -54,6 +54,16 @@ void Load_XStringField(void* slot)
     DB_SetSlot(slot, text);
 }
 
+// A reference by name (Load_FxEffectDefFromName): the name, then the asset found by it in its place.
+void Load_AssetByName(XAssetType type, void* slot)
+{
+    Load_XStringField(slot);
+    const char* name;
+    memcpy(&name, slot, sizeof(name));
+    if (name)
+        DB_SetSlot(slot, DB_FindXAssetHeader(type, name, true, -1).data);
+}
+
 // The canonical id of entry index of the zone's script-string table, as a 16-bit field holds it.
 void Load_ScriptStringCustom(uint16_t* field)
 {
@@ -179,6 +189,8 @@ void DB_WalkRecord(uint8_t* native, const DBStoredType* t)
             {
                 if (f->flags & DBF_SOUND_ALIAS_NAME)
                     Load_SndAliasCustom(reinterpret_cast<snd_alias_list_t**>(p + k * sizeof(void*)));
+                else if (f->flags & DBF_ASSET_NAME)
+                    Load_AssetByName((XAssetType)f->assetType, p + k * sizeof(void*));
                 else
                     Load_XStringField(p + k * sizeof(void*));
             }
