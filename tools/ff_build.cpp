@@ -1576,7 +1576,7 @@ int main(int argc, char** argv)
                             return true;
                 return false;
             };
-            options.findEffect = [](const char* effectName) { return FindEffect(effectName) != nullptr; };
+            options.findEffect = [](const char* effectName) -> const FxEffectDef* { return FindEffect(effectName); };
             FxCompiled& compiled = g_effects.emplace_back();
             try
             {

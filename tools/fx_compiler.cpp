@@ -32,7 +32,7 @@
 //   collMins collMaxs <x> <y> <z>    the collision box
 //   onImpact onDeath emit <effect>   effects played at an impact, at death and along the path (an emit
 //                                    needs a spacing above 0: emitDist plus emitDistVariance, each at its
-//                                    smallest)
+//                                    smallest, and emitDist's base plus its amplitude)
 //   sortOrder lightingFrac itemClip <0-255>
 //   visual <name>                    one visual (repeatable): a material for sprites, tails, lines,
 //                                    clouds and trails, a model for models, an alias name for sounds, an
@@ -50,7 +50,8 @@
 //                                    <dist>, split <dist> (needed, above 0), vertex <pos x> <pos y>
 //                                    <normal x> <normal y> <texCoord> (repeatable), indices <i>... (the
 //                                    numbers up to the next key, each naming a vertex)
-// An element without vel or vis samples gets one of zeros.
+// An element without vel or vis samples gets one of zeros; one with velocity_local or velocity_world
+// needs two vel samples at least.
 #include "tools/fx_compiler.h"
 
 #include <cerrno>
@@ -483,7 +484,7 @@ void FxParser::ParseElem(ElemSource* e)
         else if (k == "onImpact" || k == "onDeath" || k == "emit")
         {
             const Token& name = Next(k.c_str());
-            if (m_options.findEffect && !m_options.findEffect(name.text.c_str()))
+            if (!(m_options.findEffect && m_options.findEffect(name.text.c_str())))
                 Fail(name.line, "no effect '" + name.text + "' (" + k + ")");
             (k == "onImpact" ? e->onImpact : k == "onDeath" ? e->onDeath : e->emit) = name.text;
         }
@@ -506,8 +507,8 @@ void FxParser::ParseElem(ElemSource* e)
                 Fail(name.line, "no model '" + name.text + "'");
             if (type == FX_ELEM_TYPE_SOUND && m_options.findSound && !m_options.findSound(name.text.c_str()))
                 Fail(name.line, "no alias list '" + name.text + "'");
-            if (type == FX_ELEM_TYPE_RUNNER && m_options.findEffect &&
-                !m_options.findEffect(name.text.c_str()))
+            if (type == FX_ELEM_TYPE_RUNNER &&
+                !(m_options.findEffect && m_options.findEffect(name.text.c_str())))
                 Fail(name.line, "no effect '" + name.text + "' (visual)");
             if (type <= FX_ELEM_TYPE_CLOUD &&
                 !(m_options.findMaterial && m_options.findMaterial(name.text.c_str())))
@@ -676,9 +677,12 @@ void FxParser::Place(std::vector<ElemSource>& sources, const char* effectName, F
                 // The distance to the next emission is at least this; at 0 the emitter would never stop.
                 const float least = d.emitDist.base + std::fmin(d.emitDist.amplitude, 0.0f) +
                                     d.emitDistVariance.base + std::fmin(d.emitDistVariance.amplitude, 0.0f);
-                if (!(least > 0.0f))
+                if (!(least > 0.0f) || !(d.emitDist.base + d.emitDist.amplitude > 0.0f))
                     Fail(e.line, "an element that emits needs an emission spacing above 0");
             }
+            // The velocity graphs are read at two neighbouring samples.
+            if ((d.flags & (FX_ELEM_USE_VELOCITY_LOCAL | FX_ELEM_USE_VELOCITY_WORLD)) && e.vel.size() < 2)
+                Fail(e.line, "an element with a velocity graph needs at least two velocity samples");
             if (e.vel.empty())
                 e.vel.push_back({});
             FxElemVelTotalDeltas(&e.vel);
@@ -719,7 +723,10 @@ void FxParser::Place(std::vector<ElemSource>& sources, const char* effectName, F
                     else if (d.elemType == FX_ELEM_TYPE_SOUND)
                         v.soundName = keep(name);
                     else if (d.elemType == FX_ELEM_TYPE_RUNNER)
-                        v.effectDef.name = keep(name);
+                    {
+                        v.effectDef.handle = m_options.findEffect(name.c_str());
+                        totalSize += (int)name.size() + 1;
+                    }
                     else
                         v.material = m_options.findMaterial(name.c_str());
                     visuals.push_back(v);
@@ -733,9 +740,17 @@ void FxParser::Place(std::vector<ElemSource>& sources, const char* effectName, F
                     totalSize += FX_STORED_VISUALS * (int)out->visualArrays.back().size();
                 }
             }
-            d.effectOnImpact.name = e.onImpact.empty() ? nullptr : keep(e.onImpact);
-            d.effectOnDeath.name = e.onDeath.empty() ? nullptr : keep(e.onDeath);
-            d.effectEmitted.name = e.emit.empty() ? nullptr : keep(e.emit);
+            // An effect is named by its stored name.
+            auto effectRef = [&](const std::string& name) -> const FxEffectDef*
+            {
+                if (name.empty())
+                    return nullptr;
+                totalSize += (int)name.size() + 1;
+                return m_options.findEffect(name.c_str());
+            };
+            d.effectOnImpact.handle = effectRef(e.onImpact);
+            d.effectOnDeath.handle = effectRef(e.onDeath);
+            d.effectEmitted.handle = effectRef(e.emit);
             if (e.hasTrail)
             {
                 out->trailVerts.push_back(e.verts);

@@ -32,10 +32,10 @@ struct FxCompileOptions
     std::function<XModel*(const char* name)> findModel;
     // Whether an alias list of the name exists; without a finder any name is taken.
     std::function<bool(const char* name)> findSound;
-    // Whether an effect of the name can be named by this one (a runner's visual, an impact, death or
-    // emitted effect); without a finder any name is taken. The definition keeps the name: the loader
-    // resolves it.
-    std::function<bool(const char* name)> findEffect;
+    // The effect of a name that this one may name (a runner's visual, an impact, death or emitted effect),
+    // or null when there is none; without a finder, naming one is an error. The definition holds it as a
+    // loaded one does, and is stored with its name, by which the loader finds it again.
+    std::function<const FxEffectDef*(const char* name)> findEffect;
 };
 
 // The definition the compiler made and every record and text it points to; they stay where they are for

@@ -2,11 +2,17 @@
 // and the effects the disc's zones carry for the yard's weapons and impacts.
 #include "tools/fx_compiler.h"
 
+#include "bgame/bg_weapons_def.h"
+#include "core/surface_types.h"
+#include "database/database.h"
 #include "database/xasset.h"
+#include "support/fastfile_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -14,6 +20,7 @@ namespace
 // Materials, models and effects that exist, for the compiler's finders.
 Material g_materials[2];
 XModel* const g_model = reinterpret_cast<XModel*>(&g_materials[1]);
+FxEffectDef g_smoke;
 
 FxCompileOptions TestOptions()
 {
@@ -28,7 +35,8 @@ FxCompileOptions TestOptions()
     };
     options.findModel = [](const char* name) { return !strcmp(name, "shell") ? g_model : nullptr; };
     options.findSound = [](const char* name) { return !strcmp(name, "bang"); };
-    options.findEffect = [](const char* name) { return !strcmp(name, "fx/smoke"); };
+    options.findEffect = [](const char* name) -> const FxEffectDef*
+    { return !strcmp(name, "fx/smoke") ? &g_smoke : nullptr; };
     return options;
 }
 
@@ -100,14 +108,14 @@ TEST(FxCompilerTest, AnEffectCompilesToItsStoredOrderAndUnions)
     const FxElemDef& runner = def->elemDefs[1];
     EXPECT_EQ(runner.elemType, FX_ELEM_TYPE_RUNNER);
     ASSERT_EQ(runner.visualCount, 1);
-    EXPECT_STREQ(runner.visuals.instance.effectDef.name, "fx/smoke");
+    EXPECT_EQ(runner.visuals.instance.effectDef.handle, &g_smoke);
     EXPECT_EQ(runner.spawn.oneShot.count.base, 2);
     EXPECT_EQ(runner.spawn.oneShot.count.amplitude, 1);
 
     const FxElemDef& model = def->elemDefs[2];
     EXPECT_EQ(model.visuals.instance.model, g_model);
-    EXPECT_STREQ(model.effectEmitted.name, "fx/smoke");
-    EXPECT_EQ(model.effectOnDeath.name, nullptr);
+    EXPECT_EQ(model.effectEmitted.handle, &g_smoke);
+    EXPECT_EQ(model.effectOnDeath.handle, nullptr);
     EXPECT_EQ(model.spawn.oneShot.count.base, 1);
 
     EXPECT_STREQ(def->elemDefs[3].visuals.instance.soundName, "bang");
@@ -164,6 +172,10 @@ TEST(FxCompilerTest, ASourceTheRuntimeCouldNotTrustIsRefusedWithItsLine)
          "test.efx:1: an element that emits needs an emission spacing above 0"},
         {"oneshot model { emit fx/smoke emitDist 8 -8 }",
          "test.efx:1: an element that emits needs an emission spacing above 0"},
+        {"oneshot model { emit fx/smoke emitDist 0 0 emitDistVariance 8 0 }",
+         "test.efx:1: an element that emits needs an emission spacing above 0"},
+        {"oneshot tail { flags velocity_world vel 0 0 0 0 0 0 0 0 1 0 0 0 }",
+         "test.efx:1: an element with a velocity graph needs at least two velocity samples"},
         {"oneshot cloud { gravity inf 0 }", "test.efx:1: 'inf' is not a finite number (gravity)"},
         {"oneshot cloud { wind nan }", "test.efx:1: 'nan' is not a finite number (wind)"},
         {"oneshot cloud { vis 256 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 }",
@@ -187,4 +199,154 @@ TEST(FxCompilerTest, ASourceTheRuntimeCouldNotTrustIsRefusedWithItsLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompileError(c.source), c.error) << c.source;
+}
+
+// ---- the sample disc's effects ------------------------------------------------------------------------
+
+namespace
+{
+class FxDiscTest : public DatabaseTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        for (const char* zone : {"code_post_gfx", "common", "sample_yard"})
+        {
+            std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/" + zone + ".ff", std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            ASSERT_FALSE(bytes.empty()) << zone;
+            FF_LoadZoneBytes(bytes, zone);
+        }
+    }
+
+    static const FxEffectDef* Effect(const char* name)
+    {
+        return DB_FindXAssetHeader(ASSET_TYPE_FX, name, false, 0).fx;
+    }
+
+    static const WeaponDef* Weapon(const char* name)
+    {
+        return DB_FindXAssetHeader(ASSET_TYPE_WEAPON, name, false, 0).weapon;
+    }
+};
+
+const char* NameOf(const FxEffectDef* def)
+{
+    return def ? def->name : "(none)";
+}
+
+int SurfaceType(const char* name)
+{
+    for (const infoParm_t& p : infoParms)
+        if (p.name && !strcmp(p.name, name))
+            return p.surfaceFlags >> SURF_TYPE_SHIFT;
+    return -1;
+}
+} // namespace
+
+// The always-loaded zone carries the effect a missing name falls back to; the yard's weapons name their
+// flashes and cases, as their holder sees them and as others do.
+TEST_F(FxDiscTest, TheYardsWeaponsNameTheirEffects)
+{
+    const FxEffectDef* missing = Effect("misc/missing_fx");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_GT(missing->elemDefCountOneShot, 0);
+    // A name no zone holds plays the fallback's elements.
+    const FxEffectDef* fallback = DB_FindXAssetHeader(ASSET_TYPE_FX, "fx/no_such_effect", true, -1).fx;
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->elemDefs, missing->elemDefs);
+
+    const struct
+    {
+        const char* weapon;
+        const FxEffectDef* WeaponDef::*field;
+        const char* effect;
+    } cases[] = {
+        {"sample_carbine", &WeaponDef::viewFlashEffect, "weapons/carbine_flash_view"},
+        {"sample_carbine", &WeaponDef::worldFlashEffect, "weapons/carbine_flash_world"},
+        {"sample_carbine", &WeaponDef::viewShellEjectEffect, "weapons/rifle_shell_view"},
+        {"sample_carbine", &WeaponDef::worldShellEjectEffect, "weapons/rifle_shell_world"},
+        {"sample_pistol", &WeaponDef::viewFlashEffect, "weapons/pistol_flash_view"},
+        {"sample_pistol", &WeaponDef::worldFlashEffect, "weapons/pistol_flash_world"},
+        {"sample_pistol", &WeaponDef::viewShellEjectEffect, "weapons/pistol_shell_view"},
+        {"sample_pistol", &WeaponDef::worldShellEjectEffect, "weapons/pistol_shell_world"},
+        {"sample_turret", &WeaponDef::viewFlashEffect, "weapons/turret_flash_view"},
+        {"sample_turret", &WeaponDef::worldFlashEffect, "weapons/turret_flash_world"},
+        {"sample_turret", &WeaponDef::worldShellEjectEffect, "weapons/rifle_shell_world"},
+        {"sample_rifle", &WeaponDef::worldFlashEffect, "weapons/carbine_flash_world"},
+        {"sample_rifle", &WeaponDef::worldShellEjectEffect, "weapons/rifle_shell_world"},
+        {"sample_frag", &WeaponDef::projExplosionEffect, "explosions/grenade_exp"},
+    };
+    for (const auto& c : cases)
+    {
+        const WeaponDef* weapon = Weapon(c.weapon);
+        ASSERT_NE(weapon, nullptr) << c.weapon;
+        const FxEffectDef* effect = weapon->*c.field;
+        EXPECT_STREQ(NameOf(effect), c.effect) << c.weapon;
+        EXPECT_EQ(effect, Effect(c.effect)) << c.weapon;
+    }
+    // The view flashes follow the muzzle (they run in the effect's current frame); the world ones stay.
+    EXPECT_EQ(Weapon("sample_carbine")->viewFlashEffect->elemDefs[0].flags & FX_ELEM_RUN_MASK,
+              FX_ELEM_RUN_RELATIVE_TO_EFFECT);
+    EXPECT_EQ(Weapon("sample_carbine")->worldFlashEffect->elemDefs[0].flags & FX_ELEM_RUN_MASK,
+              FX_ELEM_RUN_WORLD);
+}
+
+// The bullets' impacts by surface in the table the client game looks up by the empty name: every bullet
+// kind on the surfaces the yard has; kinds that are not bullets have none.
+TEST_F(FxDiscTest, TheImpactTableNamesTheBulletsImpactsBySurface)
+{
+    const FxImpactTable* table = DB_FindXAssetHeader(ASSET_TYPE_IMPACT_FX, "", false, 0).impactFx;
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->table, nullptr);
+    const struct
+    {
+        const char* surface;
+        const char* effect;
+    } cases[] = {
+        {"concrete", "impacts/bullet_concrete"}, {"wood", "impacts/bullet_wood"},
+        {"dirt", "impacts/bullet_dirt"},         {"metal", "impacts/bullet_metal"},
+        {"glass", "impacts/bullet_glass"},       {"water", "impacts/bullet_splash"},
+        {"asphalt", "impacts/bullet_concrete"},  {"grass", "impacts/bullet_dirt"},
+    };
+    for (int kind : {0, 1, 2, 3, 4, 7, 8})
+    {
+        for (const auto& c : cases)
+            EXPECT_STREQ(NameOf(table->table[kind].nonflesh[SurfaceType(c.surface)]), c.effect)
+                << "kind " << kind << " on " << c.surface;
+        for (const FxEffectDef* variant : table->table[kind].flesh)
+            EXPECT_STREQ(NameOf(variant), "impacts/bullet_flesh") << "kind " << kind;
+    }
+    EXPECT_EQ(table->table[9].nonflesh[SurfaceType("concrete")], nullptr);
+    EXPECT_EQ(table->table[10].flesh[0], nullptr);
+}
+
+// The grenade's explosion throws debris that leaves puffs along its path, and starts, through a runner,
+// the smoke cloud that blocks sight for a long while.
+TEST_F(FxDiscTest, TheGrenadesSmokeBlocksSightAndItsDebrisEmits)
+{
+    const FxEffectDef* explosion = Weapon("sample_frag")->projExplosionEffect;
+    ASSERT_NE(explosion, nullptr);
+    const FxEffectDef* smoke = nullptr;
+    const FxElemDef* debris = nullptr;
+    for (int i = 0; i < explosion->elemDefCountLooping + explosion->elemDefCountOneShot; ++i)
+    {
+        const FxElemDef& e = explosion->elemDefs[i];
+        if (e.elemType == FX_ELEM_TYPE_RUNNER && e.visualCount == 1)
+            smoke = e.visuals.instance.effectDef.handle;
+        if (e.effectEmitted.handle)
+            debris = &e;
+    }
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke, Effect("explosions/grenade_smoke"));
+    ASSERT_GT(smoke->elemDefCountOneShot, 0);
+    const FxElemDef& cloud = smoke->elemDefs[0];
+    EXPECT_EQ(cloud.elemType, FX_ELEM_TYPE_CLOUD);
+    EXPECT_TRUE(cloud.flags & FX_ELEM_BLOCK_SIGHT);
+    EXPECT_GE(cloud.lifeSpanMsec.base, 10000);
+    ASSERT_NE(debris, nullptr);
+    EXPECT_EQ(debris->effectEmitted.handle, Effect("explosions/grenade_debris_puff"));
+    EXPECT_GT(debris->emitDist.base, 0.0f);
 }
