@@ -77,10 +77,8 @@
 //                                      flesh variants); every other kind and surface has none. "" names
 //                                      the table of the empty name, the one the client game uses
 //   fx <name> <source>                 an effect compiled from a source (its format:
-//                                      tools/fx_compiler.cpp); its materials are the zone's of their
-//                                      names, or references to a material of that name loaded from
-//                                      elsewhere (as a menu's); its models, the alias lists it plays and
-//                                      the effects it names are the zone's, built before it
+//                                      tools/fx_compiler.cpp); its materials, models, the alias lists it
+//                                      plays and the effects it names are the zone's, built before it
 //   font <name> <pixelHeight> [techset]
 //                                      a monospace font: the letters 32 to 127, each advancing half the
 //                                      pixel height; without a technique set it has no materials, with
@@ -1550,17 +1548,10 @@ int main(int argc, char** argv)
                 return 1;
             }
             FxCompileOptions options;
-            // A material the zone has not built is a reference by name, as a menu's is (the effects'
-            // materials are the graphics defaults'). Models are the zone's own, and an effect that
-            // another names is built before it, so that it has loaded when the reference is resolved.
-            options.findMaterial = [](const char* materialName)
-            {
-                if (Material* m = FindMaterial(materialName))
-                    return m;
-                const std::string reference = std::string(",") + materialName;
-                Material* m = FindMaterial(reference);
-                return m ? m : NewMaterial(reference, nullptr);
-            };
+            // Materials and models are the zone's own, so that a zone of effects loads by itself; an
+            // effect that another names is built before it, so that it has loaded when the reference is
+            // resolved.
+            options.findMaterial = [](const char* materialName) { return FindMaterial(materialName); };
             options.findModel = [](const char* modelName) -> XModel*
             {
                 for (BuiltModel& built : g_models)
