@@ -69,6 +69,18 @@ struct Token
     int line;
 };
 
+// Any other byte, a 0 among them, belongs to a word.
+bool FxIsDelimiter(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == '{' || c == '}';
+}
+
+// Whether a number's conversion took the whole word (a 0 byte inside it ends the C string early).
+bool FxWholeWord(const std::string& word, const char* end)
+{
+    return !word.empty() && end == word.c_str() + word.size();
+}
+
 std::vector<Token> FxTokenize(const std::string& text)
 {
     std::vector<Token> tokens;
@@ -97,7 +109,7 @@ std::vector<Token> FxTokenize(const std::string& text)
         else
         {
             const size_t start = i;
-            while (i < text.size() && !strchr(" \t\r\n#{}", text[i]))
+            while (i < text.size() && !FxIsDelimiter(text[i]))
                 ++i;
             tokens.push_back({text.substr(start, i - start), line});
         }
@@ -248,7 +260,7 @@ class FxParser
         char* end = nullptr;
         errno = 0;
         (void)std::strtol(t.c_str(), &end, 10);
-        return !t.empty() && !*end;
+        return FxWholeWord(t, end);
     }
 
     float Float(const char* key)
@@ -256,7 +268,7 @@ class FxParser
         const Token& t = Next(key);
         char* end = nullptr;
         const float v = std::strtof(t.text.c_str(), &end);
-        if (t.text.empty() || *end)
+        if (!FxWholeWord(t.text, end))
             Fail(t.line, "'" + t.text + "' is not a number (" + key + ")");
         if (!std::isfinite(v))
             Fail(t.line, "'" + t.text + "' is not a finite number (" + key + ")");
@@ -269,7 +281,7 @@ class FxParser
         char* end = nullptr;
         errno = 0;
         const long long v = std::strtoll(t.text.c_str(), &end, 10);
-        if (t.text.empty() || *end || errno)
+        if (!FxWholeWord(t.text, end) || errno)
             Fail(t.line, "'" + t.text + "' is not an integer (" + key + ")");
         if (v < lo || v > hi)
             Fail(t.line, std::string(key) + " is " + t.text + ", outside " + std::to_string(lo) + " to " +
@@ -327,7 +339,7 @@ int FxParser::ParseElemFlags(const Token& t)
         {
             char* end = nullptr;
             const long v = std::strtol(word.c_str(), &end, 0);
-            if (word.empty() || *end)
+            if (!FxWholeWord(word, end))
                 Fail(t.line, "unknown element flag '" + word + "'");
             flags |= (int)v;
         }
@@ -595,7 +607,7 @@ void FxParser::Parse(const char* effectName, FxCompiled* out)
             char* end = nullptr;
             if (t.text == "lighting")
                 def.flags |= FX_DEF_SAMPLE_LIGHTING;
-            else if (const long v = std::strtol(t.text.c_str(), &end, 0); !t.text.empty() && !*end)
+            else if (const long v = std::strtol(t.text.c_str(), &end, 0); FxWholeWord(t.text, end))
                 def.flags |= (int)v;
             else
                 Fail(t.line, "unknown effect flag '" + t.text + "'");

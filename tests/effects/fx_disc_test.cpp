@@ -48,7 +48,10 @@ std::string CompileError(const std::string& source)
     }
     catch (const FxCompileError& e)
     {
-        return e.what();
+        // The message whole: what() ends at a 0 byte the source put in it.
+        EXPECT_EQ(std::string(e.what()),
+                  ("test.efx:" + std::to_string(e.Line()) + ": " + e.Message()).c_str());
+        return "test.efx:" + std::to_string(e.Line()) + ": " + e.Message();
     }
     return "";
 }
@@ -199,6 +202,11 @@ TEST(FxCompilerTest, ASourceTheRuntimeCouldNotTrustIsRefusedWithItsLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompileError(c.source), c.error) << c.source;
+    // A 0 byte is a character of the word it is in, never an end of the text.
+    EXPECT_EQ(CompileError(std::string("oneshot cloud { wind 5\0x }", 26)),
+              std::string("test.efx:1: '5\0x' is not a number (wind)", 40));
+    EXPECT_EQ(CompileError(std::string("oneshot cloud { \0 }", 19)),
+              std::string("test.efx:1: unknown element key '\0'", 35));
 }
 
 // ---- the sample disc's effects ------------------------------------------------------------------------
