@@ -411,8 +411,8 @@ const DBField* WeaponField(const std::string& name)
 // Fills an impact table's entries: each kind of "<first>[-<last>]" (0 to 15) gets the effect on the named
 // surface type ("default" for type 0); "flesh" fills the four flesh variants. False with the reason when
 // it cannot.
-bool SetImpactEffects(std::vector<FxImpactEntry>* entries, const std::string& kinds, const std::string& surface,
-                      const std::string& effectName, std::string* error)
+bool SetImpactEffects(std::vector<FxImpactEntry>* entries, const std::string& kinds,
+                      const std::string& surface, const std::string& effectName, std::string* error)
 {
     int first = 0, last = 0;
     char* end = nullptr;
@@ -421,7 +421,8 @@ bool SetImpactEffects(std::vector<FxImpactEntry>* entries, const std::string& ki
         last = (int)std::strtol(end + 1, &end, 10);
     if (kinds.empty() || *end || first < 0 || last < first || last >= FX_IMPACT_KIND_COUNT)
     {
-        *error = "'" + kinds + "' is not a kind or a range of kinds of 0 to " + std::to_string(FX_IMPACT_KIND_COUNT - 1);
+        *error = "'" + kinds + "' is not a kind or a range of kinds of 0 to " +
+                 std::to_string(FX_IMPACT_KIND_COUNT - 1);
         return false;
     }
     FxEffectDef* effect = FindEffect(effectName);
@@ -1522,10 +1523,12 @@ int main(int argc, char** argv)
             std::string kinds, surface, effectName, error;
             while (words >> kinds)
             {
-                if (!(words >> surface >> effectName) || !SetImpactEffects(&entries, kinds, surface, effectName, &error))
+                if (!(words >> surface >> effectName) ||
+                    !SetImpactEffects(&entries, kinds, surface, effectName, &error))
                 {
                     std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber,
-                                 error.empty() ? "an impact effect is <kinds> <surface> <effect>" : error.c_str());
+                                 error.empty() ? "an impact effect is <kinds> <surface> <effect>"
+                                               : error.c_str());
                     return 1;
                 }
             }
@@ -1567,7 +1570,8 @@ int main(int argc, char** argv)
                             return true;
                 return false;
             };
-            options.findEffect = [](const char* effectName) -> const FxEffectDef* { return FindEffect(effectName); };
+            options.findEffect = [](const char* effectName) -> const FxEffectDef*
+            { return FindEffect(effectName); };
             FxCompiled& compiled = g_effects.emplace_back();
             try
             {
