@@ -18,6 +18,8 @@ CheckedFileHeader::Init         a header over a body of some size, or over the h
 create_gjk_geom                 the geometry of a server entity, of a client entity, and of a model
 DestructibleDamage              the damage an entity takes, and the damage of one of its pieces
 DObjGetModelBoneIndex           a bone of a model named, or of a model by its index
+FX_DelRefToEffect               a reference the system holds, or the one the holder of a unique handle gives up
+FX_PriorityCompare              of two definitions, or of the definitions of two effects
 FX_SpawnBoltedEffect            bolted at the bone with or without an origin and axes of its own
 G_SafeDObjFree                  the object of an entity, or of a handle and a local client
 G_SetupDestructible             by the entity alone, or with the destructible named
@@ -32,6 +34,7 @@ Scr_ExecEntThread               a thread on a server entity, and one on a client
 Scr_GetEntryUsage               of a variable entry, or of a type and value
 SND_UpdateWater                 the loop fades of a frame, and the water sounds of one entity
 static_colgeom_visitor_t::visit one visit per kind of collision geometry
+UniqueHandleToEffect            a unique handle alone, or one resolved for a local client
 vrxSelectTex                    a stage channel in the library numbering, or in the console library numbering
 Wii_NunchukAimingActive         for a local client, or for a player state
 XModelGetStaticBounds           the bounds as the model lies, or turned by axes

@@ -1,6 +1,6 @@
 // What the entity kinds call of unbuilt work (destructibles, bolted effects, client sounds, the client
-// scripts' entity threads and footsteps, and effect spawning), with the least behaviour: each records its
-// call; no sound or effect plays and no destructible exists.
+// scripts' entity threads and footsteps), with the least behaviour: each records its call; no sound or
+// effect plays and no destructible exists.
 #include "cgame/cg_entity_kinds.h"
 
 #include "cgame/cg_animscripted.h"
@@ -25,17 +25,6 @@ float CG_DestructibleGetBurnFrac(const Destructible*)
 const DestructibleDef* Destructible_GetDDef(const Destructible*)
 {
     return nullptr;
-}
-unsigned int FX_SpawnOrientedEffect(int, const FxEffectDef*, int msecBegin, const float*, const float (*)[3],
-                                    unsigned int)
-{
-    COM_TRACE_CALL_ARGS("%d", msecBegin);
-    static unsigned int nextHandle;
-    return ++nextHandle; // a fresh handle; no effect runs under it
-}
-void FX_RetriggerEffect(int, FxEffect*, int msecBegin)
-{
-    COM_TRACE_CALL_ARGS("%d", msecBegin);
 }
 // No rigid-body vehicle exists on the client yet: these are never asked of one.
 float FerroxVehicle_Throttle(const FerroxVehicle*)

@@ -10,6 +10,7 @@ enum CriticalSection
     CRITSECT_COM_ERROR = 3,
     CRITSECT_STATMON = 4,
     CRITSECT_KEY_BINDINGS = 13, // key-binding lookups from the menus, HUD and scripts
+    CRITSECT_FX_VIS = 14,       // the effects' visibility-blocker buffers
     CRITSECT_PHYSICAL_MEMORY_LOW = 5,
     CRITSECT_PHYSICAL_MEMORY_HIGH = 6,
     CRITSECT_SERVER_DATABASE = 11,

@@ -113,11 +113,8 @@ bool DB_AllFinite(const float* values, int count)
 
 // ---- samples, visuals, trails ----------------------------------------------------------------------------
 
-struct FxElemVelStateSampleWords
-{
-    float words[24];
-};
-static_assert(sizeof(FxElemVelStateSample) == sizeof(FxElemVelStateSampleWords));
+// A velocity sample is 24 floats, read and checked as such.
+static_assert(sizeof(FxElemVelStateSample) == 24 * sizeof(float));
 
 const DBField s_velStateSampleFields[] = {X_INT32N(FxElemVelStateSample, local, 0, 24)};
 
@@ -304,10 +301,6 @@ DBFxVisualsKind DB_FxVisualsKind(int elemType)
         return FX_VISUALS_MATERIAL;
     }
 }
-
-const DBStoredType* const s_visualsTypes[FX_VISUALS_KIND_COUNT] = {
-    &s_visualsMaterial, &s_visualsModel, &s_visualsEffect, &s_visualsSound, &s_visualsNone,
-};
 
 void DB_FxElemDefLoaded(uint8_t* native)
 {

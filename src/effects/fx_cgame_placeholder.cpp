@@ -32,21 +32,6 @@ void FX_SetNextUpdateCamera(int localClientNum, const refdef_s* refdef, float zf
     COM_TRACE_CALL();
 }
 
-void FX_InitSystem(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void FX_KillAllEffects(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
-void FX_ShutdownSystem(int localClientNum)
-{
-    COM_TRACE_CALL();
-}
-
 void DynEntCl_InitEntities(int localClientNum)
 {
     COM_TRACE_CALL();

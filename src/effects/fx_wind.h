@@ -12,13 +12,12 @@ struct FX_WindInfo
 };
 
 void FX_SetGlobalWind(const FX_WindInfo& info);
-// The wind given last (all zero before the first).
+// The wind given last (before the first: still, with hiWindAltitude 1).
 const FX_WindInfo& FX_GetGlobalWind();
 
-// Plays a one-shot effect; the least form counts the plays.
+// Plays a one-shot effect: spawned, and the spawner's reference released at once.
 void FX_PlayOrientedEffect(int localClientNum, const FxEffectDef* def, int startMsec, const float* origin,
                            const float (*axis)[3]);
-extern int fx_orientedEffectPlays;
 #ifdef BRANDVELL_TEST_HOOKS
 // Until effects load FX_Register finds nothing; tests may answer it here.
 extern const FxEffectDef* (*fx_registerHook)(const char* name);

@@ -42,8 +42,3 @@ void FX_GenerateVerts(FxGenerateVertsCmd* cmd)
 {
     COM_TRACE_CALL();
 }
-
-void FX_GenerateMarkVertsForWorld(int localClientNum)
-{
-    COM_TRACE_CALL();
-}

@@ -5,6 +5,7 @@
 #include "game_physics/phys_object.h"
 
 #include "core/call_trace.h"
+#include "core/memfile.h"
 #include "database/xasset.h"
 
 #include <algorithm>
@@ -38,6 +39,11 @@ void Phys_CalcPreset(PhysPreset* preset, const float* dims, int surfaceType)
 }
 
 gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp)
+{
+    return nullptr;
+}
+
+gjk_base_t* create_gjk_geom(const XModel* model, unsigned int baseId, bool useTemp)
 {
     return nullptr;
 }
@@ -88,6 +94,13 @@ void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat)
     std::memcpy(quat, obj->savedQuat, sizeof(obj->savedQuat));
 }
 
+// Nothing steps the object, so the velocity is recorded and changes nothing.
+void Phys_ObjSetAngularVelocity(int id, const float* angularVelocity)
+{
+    COM_TRACE_CALL_ARGS("%d %.9g %.9g %.9g", id, static_cast<double>(angularVelocity[0]),
+                        static_cast<double>(angularVelocity[1]), static_cast<double>(angularVelocity[2]));
+}
+
 int Phys_ObjIsAsleep(int id)
 {
     return 1;
@@ -98,4 +111,38 @@ void Phys_ObjDestroy(PhysWorld world, int id)
     PhysObjUserData* obj = Phys_GetUserData(id);
     if (obj->refcount > 0)
         --obj->refcount;
+}
+
+// The body state is the kept pose, big-endian, padded with zeros to its stored size.
+void Phys_ObjSave(int id, MemoryFile* memFile)
+{
+    const PhysObjUserData* obj = Phys_GetUserData(id);
+    uint8_t state[PHYS_OBJ_SAVE_BYTES] = {};
+    float pose[7];
+    std::memcpy(pose, obj->savedPos, sizeof(obj->savedPos));
+    std::memcpy(pose + 3, obj->savedQuat, sizeof(obj->savedQuat));
+    for (int i = 0; i < 7; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &pose[i], sizeof(bits));
+        for (int b = 0; b < 4; ++b)
+            state[4 * i + b] = uint8_t(bits >> (24 - 8 * b));
+    }
+    MemFile_WriteData(memFile, PHYS_OBJ_SAVE_BYTES, state);
+}
+
+int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom)
+{
+    uint8_t state[PHYS_OBJ_SAVE_BYTES];
+    MemFile_ReadData(memFile, PHYS_OBJ_SAVE_BYTES, state);
+    float pose[7];
+    for (int i = 0; i < 7; ++i)
+    {
+        uint32_t bits = 0;
+        for (int b = 0; b < 4; ++b)
+            bits = (bits << 8) | state[4 * i + b];
+        std::memcpy(&pose[i], &bits, sizeof(bits));
+    }
+    const float still[3] = {};
+    return Phys_ObjCreate(PhysWorld(worldIndex), pose, pose + 3, still, nullptr, geom, -1);
 }

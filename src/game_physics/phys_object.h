@@ -6,7 +6,9 @@
 #include <cstdint>
 
 struct DObj_s;
+struct MemoryFile;
 struct PhysPreset;
+struct XModel;
 struct gentity_s;
 struct gjk_base_t;
 class rigid_body;
@@ -46,6 +48,8 @@ int Phys_SurfaceTypeOfFlags(int surfFlags);
 // and the client's physics objects take their preset so.
 const PhysPreset* Phys_PresetOfDObj(const DObj_s* obj, float* mins, float* maxs, PhysPreset* computed);
 gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp);
+// The collision geometry of a model for a physics object, its parts numbered from baseId.
+gjk_base_t* create_gjk_geom(const XModel* model, unsigned int baseId, bool useTemp);
 // A handle whose record has refcount 1 when new, more when an object of the same id was shared; 0 when
 // none could be made. The shape belongs to the object from then on.
 int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, const float* velocity,
@@ -54,6 +58,11 @@ void Phys_ObjBulletImpact(int id, const float* worldPos, const float* bulletDir,
                           float scale);
 void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat);
 void Phys_ObjGetVelocities(int id, float* linear, float* angular);
+void Phys_ObjSetAngularVelocity(int id, const float* angularVelocity);
 int Phys_ObjIsAsleep(int id);
 // Drops one reference; the last one destroys the object.
 void Phys_ObjDestroy(PhysWorld world, int id);
+// The body state of an object, 104 bytes, and an object recreated from one with the given shape.
+constexpr int PHYS_OBJ_SAVE_BYTES = 104;
+void Phys_ObjSave(int id, MemoryFile* memFile);
+int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom);

@@ -20,10 +20,6 @@ void CG_DestructibleDamage(centity_s*, const centity_s*, const float*, const flo
 {
     COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
 }
-void FX_DelRefToEffect(int localClientNum, unsigned int handle)
-{
-    COM_TRACE_CALL_ARGS("%d %u", localClientNum, handle);
-}
 bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient)
 {
     COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, dobjHandle, boneIndex);

@@ -6,6 +6,8 @@
 #include "cgame/cg_sound.h"
 #include "core/com_config.h"
 #include "effects/effects.h"
+#include "effects/fx_system.h"
+#include "effects/fx_test_defs.h"
 #include "game/g_configstring_index.h"
 
 #include <gtest/gtest.h>
@@ -19,31 +21,22 @@
 
 namespace
 {
-// Every spawned effect runs until it is listed as run out, except those spawned while spawns fail (the
-// stand-in hands out rising handles).
-std::set<unsigned int> g_ranOut;
-unsigned int g_failFrom = ~0u;
-FxEffect* LiveEffect(int, unsigned int handle)
-{
-    if (!handle || handle >= g_failFrom || g_ranOut.count(handle))
-        return nullptr;
-    return reinterpret_cast<FxEffect*>(static_cast<uintptr_t>(handle) * 16);
-}
-
 class CgEntityFxTest : public CgSnapshotTest
 {
   protected:
     void SetUp() override
     {
         CgSnapshotTest::SetUp();
-        g_ranOut.clear();
-        g_failFrom = ~0u;
-        fx_uniqueHandleHook = LiveEffect;
+        // Entity effects play a one-shot sprite; with no effects update it runs until given up.
+        effect_.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+        FX_InitSystem(0);
+        cgsArray[0].fxs[0] = effect_.Def();
         cg().time = 10000;
     }
     void TearDown() override
     {
-        fx_uniqueHandleHook = nullptr;
+        cgsArray[0].fxs[0] = nullptr;
+        FX_ShutdownSystem(0);
         *R_GetBrushModel(1) = {};
         comWorld = savedWorld_;
         CgSnapshotTest::TearDown();
@@ -66,18 +59,16 @@ class CgEntityFxTest : public CgSnapshotTest
                 out.push_back(std::stoi(com_callTraceArgs[i]));
         return out;
     }
-    // Runs a handler; with `spawnFails` nothing it spawns runs.
+    // Runs a handler; with `spawnFails` the effects are off, so nothing it spawns starts.
     template <typename Fn> void Run(centity_s& c, Fn handler, bool spawnFails = false)
     {
         if (spawnFails)
-            g_failFrom = c.pose.fx.effect + 1; // what runs already keeps running
+            Dvar_SetBool(fx_enable, false);
         handler(0, &c);
-        g_failFrom = ~0u;
-        if (spawnFails && c.pose.fx.effect)
-            g_ranOut.insert(c.pose.fx.effect);
+        Dvar_SetBool(fx_enable, true);
     }
-    // The effect the entity holds ran out.
-    static void RanOut(const centity_s& c) { g_ranOut.insert(c.pose.fx.effect); }
+    // The effect the entity holds ran out: its handle finds nothing any more.
+    static void RanOut(const centity_s& c) { UniqueHandleRelease(UniqueHandleToEffect(0, c.pose.fx.effect)); }
 
     centity_s& Entity(int number, int eType)
     {
@@ -88,6 +79,7 @@ class CgEntityFxTest : public CgSnapshotTest
     }
 
     ComWorld savedWorld_ = comWorld;
+    TestEffectDef effect_{"test/entity_fx"};
 };
 
 TEST_F(CgEntityFxTest, ABrushModelsLoopSoundComesFromTheMiddleOfTheBrush)

@@ -258,9 +258,10 @@ TEST_F(CgExplosionsTest, EffectsPlayAtTheEntityOrOnItsTag)
     CG_PlayFxOnTag(0, &cent, 7);
     EXPECT_EQ(reports(printed), 2);
 
-    // A tracked effect needs its bone; without the bone nothing starts.
+    // A tracked effect needs its bone; without the bone nothing starts. Only the first reaches the spawn,
+    // which starts nothing while the effects system is not running.
     Com_ClearCallTrace();
-    EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 6, bone_.name), 1u);
+    EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 6, bone_.name), 0u);
     EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 6, 0), 0u);
     EXPECT_EQ(CG_PlayPhysicsBoltedFX(0, Fake<FxEffectDef>(12), 7, bone_.name), 0u); // no object
     EXPECT_EQ(Args("FX_SpawnBoltedEffect").size(), 1u);

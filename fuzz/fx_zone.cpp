@@ -1,0 +1,133 @@
+// A writer-made zone of effect definitions (the disc's fallback, an effect of samples, an atlas and a
+// velocity graph, and a runner of it with a trail, a choice of materials, a sound, impact marks, a light,
+// emission and effects named by name), its inflated content spoiled by the input (a 16-bit position and a
+// byte to store there, per change, so that any field of any record can take any value): the loader must
+// refuse what the effects system would trust, and every definition of an accepted zone is read the way
+// the effects system reads it.
+#include "core/com_print.h"
+#include "database/database.h"
+#include "database/db_local.h"
+#include "effects/fx_system.h"
+#include "effects/fx_zone_set.h"
+#include "fuzz/fuzz_spoiled_zone.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+volatile unsigned g_sink;
+
+// A spoiled float may be any value: its bits, never a conversion.
+unsigned Bits(const void* p, size_t bytes)
+{
+    unsigned sum = 0;
+    const uint8_t* b = (const uint8_t*)p;
+    for (size_t i = 0; i < bytes; ++i)
+        sum = sum * 31 + b[i];
+    return sum;
+}
+
+unsigned UseText(const char* text)
+{
+    return text ? (unsigned)strlen(text) : 0;
+}
+
+unsigned UseMaterial(const Material* material)
+{
+    return material ? UseText(material->info.name) : 0;
+}
+
+// What the effects system reads of one element definition: its samples, every visual its type shows or
+// plays, the effects it names, its trail.
+unsigned UseElemDef(const FxElemDef& e)
+{
+    unsigned sum = Bits(&e, offsetof(FxElemDef, velSamples));
+    if (e.flags & (FX_ELEM_USE_VELOCITY_LOCAL | FX_ELEM_USE_VELOCITY_WORLD))
+        sum += Bits(e.velSamples, sizeof(FxElemVelStateSample) * (e.velIntervalCount + 1u));
+    else if (e.velSamples)
+        sum += Bits(e.velSamples, sizeof(FxElemVelStateSample));
+    if (e.elemType <= FX_ELEM_TYPE_SPOT_LIGHT)
+        sum += Bits(e.visSamples, sizeof(FxElemVisStateSample) * (e.visStateIntervalCount + 1u));
+    // Lights show nothing of their own; impact marks hand their material pairs on.
+    const bool shows = e.elemType != FX_ELEM_TYPE_OMNI_LIGHT && e.elemType != FX_ELEM_TYPE_SPOT_LIGHT;
+    for (int v = 0; shows && v < e.visualCount; ++v)
+    {
+        if (e.elemType == FX_ELEM_TYPE_DECAL)
+        {
+            sum += UseMaterial(e.visuals.markArray[v].materials[0]) +
+                   UseMaterial(e.visuals.markArray[v].materials[1]);
+            continue;
+        }
+        const FxElemVisuals& visual = e.visualCount == 1 ? e.visuals.instance : e.visuals.array[v];
+        switch (e.elemType)
+        {
+        case FX_ELEM_TYPE_MODEL:
+            sum += visual.model != nullptr;
+            break;
+        case FX_ELEM_TYPE_RUNNER:
+            sum += UseText(visual.effectDef.handle->name) + (unsigned)visual.effectDef.handle->efPriority;
+            break;
+        case FX_ELEM_TYPE_SOUND:
+            sum += UseText(visual.soundName);
+            break;
+        default:
+            sum += UseMaterial(visual.material);
+            break;
+        }
+    }
+    const FxEffectDefRef refs[] = {e.effectOnImpact, e.effectOnDeath, e.effectEmitted};
+    for (const FxEffectDefRef& ref : refs)
+        if (ref.handle)
+            sum += UseText(ref.handle->name) + (unsigned)FX_ElemDefCountTotal(ref.handle);
+    if (e.elemType == FX_ELEM_TYPE_TRAIL)
+    {
+        const FxTrailDef* trail = e.trailDef;
+        sum += (unsigned)(trail->vertCount / trail->splitDist);
+        for (int i = 0; i < trail->indCount; ++i)
+            sum += Bits(&trail->verts[trail->inds[i]], sizeof(FxTrailVertex));
+    }
+    if (FX_ElemClassForType(e.elemType) >= 0)
+        sum += (1u << e.atlas.colIndexBits << e.atlas.rowIndexBits) + (unsigned)e.atlas.entryCount;
+    return sum;
+}
+
+// Each loaded definition; the queries over a whole definition, then every element definition.
+void UseDefinition(XAssetHeader header, void*)
+{
+    const FxEffectDef* def = header.fx;
+    unsigned sum = UseText(def->name) + (unsigned)FX_PriorityFromEffectDef(def);
+    sum += FX_NeedsBoltUpdate(def) + FX_EffectAffectsGameplay(def) + FX_IsSpotLightEffect(nullptr, def) +
+           DisableQuestionableFX(def);
+    const int count = FX_ElemDefCountTotal(def);
+    for (int i = 0; i < count; ++i)
+    {
+        const FxElemDef& e = def->elemDefs[i];
+        sum += UseElemDef(e);
+        if (i < def->elemDefCountLooping)
+            sum += (unsigned)(1000 / e.spawn.looping.intervalMsec);
+        if (e.effectEmitted.handle)
+        {
+            const float emitted = 100.0f / (e.emitDist.base + e.emitDist.amplitude);
+            sum += Bits(&emitted, sizeof(emitted));
+        }
+    }
+    g_sink = g_sink + sum;
+}
+
+std::vector<uint8_t> BaseContent()
+{
+    static FxZoneSet set;
+    return set.Zone();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzSpoiledZone zone(BaseContent);
+    if (zone.Load(data, size))
+        DB_EnumXAssets_FastFile(ASSET_TYPE_FX, UseDefinition, nullptr, false);
+    return 0;
+}
