@@ -64,12 +64,21 @@
 //                                      and accuracyGraph1 (AI against the player) take the graph's knots as
 //                                      fraction:value pairs joined by commas (0:1,1:0.2); a sound field
 //                                      (fireSound, fireSoundPlayer, projExplosionSound ...) the name of
-//                                      an alias list built before it
+//                                      an alias list built before it, and an effect field (viewFlashEffect,
+//                                      worldShellEjectEffect, projExplosionEffect ...) an effect built
+//                                      before it
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
 //                                      through the last clip map of the zone
-//   impactfx <name>                    an impact-effect table with no effect for any kind or surface;
-//                                      "" names the table of the empty name, the one the client game uses
+//   impactfx <name> [<kinds> <surface> <effect>]...
+//                                      an impact-effect table: each triple gives the impact kinds (a
+//                                      number 0 to 15, or a range "0-4") that effect, built before it, on a
+//                                      surface type by its name ("default" for type 0; "flesh" the four
+//                                      flesh variants); every other kind and surface has none. "" names
+//                                      the table of the empty name, the one the client game uses
+//   fx <name> <source>                 an effect compiled from a source (its format:
+//                                      tools/fx_compiler.cpp); its materials, models, the alias lists it
+//                                      plays and the effects it names are the zone's, built before it
 //   font <name> <pixelHeight> [techset]
 //                                      a monospace font: the letters 32 to 127, each advancing half the
 //                                      pixel height; without a technique set it has no materials, with
@@ -137,6 +146,7 @@
 #include "tools/ff_sound_synth.h"
 #include "tools/ff_sound_tables.h"
 #include "tools/ff_writer.h"
+#include "tools/fx_compiler.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
 #include "tools/menu_compiler.h"
@@ -150,6 +160,7 @@
 #include "collision/cm_types.h"
 #include "collision/collision.h"
 #include "core/com_config.h"
+#include "core/surface_types.h"
 #include "core/threads.h"
 #include "database/database.h"
 #include "database/db_fields.h"
@@ -200,6 +211,17 @@ std::deque<clipMap_t> g_clipRecords;
 std::deque<ComWorld> g_worlds;
 std::deque<std::vector<FxImpactEntry>> g_impactEntries;
 std::deque<FxImpactTable> g_impactTables;
+// The zone's effects, each compiled from its source; a weapon, an impact table or another effect names
+// one built before it.
+std::deque<FxCompiled> g_effects;
+
+FxEffectDef* FindEffect(const std::string& name)
+{
+    for (FxCompiled& e : g_effects)
+        if (name == e.def->name)
+            return e.def;
+    return nullptr;
+}
 std::deque<std::vector<ComPrimaryLight>> g_lights; // per world record, entry 0 the empty light
 std::deque<FFMonospaceFont> g_fonts;
 
@@ -386,6 +408,50 @@ const DBField* WeaponField(const std::string& name)
     return nullptr;
 }
 
+// Fills an impact table's entries: each kind of "<first>[-<last>]" (0 to 15) gets the effect on the named
+// surface type ("default" for type 0); "flesh" fills the four flesh variants. False with the reason when
+// it cannot.
+bool SetImpactEffects(std::vector<FxImpactEntry>* entries, const std::string& kinds,
+                      const std::string& surface, const std::string& effectName, std::string* error)
+{
+    int first = 0, last = 0;
+    char* end = nullptr;
+    first = last = (int)std::strtol(kinds.c_str(), &end, 10);
+    if (*end == '-')
+        last = (int)std::strtol(end + 1, &end, 10);
+    if (kinds.empty() || *end || first < 0 || last < first || last >= FX_IMPACT_KIND_COUNT)
+    {
+        *error = "'" + kinds + "' is not a kind or a range of kinds of 0 to " +
+                 std::to_string(FX_IMPACT_KIND_COUNT - 1);
+        return false;
+    }
+    FxEffectDef* effect = FindEffect(effectName);
+    if (!effect)
+    {
+        *error = "no effect '" + effectName + "' built before the impact table";
+        return false;
+    }
+    int surfType = surface == "default" ? 0 : -1;
+    for (int i = 0; surfType < 0 && i < INFO_PARM_COUNT && infoParms[i].name; ++i)
+        if (surface == infoParms[i].name && infoParms[i].surfaceFlags >> SURF_TYPE_SHIFT)
+            surfType = infoParms[i].surfaceFlags >> SURF_TYPE_SHIFT;
+    if (surface != "flesh" && (surfType < 0 || surfType >= FX_IMPACT_SURFACE_COUNT))
+    {
+        *error = "no surface type '" + surface + "'";
+        return false;
+    }
+    for (int kind = first; kind <= last; ++kind)
+    {
+        FxImpactEntry& entry = (*entries)[(size_t)kind];
+        if (surface == "flesh")
+            for (FxEffectDef*& variant : entry.flesh)
+                variant = effect;
+        else
+            entry.nonflesh[surfType] = effect;
+    }
+    return true;
+}
+
 // Sets one field of a weapon definition from its text; false with the reason when it cannot.
 bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& value, std::string* error)
 {
@@ -447,6 +513,17 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
                 return true;
             }
         *error = "no model '" + value + "' built before the weapon";
+        return false;
+    }
+    // An effect field names an effect built earlier in the zone.
+    if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_FX)
+    {
+        if (FxEffectDef* effect = FindEffect(value))
+        {
+            std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &effect, sizeof(effect));
+            return true;
+        }
+        *error = "no effect '" + value + "' built before the weapon";
         return false;
     }
     // A sound field names an alias list built earlier in the zone, which it refers to.
@@ -1442,8 +1519,70 @@ int main(int argc, char** argv)
         else if (type == "impactfx")
         {
             g_impactEntries.emplace_back(FX_IMPACT_KIND_COUNT);
-            g_impactTables.push_back({Keep(name == "\"\"" ? "" : name), g_impactEntries.back().data()});
+            std::vector<FxImpactEntry>& entries = g_impactEntries.back();
+            std::string kinds, surface, effectName, error;
+            while (words >> kinds)
+            {
+                if (!(words >> surface >> effectName) ||
+                    !SetImpactEffects(&entries, kinds, surface, effectName, &error))
+                {
+                    std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber,
+                                 error.empty() ? "an impact effect is <kinds> <surface> <effect>"
+                                               : error.c_str());
+                    return 1;
+                }
+            }
+            g_impactTables.push_back({Keep(name == "\"\"" ? "" : name), entries.data()});
             zone.assets.push_back({ASSET_TYPE_IMPACT_FX, {.impactFx = &g_impactTables.back()}});
+        }
+        else if (type == "fx")
+        {
+            std::string file;
+            words >> file;
+            if (file.empty())
+            {
+                std::fprintf(stderr, "%s:%d: fx takes an effect source\n", source.c_str(), lineNumber);
+                return 1;
+            }
+            if (FindEffect(name))
+            {
+                std::fprintf(stderr, "%s:%d: effect '%s' is built twice\n", source.c_str(), lineNumber,
+                             name.c_str());
+                return 1;
+            }
+            FxCompileOptions options;
+            // Materials and models are the zone's own, so that a zone of effects loads by itself; an
+            // effect that another names is built before it, so that it has loaded when the reference is
+            // resolved.
+            options.findMaterial = [](const char* materialName) { return FindMaterial(materialName); };
+            options.findModel = [](const char* modelName) -> XModel*
+            {
+                for (BuiltModel& built : g_models)
+                    if (!strcmp(modelName, built.model.name))
+                        return &built.model;
+                return nullptr;
+            };
+            options.findSound = [](const char* soundName)
+            {
+                for (FFSoundAliases& table : g_soundAliases)
+                    for (snd_alias_list_t& list : table.lists)
+                        if (!strcmp(soundName, list.aliasName))
+                            return true;
+                return false;
+            };
+            options.findEffect = [](const char* effectName) -> const FxEffectDef*
+            { return FindEffect(effectName); };
+            FxCompiled& compiled = g_effects.emplace_back();
+            try
+            {
+                FxCompiler_Compile(base + file, ReadText(base + file), name.c_str(), options, &compiled);
+            }
+            catch (const FxCompileError& e)
+            {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
+            zone.assets.push_back({ASSET_TYPE_FX, {.fx = compiled.def}});
         }
         else if (type == "image")
         {
