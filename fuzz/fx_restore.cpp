@@ -19,8 +19,6 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern const FxEffectDef* (*fx_registerHook)(const char* name);
-
 namespace
 {
 // The definitions the seeds name: a sprite, a model moved by physics and a trail; and the fallback.
@@ -33,11 +31,6 @@ union FxDefRecord
 };
 FxDefRecord s_source[2];
 const FxEffectDef* s_def; // the database's copy
-
-const FxEffectDef* FindEffect(const char* name)
-{
-    return DB_FindXAssetHeader(ASSET_TYPE_FX, name, false, -1).fx;
-}
 
 void RegisterDefinitions()
 {
@@ -56,7 +49,6 @@ void RegisterDefinitions()
     s_source[1].def.name = "misc/missing_fx";
     s_def = DB_AddXAsset(ASSET_TYPE_FX, {.fx = &s_source[0].def}).fx;
     DB_AddXAsset(ASSET_TYPE_FX, {.fx = &s_source[1].def});
-    fx_registerHook = FindEffect;
 }
 
 // The system every input is restored over: one live effect with a sprite.

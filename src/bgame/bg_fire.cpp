@@ -281,7 +281,6 @@ void BG_InitFire()
     gLastBurnParticleSpawnTime = 0;
     if (gFireInited)
         return;
-    gFireInited = true;
     s_nextTickTime = 0;
     for (int i = 0; i < 8; ++i)
         g_FM_fx_effect[i] = FX_Register(va("misc/fx_fire_manager%i", i + 1));
@@ -344,6 +343,9 @@ void BG_InitFire()
                 gBurnCellPotentialLookup[column + row * columns] = i;
         }
     }
+    // Only a start that got this far counts: an error above (an effect that cannot be registered, a hunk
+    // that is full) leaves the fire to start again.
+    gFireInited = true;
     BG_ResetFire();
 }
 

@@ -891,6 +891,13 @@ void FX_RestorePhysicsData(FxSystem* system, MemoryFile* memFile)
 void FX_Save(int clientIndex, MemoryFile* memFile)
 {
     FxSystem* system = FX_GetSystem(clientIndex);
+    // A client whose effects never started still saves an empty system, one that a restore can take:
+    // its ring and free lists as a reset leaves them.
+    if (!system->isInitialized && !system->effects)
+    {
+        FX_LinkSystemBuffers(system, FX_GetSystemBuffers(clientIndex));
+        FX_ResetSystem(system);
+    }
     FX_SaveEffectDefTable(system, memFile);
     EncodeSystem(system, s_systemImage);
     MemFile_WriteData(memFile, FX_STORED_SYSTEM_BYTES, s_systemImage);

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-extern const FxEffectDef* (*fx_registerHook)(const char* name);
-
 namespace
 {
 // The stream's parts, as the save's layout gives them.
@@ -35,11 +33,6 @@ constexpr uint32_t STORED_SYSTEM_BASE = 156032;
 // Element definitions of the test effect, in the order the definition keeps them.
 constexpr int DEF_SPRITE = 0, DEF_MODEL = 1, DEF_TRAIL = 2;
 
-const FxEffectDef* FindRegistered(const char* name)
-{
-    return DB_FindXAssetHeader(ASSET_TYPE_FX, name, false, -1).fx;
-}
-
 class FxSaveTest : public DvarTestOn<DatabaseTest>
 {
   protected:
@@ -53,14 +46,12 @@ class FxSaveTest : public DvarTestOn<DatabaseTest>
         testDef_.AddOneShot(FX_ELEM_TYPE_MODEL).flags = FX_ELEM_USE_MODEL_PHYSICS;
         testDef_.AddOneShot(FX_ELEM_TYPE_TRAIL);
         def_ = DB_AddXAsset(ASSET_TYPE_FX, {.fx = testDef_.Def()}).fx;
-        fx_registerHook = FindRegistered;
         FX_InitSystem(0);
         system_ = FX_GetSystem(0);
     }
     void TearDown() override
     {
         FX_ShutdownSystem(0);
-        fx_registerHook = nullptr;
         MemFile_FreeSaveBuffer();
         StaticPools_ResetPhysicalMemory();
         DvarTestOn<DatabaseTest>::TearDown();
