@@ -1,25 +1,18 @@
 // Effect definitions as a whole: finding one by name, and the queries that look at every element
 // definition of one (bolt updates, gameplay, the questionable-effects filter, spot lights, element lists).
 #include "cgame/cg_dvars.h"
+#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "database/database.h"
 #include "effects/effects.h"
 #include "effects/fx_system.h"
-#include "effects/fx_wind.h"
 
 #include <cstring>
 #include <iterator>
 
-#ifdef BRANDVELL_TEST_HOOKS
-const FxEffectDef* (*fx_registerHook)(const char* name);
-#endif
-
 const FxEffectDef* FX_Register(const char* name)
 {
-#ifdef BRANDVELL_TEST_HOOKS
-    if (fx_registerHook)
-        return fx_registerHook(name);
-#endif
+    COM_TRACE_CALL_ARGS("%s", name);
     return DB_FindXAssetHeader(ASSET_TYPE_FX, name, true, -1).fx;
 }
 

@@ -18,7 +18,3 @@ const FX_WindInfo& FX_GetGlobalWind();
 // Plays a one-shot effect: spawned, and the spawner's reference released at once.
 void FX_PlayOrientedEffect(int localClientNum, const FxEffectDef* def, int startMsec, const float* origin,
                            const float (*axis)[3]);
-#ifdef BRANDVELL_TEST_HOOKS
-// Until effects load FX_Register finds nothing; tests may answer it here.
-extern const FxEffectDef* (*fx_registerHook)(const char* name);
-#endif

@@ -13,6 +13,8 @@
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
+#include "database/db_local.h"
+#include "effects/fx_system.h"
 #include "effects/fx_wind.h"
 #include "game/g_fire.h"
 #include "game/g_local.h"
@@ -23,6 +25,7 @@
 #include "sound/snd_local.h"
 #include "sound/sound.h"
 #include "support/cg_arrays.h"
+#include "support/fx_defaults.h"
 #include "support/sound_defaults.h"
 #include "support/static_pools.h"
 
@@ -34,12 +37,6 @@
 
 namespace
 {
-const FxEffectDef* AnyEffect(const char*)
-{
-    static int def;
-    return reinterpret_cast<const FxEffectDef*>(&def);
-}
-
 int g_groundProbes;
 // Flat ground at z 0 everywhere.
 int FlatGround(const float* start, const float* end, int surfaceMask, float* hit)
@@ -65,7 +62,9 @@ class FireGridTest : public DvarTest
         BG_Flame_RegisterDvars();
         BG_Wind_RegisterDvars();
         com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "");
-        fx_registerHook = AnyEffect;
+        // The fire's effects are names no zone holds: each registers as a copy of the fallback.
+        DB_ResetRegistryForTest();
+        FxDefaults_Add();
         bg_fireGroundHook = FlatGround;
         cg_ = {};
         cg_.time = 1000;
@@ -89,11 +88,11 @@ class FireGridTest : public DvarTest
     void TearDown() override
     {
         BG_ShutdownFire();
+        DB_ResetRegistryForTest();
         comWorld.burnableCells = nullptr;
         comWorld.numBurnableCells = 0;
         comWorld.burnableHeader = {};
         cgArray = nullptr;
-        fx_registerHook = nullptr;
         bg_fireGroundHook = nullptr;
         MemFile_FreeSaveBuffer();
         StaticPools_ResetPhysicalMemory();
@@ -320,14 +319,16 @@ TEST_F(FireGridTest, WithoutAFreeRecordTheFireStillStartsButMakesNoDamage)
     EXPECT_EQ(g_timed_radius_damage_count, 0);
 }
 
-TEST_F(FireGridTest, AnUnregisteredEffectBurnsTheSampleAndStartsNothing)
+TEST_F(FireGridTest, EffectNamesNoZoneHoldsStartTheFireWithCopiesOfTheFallback)
 {
-    fx_registerHook = nullptr;
     BG_InitFire();
+    const FxEffectDef* first = FX_Register("misc/fx_fire_manager1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "misc/fx_fire_manager1");
+    EXPECT_EQ(first->elemDefCountOneShot + first->elemDefCountLooping + first->elemDefCountEmission, 0);
     const float p[3] = {700.0f, 700.0f, 0.0f};
-    EXPECT_EQ(BG_SetFireToTerrain(0, p, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 0);
-    EXPECT_EQ(ActiveCount(), 0);
-    EXPECT_EQ(BG_SetFireToTerrain(0, p, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 0);
+    EXPECT_EQ(BG_SetFireToTerrain(0, p, 0.0f, 0.5f, nullptr, 0, TERRAIN_FIRE_SOURCE_OTHER), 1);
+    EXPECT_EQ(ActiveCount(), 1);
 }
 
 TEST_F(FireGridTest, ALargeWorldShrinksTheLargerExtentFirstAndYOnATie)
@@ -344,6 +345,8 @@ TEST_F(FireGridTest, ALargeWorldShrinksTheLargerExtentFirstAndYOnATie)
         {{4000, 10}, {512, 3488, 0, 10}, 512},
         {{100, 100}, {0, 100, 0, 100}, 0},
     };
+    // The fire's effects registered once, so that the console holds only the warnings below.
+    BG_InitFire();
     for (const Case& c : cases)
     {
         BG_ShutdownFire();
@@ -569,6 +572,7 @@ class FireSoundTest : public FireGridTest
         CG_ShutdownFakeEntities(0);
         // Sound runs on the sound data, so the listener is placed and active.
         SoundDefaults_Load();
+        FxDefaults_Add();
         SND_Init();
         const float axis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         SND_SetListener(0, 0, snap_.ps.origin, axis);

@@ -4,6 +4,7 @@
 #include "support/cg_arrays.h"
 #include "support/cl_gamestate.h"
 #include "support/fastfile_support.h"
+#include "support/fx_defaults.h"
 #include "support/gfx_defaults.h"
 
 #include "bgame/bg_public.h"
@@ -19,6 +20,7 @@
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "database/database.h"
+#include "effects/fx_types.h"
 #include "effects/fx_wind.h"
 #include "render/r_draw2d.h"
 #include "render/render.h"
@@ -30,6 +32,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -41,19 +44,75 @@
 
 namespace
 {
-std::vector<std::string> s_registered; // effects and models, "fx name" / "model name", in call order
 char s_fakes[4096];
+int s_models;
 
-const FxEffectDef* RecordEffect(const char* name)
-{
-    s_registered.push_back(std::string("fx ") + name);
-    return reinterpret_cast<const FxEffectDef*>(&s_fakes[s_registered.size() % sizeof(s_fakes)]);
-}
-
+// A model's registration, traced beside the effects' own so that the two keep their order.
 XModel* RecordModel(const char* name)
 {
-    s_registered.push_back(std::string("model ") + name);
-    return reinterpret_cast<XModel*>(&s_fakes[s_registered.size() % sizeof(s_fakes)]);
+    Com_TraceCallArgs("RecordModel", "%s", name);
+    ++s_models;
+    return reinterpret_cast<XModel*>(&s_fakes[s_models % sizeof(s_fakes)]);
+}
+
+// The effects the client game registers by name after those of the config strings, in their order.
+const char* const kMediaEffects[] = {
+    "weapon/grenade/fx_american_smoke_grenade",
+    "misc/fx_flare_sky_white_10sec",
+    "weapon/grenade/fx_gas_grenade_22sec",
+    "misc/fx_fire_manager1",
+    "misc/fx_fire_manager2",
+    "misc/fx_fire_manager3",
+    "misc/fx_fire_manager4",
+    "misc/fx_fire_manager5",
+    "misc/fx_fire_manager6",
+    "misc/fx_fire_manager7",
+    "misc/fx_fire_manager8",
+    "misc/fx_fire_manager9",
+    "misc/fx_fire_manager10",
+    "weapon/molotov/fx_molotov_burn_trail",
+    "weapon/molotov/fx_molotov_burn_trail2",
+    "weapon/molotov/fx_molotov_wick",
+    "weapon/rocket/fx_trail_bazooka_geotrail",
+    "explosions/default_explosion",
+    "env/fire/fx_fire_player_torso",
+    "env/fire/fx_fire_player_sm",
+    "env/fire/fx_fire_player_sm_smk_2sec",
+    "impacts/flesh_hit_noblood",
+    "impacts/flesh_hit_knife",
+    "impacts/flesh_hit_knife_noblood",
+    "impacts/flesh_hit_body_nonfatal_hero",
+    "treadfx/heli_dust_default",
+    "treadfx/heli_water",
+    "smoke/smoke_trail_white_heli",
+    "smoke/smoke_trail_black_heli",
+    "fire/fire_smoke_trail_L",
+    "fire/jet_afterburner",
+    "temp_effects/fx_tmp_tank_tred_test",
+    "temp_effects/fx_tmp_jeep_tred_test",
+    "impacts/fx_water_hit_sm",
+    "impacts/fx_water_hit_md",
+    "impacts/fx_water_hit_lg",
+    "impacts/fx_water_object_ripple",
+    "vehicle/water/fx_wake_lvt_churn",
+    "bio/player/fx_water_hit_player_bubbles",
+    "bio/player/fx_player_water_waist_ripple",
+    "bio/player/fx_player_water_knee_ripple"
+};
+
+// The effects and models registered, "fx name" / "model name", in call order.
+std::vector<std::string> Registered()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < com_callTraceCount; ++i)
+    {
+        const std::string name = com_callTrace[i];
+        if (name == "FX_Register")
+            out.push_back(std::string("fx ") + com_callTraceArgs[i]);
+        else if (name == "RecordModel")
+            out.push_back(std::string("model ") + com_callTraceArgs[i]);
+    }
+    return out;
 }
 
 std::string DefaultShock()
@@ -81,8 +140,8 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
         cg_vehicleInfos = vehicles_.get();
         cg_numVehicleInfos = 0;
         cgMedia = {};
-        s_registered.clear();
-        fx_registerHook = RecordEffect;
+        s_models = 0;
+        FxDefaults_Add();
         r_registerModelHook = RecordModel;
         impactEntries_.resize(FX_IMPACT_KIND_COUNT);
         impact_ = {"", impactEntries_.data()};
@@ -90,7 +149,6 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
     }
     void TearDown() override
     {
-        fx_registerHook = nullptr;
         r_registerModelHook = nullptr;
         cg_vehicleInfos = savedVehicles_;
         cg_numVehicleInfos = 0;
@@ -141,6 +199,21 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
         return calls;
     }
 
+    // An effect without elements under that name, as a zone would have loaded it.
+    void AddEffect(const char* name)
+    {
+        FxDefRecord& record = effects_.emplace_back();
+        record.def.name = name;
+        DB_AddXAsset(ASSET_TYPE_FX, {.fx = &record.def});
+    }
+    // The database copies a whole pool record from what it is given.
+    union FxDefRecord
+    {
+        FxEffectDef def;
+        unsigned char record[256] = {};
+    };
+    std::deque<FxDefRecord> effects_;
+
     CgArrays arrays_;
     std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
     std::unique_ptr<clientConnection_t> connection_ = std::make_unique<clientConnection_t>();
@@ -175,6 +248,11 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
     bg_weaponDefs[1] = &rifle;
     bg_lastParsedWeaponIndex = 1;
     SetConfigString(2890, "2");
+    // Every effect it asks for is loaded, so that no name falls back (with an error line) to the default.
+    AddEffect("fx/first");
+    AddEffect("fx/last");
+    for (const char* name : kMediaEffects)
+        AddEffect(name);
     ASSERT_EQ(ErrorOf([] { CG_RegisterGraphics(0, "test"); }), "") << ConsoleText();
 
     // The loading strings and the parts reached, in order.
@@ -192,49 +270,9 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
     rumbleGlobArray[0] = {};
 
     std::vector<std::string> expected = {"model xmodel/a", "model xmodel/last", "fx fx/first", "fx fx/last"};
-    for (const char* name : {"weapon/grenade/fx_american_smoke_grenade",
-                             "misc/fx_flare_sky_white_10sec",
-                             "weapon/grenade/fx_gas_grenade_22sec",
-                             "misc/fx_fire_manager1",
-                             "misc/fx_fire_manager2",
-                             "misc/fx_fire_manager3",
-                             "misc/fx_fire_manager4",
-                             "misc/fx_fire_manager5",
-                             "misc/fx_fire_manager6",
-                             "misc/fx_fire_manager7",
-                             "misc/fx_fire_manager8",
-                             "misc/fx_fire_manager9",
-                             "misc/fx_fire_manager10",
-                             "weapon/molotov/fx_molotov_burn_trail",
-                             "weapon/molotov/fx_molotov_burn_trail2",
-                             "weapon/molotov/fx_molotov_wick",
-                             "weapon/rocket/fx_trail_bazooka_geotrail",
-                             "explosions/default_explosion",
-                             "env/fire/fx_fire_player_torso",
-                             "env/fire/fx_fire_player_sm",
-                             "env/fire/fx_fire_player_sm_smk_2sec",
-                             "impacts/flesh_hit_noblood",
-                             "impacts/flesh_hit_knife",
-                             "impacts/flesh_hit_knife_noblood",
-                             "impacts/flesh_hit_body_nonfatal_hero",
-                             "treadfx/heli_dust_default",
-                             "treadfx/heli_water",
-                             "smoke/smoke_trail_white_heli",
-                             "smoke/smoke_trail_black_heli",
-                             "fire/fire_smoke_trail_L",
-                             "fire/jet_afterburner",
-                             "temp_effects/fx_tmp_tank_tred_test",
-                             "temp_effects/fx_tmp_jeep_tred_test",
-                             "impacts/fx_water_hit_sm",
-                             "impacts/fx_water_hit_md",
-                             "impacts/fx_water_hit_lg",
-                             "impacts/fx_water_object_ripple",
-                             "vehicle/water/fx_wake_lvt_churn",
-                             "bio/player/fx_water_hit_player_bubbles",
-                             "bio/player/fx_player_water_waist_ripple",
-                             "bio/player/fx_player_water_knee_ripple"})
+    for (const char* name : kMediaEffects)
         expected.push_back(std::string("fx ") + name);
-    EXPECT_EQ(s_registered, expected);
+    EXPECT_EQ(Registered(), expected);
 
     const cgs_t& cgs = *arrays_.cgs;
     EXPECT_EQ(cgs.gameModels[0], nullptr);
