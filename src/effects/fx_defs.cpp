@@ -1,7 +1,6 @@
 // Effect definitions as a whole: finding one by name, and the queries that look at every element
 // definition of one (bolt updates, gameplay, the questionable-effects filter, spot lights, element lists).
 #include "cgame/cg_dvars.h"
-#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "database/database.h"
 #include "effects/effects.h"
@@ -12,7 +11,6 @@
 
 const FxEffectDef* FX_Register(const char* name)
 {
-    COM_TRACE_CALL_ARGS("%s", name);
     return DB_FindXAssetHeader(ASSET_TYPE_FX, name, true, -1).fx;
 }
 

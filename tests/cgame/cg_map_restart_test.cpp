@@ -2,6 +2,8 @@
 // spawned again and the client scripts restarted with their callbacks.
 #include "cscr_methods_fixture.h"
 
+#include "support/fx_defaults.h"
+
 #include "anim/anim.h"
 #include "anim/dobj.h"
 #include "anim/xanim.h"
@@ -28,6 +30,8 @@ class CgMapRestartTest : public CScrMethodTest
     void SetUp() override
     {
         CScrMethodTest::SetUp();
+        // The restart starts the fire, whose effects no zone here holds.
+        FxDefaults_Add();
         Dvar_RegisterBool("sv_running", false, DVAR_ROM, "");
         CG_RegisterDvars();
         R_RegisterDvars();

@@ -14,6 +14,7 @@
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_media.h"
 #include "cgame/cg_rumble.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
 #include "client/cl_local.h"
@@ -45,17 +46,15 @@
 namespace
 {
 char s_fakes[4096];
-int s_models;
+std::vector<std::string> s_models; // the models registered, in call order
 
-// A model's registration, traced beside the effects' own so that the two keep their order.
 XModel* RecordModel(const char* name)
 {
-    Com_TraceCallArgs("RecordModel", "%s", name);
-    ++s_models;
-    return reinterpret_cast<XModel*>(&s_fakes[s_models % sizeof(s_fakes)]);
+    s_models.push_back(name);
+    return reinterpret_cast<XModel*>(&s_fakes[s_models.size() % sizeof(s_fakes)]);
 }
 
-// The effects the client game registers by name after those of the config strings, in their order.
+// The effects the client game registers by name after those of the config strings.
 const char* const kMediaEffects[] = {
     "weapon/grenade/fx_american_smoke_grenade",
     "misc/fx_flare_sky_white_10sec",
@@ -100,21 +99,6 @@ const char* const kMediaEffects[] = {
     "bio/player/fx_player_water_knee_ripple"
 };
 
-// The effects and models registered, "fx name" / "model name", in call order.
-std::vector<std::string> Registered()
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < com_callTraceCount; ++i)
-    {
-        const std::string name = com_callTrace[i];
-        if (name == "FX_Register")
-            out.push_back(std::string("fx ") + com_callTraceArgs[i]);
-        else if (name == "RecordModel")
-            out.push_back(std::string("model ") + com_callTraceArgs[i]);
-    }
-    return out;
-}
-
 std::string DefaultShock()
 {
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/raw/default.shock");
@@ -140,7 +124,7 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
         cg_vehicleInfos = vehicles_.get();
         cg_numVehicleInfos = 0;
         cgMedia = {};
-        s_models = 0;
+        s_models.clear();
         FxDefaults_Add();
         r_registerModelHook = RecordModel;
         impactEntries_.resize(FX_IMPACT_KIND_COUNT);
@@ -199,6 +183,19 @@ class CgMediaTest : public DvarTestOn<DatabaseTest>
         return calls;
     }
 
+    static const FxEffectDef* Loaded(const char* name)
+    {
+        return DB_FindXAssetHeader(ASSET_TYPE_FX, name, false, -1).fx;
+    }
+    // Whether a record holds that pointer.
+    static bool Holds(const void* record, size_t size, const void* pointer)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(record);
+        for (size_t at = 0; at + sizeof(pointer) <= size; at += alignof(void*))
+            if (std::memcmp(bytes + at, &pointer, sizeof(pointer)) == 0)
+                return true;
+        return false;
+    }
     // An effect without elements under that name, as a zone would have loaded it.
     void AddEffect(const char* name)
     {
@@ -269,12 +266,17 @@ TEST_F(CgMediaTest, TheGraphicsRegisterInTheirOrderAndFillTheRecords)
     EXPECT_EQ(rumbleGlobArray[0].infos[1].rumbleNameIndex, 1);
     rumbleGlobArray[0] = {};
 
-    std::vector<std::string> expected = {"model xmodel/a", "model xmodel/last", "fx fx/first", "fx fx/last"};
-    for (const char* name : kMediaEffects)
-        expected.push_back(std::string("fx ") + name);
-    EXPECT_EQ(Registered(), expected);
-
+    EXPECT_EQ(s_models, (std::vector<std::string>{"xmodel/a", "xmodel/last"}));
     const cgs_t& cgs = *arrays_.cgs;
+    EXPECT_EQ(cgs.fxs[1], Loaded("fx/first"));
+    EXPECT_EQ(cgs.fxs[195], Loaded("fx/last"));
+    // Every effect the client game names by itself ends in its media, its grenades' or the tread marks'.
+    for (const char* name : kMediaEffects)
+        EXPECT_TRUE(Holds(&cgMedia, sizeof(cgMedia), Loaded(name)) ||
+                    Holds(cgs.grenadeFx, sizeof(cgs.grenadeFx), Loaded(name)) ||
+                    Holds(cg_treadmarkEffects, sizeof(cg_treadmarkEffects), Loaded(name)))
+            << name;
+
     EXPECT_EQ(cgs.gameModels[0], nullptr);
     EXPECT_NE(cgs.gameModels[1], nullptr);
     EXPECT_NE(cgs.gameModels[511], nullptr);

@@ -1,6 +1,7 @@
 // Water trails: which ripple plays where and when, the feet of a wading entity, the due time of moving
 // waders, actors held near the surface, the water sounds, and the test effect's interval.
 #include "cg_fixture.h"
+#include "support/fx_defaults.h"
 
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_pmove.h"
@@ -28,6 +29,8 @@ class CgWaterTrailTest : public CgTest
     {
         CgTest::SetUp();
         CG_RegisterDvars();
+        // The test effect's name is one no zone here holds.
+        FxDefaults_Add();
         CMB_Description d = CMB_MovementDescription();
         const float mins[3] = {-1000, -1000, -200};
         const float maxs[3] = {1000, 1000, 0};
