@@ -209,7 +209,10 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
     if (level)
     {
         calls.push_back("CG_AutoRigidBodyRemoveEnt");
+        // The effects stopped before the entities, but a shutdown keeps the unique handles until the next
+        // start: the handle still names its (emptied) record, which is let go of without effect.
         calls.push_back("UniqueHandleToEffect");
+        calls.push_back("FX_ThroughWithEffect");
     }
     calls.push_back("CG_AutoRigidBodyRemoveEnt x" + std::to_string(level ? clientOnly - 1 : clientOnly));
     for (const char* call : {"CG_ClearCompassPingData", "Phys_Shutdown", "UI_Shutdown"})

@@ -11,12 +11,14 @@
 #include "core/flash_fixture.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
+#include "effects/fx_system.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_memory.h"
 #include "host/nand/nand_control.h"
 #include "render/r_globals.h"
 #include "render/r_init.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -49,11 +51,16 @@ class ClientSaveTest : public FlashTest
         SaveMemory_InitializeSaveSystem();
         // The level's records come first, as at a level start; the save buffers stack above them.
         CL_AllocatePerLocalClientMemory();
-        // The client-only entities live for the whole run: a level an earlier test played left some in
-        // use, which this test's bodies would carry.
+        // The client-only entities live for the whole run, and the network entities' records are the
+        // level's: a level an earlier test played left some in use, which this test's bodies would carry.
         std::memset(cg_fakeEntitiesInuseArray, 0, sizeof(cg_fakeEntitiesInuseArray[0]) * CG_MAX_LOCAL_CLIENTS);
         std::memset(cg_numFakeEntities, 0, sizeof(cg_numFakeEntities));
+        for (int entnum = 0; entnum < CG_MAX_ENTITIES; ++entnum)
+            cg_entitiesArray[0][entnum].nextValid = 0;
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+        // The effects too: a level an earlier test played may have left them running on definitions of
+        // zones since unloaded.
+        FX_ShutdownSystem(0);
         clientUIActives[0] = {};
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         // The level's entity string, whose client-only entities a load spawns before it puts the saved
@@ -92,6 +99,41 @@ class ClientSaveTest : public FlashTest
         CL_CommitClientData(0);
         return save;
     }
+    // The effects' stream that an active body carries after its first tag, as this client writes it: the
+    // definitions' table (names and keys up to an empty name), the system's and the buffers' images and
+    // the system's base; no physics-driven element runs here.
+    Bytes EffectsStream()
+    {
+        const bool active = clientUIActives[0].active;
+        clientUIActives[0].active = true;
+        SaveGame* save = BeginSave();
+        CL_SaveClientData(0);
+        clientUIActives[0].active = active;
+        MemFile_InitForReading(&save->client_memFile, true, false);
+        Bytes body;
+        for (;;)
+        {
+            uint8_t b;
+            if (CatchComError([&] { MemFile_ReadData(&save->client_memFile, 1, &b); }).raised)
+                break;
+            body.push_back(b);
+        }
+        size_t at = 4;
+        while (at < body.size() && body[at])
+            at += std::strlen(reinterpret_cast<const char*>(&body[at])) + 1 + 4;
+        at = std::min(body.size(), at + 1 + 2608 + 156032 + 4);
+        return Bytes(body.begin() + 4, body.begin() + long(at));
+    }
+    // A body of the tags and values given, the effects' stream after the first.
+    Bytes Body(std::initializer_list<int> afterEffects)
+    {
+        Bytes body = BigEndianInts({0});
+        const Bytes effects = EffectsStream();
+        body.insert(body.end(), effects.begin(), effects.end());
+        const Bytes rest = BigEndianInts(afterEffects);
+        body.insert(body.end(), rest.begin(), rest.end());
+        return body;
+    }
     // The decoded client body of a save, its first n bytes.
     static Bytes BodyPrefix(SaveGame* save, int n)
     {
@@ -111,12 +153,16 @@ TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
     cgArray[0].healthFadeTime = 4567;
     std::strcpy(cgArray[0].visionNameDeath, "death");
     cg_weaponsArray[0][0].iPrevAnim = 9; // weapon 0 has no record in the save
+    const Bytes expected = Body({1, 2, -1, 3, 4, -1, CL_STANCE_PRONE});
     SaveGame* save = BeginSave();
     CL_SaveClientData(0);
     EXPECT_TRUE(save->isClientDoneSaving);
     EXPECT_EQ(save->header.client_bodySize, save->client_memFile.bytesUsed);
-    // Each tag, the two entity sections empty (their end markers), then the stance.
-    EXPECT_EQ(BodyPrefix(save, 32), BigEndianInts({0, 1, 2, -1, 3, 4, -1, CL_STANCE_PRONE}));
+    // Each tag, the effects' stream after the first, the two entity sections empty (their end markers),
+    // then the stance.
+    const Bytes body = BodyPrefix(save, int(expected.size()));
+    EXPECT_EQ(std::mismatch(body.begin(), body.end(), expected.begin()).first - body.begin(), long(body.size()))
+        << "first difference";
 
     CL_CommitClientData(0);
     EXPECT_EQ(SaveMemory_GetSaveHandle(SAVE_HANDLE_COMMITTED), save);
@@ -170,11 +216,12 @@ TEST_F(ClientSaveTest, BadBodiesAreRefusedAndLeaveTheClientAndTheSave)
         Bytes body;
         const char* error;
     } cases[] = {
-        {"wrong tag", BigEndianInts({0, 1, 7, -1, 3, 4, -1, 1}), "GAME_ERR_SAVEGAME_BAD"},
-        {"stance out of range", BigEndianInts({0, 1, 2, -1, 3, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
-        {"entity number out of range", BigEndianInts({0, 1, 2, 1024, 0, 0, -1}),
+        {"wrong tag", Body({1, 7, -1, 3, 4, -1, 1}), "GAME_ERR_SAVEGAME_BAD"},
+        {"stance out of range", Body({1, 2, -1, 3, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
+        {"entity number out of range", Body({1, 2, 1024, 0, 0, -1}),
          "G_LoadGame: entitynum out of range (1024, MAX = 1024)"},
-        {"cut body", BigEndianInts({0, 1, 2}), "Trying to read corrupted file"},
+        {"cut body", Body({1, 2}), "Trying to read corrupted file"},
+        {"cut effects", BigEndianInts({0, 1, 2}), "Trying to read corrupted file"},
         {"empty body", Bytes{}, "Trying to read corrupted file"},
     };
     for (const Case& c : cases)

@@ -190,8 +190,13 @@ BodyParts SplitBody(const std::vector<uint8_t>& body)
                                                uint32_t(body[at + 2]) << 8 | uint32_t(body[at + 3]))
                                      : -1;
     };
-    // The effects' tag, the destructibles' tag with their count, then the entities' tag.
-    size_t at = 0;
+    // The effects' tag and their stream (the definitions' names and keys up to an empty name, the system's
+    // and the buffers' images and the system's base), the destructibles' tag with their count, then the
+    // entities' tag.
+    size_t at = 4;
+    while (at < body.size() && body[at])
+        at += std::strlen(reinterpret_cast<const char*>(&body[at])) + 1 + 4;
+    at += 1 + 2608 + 156032 + 4;
     while (at < body.size() && word(at) != 2)
         at += 4;
     at = std::min(at + 4, body.size());
@@ -319,7 +324,13 @@ TEST_F(ClientYardBodyTest, TheCheckpointsClientBodyIsRestoredByALoadInAFreshEngi
     const BodyParts againParts = SplitBody(DecodedBody(s_restored.bytes));
     EXPECT_GT(savedParts.entities.size(), 4u);
     EXPECT_EQ(againParts.entities, std::vector<uint8_t>({0xff, 0xff, 0xff, 0xff}));
-    EXPECT_EQ(againParts.head, savedParts.head);
+    EXPECT_EQ(againParts.head.size(), savedParts.head.size());
+    EXPECT_EQ(std::mismatch(againParts.head.begin(), againParts.head.end(), savedParts.head.begin(),
+                            savedParts.head.end())
+                      .first -
+                  againParts.head.begin(),
+              long(againParts.head.size()))
+        << "first difference in the effects' and destructibles' part";
     ASSERT_FALSE(savedParts.rest.empty());
     size_t first = 0;
     while (first < savedParts.rest.size() && first < againParts.rest.size() &&

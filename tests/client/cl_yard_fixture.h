@@ -5,6 +5,7 @@
 
 #include "../server/server_fixture.h"
 
+#include "bgame/bg_fire.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_main.h"
 #include "core/com_config.h"
@@ -40,6 +41,9 @@ class YardFixture : public ServerTest
         // level's server registers its own and lists them for the client.
         Com_FreeWeaponInfoMemory(1);
         Com_FreeWeaponInfoMemory(2);
+        // Nor is the fire running: a client game an earlier test started and never stopped leaves it
+        // started, and a start registers the fire's effects, which every effects save lists.
+        BG_ShutdownFire();
         // The checkpoint is written into profile 1's folders; both controllers drive local client 0, as
         // at start-up, so the level start joins it.
         UseProfile();
