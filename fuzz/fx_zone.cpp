@@ -3,12 +3,14 @@
 // emission and effects named by name), its inflated content spoiled by the input (a 16-bit position and a
 // byte to store there, per change, so that any field of any record can take any value): the loader must
 // refuse what the effects system would trust, and every definition of an accepted zone is read the way
-// the effects system reads it.
+// the effects system reads it, then spawned and emitted.
 #include "core/com_print.h"
 #include "database/database.h"
 #include "database/db_local.h"
 #include "effects/fx_system.h"
 #include "effects/fx_zone_set.h"
+#include "render/r_backend_data.h"
+#include "render/r_world.h"
 #include "fuzz/fuzz_spoiled_zone.h"
 
 #include <cstring>
@@ -115,6 +117,54 @@ void UseDefinition(XAssetHeader header, void*)
     g_sink = g_sink + sum;
 }
 
+// Each loaded definition spawned as the client game spawns it, then a hundred steps of its loops and of
+// every element's emission along a moving path, then killed with everything it started.
+void SpawnAndEmit(XAssetHeader header)
+{
+    FxSystem* system = FX_GetSystem(0);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    system->msecNow = 0;
+    const unsigned int handle = FX_SpawnOrientedEffect(0, header.fx, 0, origin, axis, FX_MARK_ENT_NONE);
+    FxEffect* effect = UniqueHandleToEffect(handle);
+    if (!effect)
+        return;
+    FxSpatialFrame from = effect->frameNow;
+    for (int step = 1; step <= 100 && (effect = UniqueHandleToEffect(handle)) != nullptr; ++step)
+    {
+        const int begin = (step - 1) * 50;
+        const int end = step * 50;
+        system->msecNow = end;
+        FxSpatialFrame to = from;
+        to.origin[0] += 10.0f;
+        if (effect->status & FX_STATUS_HAS_PENDING_LOOP_ELEMS)
+            FX_ProcessLooping(system, effect, 0, effect->def->elemDefCountLooping, &from, &to, effect->msecBegin,
+                              begin, end, from.origin[0], to.origin[0]);
+        for (int list = 0; list < 3; ++list)
+        {
+            for (uint16_t h = effect->firstElemHandle[list]; h != FX_HANDLE_NONE;)
+            {
+                FxElem* elem = FX_ElemFromHandle(system, h);
+                FxUpdateElem update = {};
+                update.effect = effect;
+                update.elemIndex = elem->defIndex;
+                update.randomSeed = FX_ElemRandomSeed(effect->randomSeed, elem->msecBegin, elem->sequence);
+                update.sequence = elem->sequence;
+                update.msecUpdateBegin = begin;
+                update.msecUpdateEnd = end;
+                elem->emitResidual = FX_ProcessEmitting(system, &update, elem->emitResidual, &from, &to);
+                h = elem->nextElemHandleInEffect;
+            }
+        }
+        effect->frameNow = to;
+        effect->msecLastUpdate = end;
+        from = to;
+    }
+    if ((effect = UniqueHandleToEffect(handle)) != nullptr)
+        FX_ThroughWithEffect(0, effect, true);
+    FX_KillAllEffects(0);
+}
+
 std::vector<uint8_t> BaseContent()
 {
     static FxZoneSet set;
@@ -127,7 +177,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzSpoiledZone zone(BaseContent);
-    if (zone.Load(data, size))
-        DB_EnumXAssets_FastFile(ASSET_TYPE_FX, UseDefinition, nullptr, false);
+    if (!zone.Load(data, size))
+        return 0;
+    DB_EnumXAssets_FastFile(ASSET_TYPE_FX, UseDefinition, nullptr, false);
+    if (!FX_GetSystem(0)->isInitialized)
+    {
+        // Effects spawn inside a level, whose world lights them where they start.
+        static GfxLight sun;
+        static GfxWorld world;
+        world.sunLight = &sun;
+        rgp.world = &world;
+        FX_InitSystem(0);
+    }
+    // Spawned outside the walk, which holds the database's lock that a sound element's lookup takes.
+    static std::vector<XAssetHeader> loaded;
+    loaded.clear();
+    DB_EnumXAssets_FastFile(
+        ASSET_TYPE_FX, [](XAssetHeader header, void*) { loaded.push_back(header); }, nullptr, false);
+    for (XAssetHeader header : loaded)
+    {
+        try
+        {
+            ComErrorSite site;
+            SpawnAndEmit(header);
+        }
+        catch (const ComErrorUnwind&)
+        {
+            // A sound element names an alias this zone lacks, with no default sound to fall back to; a
+            // dropped client starts its effects again.
+            com_errorEntered = 0;
+            FX_InitSystem(0);
+        }
+    }
     return 0;
 }

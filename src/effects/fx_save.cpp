@@ -10,6 +10,7 @@
 #include "database/xasset.h"
 #include "game_physics/phys_object.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -257,8 +258,10 @@ struct FxEffectDefTable
     FxEffectDefTableEntry entries[FX_EFFECT_DEF_TABLE_LIMIT];
 };
 
-// The table the save being written gives its definitions: a definition's key is its place in the
-// database's enumeration of the effect assets plus 1, the same in every run that loads the same zones.
+// The table the save being written gives its definitions: those the system's effects name, in the order
+// of their names, a definition's key its place there plus 1. What else the database holds (the copies of
+// the fallback that any unknown name leaves behind, whose number depends on what ran before) stays out,
+// so that the same effects save to the same bytes whatever the process did earlier.
 FxEffectDefTable s_saveTable;
 
 struct FxSaveDefContext
@@ -318,7 +321,22 @@ void FX_SaveEffectDefTable(FxSystem* system, MemoryFile* memFile)
 {
     s_saveTable.count = 0;
     FxSaveDefContext context{memFile, &s_saveTable};
-    DB_EnumXAssets_FastFile(ASSET_TYPE_FX, FX_SaveEffectDefTableEntry_FastFile, &context, false);
+    const FxEffectDef* named[FX_EFFECT_LIMIT];
+    int count = 0;
+    for (int i = 0; i < FX_EFFECT_LIMIT; ++i)
+    {
+        const FxEffectDef* def = system->effects[i].def;
+        if (def && std::find(named, named + count, def) == named + count)
+            named[count++] = def;
+    }
+    std::sort(named, named + count,
+              [](const FxEffectDef* a, const FxEffectDef* b) { return std::strcmp(a->name, b->name) < 0; });
+    for (int i = 0; i < count; ++i)
+    {
+        XAssetHeader header;
+        header.fx = const_cast<FxEffectDef*>(named[i]);
+        FX_SaveEffectDefTableEntry_FastFile(header, &context);
+    }
     const char end = 0;
     MemFile_WriteData(memFile, 1, &end);
 }

@@ -320,8 +320,9 @@ TEST_F(FxSaveTest, SaveWritesEveryMemberAtItsStoredOffsetBigEndian)
 
 TEST_F(FxSaveTest, NoLiveEffectsGivesTheTableBothImagesTheBaseAndNoBodies)
 {
+    // The table lists only what effects name: here nothing, though the database holds a definition.
     const std::vector<uint8_t> stream = Save();
-    EXPECT_EQ(int(stream.size()), TableBytes() + SYSTEM_BYTES + BUFFER_BYTES + 4);
+    EXPECT_EQ(int(stream.size()), 1 + SYSTEM_BYTES + BUFFER_BYTES + 4);
     AddEffect();
     ASSERT_FALSE(Restore(stream).raised);
     EXPECT_EQ(system_->firstActiveEffect, system_->firstFreeEffect);
