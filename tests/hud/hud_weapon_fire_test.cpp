@@ -6,6 +6,8 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_vehicle_client.h"
 #include "core/dvar.h"
+#include "effects/fx_system.h"
+#include "effects/fx_test_defs.h"
 #include "hud/cg_weapon_fire.h"
 #include "support/test_support.h"
 
@@ -459,5 +461,36 @@ TEST_F(WeaponFireTest, AFireEventFindsItsTagOnThePosedObjectAndItsBulletHits)
         EXPECT_EQ(ImpactSounds(), (std::vector<int>{HIT_SOUND})) << c.parm; // it meets the wall
     }
     cg_weaponsArray[0][W_RIFLE].registered = 0;
+}
+} // namespace
+
+namespace
+{
+// With the effects started, a soldier's shot starts a real muzzle flash on its flash tag: a live effect of
+// the weapon's flash, bolted to the soldier, that its unique handle finds.
+TEST_F(WeaponFireTest, AShotWithTheEffectsRunningStartsALiveMuzzleFlashItsUniqueHandleFinds)
+{
+    TestEffectDef flash("weapons/test_flash_world");
+    flash.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD).lifeSpanMsec = {60, 0};
+    defs_[W_RIFLE].worldFlashEffect = flash.Def();
+    defs_[W_RIFLE].worldShellEjectEffect = nullptr;
+    FX_InitSystem(0);
+    FxSystem* system = FX_GetSystem(0);
+
+    centity_s* soldier = Shooter(20, ET_ACTOR);
+    soldier->nextState.weapon = W_RIFLE;
+    Armed(20);
+    FireFrom(soldier);
+
+    ASSERT_EQ(system->firstFreeEffect - system->firstActiveEffect, 1);
+    FxEffect* effect = FX_EffectFromHandle(system, system->allEffectHandles[system->firstActiveEffect % 512]);
+    EXPECT_EQ(effect->def, flash.Def());
+    // A flash needs no bolt update: it stays on the soldier, at no bone.
+    EXPECT_EQ(effect->boltAndSortOrder.type(), uint32_t(FX_BOLT_BONE));
+    EXPECT_EQ(effect->boltAndSortOrder.dobjHandle(), 20u);
+    EXPECT_EQ(effect->boltAndSortOrder.boneIndex(), uint32_t(FX_BONE_NONE));
+    EXPECT_NE(effect->firstElemHandle[0], FX_HANDLE_NONE) << "its sprite lives";
+    EXPECT_EQ(UniqueHandleToEffect(0, effect->uniqueHandle), effect);
+    FX_ShutdownSystem(0);
 }
 } // namespace
