@@ -423,6 +423,15 @@ void DB_CheckStoredElemDef(const uint8_t* record, int index)
     if (s_fxLoad.def && index < s_fxLoad.def->elemDefCountLooping &&
         (int32_t)DB_StoredU32(record + ELEM_STORED_INTERVAL) <= 0)
         DB_RefuseEffectField("elemDefs[%d].spawn.looping.intervalMsec", index);
+    // A one-shot spawns its count at once, one after another: a count no element pool could hold would
+    // only stall the spawn.
+    if (s_fxLoad.def && index >= s_fxLoad.def->elemDefCountLooping)
+    {
+        const int32_t base = (int32_t)DB_StoredU32(record + ELEM_STORED_INTERVAL);
+        const int32_t amplitude = (int32_t)DB_StoredU32(record + ELEM_STORED_INTERVAL + 4);
+        if (base < 0 || amplitude < 0 || int64_t(base) + amplitude > FX_ELEM_LIMIT)
+            DB_RefuseEffectField("elemDefs[%d].spawn.oneShot.count", index);
+    }
     // The distance to the next emitted effect must grow.
     if (DB_StoredU32(record + ELEM_STORED_EFFECT_EMITTED) &&
         !(DB_StoredFloat(record + ELEM_STORED_EMIT_DIST) +

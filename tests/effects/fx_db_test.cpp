@@ -242,6 +242,13 @@ TEST_F(FxLoadTest, DefinitionsTheEffectsWouldTrustAreRefusedNamingEffectAndField
          "'fx/~runner' with bad elemDefs[0].spawn.looping.intervalMsec."},
         {"a loop every -10 ms", [](FxZoneSet* s) { s->trails->spawn.looping.intervalMsec = -10; }, nullptr,
          "'fx/~runner' with bad elemDefs[1].spawn.looping.intervalMsec."},
+        {"a one-shot of more elements than the pool holds",
+         [](FxZoneSet* s) {
+             s->chooses->spawn.oneShot.count = {1000, 25};
+         },
+         nullptr, "'fx/~runner' with bad elemDefs[2].spawn.oneShot.count."},
+        {"a one-shot of a negative count", [](FxZoneSet* s) { s->sound->spawn.oneShot.count = {-2, 0}; }, nullptr,
+         "'fx/~runner' with bad elemDefs[3].spawn.oneShot.count."},
         {"elements counted without their array", nullptr,
          [](std::vector<uint8_t>& c) { PutU32(c, Locate(c, INNER_MARK, 8) + 32, 0); },
          "'fx/~inner' with bad elemDefs."},
