@@ -21,7 +21,8 @@
 //                                    nonuniform_scale impact_fire reflection, or numbers
 //   interval <ms>  loops <n|forever> a looping definition's spacing of loops (needed, above 0) and their
 //                                    number (forever when not given)
-//   count <base> <amplitude>         a one-shot or emission definition's element count (1 0 by default)
+//   count <base> <amplitude>         a one-shot or emission definition's element count (1 0 by default;
+//                                    base + amplitude at most 1024, an element pool)
 //   spawnRange fadeIn fadeOut offsetRadius offsetHeight rotation gravity reflectionFactor emitDist
 //   emitDistVariance <base> <amp>    float ranges
 //   delay life <base> <amp>          integer ranges in ms (life 1000 0 when not given)
@@ -431,8 +432,11 @@ void FxParser::ParseElem(ElemSource* e)
         {
             if (e->group == FX_GROUP_LOOPING)
                 Fail(key.line, "count is for one-shot and emission elements (loops for looping ones)");
-            d.spawn.oneShot.count.base = Int("count", 0, INT_MAX);
-            d.spawn.oneShot.count.amplitude = Int("count", 0, INT_MAX);
+            d.spawn.oneShot.count.base = Int("count", 0, FX_ELEM_LIMIT);
+            d.spawn.oneShot.count.amplitude = Int("count", 0, FX_ELEM_LIMIT);
+            // Spawned at once, one after another: no more than an element pool holds.
+            if (d.spawn.oneShot.count.base + d.spawn.oneShot.count.amplitude > FX_ELEM_LIMIT)
+                Fail(key.line, "count spawns at most " + std::to_string(FX_ELEM_LIMIT) + " elements");
         }
         else if (k == "spawnRange")
             FloatRange(&d.spawnRange, "spawnRange");
