@@ -10,12 +10,11 @@
 #include "core/hunk.h"
 #include "core/memfile.h"
 #include "core/q_shared.h"
-#include "database/database.h"
 #include "database/db_local.h"
-#include "effects/fx_types.h"
 #include "fuzz/fuzz_engine.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "tests/support/fx_defaults.h"
 #include "tests/support/save_stream.h"
 
 #include <algorithm>
@@ -61,17 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         comWorld.burnableCells = g_cells;
         cm_world.maxs[0] = cm_world.maxs[1] = 4 * 384.0f;
         // The fire's effects are names no zone holds here: each registers as a copy of the fallback.
-        static union
-        {
-            FxEffectDef def;
-            unsigned char record[256];
-        } fallback;
-        fallback.def.name = "misc/missing_fx";
         // Asset names are canonical strings of the server instance.
         if (!gScrMemTreePub[SCRIPTINSTANCE_SERVER].mt_buffer)
             SL_Init(SCRIPTINSTANCE_SERVER);
         DB_ResetRegistryForTest();
-        DB_AddXAsset(ASSET_TYPE_FX, {.fx = &fallback.def});
+        FxDefaults_Add();
         BG_InitFire();
         MemFile_InitForWriting(&file, false, true, false); // takes the save buffer
         started = true;

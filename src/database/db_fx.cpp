@@ -74,16 +74,7 @@ DBFxLoadState s_fxLoad;
     va_start(args, format);
     vsnprintf(field, sizeof(field), format, args);
     va_end(args);
-    const char* name = s_fxLoad.def && s_fxLoad.def->name ? s_fxLoad.def->name : "";
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds effect '%s' with bad %s.", g_load.filename, name,
-              field);
-    __builtin_unreachable();
-}
-
-uint32_t DB_StoredU32(const uint8_t* at)
-{
-    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+    DB_RefuseAssetField("effect", s_fxLoad.def && s_fxLoad.def->name ? s_fxLoad.def->name : "", field);
 }
 
 float DB_StoredFloat(const uint8_t* at)

@@ -42,6 +42,18 @@ void DB_SetSlot(void* slot, const void* value)
 }
 
 void DB_WalkRecord(uint8_t* native, const DBStoredType* t);
+} // namespace
+
+void DB_RefuseAssetField(const char* kind, const char* assetName, const char* field)
+{
+    DB_CancelLoadXFile();
+    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds %s '%s' with bad %s.", g_load.filename, kind, assetName,
+              field);
+    __builtin_unreachable();
+}
+
+namespace
+{
 
 void Load_XStringField(void* slot)
 {

@@ -114,6 +114,14 @@ float DB_GetLoadedFraction();
 bool DB_IsAnyFastFileLoaded();
 // Ends the load with the corrupt-file error naming the zone; the reason says what was wrong.
 [[noreturn]] void DB_CorruptZone(const char* reason);
+// Ends the load with the error naming the zone, the asset of that kind and the field it holds a bad
+// value in, for a value the loader checks before anything trusts it.
+[[noreturn]] void DB_RefuseAssetField(const char* kind, const char* assetName, const char* field);
+// A 32-bit number as the zone stores it, most significant byte first.
+inline uint32_t DB_StoredU32(const uint8_t* at)
+{
+    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+}
 // Blocks while another owner (the movie player) holds the database thread; runs before every read.
 void DB_WaitDatabaseThreadForRead();
 // One zone of the current request has all its assets loaded.

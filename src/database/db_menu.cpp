@@ -82,10 +82,7 @@ const char* DB_LoadingMenuName()
         snprintf(path, sizeof(path), "items[%d].%s", s_menuLoad.itemIndex, field);
     else
         snprintf(path, sizeof(path), "%s", field);
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds menu '%s' with bad %s.", g_load.filename,
-              DB_LoadingMenuName(), path);
-    __builtin_unreachable();
+    DB_RefuseAssetField("menu", DB_LoadingMenuName(), path);
 }
 
 [[noreturn]] __attribute__((format(printf, 1, 2))) void DB_RefuseMenuListField(const char* format, ...)
@@ -95,16 +92,8 @@ const char* DB_LoadingMenuName()
     va_start(args, format);
     vsnprintf(field, sizeof(field), format, args);
     va_end(args);
-    const char* name = s_menuLoad.list && s_menuLoad.list->name ? s_menuLoad.list->name : "";
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds menu list '%s' with bad %s.", g_load.filename, name,
-              field);
-    __builtin_unreachable();
-}
-
-uint32_t DB_StoredU32(const uint8_t* at)
-{
-    return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3];
+    DB_RefuseAssetField("menu list", s_menuLoad.list && s_menuLoad.list->name ? s_menuLoad.list->name : "",
+                        field);
 }
 
 int32_t DB_NativeI32(const uint8_t* at)
