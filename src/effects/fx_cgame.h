@@ -2,13 +2,15 @@
 #pragma once
 
 struct refdef_s;
+struct FxSystem;
 
-// The effects update of one frame, shared by the frame's three update calls.
+// The effects update of one frame, handed to each of the frame's update steps; it lives in the client
+// game's frame until the frame's last effects step has run.
 struct FxCmd
 {
-    int localClientNum;
-    int time;
-    bool useReflection = false;
+    FxSystem* system = nullptr;
+    int localClientNum = 0;
+    bool useReflection = false; // copied into the frame's vertex generation
     float reflectionHeight = 0.0f;
 };
 

@@ -12,10 +12,6 @@
 
 namespace
 {
-// Random-table offsets, added to the effect's or the element's seed.
-constexpr int FX_RAND_ONE_SHOT_COUNT = 19;
-constexpr int FX_RAND_EMIT_SPACING = 20;
-
 // Definitions that name one another (an effect that emits or runs itself) would recurse without end; a
 // nesting this deep answers the cap, which replays every loop as a long-lived definition does.
 constexpr int FX_STABILIZE_DEPTH_LIMIT = 32;

@@ -42,13 +42,6 @@ constexpr int FX_TRAIL_DEF_INDEX_LIMIT = 128;
 // An element pool that is full gives way at most to this many lower-priority effects per element.
 constexpr int FX_ELEM_VICTIM_TRIES = 3;
 
-// Random-table offsets of the spawn's draws, added to the element's seed.
-constexpr int FX_RAND_ANGULAR_VELOCITY = 3;
-constexpr int FX_RAND_LIFE_SPAN = 17;
-constexpr int FX_RAND_SPAWN_DELAY = 18;
-constexpr int FX_RAND_VISUAL = 21;
-constexpr int FX_RAND_RUNNER_ROTATION = 24;
-
 const char* const FX_EXHAUST_REFUSED = "vehicle/exhaust/fx_exhaust_sherman";
 
 bool FX_DvarOn(const dvar_s* dvar)

@@ -149,18 +149,90 @@ int FX_LimitStabilizeTimeForElemDef_Recurse(const FxElemDef* elemDef, bool inclu
 unsigned char FX_ProcessEmitting(FxSystem* system, FxUpdateElem* update, unsigned char emitResidual,
                                  const FxSpatialFrame* frameBegin, const FxSpatialFrame* frameEnd);
 
-// ---- the frame update's pieces that spawning reaches --------------------------------------------------
+// ---- the frame update ---------------------------------------------------------------------------------
 
+void FX_Update(FxSystem* system, FxSystem* remoteSystem, int localClientNum, bool nonBoltedEffectsOnly);
+bool FX_ShouldProcessEffect(FxSystem* system, FxEffect* effect, bool nonBoltedEffectsOnly);
+void FX_UpdateEffect(FxSystem* system, FxEffect* effect);
+void FX_UpdateSpotLightEffect(FxSystem* system, FxEffect* effect);
+void FX_UpdateEffectBolt(FxSystem* system, FxEffect* effect);
 void FX_UpdateEffectPartial(FxSystem* system, FxEffect* effect, int msecUpdateBegin, int msecUpdateEnd,
                             float distanceTravelledBegin, float distanceTravelledEnd, unsigned short* elemHandleStart,
                             unsigned short* elemHandleStop, unsigned short* trailElemStart,
                             unsigned short* trailElemStop);
+void FX_UpdateEffectPartialForClass(FxSystem* system, FxEffect* effect, int msecUpdateBegin, int msecUpdateEnd,
+                                    unsigned short elemHandleStart, unsigned short elemHandleStop,
+                                    unsigned int elemClass);
+void FX_UpdateEffectPartialTrail(FxSystem* system, FxEffect* effect, FxTrail* trail, int msecUpdateBegin,
+                                 int msecUpdateEnd, float distanceTravelledBegin, float distanceTravelledEnd,
+                                 unsigned short trailElemHandleStart, unsigned short trailElemHandleStop,
+                                 const FxSpatialFrame* frameNow);
+void FX_UpdateSpotLightEffectPartial(FxSystem* system, FxEffect* effect, int msecUpdateBegin, int msecUpdateEnd);
+bool FX_CanKillImmediate(const FxEffectDef* def);
 unsigned int FX_GetBoltTemporalBits(int localClientNum, int dobjHandle);
 bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient);
+bool FX_GetBoneOrientation_IsDObjEntityValid(int localClientNum, int dobjHandle);
+
+// Rewinding after the client's time went back, and the asset database's restart pair.
+void FX_RewindTo(int localClientNum, int time);
+void FX_RewindTo_Setup(int localClientNum, int time);
+void FX_RewindTo_Finish(int localClientNum);
+
+// ---- one element's update, motion and collision -------------------------------------------------------
+
+enum FxUpdateResult
+{
+    FX_UPDATE_REMOVE = 0,
+    FX_UPDATE_KEEP = 1,
+};
+
+FxUpdateResult FX_UpdateElement(FxSystem* system, FxEffect* effect, FxElem* elem, int msecUpdateBegin,
+                                int msecUpdateEnd);
+FxUpdateResult FX_UpdateTrailElement(FxSystem* system, FxEffect* effect, FxTrail* trail, FxTrailElem* trailElem,
+                                     int msecUpdateBegin, int msecUpdateEnd);
+void FX_NextElementPosition_NoExternalForces(FxUpdateElem* update, int msecUpdateBegin, int msecUpdateEnd,
+                                             float* posLocal, float* posWorld);
+void FX_NextElementPosition(FxUpdateElem* update, int msecUpdateBegin, int msecUpdateEnd);
+void FX_NextElementPosition_ApplyWind(FxUpdateElem* update, float secDuration);
+void FX_IntegrateVelocity(const FxUpdateElem* update, float normTimeBegin, float normTimeEnd, float* posLocal,
+                          float* posWorld);
+void FX_IntegrateVelocityFromZeroInSegment(const FxElemVelStateInFrame* stateBegin,
+                                           const FxElemVelStateInFrame* stateEnd, const float* weight,
+                                           const float* rangeLerp, float integralScale, float* pos);
+const FxElemDef* FX_GetUpdateElemDef(const FxUpdateElem* update);
+
+struct trace_t;
+FxUpdateResult FX_UpdateElementPosition_Colliding(FxSystem* system, FxUpdateElem* update);
+FxUpdateResult FX_UpdateElementPosition_CollidingStep(FxSystem* system, FxUpdateElem* update, int msecUpdateBegin,
+                                                      int msecUpdateEnd, float* xyzWorldOld);
+int FX_CollisionResponse(FxSystem* system, FxUpdateElem* update, const trace_t* trace, int msecUpdateBegin,
+                         int msecUpdateEnd, float* xyzWorldOld);
+bool FX_TraceHitSomething(const trace_t* trace);
+void FX_SpawnImpactEffect(FxSystem* system, const FxUpdateElem* update, const FxEffectDef* impactEffect,
+                          int msecOnImpact, const float* normal);
+float FX_GetAtRestFraction(const FxUpdateElem* update, float msec);
 
 // ---- sorting, the random table, wind, settings and sight ----------------------------------------------
 
 constexpr int FX_RANDOM_TABLE_SIZE = 507;
+// Where each of an element's random quantities sits past its seed in the table.
+constexpr int FX_RAND_VELOCITY = 0; // three floats, one per axis
+constexpr int FX_RAND_ANGULAR_VELOCITY = 3;
+constexpr int FX_RAND_GRAVITY = 15;
+constexpr int FX_RAND_REFLECTION_FACTOR = 16;
+constexpr int FX_RAND_LIFE_SPAN = 17;
+constexpr int FX_RAND_SPAWN_DELAY = 18;
+constexpr int FX_RAND_ONE_SHOT_COUNT = 19;
+constexpr int FX_RAND_EMIT_SPACING = 20;
+constexpr int FX_RAND_VISUAL = 21;
+constexpr int FX_RAND_ATLAS_START = 22;
+constexpr int FX_RAND_COLOR = 23;
+constexpr int FX_RAND_INITIAL_ROTATION = 24; // also a runner's rotation
+constexpr int FX_RAND_RUNNER_ROTATION = 24;
+constexpr int FX_RAND_ROTATION_DELTA = 25;
+constexpr int FX_RAND_SIZE0 = 26;
+constexpr int FX_RAND_SIZE1 = 27;
+constexpr int FX_RAND_SCALE = 28;
 extern const float fx_randomTable[FX_RANDOM_TABLE_SIZE];
 // The low 16 bits of the entry's bit pattern, for integer draws.
 uint32_t FX_RandomLow16(int index);

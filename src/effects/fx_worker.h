@@ -5,14 +5,17 @@
 #include "effects/fx_cgame.h"
 
 struct FxSystem;
+struct FxBeamInfo;
+struct FxPostLightInfo;
+struct FxSpriteList;
 
 // What one frame's vertex generation of one client's effects works from.
 struct FxGenerateVertsCmd
 {
     FxSystem* system;
-    const void* beamInfo;
-    const void* postLightInfo;
-    const void* spriteInfo;
+    FxBeamInfo* beamInfo;
+    FxPostLightInfo* postLightInfo;
+    FxSpriteList* spriteInfo;
     int localClientNum;
     float vieworg[3];
     float viewaxis[3][3];

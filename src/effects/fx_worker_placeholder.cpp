@@ -1,10 +1,9 @@
-// The effects steps of the renderer's worker commands, with the least behaviour until the effects are
-// built: nothing is updated or generated; each step records its call.
+// The effects frame's control and the update steps of the renderer's worker commands, with the least
+// behaviour until the frame update is built: nothing is updated; each step records its call.
 #include "effects/fx_worker.h"
+#include "effects/fx_cgame.h"
 
 #include "core/call_trace.h"
-
-#include <cstring>
 
 void FX_UpdateSpotLight(FxCmd* cmd)
 {
@@ -31,14 +30,28 @@ void FX_AddNonSpriteDrawSurfs(FxCmd* cmd)
     COM_TRACE_CALL();
 }
 
-void FX_FillGenerateVertsCmd(int localClientNum, FxGenerateVertsCmd* cmd)
+void FX_BeginUpdate(int localClientNum)
 {
     COM_TRACE_CALL();
-    memset(cmd, 0, sizeof(*cmd));
+}
+
+void FX_RewindTo(int localClientNum, int time)
+{
+    COM_TRACE_CALL();
+}
+
+void FX_SetNextUpdateTime(int localClientNum, int time)
+{
+    COM_TRACE_CALL();
+}
+
+void FX_FillUpdateCmd(int localClientNum, FxCmd* cmd)
+{
+    COM_TRACE_CALL();
     cmd->localClientNum = localClientNum;
 }
 
-void FX_GenerateVerts(FxGenerateVertsCmd* cmd)
+void FX_SetNextUpdateCamera(int localClientNum, const refdef_s* refdef, float zfar)
 {
     COM_TRACE_CALL();
 }
