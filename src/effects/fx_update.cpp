@@ -92,6 +92,14 @@ int8_t FX_PackBasisComponent(float value)
     return (int8_t)(int)scaled;
 }
 
+// The client entity of a networked entity number; none while the client game has no entities.
+const centity_s* FX_ClientEntity(int localClientNum, int entnum)
+{
+    if (entnum < 0 || entnum >= FX_FIRST_UNNETWORKED_ENTNUM || !cg_entitiesArray[localClientNum])
+        return nullptr;
+    return CG_GetEntity(localClientNum, entnum);
+}
+
 // A model id below the live model count, or any brush id; the spare model slots between are not.
 bool FX_DynEntValid(uint32_t absDynEntId)
 {
@@ -494,9 +502,7 @@ void FX_UpdateEffectPartialTrail(FxSystem* system, FxEffect* effect, FxTrail* tr
 
 unsigned int FX_GetBoltTemporalBits(int localClientNum, int dobjHandle)
 {
-    if (dobjHandle < 0 || dobjHandle >= FX_FIRST_UNNETWORKED_ENTNUM)
-        return 0;
-    const centity_s* cent = CG_GetEntity(localClientNum, dobjHandle);
+    const centity_s* cent = FX_ClientEntity(localClientNum, dobjHandle);
     return cent ? (unsigned int)cent->nextState.lerp.useCount & 3u : 0u;
 }
 
@@ -504,7 +510,7 @@ bool FX_GetBoneOrientation_IsDObjEntityValid(int localClientNum, int dobjHandle)
 {
     if (dobjHandle >= FX_FIRST_UNNETWORKED_ENTNUM)
         return true;
-    const centity_s* cent = dobjHandle >= 0 ? CG_GetEntity(localClientNum, dobjHandle) : nullptr;
+    const centity_s* cent = FX_ClientEntity(localClientNum, dobjHandle);
     if (!cent || !cent->nextValid)
         return false;
     return (cent->nextState.lerp.eFlags & FX_EFLAG_DEAD_PAIR) != FX_EFLAG_DEAD_PAIR;
