@@ -4,11 +4,18 @@
 #include "fx_spawn_fixture.h"
 #include "fx_test_defs.h"
 
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
 #include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
+#include "core/com_dobj.h"
+#include "core/q_angles.h"
 #include "effects/fx_cgame.h"
 #include "effects/fx_worker.h"
 #include "render/r_refdef.h"
 #include "support/cg_arrays.h"
+#include "support/dobj_systems.h"
 
 #include <gtest/gtest.h>
 
@@ -432,5 +439,88 @@ TEST_F(FxUpdateTest, ABoneIsFoundOnlyOnAValidEntityWithinItsObject)
     // Numbers past the networked entities are always valid anchors.
     EXPECT_TRUE(FX_GetBoneOrientation_IsDObjEntityValid(0, 1022));
     EXPECT_EQ(FX_GetBoltTemporalBits(0, 1022), 0u);
+}
+} // namespace
+
+namespace
+{
+// A view model with an object of two bones on its handle, as the view weapon has.
+class FxViewModelBoneTest : public FxUpdateTest
+{
+  protected:
+    void SetUp() override
+    {
+        FxUpdateTest::SetUp();
+        cgArray = arrays_->cg.get();
+        savedClients_ = clients;
+        clients = client_.get();
+        savedConst_ = StartDObjSystems();
+        CL_ResetSkeletonCache(0);
+        for (DObjAnimMat& base : base_)
+            base = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        model_.name = "view";
+        model_.numBones = 2;
+        model_.numRootBones = 2;
+        model_.boneNames = names_;
+        model_.baseMat = base_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        model_.collModelSource = -1;
+        list_ = {&model_, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, kViewModel, 0), nullptr);
+    }
+    void TearDown() override
+    {
+        scr_const = savedConst_;
+        Com_InitDObj();
+        DObjShutdown();
+        clients = savedClients_;
+        cgArray = nullptr;
+        FxUpdateTest::TearDown();
+    }
+    void PlaceViewModel(float x, float yaw)
+    {
+        cpose_t& pose = cgArray[0].viewModelPose;
+        pose.origin[0] = x;
+        pose.angles[1] = yaw;
+        CL_ResetSkeletonCache(0); // a new frame's skeleton
+    }
+
+    static constexpr int kViewModel = CG_VIEWMODEL_HANDLE_BASE + 3;
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients_ = nullptr;
+    scr_const_t savedConst_{};
+    XModel model_{};
+    uint16_t names_[2] = {};
+    DObjAnimMat base_[2]{};
+    uint8_t classes_[2] = {};
+    XBoneInfo info_[2]{};
+    DObjModel_s list_{};
+};
+
+TEST_F(FxViewModelBoneTest, AnEffectOnAViewModelsBoneFollowsTheViewModel)
+{
+    PlaceViewModel(10.0f, 0.0f);
+    orientation_t bone;
+    ASSERT_TRUE(FX_GetBoneOrientation(0, kViewModel, 1, &bone));
+    EXPECT_NEAR(bone.origin[0], 10.0f, 1e-4f);
+    EXPECT_FALSE(FX_GetBoneOrientation(0, kViewModel, 2, &bone)); // past its bones
+    EXPECT_EQ(FX_GetBoltTemporalBits(0, kViewModel), 0u);
+
+    TestEffectDef def("test/flash");
+    def.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD).flags = FX_ELEM_RUN_RELATIVE_TO_EFFECT;
+    FxEffect* flash = UniqueHandleToEffect(FX_SpawnBoltedEffect(0, def.Def(), 1000, kViewModel, 1));
+    ASSERT_NE(flash, nullptr);
+    ASSERT_EQ(flash->boltAndSortOrder.type(), FX_BOLT_BONE);
+    EXPECT_EQ(flash->boltAndSortOrder.boneIndex(), 1u);
+
+    PlaceViewModel(25.0f, 90.0f);
+    system_->msecNow = 1050;
+    FX_UpdateEffect(system_, flash);
+    EXPECT_EQ(flash->boltAndSortOrder.type(), FX_BOLT_BONE);
+    EXPECT_NEAR(flash->frameNow.origin[0], 25.0f, 1e-4f);
+    float axis[3][3];
+    UnitQuatToAxis(flash->frameNow.quat, axis);
+    EXPECT_NEAR(axis[0][1], 1.0f, 1e-4f); // turned with the view model
 }
 } // namespace
