@@ -15,8 +15,8 @@ uint32_t FX_RefCount(const FxEffect* effect)
 
 FxEffect* FX_EffectAtRingPosition(FxSystem* system, int position)
 {
-    return FX_EffectFromHandle(system,
-                               system->allEffectHandles[(unsigned int)position % (unsigned int)FX_EFFECT_LIMIT]);
+    return FX_EffectFromHandle(
+        system, system->allEffectHandles[(unsigned int)position % (unsigned int)FX_EFFECT_LIMIT]);
 }
 
 // Only a top-level effect is restarted by itself; what its elements spawned comes back with its replay.
@@ -70,8 +70,8 @@ void FX_RewindTo(int localClientNum, int time)
     FxEffect* listed[FX_EFFECT_LIMIT];
     bool marked[FX_EFFECT_LIMIT];
     int count = 0;
-    for (int position = system->firstActiveEffect; position < system->firstNewEffect && count < FX_EFFECT_LIMIT;
-         ++position)
+    for (int position = system->firstActiveEffect;
+         position < system->firstNewEffect && count < FX_EFFECT_LIMIT; ++position)
     {
         FxEffect* effect = FX_EffectAtRingPosition(system, position);
         listed[count] = effect;

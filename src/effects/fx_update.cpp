@@ -320,7 +320,8 @@ void FX_UpdateSpotLightEffect(FxSystem* system, FxEffect* effect)
     FX_UpdateEffectInternal(system, effect, true);
 }
 
-void FX_UpdateSpotLightEffectPartial(FxSystem* system, FxEffect* effect, int msecUpdateBegin, int msecUpdateEnd)
+void FX_UpdateSpotLightEffectPartial(FxSystem* system, FxEffect* effect, int msecUpdateBegin,
+                                     int msecUpdateEnd)
 {
     if (!system->activeSpotLightElemCount)
         return;
@@ -387,9 +388,9 @@ bool FX_CanKillImmediate(const FxEffectDef* def)
 // ---- the partial update -------------------------------------------------------------------------------
 
 void FX_UpdateEffectPartial(FxSystem* system, FxEffect* effect, int msecUpdateBegin, int msecUpdateEnd,
-                            float distanceTravelledBegin, float distanceTravelledEnd, unsigned short* elemHandleStart,
-                            unsigned short* elemHandleStop, unsigned short* trailElemStart,
-                            unsigned short* trailElemStop)
+                            float distanceTravelledBegin, float distanceTravelledEnd,
+                            unsigned short* elemHandleStart, unsigned short* elemHandleStop,
+                            unsigned short* trailElemStart, unsigned short* trailElemStop)
 {
     COM_TRACE_CALL_ARGS("%d %d", msecUpdateBegin, msecUpdateEnd);
     const FxEffectDef* def = effect->def;
@@ -403,26 +404,27 @@ void FX_UpdateEffectPartial(FxSystem* system, FxEffect* effect, int msecUpdateBe
     }
     // The start handles are read only now, so the loops just spawned at the heads are walked too.
     for (unsigned int elemClass = 0; elemClass < 3; ++elemClass)
-        FX_UpdateEffectPartialForClass(system, effect, msecUpdateBegin, msecUpdateEnd, elemHandleStart[elemClass],
-                                       elemHandleStop[elemClass], elemClass);
+        FX_UpdateEffectPartialForClass(system, effect, msecUpdateBegin, msecUpdateEnd,
+                                       elemHandleStart[elemClass], elemHandleStop[elemClass], elemClass);
 
     int trailIndex = 0;
     for (uint16_t trailHandle = effect->firstTrailHandle; trailHandle != FX_HANDLE_NONE; ++trailIndex)
     {
         FxTrail* trail = FX_TrailFromHandle(system, trailHandle);
         FxTrail copy = *trail;
-        FX_UpdateEffectPartialTrail(system, effect, &copy, msecUpdateBegin, msecUpdateEnd, distanceTravelledBegin,
-                                    distanceTravelledEnd, trailElemStart ? trailElemStart[trailIndex] : FX_HANDLE_NONE,
-                                    trailElemStop ? trailElemStop[trailIndex] : FX_HANDLE_NONE, &effect->frameNow);
+        FX_UpdateEffectPartialTrail(
+            system, effect, &copy, msecUpdateBegin, msecUpdateEnd, distanceTravelledBegin,
+            distanceTravelledEnd, trailElemStart ? trailElemStart[trailIndex] : FX_HANDLE_NONE,
+            trailElemStop ? trailElemStop[trailIndex] : FX_HANDLE_NONE, &effect->frameNow);
         *trail = copy;
         trailHandle = copy.nextTrailHandle;
     }
     effect->msecLastUpdate = msecUpdateEnd;
 }
 
-void FX_UpdateEffectPartialForClass(FxSystem* system, FxEffect* effect, int msecUpdateBegin, int msecUpdateEnd,
-                                    unsigned short elemHandleStart, unsigned short elemHandleStop,
-                                    unsigned int elemClass)
+void FX_UpdateEffectPartialForClass(FxSystem* system, FxEffect* effect, int msecUpdateBegin,
+                                    int msecUpdateEnd, unsigned short elemHandleStart,
+                                    unsigned short elemHandleStop, unsigned int elemClass)
 {
     uint16_t firstExisting = effect->firstElemHandle[elemClass];
     uint16_t handle = elemHandleStart;
@@ -433,7 +435,8 @@ void FX_UpdateEffectPartialForClass(FxSystem* system, FxEffect* effect, int msec
         while (handle != stop && handle != FX_HANDLE_NONE)
         {
             FxElem* elem = FX_ElemFromHandle(system, handle);
-            const FxUpdateResult result = FX_UpdateElement(system, effect, elem, msecUpdateBegin, msecUpdateEnd);
+            const FxUpdateResult result =
+                FX_UpdateElement(system, effect, elem, msecUpdateBegin, msecUpdateEnd);
             const uint16_t next = elem->nextElemHandleInEffect;
             if (result == FX_UPDATE_REMOVE)
             {
@@ -467,7 +470,8 @@ void FX_UpdateEffectPartialTrail(FxSystem* system, FxEffect* effect, FxTrail* tr
     {
         FxTrailElem* point = FX_TrailElemFromHandle(system, handle);
         const uint16_t next = point->nextTrailElemHandle;
-        if (FX_UpdateTrailElement(system, effect, trail, point, msecUpdateBegin, msecUpdateEnd) == FX_UPDATE_KEEP)
+        if (FX_UpdateTrailElement(system, effect, trail, point, msecUpdateBegin, msecUpdateEnd) ==
+            FX_UPDATE_KEEP)
             removable = false;
         if (removable && last != FX_HANDLE_NONE)
             FX_FreeTrailElem(system, last, effect, trail);
@@ -489,8 +493,8 @@ void FX_UpdateEffectPartialTrail(FxSystem* system, FxEffect* effect, FxTrail* tr
     const int seed = FX_ElemRandomSeed(effect->randomSeed, newest->msecBegin, newest->sequence);
     float right[3];
     float up[3];
-    FX_GetOriginForTrailElem(effect, &effect->def->elemDefs[trail->defIndex], frameNow, seed, newest->origin, right,
-                             up);
+    FX_GetOriginForTrailElem(effect, &effect->def->elemDefs[trail->defIndex], frameNow, seed, newest->origin,
+                             right, up);
     for (int i = 0; i < 3; ++i)
     {
         newest->basis[0][i] = FX_PackBasisComponent(right[i]);

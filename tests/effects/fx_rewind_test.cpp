@@ -82,8 +82,8 @@ TEST_F(FxRewindTest, BegunTopLevelEffectsAreRebuiltFromTheirStartAndTheOthersOnl
         // A child: what an element's impact, death or emission spawns is owned by its effect.
         const float origin[3] = {0.0f, 0.0f, 0.0f};
         const unsigned int childHandle =
-            FX_SpawnEffect(system_, oneShot_.Def(), 1100, origin, kAxis, FX_DOBJ_NONE, FX_BONE_NONE, FX_BONE_NONE,
-                           FX_EffectToHandle(system_, looping), FX_MARK_ENT_NONE, &orIdentity);
+            FX_SpawnEffect(system_, oneShot_.Def(), 1100, origin, kAxis, FX_DOBJ_NONE, FX_BONE_NONE,
+                           FX_BONE_NONE, FX_EffectToHandle(system_, looping), FX_MARK_ENT_NONE, &orIdentity);
         FxEffect* child = UniqueHandleToEffect(childHandle);
         ASSERT_NE(child, nullptr);
         FX_StopEffect(system_, stopped);

@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -332,8 +332,8 @@ TEST_F(FxUpdateTest, ABoltThatLosesItsAnchorKillsOrStopsTheEffectAndLeavesItWher
         Kind kind;
         bool killed;
     } cases[] = {
-        {REUSED, PLAIN, true},  {GONE, PLAIN, true},     {DEAD, PLAIN, true},
-        {GONE, TRAIL, false},   {GONE, EMISSION, false}, {REUSED, TRAIL, false},
+        {REUSED, PLAIN, true}, {GONE, PLAIN, true},     {DEAD, PLAIN, true},
+        {GONE, TRAIL, false},  {GONE, EMISSION, false}, {REUSED, TRAIL, false},
     };
     for (const auto& c : cases)
     {

@@ -10,8 +10,8 @@
 #include "cgame/cg_localents.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
-#include "core/q_angles.h"
 #include "core/com_dobj.h"
+#include "core/q_angles.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -202,7 +202,8 @@ class ShotTest : public HudTest
     // Puts the armed object of the handle where `bone_` says; its skeleton is computed afresh.
     void PlaceArmed(int handle)
     {
-        cpose_t* pose = handle < CG_VIEWMODEL_HANDLE_BASE ? &cg_entitiesArray[0][handle].pose : &cg().viewModelPose;
+        cpose_t* pose =
+            handle < CG_VIEWMODEL_HANDLE_BASE ? &cg_entitiesArray[0][handle].pose : &cg().viewModelPose;
         for (int i = 0; i < 3; ++i)
             pose->origin[i] = bone_.origin[i];
         AxisToAngles(bone_.axis, pose->angles);
