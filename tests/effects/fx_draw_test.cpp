@@ -4,16 +4,22 @@
 #include "fx_spawn_fixture.h"
 #include "fx_test_defs.h"
 
+#include "anim/xmodel.h"
 #include "core/dvar.h"
+#include "database/xasset.h"
 #include "effects/fx_draw.h"
+#include "game_physics/phys_object.h"
 #include "render/r_backend_data.h"
+#include "render/r_dpvs.h"
 #include "render/r_dvars.h"
 #include "render/r_scene.h"
+#include "render_back/rb_inputs.h"
 #include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -629,6 +635,104 @@ TEST_F(FxDrawTest, ACloudCountsWhenAskedForEvenIfTheRendererRefusesIt)
     }
 }
 
+TEST_F(FxDrawTest, ACloudTakesItsVisualStatePlacementAndATrailingEndAlongItsVelocity)
+{
+    MaterialTechnique technique{};
+    MaterialTechniqueSet techniques{};
+    for (MaterialTechnique*& t : techniques.techniques)
+        t = &technique;
+    Material material{};
+    material.info.name = "cloud";
+    material.info.sortKey = 9;
+    material.techniqueSet = &techniques;
+
+    FxElemDef& elemDef = AddElemDef(FX_ELEM_TYPE_CLOUD, {Sample(255, 2.0f, 3.0f)});
+    elemDef.visuals.instance.material = &material;
+    elemDef.flags = FX_ELEM_NONUNIFORM_SCALE;
+    elemDef.visSamples[0].base.size[1] = 5.0f;
+    FxEffect* effect = MakeEffect();
+    FxElem* elem = MakeElem(effect, 0, 0, 0, 10.0f, 2);
+    elem->baseVel[1] = 30.0f;
+    elem->baseVel[2] = -40.0f;
+
+    FxDrawState draw = Walk(effect, 100);
+    FX_DrawElement(system_, &elemDef, elem, &draw);
+    EXPECT_EQ(system_->gfxCloudCount, 1);
+    ASSERT_EQ(frontEndDataOut->cloudCount, 1);
+    const GfxParticleCloud& cloud = frontEndDataOut->clouds[0];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cloud.color.array[i], 255);
+    EXPECT_EQ(cloud.color.array[3], 254);
+    EXPECT_EQ(cloud.radius[0], 2.0f);
+    EXPECT_EQ(cloud.radius[1], 5.0f);
+    EXPECT_EQ(cloud.placement.base.origin[0], 10.0f);
+    EXPECT_EQ(cloud.placement.scale, 3.0f);
+    EXPECT_EQ(cloud.placement.base.quat[3], 1.0f);
+    // One unit back along the unit velocity.
+    EXPECT_EQ(cloud.endpos[0], 10.0f);
+    EXPECT_NEAR(cloud.endpos[1], -0.6f, 1e-6f);
+    EXPECT_NEAR(cloud.endpos[2], 0.8f, 1e-6f);
+
+    // Standing still, the cloud's end is its position.
+    elem->baseVel[1] = elem->baseVel[2] = 0.0f;
+    FX_DrawElement(system_, &elemDef, elem, &draw);
+    ASSERT_EQ(frontEndDataOut->cloudCount, 2);
+    EXPECT_EQ(frontEndDataOut->clouds[1].endpos[0], 10.0f);
+    EXPECT_EQ(frontEndDataOut->clouds[1].endpos[1], 0.0f);
+}
+
+TEST_F(FxDrawTest, AModelIsPlacedWithItsAxesEasedAtRestOrWhereItsPhysicsObjectIs)
+{
+    // Views without planes see everything.
+    std::vector<uint8_t> savedViews(sizeof(dpvsGlob.views));
+    std::memcpy(savedViews.data(), static_cast<const void*>(dpvsGlob.views), sizeof(dpvsGlob.views));
+    std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
+
+    XModel model{};
+    model.radius = 3.0f;
+    FxElemDef& elemDef = AddElemDef(FX_ELEM_TYPE_MODEL, {Sample(255, 1.0f, 2.0f)});
+    elemDef.visuals.instance.model = &model;
+    elemDef.angularVelocity[1] = {0.001f, 0.0f}; // yaw, radians a millisecond
+    FxEffect* effect = MakeEffect();
+    FxElem* elem = MakeElem(effect, 0, 0, 0, 5.0f);
+    // At rest from a fifth of its life (200 ms), drawn 60 ms later: its axes show 254 ms.
+    elem->atRestFraction = 51;
+
+    FxDrawState draw = Walk(effect, 260);
+    FX_DrawElement(system_, &elemDef, elem, &draw);
+    ASSERT_EQ(scene->sceneModelCount, 1);
+    const GfxSceneModel& placed = scene->sceneModel[0];
+    EXPECT_EQ(placed.model, &model);
+    EXPECT_EQ(placed.cachedLightingHandle, &elem->u.s.lightingHandle);
+    EXPECT_EQ(placed.placement.scale, 2.0f);
+    EXPECT_EQ(placed.radius, 6.0f);
+    EXPECT_EQ(placed.placement.base.origin[0], 5.0f);
+    const float* quat = placed.placement.base.quat;
+    EXPECT_NEAR(quat[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(quat[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(quat[2]), std::sin(0.127f), 1e-5f);
+    EXPECT_NEAR(std::fabs(quat[3]), std::cos(0.127f), 1e-5f);
+
+    // A physics-driven model is where its physics object is, turned as it is.
+    PhysObjUserData* obj = Phys_GetUserData(1);
+    const PhysObjUserData savedObj = *obj;
+    const float pos[3] = {7.0f, 8.0f, 9.0f};
+    const float turn[4] = {0.6f, 0.0f, 0.0f, 0.8f};
+    std::memcpy(obj->savedPos, pos, sizeof(pos));
+    std::memcpy(obj->savedQuat, turn, sizeof(turn));
+    elemDef.flags = FX_ELEM_USE_MODEL_PHYSICS;
+    elem->physObjId = 1;
+    FX_DrawElement(system_, &elemDef, elem, &draw);
+    ASSERT_EQ(scene->sceneModelCount, 2);
+    const GfxScaledPlacement& physical = scene->sceneModel[1].placement;
+    EXPECT_EQ(std::memcmp(physical.base.origin, pos, sizeof(pos)), 0);
+    EXPECT_EQ(std::memcmp(physical.base.quat, turn, sizeof(turn)), 0);
+    EXPECT_EQ(physical.scale, 2.0f);
+
+    *obj = savedObj;
+    std::memcpy(static_cast<void*>(dpvsGlob.views), savedViews.data(), sizeof(dpvsGlob.views));
+}
+
 TEST_F(FxDrawTest, AModelOfScaleZeroIsNotDrawn)
 {
     FxElemDef& elemDef = AddElemDef(FX_ELEM_TYPE_MODEL, {Sample(255, 2.0f, 0.0f)});
@@ -719,9 +823,13 @@ TEST_F(FxDrawTest, TheSpotLightPassDrawsTheActiveSpotLightAndAlwaysCollectsGarba
 
     system_->activeSpotLightElemCount = 0;
     system_->needsGarbageCollection = true;
+    FX_AddEffectToPriorityList(system_, FX_EffectToHandle(system_, effect), false);
+    ASSERT_TRUE(system_->priorityList.haveUnsorted);
     FX_DrawSpotLight(system_);
     EXPECT_EQ(scene->addedLightCount, 0);
     EXPECT_FALSE(system_->needsGarbageCollection);
+    EXPECT_FALSE(system_->priorityList.haveUnsorted);
+    EXPECT_EQ(system_->priorityList.endOfSorted, 1);
 
     system_->activeSpotLightEffectCount = 1;
     system_->activeSpotLightElemCount = 1;
