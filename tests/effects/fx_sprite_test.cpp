@@ -97,6 +97,38 @@ class FxSpriteTest : public fxtest::FxCodeMeshTest
         return draw;
     }
 
+    // Effect slot `slot`, appended to the live part of the ring (whose positions start on their own slots),
+    // with one element per definition index on list 0 at pool slots from firstPoolSlot, each at x 100.
+    FxEffect* AddEffect(int slot, const FxEffectDef* def, std::vector<int> defIndices, int firstPoolSlot)
+    {
+        FxEffect* effect = &system_->effects[slot];
+        memset(effect, 0, sizeof(*effect));
+        effect->def = def;
+        effect->status = 1;
+        effect->frameAtSpawn.quat[3] = effect->frameNow.quat[3] = 1.0f;
+        effect->firstTrailHandle = FX_HANDLE_NONE;
+        for (uint16_t& head : effect->firstElemHandle)
+            head = FX_HANDLE_NONE;
+        uint16_t* link = &effect->firstElemHandle[0];
+        int poolSlot = firstPoolSlot;
+        for (int defIndex : defIndices)
+        {
+            FxElem* elem = &system_->elems[poolSlot].item;
+            memset(elem, 0, sizeof(*elem));
+            elem->defIndex = (uint8_t)defIndex;
+            elem->origin[0] = 100.0f;
+            elem->origin[1] = (float)poolSlot;
+            *link = (uint16_t)(poolSlot * FX_ELEM_HANDLE_SCALE);
+            link = &elem->nextElemHandleInEffect;
+            ++poolSlot;
+        }
+        *link = FX_HANDLE_NONE;
+        system_->allEffectHandles[system_->firstNewEffect % FX_EFFECT_LIMIT] =
+            FX_EffectToHandle(system_, effect);
+        system_->firstFreeEffect = ++system_->firstNewEffect;
+        return effect;
+    }
+
     // The quad's texture rectangle as its second and fourth vertices give it: s0, t0, s1, t1.
     static std::vector<int16_t> QuadTexRect(const std::vector<MeshVertex>& v)
     {
@@ -350,24 +382,24 @@ struct CorruptCase
     const char* name;
     uint8_t defIndex; // of the second element
     uint16_t nextOfSecond;
+    size_t quads;
 };
 
 class FxSpriteWalkTest : public FxSpriteTest, public ::testing::WithParamInterface<CorruptCase>
 {
 };
 
-// The walk of a damaged list ends by itself: no endless loop, no read outside the pools or definitions.
+// A damaged list ends the effect's walk at the bad link: no endless loop, no read outside the pools or
+// the definitions, and what came before it is drawn.
 TEST_P(FxSpriteWalkTest, ADamagedListEndsTheEffectsWalk)
 {
     const CorruptCase& c = GetParam();
+    NewFrame(INDEX_CAPACITY, 5000);
+    R_BeginCodeMeshVerts();
     TestEffectDef def;
     AddSprite(def, FX_ELEM_TYPE_SPRITE_BILLBOARD, &matA_);
     AddSprite(def, FX_ELEM_TYPE_TRAIL, &matA_);
-    FxEffect* effect = &system_->effects[0];
-    effect->def = def.Def();
-    effect->firstElemHandle[0] = 0;
-    FxElem* first = &system_->elems[0].item;
-    first->nextElemHandleInEffect = FX_ELEM_HANDLE_SCALE;
+    FxEffect* effect = AddEffect(0, def.Def(), {0, 0}, 0);
     FxElem* second = &system_->elems[1].item;
     second->defIndex = c.defIndex;
     second->nextElemHandleInEffect = c.nextOfSecond;
@@ -375,30 +407,110 @@ TEST_P(FxSpriteWalkTest, ADamagedListEndsTheEffectsWalk)
     FxReflectParams reflect;
     FX_GetNullReflection(reflect);
     FX_DrawSpriteEffect(system_, effect, 0, reflect);
-    SUCCEED();
+    EXPECT_EQ(Vertices().size(), 4 * c.quads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FxSpriteWalkTest,
-                         ::testing::Values(CorruptCase{"LinkedToItself", 0, FX_ELEM_HANDLE_SCALE},
-                                           CorruptCase{"LinkedInACircle", 0, 0},
-                                           CorruptCase{"DefinitionOutOfRange", 2, FX_HANDLE_NONE},
-                                           CorruptCase{"NotASpriteType", 1, FX_HANDLE_NONE},
-                                           CorruptCase{"HandlePastThePool", 0, 0xFFF0}),
+                         ::testing::Values(CorruptCase{"LinkedToItself", 0, FX_ELEM_HANDLE_SCALE, 1},
+                                           // Round and round until 1,025 elements are seen.
+                                           CorruptCase{"LinkedInACircle", 0, 0, 1025},
+                                           CorruptCase{"DefinitionOutOfRange", 2, FX_HANDLE_NONE, 1},
+                                           CorruptCase{"NotASpriteType", 1, FX_HANDLE_NONE, 1},
+                                           CorruptCase{"HandlePastThePool", 0, 0xFFF0, 2}),
                          [](const ::testing::TestParamInfo<CorruptCase>& param)
+                         { return std::string(param.param.name); });
+
+// ---- the pass and the frame ---------------------------------------------------------------------------
+
+TEST_F(FxSpriteTest, ThePassMergesQuadsAcrossEffectsAndDrawsTrailsAfterEverySprite)
+{
+    // Effect 0: two quads of A and a trail of A; effect 1: a quad of B.
+    FxTrailVertex verts[2] = {{{-1.0f, 0.0f}, {0.0f, 0.0f}, 0.0f}, {{1.0f, 0.0f}, {0.0f, 0.0f}, 1.0f}};
+    uint16_t inds[2] = {0, 1};
+    FxTrailDef trailDef = {};
+    trailDef.repeatDist = 100;
+    trailDef.vertCount = 2;
+    trailDef.verts = verts;
+    trailDef.indCount = 2;
+    trailDef.inds = inds;
+    TestEffectDef first("test/first");
+    AddSprite(first, FX_ELEM_TYPE_SPRITE_BILLBOARD, &matA_);
+    AddSprite(first, FX_ELEM_TYPE_TRAIL, &matA_).trailDef = &trailDef;
+    TestEffectDef second("test/second");
+    AddSprite(second, FX_ELEM_TYPE_SPRITE_BILLBOARD, &matB_);
+
+    FxEffect* withTrail = AddEffect(0, first.Def(), {0, 0}, 0);
+    withTrail->firstTrailHandle = 0;
+    FxTrail* trail = &system_->trails[0].item;
+    *trail = {FX_HANDLE_NONE, 0, FX_TRAILELEM_HANDLE_SCALE, 1, 2};
+    for (int i = 0; i < 2; ++i)
+    {
+        FxTrailElem* point = &system_->trailElems[i].item;
+        memset(point, 0, sizeof(*point));
+        point->origin[0] = 100.0f + 10.0f * (float)i;
+        point->spawnDist = 10.0f * (float)i;
+        point->sequence = (uint8_t)(i + 1);
+        point->basis[0][1] = point->basis[1][2] = 127;
+        point->nextTrailElemHandle = i == 0 ? (uint16_t)FX_TRAILELEM_HANDLE_SCALE : FX_HANDLE_NONE;
+    }
+    AddEffect(1, second.Def(), {0}, 2);
+    system_->gfxCloudCount = 5;
+
+    FxReflectParams reflect;
+    FX_GetNullReflection(reflect);
+    FX_DrawSpriteElems(system_, 500, reflect);
+
+    const std::vector<MeshBatch> batches = Batches();
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].indices, (std::vector<uint16_t>{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}));
+    EXPECT_EQ(batches[1].indices, (std::vector<uint16_t>{8, 9, 10, 10, 11, 8}));
+    EXPECT_EQ(batches[2].indices, (std::vector<uint16_t>{12, 13, 14, 15, 14, 13}));
+    EXPECT_EQ(Vertices().size(), 16u);
+    EXPECT_EQ(system_->gfxCloudCount, 0);
+    // Flushed at the pass's end: the material stays.
+    EXPECT_EQ(system_->sprite.indexCount, 0u);
+    EXPECT_EQ(system_->sprite.material, &matA_);
+}
+
+struct SwitchCase
+{
+    const char* name;
+    bool enable, draw;
+    size_t surfaces;
+};
+
+class FxSpriteSwitchTest : public FxSpriteTest, public ::testing::WithParamInterface<SwitchCase>
+{
+};
+
+TEST_P(FxSpriteSwitchTest, TheFrameDrawsElementsOnlyWithEffectsAndDrawingOn)
+{
+    const SwitchCase& c = GetParam();
+    TestEffectDef def;
+    AddSprite(def, FX_ELEM_TYPE_SPRITE_BILLBOARD, &matA_);
+    AddEffect(0, def.Def(), {0}, 0);
+    system_->msecDraw = 0;
+    Dvar_SetBoolByName("fx_enable", c.enable);
+    Dvar_SetBoolByName("fx_draw", c.draw);
+
+    FxGenerateVertsCmd cmd;
+    FX_FillGenerateVertsCmd(0, &cmd);
+    FX_GenerateVerts(&cmd);
+    EXPECT_EQ(Batches().size(), c.surfaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dvars, FxSpriteSwitchTest,
+                         ::testing::Values(SwitchCase{"BothOn", true, true, 1},
+                                           SwitchCase{"EffectsOff", false, true, 0},
+                                           SwitchCase{"DrawingOff", true, false, 0}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& param)
                          { return std::string(param.param.name); });
 
 TEST_F(FxSpriteTest, ASystemWithoutADrawTimeGeneratesNothingAtAll)
 {
     TestEffectDef def;
     AddSprite(def, FX_ELEM_TYPE_SPRITE_BILLBOARD, &matA_);
-    FxEffect* effect = &system_->effects[0];
-    effect->def = def.Def();
-    effect->firstElemHandle[0] = 0;
-    system_->elems[0].item.nextElemHandleInEffect = FX_HANDLE_NONE;
-    system_->allEffectHandles[0] = 0;
-    system_->firstActiveEffect = 0;
-    system_->firstNewEffect = 1;
-    system_->firstFreeEffect = 1;
+    AddEffect(0, def.Def(), {0}, 0);
 
     FxSprite sprite = {};
     sprite.material = &matA_;
