@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -439,6 +440,25 @@ TEST_F(FxListsTest, AFullMeshEndsTheFramesBeams)
     EXPECT_EQ(Batches().size(), 1u);
     EXPECT_EQ(Indices().size(), 12u);
     EXPECT_EQ(warnings_, (std::vector<GfxWarningType>{R_WARN_CODE_MESH_INDICES}));
+}
+
+TEST_F(FxListsTest, ABeamTooLongForSixteenBitVertexNumbersEndsTheFramesBeamsUnreserved)
+{
+    for (const int segments : {32767, 1000000, INT_MAX})
+    {
+        SCOPED_TRACE(segments);
+        StartFrame();
+        FX_Beam_Begin();
+        FxBeam huge = Beam();
+        huge.segmentCount = segments;
+        FxBeam after = Beam();
+        FX_Beam_Add(&huge);
+        FX_Beam_Add(&after);
+        DrawBeams();
+        EXPECT_TRUE(Indices().empty());
+        EXPECT_TRUE(Vertices().empty());
+        EXPECT_TRUE(Batches().empty());
+    }
 }
 
 // ---- post lights ------------------------------------------------------------------------------------------
