@@ -47,6 +47,10 @@ FxUpdateResult FX_UpdateElementPosition_Colliding(FxSystem* system, FxUpdateElem
         if (FX_UpdateElementPosition_CollidingStep(system, update, msecBegin, msecEnd, xyzWorldOld) ==
             FX_UPDATE_REMOVE)
             return FX_UPDATE_REMOVE;
+        // Once at rest it stays put and keeps the time it came to rest; later steps would only move that
+        // time on.
+        if (update->atRestFraction != 255)
+            return FX_UPDATE_KEEP;
         msecBegin = msecEnd;
     }
     return FX_UpdateElementPosition_CollidingStep(system, update, msecBegin, update->msecUpdateEnd, xyzWorldOld);
