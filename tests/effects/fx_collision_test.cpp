@@ -3,9 +3,13 @@
 #include "tests/effects/fx_spawn_fixture.h"
 #include "tests/effects/fx_test_defs.h"
 
-#include "collision/collision.h"
+#include "bgame/bg_fire.h"
 #include "collision/cm_types.h"
+#include "collision/collision.h"
 #include "core/hunk.h"
+#include "database/db_local.h"
+#include "script/scr_memorytree.h"
+#include "support/fx_defaults.h"
 #include "support/static_pools.h"
 #include "tools/cm_builder.h"
 
@@ -121,9 +125,9 @@ TEST_F(FxCollisionTest, UpdatesAreTracedInStepsOf50msAndTheRest)
 {
     struct Case
     {
-        int msec;                  // the update's length
-        std::vector<int> steps;    // the step ends it is traced in
-        float pillarX;             // a thin pillar there, between the single chord and the steps' chords
+        int msec;               // the update's length
+        std::vector<int> steps; // the step ends it is traced in
+        float pillarX;          // a thin pillar there, between the single chord and the steps' chords
     } cases[] = {
         {120, {50, 100, 120}, 60.0f},
         {100, {50, 100}, 50.0f},
@@ -220,9 +224,9 @@ TEST_F(FxCollisionTest, ImpactEffectsByDeathAndSpeed)
         size_t impacts;
         FxUpdateResult result;
     } cases[] = {
-        {false, 0.5f, 0, FX_UPDATE_KEEP},    // |v|^2 0.25: too slow to play one
+        {false, 0.5f, 0, FX_UPDATE_KEEP}, // |v|^2 0.25: too slow to play one
         {false, 100.0f, 1, FX_UPDATE_KEEP},
-        {true, 0.5f, 1, FX_UPDATE_REMOVE},   // dying plays it whatever the speed
+        {true, 0.5f, 1, FX_UPDATE_REMOVE}, // dying plays it whatever the speed
         {true, 100.0f, 1, FX_UPDATE_REMOVE},
     };
     Load(Floor());
@@ -242,6 +246,50 @@ TEST_F(FxCollisionTest, ImpactEffectsByDeathAndSpeed)
             EXPECT_NEAR(fx->frameAtSpawn.origin[2], 0.05f, 1e-4f);
             EXPECT_EQ(fx->owner, effect_->owner);
         }
+        NextCase();
+    }
+}
+
+TEST_F(FxCollisionTest, AnImpactFlaggedForFireSetsTheGroundBurningWhereItHits)
+{
+    Load(Floor());
+    // The fire grid over this map, its effects the fallback.
+    MT_Init(SCRIPTINSTANCE_SERVER);
+    BG_Flame_RegisterDvars();
+    DB_ResetRegistryForTest();
+    FxDefaults_Add();
+    BG_InitFire();
+    struct FireScope
+    {
+        ~FireScope()
+        {
+            BG_ShutdownFire();
+            DB_ResetRegistryForTest();
+        }
+    } fireScope;
+
+    struct Case
+    {
+        int flags;
+        int burning;
+    } cases[] = {{FX_ELEM_DIE_ON_TOUCH, 0}, {FX_ELEM_DIE_ON_TOUCH | FX_ELEM_IMPACT_FIRE, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        BG_ResetFire();
+        ElemDef(0.0f, 0.5f).flags |= c.flags;
+        FxElem* elem = Spawn(30.0f, 40.0f, 0.05f, 0.0f, 0.0f, -100.0f);
+        EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 0, 50), FX_UPDATE_REMOVE);
+        int burning = 0;
+        for (const _fm_activecell& fire : gFireActiveCells)
+        {
+            if (fire.index == FIRE_CELL_FREE)
+                continue;
+            ++burning;
+            EXPECT_EQ(fire.pos[0], 30.0f);
+            EXPECT_EQ(fire.pos[1], 40.0f);
+        }
+        EXPECT_EQ(burning, c.burning);
         NextCase();
     }
 }
