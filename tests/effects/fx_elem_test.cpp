@@ -3,7 +3,9 @@
 #include "tests/effects/fx_spawn_fixture.h"
 #include "tests/effects/fx_test_defs.h"
 
+#include "anim/xmodel.h"
 #include "effects/fx_wind.h"
+#include "game_physics/phys_object.h"
 
 #include <cmath>
 #include <cstring>
@@ -150,6 +152,43 @@ TEST_F(FxElemTest, ALifeEndingExactlyAtTheUpdatesEndDiesThere)
     ASSERT_NE(elem, nullptr);
     EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 0, 999), FX_UPDATE_KEEP);
     EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 999, 1000), FX_UPDATE_REMOVE);
+}
+
+TEST_F(FxElemTest, APhysicsDrivenModelIsLeftToPhysicsAndDiesWhereItsObjectIs)
+{
+    static XModel model{};
+    static FxElemVelStateSample velocity[2]{};
+    static FxElemVisStateSample visual[2]{};
+    TestEffectDef death("test/death");
+    FxEffectDef* deathDef = death.Def();
+    TestEffectDef def("test/debris");
+    FxElemDef& e = def.AddOneShot(FX_ELEM_TYPE_MODEL);
+    e.flags = FX_ELEM_USE_MODEL_PHYSICS;
+    e.velSamples = velocity;
+    e.visSamples = visual;
+    e.visualCount = 1;
+    e.visuals.instance.model = &model;
+    e.effectOnDeath.handle = deathDef;
+    SpawnAt(def.Def(), 0, 40.0f);
+    effect_ = RingEffects().at(0);
+    const std::vector<FxElem*> elems = ListElems(effect_, 1);
+    ASSERT_EQ(elems.size(), 1u);
+    FxElem* elem = elems[0];
+    const int physObjId = elem->physObjId;
+    ASSERT_NE(physObjId, 0);
+    // Where physics has carried it (nothing steps the object here).
+    const float objOrigin[3] = {12.0f, -34.0f, 56.0f};
+    std::memcpy(Phys_GetUserData(physObjId)->savedPos, objOrigin, sizeof(objOrigin));
+
+    EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 0, 500), FX_UPDATE_KEEP);
+    EXPECT_EQ(elem->physObjId, physObjId);
+    EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 500, 1000), FX_UPDATE_REMOVE);
+    EXPECT_EQ(elem->physObjId, physObjId);
+    // Its origin's storage holds the object's id, so the death effect takes the object's position.
+    const std::vector<FxEffect*> deaths = EffectsOf(deathDef);
+    ASSERT_EQ(deaths.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(deaths[0]->frameAtSpawn.origin[i], objOrigin[i]) << i;
 }
 
 // A graph of three intervals with local and world parts, base velocity and gravity: positions after one
