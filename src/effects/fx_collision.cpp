@@ -47,13 +47,19 @@ FxUpdateResult FX_UpdateElementPosition_Colliding(FxSystem* system, FxUpdateElem
         if (FX_UpdateElementPosition_CollidingStep(system, update, msecBegin, msecEnd, xyzWorldOld) ==
             FX_UPDATE_REMOVE)
             return FX_UPDATE_REMOVE;
+        // Once at rest it stays put and keeps the time it came to rest; later steps would only move that
+        // time on.
+        if (update->atRestFraction != 255)
+            return FX_UPDATE_KEEP;
         msecBegin = msecEnd;
     }
-    return FX_UpdateElementPosition_CollidingStep(system, update, msecBegin, update->msecUpdateEnd, xyzWorldOld);
+    return FX_UpdateElementPosition_CollidingStep(system, update, msecBegin, update->msecUpdateEnd,
+                                                  xyzWorldOld);
 }
 
-FxUpdateResult FX_UpdateElementPosition_CollidingStep(FxSystem* system, FxUpdateElem* update, int msecUpdateBegin,
-                                                      int msecUpdateEnd, float* xyzWorldOld)
+FxUpdateResult FX_UpdateElementPosition_CollidingStep(FxSystem* system, FxUpdateElem* update,
+                                                      int msecUpdateBegin, int msecUpdateEnd,
+                                                      float* xyzWorldOld)
 {
     const FxElemDef* elemDef = FX_GetUpdateElemDef(update);
     const int mask = elemDef->useItemClip ? FX_COLLISION_MASK_ITEM_CLIP : FX_COLLISION_MASK;
@@ -67,7 +73,8 @@ FxUpdateResult FX_UpdateElementPosition_CollidingStep(FxSystem* system, FxUpdate
             break;
         if (trace.normal[2] > FX_FLOOR_NORMAL_Z)
             update->onGround = true;
-        msecUpdateBegin = FX_CollisionResponse(system, update, &trace, msecUpdateBegin, msecUpdateEnd, xyzWorldOld);
+        msecUpdateBegin =
+            FX_CollisionResponse(system, update, &trace, msecUpdateBegin, msecUpdateEnd, xyzWorldOld);
         if (elemDef->flags & FX_ELEM_IMPACT_FIRE)
         {
             BG_UnburnTerrain(update->posWorld, 1.0f);

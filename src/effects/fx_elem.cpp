@@ -40,8 +40,9 @@ void FX_SampleVelocity(const FxElemVelStateInFrame* state, const float* rangeLer
 
 // The integral of the velocity that runs linearly from one sample to the next, between the normalised
 // times s and e of that one interval.
-void FX_IntegrateVelocityInSegment(const FxElemVelStateInFrame* stateBegin, const FxElemVelStateInFrame* stateEnd,
-                                   const float* rangeLerp, float msecLifeSpan, float s, float e, float* pos)
+void FX_IntegrateVelocityInSegment(const FxElemVelStateInFrame* stateBegin,
+                                   const FxElemVelStateInFrame* stateEnd, const float* rangeLerp,
+                                   float msecLifeSpan, float s, float e, float* pos)
 {
     const float w1 = 0.5f * msecLifeSpan * (e * e - s * s);
     const float w0 = msecLifeSpan * (e - s) - w1;
@@ -107,9 +108,9 @@ void FX_SpawnDeathEffect(FxSystem* system, FxEffect* effect, const FxElemDef* el
     {
         FX_OrientationPosToWorldPos(&orientDeath, elem->origin, origin);
     }
-    const unsigned int handle = FX_SpawnEffect(system, deathDef, msecUpdateBegin, origin, orientDeath.axis,
-                                               FX_DOBJ_NONE, FX_BONE_NONE, FX_BONE_NONE, effect->owner,
-                                               FX_MARK_ENT_NONE, &orIdentity);
+    const unsigned int handle =
+        FX_SpawnEffect(system, deathDef, msecUpdateBegin, origin, orientDeath.axis, FX_DOBJ_NONE,
+                       FX_BONE_NONE, FX_BONE_NONE, effect->owner, FX_MARK_ENT_NONE, &orIdentity);
     if (handle)
         FX_DelRefToEffect(system->localClientNum, handle);
 }
@@ -205,8 +206,8 @@ FxUpdateResult FX_UpdateElement(FxSystem* system, FxEffect* effect, FxElem* elem
         return FX_UPDATE_REMOVE;
     }
 
-    const bool unmoved =
-        elem->origin[0] == originPrev[0] && elem->origin[1] == originPrev[1] && elem->origin[2] == originPrev[2];
+    const bool unmoved = elem->origin[0] == originPrev[0] && elem->origin[1] == originPrev[1] &&
+                         elem->origin[2] == originPrev[2];
     // A colliding element that stopped in the air (held by its graphs) is not resting.
     const bool grounded = !(elemDef->flags & FX_ELEM_USE_COLLISION) || update.onGround;
     if (update.atRestFraction == 255 && unmoved && grounded)
@@ -216,8 +217,8 @@ FxUpdateResult FX_UpdateElement(FxSystem* system, FxEffect* effect, FxElem* elem
     return FX_UPDATE_KEEP;
 }
 
-FxUpdateResult FX_UpdateTrailElement(FxSystem* system, FxEffect* effect, FxTrail* trail, FxTrailElem* trailElem,
-                                     int msecUpdateBegin, int msecUpdateEnd)
+FxUpdateResult FX_UpdateTrailElement(FxSystem* system, FxEffect* effect, FxTrail* trail,
+                                     FxTrailElem* trailElem, int msecUpdateBegin, int msecUpdateEnd)
 {
     if (msecUpdateEnd < trailElem->msecBegin)
         return FX_UPDATE_KEEP;
@@ -272,7 +273,8 @@ void FX_NextElementPosition(FxUpdateElem* update, int msecUpdateBegin, int msecU
 {
     float posLocal[3];
     FX_CopyVec3(update->elemOrigin, posLocal);
-    FX_NextElementPosition_NoExternalForces(update, msecUpdateBegin, msecUpdateEnd, posLocal, update->posWorld);
+    FX_NextElementPosition_NoExternalForces(update, msecUpdateBegin, msecUpdateEnd, posLocal,
+                                            update->posWorld);
 
     const float secDuration = 0.001f * (float)(msecUpdateEnd - msecUpdateBegin);
     float* baseVel = update->elemBaseVel;
@@ -344,12 +346,12 @@ void FX_IntegrateVelocity(const FxUpdateElem* update, float normTimeBegin, float
     if (oneInterval)
     {
         if (useLocal)
-            FX_IntegrateVelocityInSegment(&samples[sampleBegin].local, &samples[sampleBegin + 1].local, rangeLerp,
-                                          lifeSpan, s, e, posLocal);
+            FX_IntegrateVelocityInSegment(&samples[sampleBegin].local, &samples[sampleBegin + 1].local,
+                                          rangeLerp, lifeSpan, s, e, posLocal);
         FX_OrientationPosToWorldPos(&update->orient, posLocal, posWorld);
         if (useWorld)
-            FX_IntegrateVelocityInSegment(&samples[sampleBegin].world, &samples[sampleBegin + 1].world, rangeLerp,
-                                          lifeSpan, s, e, posWorld);
+            FX_IntegrateVelocityInSegment(&samples[sampleBegin].world, &samples[sampleBegin + 1].world,
+                                          rangeLerp, lifeSpan, s, e, posWorld);
         return;
     }
     if (intervalCount < 1)
@@ -368,16 +370,16 @@ void FX_IntegrateVelocity(const FxUpdateElem* update, float normTimeBegin, float
     {
         FX_IntegrateVelocityFromZeroInSegment(&samples[segEnd - 1].local, &samples[segEnd].local, weightEnd,
                                               rangeLerp, lifeSpan, posLocal);
-        FX_IntegrateVelocityFromZeroInSegment(&samples[segBegin].local, &samples[segBegin + 1].local, weightBegin,
-                                              rangeLerp, -lifeSpan, posLocal);
+        FX_IntegrateVelocityFromZeroInSegment(&samples[segBegin].local, &samples[segBegin + 1].local,
+                                              weightBegin, rangeLerp, -lifeSpan, posLocal);
     }
     FX_OrientationPosToWorldPos(&update->orient, posLocal, posWorld);
     if (useWorld)
     {
         FX_IntegrateVelocityFromZeroInSegment(&samples[segEnd - 1].world, &samples[segEnd].world, weightEnd,
                                               rangeLerp, lifeSpan, posWorld);
-        FX_IntegrateVelocityFromZeroInSegment(&samples[segBegin].world, &samples[segBegin + 1].world, weightBegin,
-                                              rangeLerp, -lifeSpan, posWorld);
+        FX_IntegrateVelocityFromZeroInSegment(&samples[segBegin].world, &samples[segBegin + 1].world,
+                                              weightBegin, rangeLerp, -lifeSpan, posWorld);
     }
 }
 
@@ -387,8 +389,10 @@ void FX_IntegrateVelocityFromZeroInSegment(const FxElemVelStateInFrame* stateBeg
 {
     for (int i = 0; i < 3; ++i)
     {
-        const float delta = stateBegin->totalDelta.base[i] + rangeLerp[i] * stateBegin->totalDelta.amplitude[i];
-        const float velBegin = stateBegin->velocity.base[i] + rangeLerp[i] * stateBegin->velocity.amplitude[i];
+        const float delta =
+            stateBegin->totalDelta.base[i] + rangeLerp[i] * stateBegin->totalDelta.amplitude[i];
+        const float velBegin =
+            stateBegin->velocity.base[i] + rangeLerp[i] * stateBegin->velocity.amplitude[i];
         const float velEnd = stateEnd->velocity.base[i] + rangeLerp[i] * stateEnd->velocity.amplitude[i];
         pos[i] += integralScale * delta + weight[0] * velBegin + weight[1] * velEnd;
     }

@@ -3,7 +3,9 @@
 #include "tests/effects/fx_spawn_fixture.h"
 #include "tests/effects/fx_test_defs.h"
 
+#include "anim/xmodel.h"
 #include "effects/fx_wind.h"
+#include "game_physics/phys_object.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,6 +154,43 @@ TEST_F(FxElemTest, ALifeEndingExactlyAtTheUpdatesEndDiesThere)
     EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 999, 1000), FX_UPDATE_REMOVE);
 }
 
+TEST_F(FxElemTest, APhysicsDrivenModelIsLeftToPhysicsAndDiesWhereItsObjectIs)
+{
+    static XModel model{};
+    static FxElemVelStateSample velocity[2]{};
+    static FxElemVisStateSample visual[2]{};
+    TestEffectDef death("test/death");
+    FxEffectDef* deathDef = death.Def();
+    TestEffectDef def("test/debris");
+    FxElemDef& e = def.AddOneShot(FX_ELEM_TYPE_MODEL);
+    e.flags = FX_ELEM_USE_MODEL_PHYSICS;
+    e.velSamples = velocity;
+    e.visSamples = visual;
+    e.visualCount = 1;
+    e.visuals.instance.model = &model;
+    e.effectOnDeath.handle = deathDef;
+    SpawnAt(def.Def(), 0, 40.0f);
+    effect_ = RingEffects().at(0);
+    const std::vector<FxElem*> elems = ListElems(effect_, 1);
+    ASSERT_EQ(elems.size(), 1u);
+    FxElem* elem = elems[0];
+    const int physObjId = elem->physObjId;
+    ASSERT_NE(physObjId, 0);
+    // Where physics has carried it (nothing steps the object here).
+    const float objOrigin[3] = {12.0f, -34.0f, 56.0f};
+    std::memcpy(Phys_GetUserData(physObjId)->savedPos, objOrigin, sizeof(objOrigin));
+
+    EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 0, 500), FX_UPDATE_KEEP);
+    EXPECT_EQ(elem->physObjId, physObjId);
+    EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 500, 1000), FX_UPDATE_REMOVE);
+    EXPECT_EQ(elem->physObjId, physObjId);
+    // Its origin's storage holds the object's id, so the death effect takes the object's position.
+    const std::vector<FxEffect*> deaths = EffectsOf(deathDef);
+    ASSERT_EQ(deaths.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(deaths[0]->frameAtSpawn.origin[i], objOrigin[i]) << i;
+}
+
 // A graph of three intervals with local and world parts, base velocity and gravity: positions after one
 // update over [t0, t2] and after two over [t0, t1] and [t1, t2] agree.
 class FxElemMotionTest : public FxElemTest
@@ -160,10 +199,10 @@ class FxElemMotionTest : public FxElemTest
     void SetUp() override
     {
         FxElemTest::SetUp();
-        const float local[4][3] = {{0.05f, 0.0f, 0.01f}, {0.02f, 0.03f, 0.0f}, {-0.04f, 0.01f, 0.02f},
-                                   {0.0f, -0.02f, 0.05f}};
-        const float world[4][3] = {{0.0f, 0.02f, 0.0f}, {0.01f, 0.0f, -0.03f}, {0.03f, 0.01f, 0.0f},
-                                   {-0.01f, 0.04f, 0.02f}};
+        const float local[4][3] = {
+            {0.05f, 0.0f, 0.01f}, {0.02f, 0.03f, 0.0f}, {-0.04f, 0.01f, 0.02f}, {0.0f, -0.02f, 0.05f}};
+        const float world[4][3] = {
+            {0.0f, 0.02f, 0.0f}, {0.01f, 0.0f, -0.03f}, {0.03f, 0.01f, 0.0f}, {-0.01f, 0.04f, 0.02f}};
         std::memset(samples_, 0, sizeof(samples_));
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 3; ++i)
@@ -183,8 +222,9 @@ class FxElemMotionTest : public FxElemTest
                 {
                     p[0]->totalDelta.base[i] =
                         p[1]->totalDelta.base[i] + 0.5f * (p[1]->velocity.base[i] + p[0]->velocity.base[i]);
-                    p[0]->totalDelta.amplitude[i] = p[1]->totalDelta.amplitude[i] +
-                                                    0.5f * (p[1]->velocity.amplitude[i] + p[0]->velocity.amplitude[i]);
+                    p[0]->totalDelta.amplitude[i] =
+                        p[1]->totalDelta.amplitude[i] +
+                        0.5f * (p[1]->velocity.amplitude[i] + p[0]->velocity.amplitude[i]);
                 }
             }
         FxElemDef& e = def_.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
@@ -278,7 +318,8 @@ TEST_F(FxElemMotionTest, TheGraphsIntegrateToTheirTotalDisplacement)
     for (int i = 0; i < 3; ++i)
     {
         const float r = fx_randomTable[seed + i];
-        const float total = samples_[3].world.totalDelta.base[i] + r * samples_[3].world.totalDelta.amplitude[i];
+        const float total =
+            samples_[3].world.totalDelta.base[i] + r * samples_[3].world.totalDelta.amplitude[i];
         EXPECT_NEAR(posWorld[i] - update.orient.origin[i], 1200.0f * total, 1e-3f) << i;
     }
 }
@@ -296,11 +337,11 @@ TEST_F(FxElemTest, WindBlowsByAltitude)
         float low, high, z;
         float strength; // the share of the wind vector that blows
     } cases[] = {
-        {100.0f, 200.0f, 50.0f, 0.25f},        // below the low altitude
-        {100.0f, 200.0f, 100.0f, 0.25f},       // at it
-        {100.0f, 200.0f, 150.0f, 0.4375f},     // half way: 0.25 * 0.75 + 0.25
-        {100.0f, 200.0f, 250.0f, 1.0f},        // above the high one
-        {100.0f, 100.00005f, 50.0f, 1.0f},     // altitudes within 0.0001: always the whole wind
+        {100.0f, 200.0f, 50.0f, 0.25f},    // below the low altitude
+        {100.0f, 200.0f, 100.0f, 0.25f},   // at it
+        {100.0f, 200.0f, 150.0f, 0.4375f}, // half way: 0.25 * 0.75 + 0.25
+        {100.0f, 200.0f, 250.0f, 1.0f},    // above the high one
+        {100.0f, 100.00005f, 50.0f, 1.0f}, // altitudes within 0.0001: always the whole wind
     };
     for (const Case& c : cases)
     {
@@ -357,10 +398,10 @@ TEST_F(FxTrailElemTest, BaseVelocityIsKeptInThousandthsAndClamped)
         float gravity; // of the definition; the update lasts 100 ms
         int16_t after;
     } cases[] = {
-        {0, 0.010005f, -800},      // 800 * 0.010005 * 0.1 = 0.8004 units a second down
-        {1000, 0.000004f, 999},    // 1 - 0.00032: truncated to the thousandth
-        {-32768, 1.0f, -32768},    // clamped below
-        {32767, -1.0f, 32767},     // and above
+        {0, 0.010005f, -800},   // 800 * 0.010005 * 0.1 = 0.8004 units a second down
+        {1000, 0.000004f, 999}, // 1 - 0.00032: truncated to the thousandth
+        {-32768, 1.0f, -32768}, // clamped below
+        {32767, -1.0f, 32767},  // and above
     };
     for (const Case& c : cases)
     {
