@@ -216,6 +216,7 @@ struct SceneCheck
     int checkedViews = 0;
     int objects = 0;    // scene objects and models, over the play
     int brushAdds = 0;
+    int effectModels = 0; // the effects' models in the scenes, over the play
     std::vector<std::string> problems;
 };
 SceneCheck s_sceneCheck;
@@ -269,17 +270,20 @@ void CheckScene(const refdef_s* refdef, const GfxViewInfo* view)
         else
             Problem("entity " + std::to_string(entnum) + " added but not in the scene");
     }
-    if (dobj != scene->sceneDObjCount || model != scene->sceneModelCount)
+    // The effects' models (shells, debris) are the scene's models of no animated object, after the
+    // client game's own.
+    int effectModels = 0;
+    for (int i = model; i < scene->sceneModelCount; ++i)
+        effectModels += scene->sceneModel[i].obj == nullptr;
+    if (dobj != scene->sceneDObjCount || model + effectModels != scene->sceneModelCount)
         Problem("the scene holds objects nobody added");
     s_sceneCheck.objects += dobj + model;
+    s_sceneCheck.effectModels += effectModels;
     s_sceneCheck.brushAdds += brushes;
-    // The level's brush models (the door and the lift) have their surfaces, so each one added is kept;
-    // nothing adds lights yet.
+    // The level's brush models (the door and the lift) have their surfaces, so each one added is kept.
     if (scene->sceneBrushCount != brushes)
         Problem("the scene holds " + std::to_string(scene->sceneBrushCount) + " brush models of " +
                 std::to_string(brushes) + " added");
-    if (scene->addedLightCount != 0)
-        Problem("lights in the scene");
     if (std::memcmp(view->viewParms.origin, refdef->vieworg, sizeof(refdef->vieworg)) != 0 ||
         view->sceneDef.time != scene->def.time || view->litInfo.viewInfo != view)
         Problem("the view record is not the refdef's");
@@ -501,6 +505,7 @@ TEST_F(ClientYardRunTest, EachFramesSceneHoldsWhatTheClientGameAddedAndFillsOneV
         ADD_FAILURE() << problem;
     EXPECT_GT(s_sceneCheck.checkedViews, 500);
     EXPECT_GT(s_sceneCheck.objects, s_sceneCheck.checkedViews) << "the soldiers and the weapons";
+    EXPECT_GT(s_sceneCheck.effectModels, 0) << "the shells the guns eject";
 }
 
 // Once the level is under way, the client game's frame (prediction, entities, view, HUD and what it
