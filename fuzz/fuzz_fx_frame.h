@@ -9,6 +9,7 @@
 #include "effects/fx_worker.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_render_ring.h"
+#include "host/gx/gx.h"
 #include "render/r_backend_data.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
@@ -47,6 +48,8 @@ inline void Fuzz_StartFxFrameOnce()
     Fuzz_StartEngineOnce();
     if (!Fuzz_StartRenderRingOnce(FUZZ_FX_RING_BYTES))
         return;
+    // The code mesh's display lists are stored there through the locked cache, as the pipe reads them.
+    GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
     static GfxLight sun;
     static GfxBrushModel worldModel;
     static GfxWorld world;
