@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_render_ring.h"
 #include "host/gx/gx.h"
 #include "render/r_backend_data.h"
+#include "render/r_dvars.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
@@ -48,6 +49,8 @@ inline void Fuzz_StartFxFrameOnce()
     Fuzz_StartEngineOnce();
     if (!Fuzz_StartRenderRingOnce(FUZZ_FX_RING_BYTES))
         return;
+    // The renderer's settings, as the client registers them before any level: the lights' limits.
+    R_RegisterDvars();
     // The code mesh's display lists are stored there through the locked cache, as the pipe reads them.
     GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
     static GfxLight sun;
