@@ -9,7 +9,9 @@
 #include "effects/fx_worker.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_render_ring.h"
+#include "host/gx/gx.h"
 #include "render/r_backend_data.h"
+#include "render/r_dvars.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
@@ -47,6 +49,10 @@ inline void Fuzz_StartFxFrameOnce()
     Fuzz_StartEngineOnce();
     if (!Fuzz_StartRenderRingOnce(FUZZ_FX_RING_BYTES))
         return;
+    // The renderer's settings, as the client registers them before any level: the lights' limits.
+    R_RegisterDvars();
+    // The code mesh's display lists are stored there through the locked cache, as the pipe reads them.
+    GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
     static GfxLight sun;
     static GfxBrushModel worldModel;
     static GfxWorld world;

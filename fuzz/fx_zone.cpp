@@ -3,15 +3,20 @@
 // emission and effects named by name), its inflated content spoiled by the input (a 16-bit position and a
 // byte to store there, per change, so that any field of any record can take any value): the loader must
 // refuse what the effects system would trust, and every definition of an accepted zone is read the way
-// the effects system reads it, then spawned and emitted, then spawned again in front of a fixed view and
-// run through a hundred client frames, each updated, drawn and its vertices generated.
+// the effects system reads it, then spawned and emitted, then spawned again in front of a fixed view, over
+// a floor its colliding elements hit, and run through a hundred client frames, each updated, drawn and its
+// vertices generated.
+#include "collision/cm_types.h"
+#include "collision/collision.h"
 #include "core/com_print.h"
+#include "core/hunk.h"
 #include "database/database.h"
 #include "database/db_local.h"
 #include "effects/fx_system.h"
 #include "effects/fx_zone_set.h"
 #include "fuzz/fuzz_fx_frame.h"
 #include "fuzz/fuzz_spoiled_zone.h"
+#include "tools/cm_builder.h"
 
 #include <cstring>
 #include <vector>
@@ -186,6 +191,24 @@ void RunFrames(XAssetHeader header)
     FX_KillAllEffects(0);
 }
 
+// The level's clip map, which colliding elements trace against: a floor whose top is z 0 under the view.
+void LoadFloorOnce()
+{
+    static std::unique_ptr<CMB_Map> map;
+    if (map)
+        return;
+    Com_InitHunkMemory(); // the clip map's per-thread trace data lives there
+    CMB_Description floor;
+    const float mins[3] = {-1000.0f, -1000.0f, -16.0f};
+    const float maxs[3] = {1000.0f, 1000.0f, 0.0f};
+    CMB_AddBox(&floor, mins, maxs);
+    map = CMB_Build(floor);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+}
+
 std::vector<uint8_t> BaseContent()
 {
     static FxZoneSet set;
@@ -202,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     DB_EnumXAssets_FastFile(ASSET_TYPE_FX, UseDefinition, nullptr, false);
     Fuzz_StartFxFrameOnce();
+    LoadFloorOnce();
     if (!FX_GetSystem(0)->isInitialized)
         FX_InitSystem(0);
     // Spawned outside the walk, which holds the database's lock that a sound element's lookup takes.

@@ -5,15 +5,19 @@
 
 #include "bgame/bg_clouds.h"
 #include "bgame/bg_fire.h"
+#include "cgame/cg_local.h"
 #include "cgame/cg_localents.h"
 #include "cgame/cg_players.h"
 #include "effects/fx_cgame.h"
 #include "hud/cg_hudelem.h"
 #include "render/r_water_sim.h"
 
+// The renderer's effects commands can run without a client game (its records are null until it starts);
+// then there are no local entities, players or HUD elements to add.
 void CG_AddSceneTracerBeams(int localClientNum)
 {
-    CG_AddLocalEntityTracerBeams(localClientNum);
+    if (cgArray)
+        CG_AddLocalEntityTracerBeams(localClientNum);
 }
 
 void CG_AddWaterScreenDrops(int) {}
@@ -22,8 +26,11 @@ void CG_AddWaterScreenDrops(int) {}
 // every sprite of the steps before them.
 void CG_GenerateSceneVerts(int localClientNum)
 {
-    CG_AddAllPlayerSpriteDrawSurfs(localClientNum);
-    CG_AddDrawSurfsFor3dHudElems(localClientNum);
+    if (cgArray)
+    {
+        CG_AddAllPlayerSpriteDrawSurfs(localClientNum);
+        CG_AddDrawSurfsFor3dHudElems(localClientNum);
+    }
     BG_RenderFire(localClientNum);
     CG_RenderClouds(localClientNum);
     CG_AddWaterScreenDrops(localClientNum);
