@@ -36,12 +36,14 @@ class FxUpdateTest : public FxSpawnFixture
     {
         FxSpawnFixture::SetUp();
         arrays_ = std::make_unique<CgArrays>();
+        cgArray = arrays_->cg.get(); // the last pass asks the client game for its scene's extras
         centity_s* cent = Entity();
         cent->nextValid = 1;
         cent->nextState.number = kEntity;
     }
     void TearDown() override
     {
+        cgArray = nullptr;
         arrays_.reset();
         FxSpawnFixture::TearDown();
     }
@@ -451,7 +453,6 @@ class FxViewModelBoneTest : public FxUpdateTest
     void SetUp() override
     {
         FxUpdateTest::SetUp();
-        cgArray = arrays_->cg.get();
         savedClients_ = clients;
         clients = client_.get();
         savedConst_ = StartDObjSystems();
@@ -475,7 +476,6 @@ class FxViewModelBoneTest : public FxUpdateTest
         Com_InitDObj();
         DObjShutdown();
         clients = savedClients_;
-        cgArray = nullptr;
         FxUpdateTest::TearDown();
     }
     void PlaceViewModel(float x, float yaw)
