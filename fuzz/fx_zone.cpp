@@ -3,14 +3,14 @@
 // emission and effects named by name), its inflated content spoiled by the input (a 16-bit position and a
 // byte to store there, per change, so that any field of any record can take any value): the loader must
 // refuse what the effects system would trust, and every definition of an accepted zone is read the way
-// the effects system reads it, then spawned and emitted.
+// the effects system reads it, then spawned and emitted, then spawned again in front of a fixed view and
+// run through a hundred client frames, each updated, drawn and its vertices generated.
 #include "core/com_print.h"
 #include "database/database.h"
 #include "database/db_local.h"
 #include "effects/fx_system.h"
 #include "effects/fx_zone_set.h"
-#include "render/r_backend_data.h"
-#include "render/r_world.h"
+#include "fuzz/fuzz_fx_frame.h"
 #include "fuzz/fuzz_spoiled_zone.h"
 
 #include <cstring>
@@ -165,6 +165,27 @@ void SpawnAndEmit(XAssetHeader header)
     FX_KillAllEffects(0);
 }
 
+// The definition spawned at the start of the first frame and run for a hundred frames of 33 ms, as a
+// level's frames run it; what it leaves is killed.
+void RunFrames(XAssetHeader header)
+{
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    // The view's first set-up, before any frame.
+    FX_SetNextUpdateTime(0, 0);
+    FX_SetNextUpdateCamera(0, &Fuzz_FxRefdef(), FUZZ_FX_ZFAR);
+    const unsigned int handle = FX_SpawnOrientedEffect(0, header.fx, 0, origin, axis, FX_MARK_ENT_NONE);
+    for (int frame = 1; frame <= 100; ++frame)
+    {
+        Fuzz_BeginFxRenderFrame();
+        FX_BeginUpdate(0);
+        Fuzz_RunFxFrame(frame * 33);
+    }
+    if (FxEffect* effect = UniqueHandleToEffect(handle))
+        FX_ThroughWithEffect(0, effect, true);
+    FX_KillAllEffects(0);
+}
+
 std::vector<uint8_t> BaseContent()
 {
     static FxZoneSet set;
@@ -180,15 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!zone.Load(data, size))
         return 0;
     DB_EnumXAssets_FastFile(ASSET_TYPE_FX, UseDefinition, nullptr, false);
+    Fuzz_StartFxFrameOnce();
     if (!FX_GetSystem(0)->isInitialized)
-    {
-        // Effects spawn inside a level, whose world lights them where they start.
-        static GfxLight sun;
-        static GfxWorld world;
-        world.sunLight = &sun;
-        rgp.world = &world;
         FX_InitSystem(0);
-    }
     // Spawned outside the walk, which holds the database's lock that a sound element's lookup takes.
     static std::vector<XAssetHeader> loaded;
     loaded.clear();
@@ -200,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             ComErrorSite site;
             SpawnAndEmit(header);
+            RunFrames(header);
         }
         catch (const ComErrorUnwind&)
         {

@@ -5,3 +5,5 @@
 void CG_AddSceneTracerBeams(int localClientNum);
 void CG_GenerateSceneVerts(int localClientNum);
 void CG_GenerateSceneCodeMeshes(int localClientNum);
+// The water's drops on the screen; there are none in this game.
+void CG_AddWaterScreenDrops(int localClientNum);

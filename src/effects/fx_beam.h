@@ -95,9 +95,3 @@ unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, in
                                   int boneIndex);
 unsigned int FX_SpawnBoltedEffect(int localClientNum, const FxEffectDef* def, int msecBegin, int dobjHandle,
                                   int boneIndex, const float* origin, const float axis[3][3]);
-
-#ifdef BRANDVELL_TEST_HOOKS
-// The last beam and light queued, kept by the least forms for tests.
-extern FxBeam fx_lastBeam;
-extern FxPostLight fx_lastPostLight;
-#endif

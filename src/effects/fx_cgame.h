@@ -27,3 +27,6 @@ void DynEntCl_Shutdown(int localClientNum);
 void CG_Flame_Update_Source(int localClientNum);
 void CG_Flame_Age_All_Objects(int serverTime);
 void Flame_Init_DVars();
+// The client flames' scene entries and their code-mesh vertices, while the scene is generated.
+void CG_Flame_Render(int localClientNum);
+void Flame_Generate_Verts(int localClientNum);

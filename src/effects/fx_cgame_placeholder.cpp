@@ -35,3 +35,13 @@ void DynEntCl_RegisterDvars()
 {
     COM_TRACE_CALL();
 }
+
+void CG_Flame_Render(int localClientNum)
+{
+    COM_TRACE_CALL();
+}
+
+void Flame_Generate_Verts(int localClientNum)
+{
+    COM_TRACE_CALL();
+}

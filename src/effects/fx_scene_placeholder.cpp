@@ -10,11 +10,6 @@ void DynEntPieces_AddDrawSurfs(int)
     COM_TRACE_CALL();
 }
 
-void FX_RunPhysics(int)
-{
-    COM_TRACE_CALL();
-}
-
 void DynEntCl_ProcessEntities(int)
 {
     COM_TRACE_CALL();

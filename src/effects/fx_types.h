@@ -9,6 +9,7 @@
 struct FxEffectDef;
 struct Material;
 struct XModel;
+struct r_double_index_t;
 
 // ---- definitions ------------------------------------------------------------------------------------
 
@@ -277,9 +278,10 @@ struct FxCamera
     float viewOffset[3];
 };
 
+// The sprite pass's open batch: quads and trail joins of one material whose indices follow one another.
 struct FxSpriteInfo
 {
-    const uint16_t* indices;
+    r_double_index_t* indices; // the batch's first index pair in the code mesh
     unsigned int indexCount;
     Material* material;
     const char* name;

@@ -1,12 +1,8 @@
 // The services a shot calls of unbuilt work, with the least behaviour: each records its call with the
-// arguments that tell calls apart; no effect plays, no bone is known, nothing is culled.
+// arguments that tell calls apart; no effect plays, nothing is culled.
 #include "hud/cg_weapon_fire_services.h"
 
 #include "core/call_trace.h"
-
-#ifdef BRANDVELL_TEST_HOOKS
-const orientation_t* fx_testBoneOrientation;
-#endif
 
 void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*)[3], const float*, const float*,
                                 int mod, bool isVehicle)
@@ -19,19 +15,6 @@ void CG_DestructibleDamage(centity_s*, const centity_s*, const float*, const flo
                            unsigned int modelIndex, unsigned int partName)
 {
     COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
-}
-bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, dobjHandle, boneIndex);
-#ifdef BRANDVELL_TEST_HOOKS
-    if (fx_testBoneOrientation)
-    {
-        *orient = *fx_testBoneOrientation;
-        return true;
-    }
-#endif
-    (void)orient;
-    return false;
 }
 void DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const float*, const float* end,
                                 int damage, bool isMelee)

@@ -28,9 +28,3 @@ void DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const f
                                 int damage, bool isMelee);
 void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int sourceEntityNum,
                                 const float* start, const float* hitPos, bool isMelee);
-
-#ifdef BRANDVELL_TEST_HOOKS
-#include "core/q_shared.h"
-// Until bones exist: while set, every bone is found (index 0) with this orientation.
-extern const orientation_t* fx_testBoneOrientation;
-#endif

@@ -456,7 +456,9 @@ struct FxCodeMeshData
     uint16_t argOffset;
     uint16_t argCount;
     GfxWiiSurface wiiSurf; // the batch's own vertex definition, carrying its display list
-    unsigned int pad;
+    // The adder's label, for the draw log only: an effect's name or a literal, so it outlives the frame.
+    // It takes the pad word and the tail padding, so the frame data keeps its size and the banks' layout.
+    const char* name;
 };
 
 struct FxMarkMeshData

@@ -327,7 +327,8 @@ unsigned int FxStage(const Material* material, unsigned int region)
 } // namespace
 
 void R_AddCodeMeshDrawSurf(Material* material, r_double_index_t* indices, unsigned int indexCount,
-                           unsigned int argOffset, unsigned int argCount, const char*, unsigned int region)
+                           unsigned int argOffset, unsigned int argCount, const char* name,
+                           unsigned int region)
 {
     GfxBackEndData* data = frontEndDataOut;
     const int n = data->codeMeshCount++;
@@ -341,6 +342,7 @@ void R_AddCodeMeshDrawSurf(Material* material, r_double_index_t* indices, unsign
     mesh->indices = reinterpret_cast<uint16_t*>(indices);
     mesh->argOffset = (uint16_t)argOffset;
     mesh->argCount = (uint16_t)argCount;
+    mesh->name = name;
     if (!R_InitWiiSurf(&mesh->wiiSurf, &data->codeMesh.vtxDef, mesh->indices, (int)indexCount))
     {
         R_WarnOncePerFrame(R_WARN_CODE_MESH_RENDER_WORK);

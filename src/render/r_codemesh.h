@@ -84,7 +84,8 @@ bool R_ReserveCodeMeshIndices(int indexCount, r_double_index_t** indices);
 bool R_ReserveCodeMeshArgs(int argCount, unsigned int* argOffset);
 GfxSpriteVertex* R_GetCodeMeshVerts(unsigned short baseVertex);
 float* R_GetCodeMeshArgs(unsigned int argIndex);
-// region: the first stage of an effects stage triple (6 lit, 12 emissive, 15 reflected emissive).
+// region: the first stage of an effects stage triple (6 lit, 12 emissive, 15 reflected emissive). name is
+// a label for the draw log, kept by pointer: it must outlive the frame (null reads as empty).
 void R_AddCodeMeshDrawSurf(Material* material, r_double_index_t* indices, unsigned int indexCount,
                            unsigned int argOffset, unsigned int argCount, const char* name,
                            unsigned int region);

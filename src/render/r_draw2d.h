@@ -69,11 +69,16 @@ const std::string& R_DrawLog();
 void R_ClearDrawLog();
 // Whether lines are kept in memory for R_DrawLog (they are unless turned off); the file takes them alike.
 void R_KeepDrawLogInMemory(bool keep);
-// Opens the file the draw log is written to; false when it cannot be opened.
+// Opens the file the draw log is written to; false when it cannot be opened (or, for null, closes it).
 bool R_SetDrawLogFile(const char* path);
-// Writes the view of a frame's 3-D scene into the draw log's file (not into the in-memory log).
+// Writes the view of a frame's 3-D scene, and a line of its code meshes after it, into the draw log's file
+// (not into the in-memory log).
 struct refdef_s;
 void R_LogSceneView(const refdef_s* refdef);
+// Bracket each of the effects' drawing steps, so that the scene line's follower counts the models and
+// lights the effects added (the counts start again with each frame).
+void R_DrawLogEffectsDrawBegin();
+void R_DrawLogEffectsDrawEnd();
 // Whether the draw log goes to a file, and a line of the caller's own written into the file alone.
 bool R_DrawLogFileOpen();
 void R_LogFileLine(const char* line);

@@ -11,6 +11,7 @@
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,16 @@ int s_markCount;
 int s_marksPrinted;
 
 std::string s_line;
+
+// The models and lights the effects' drawing steps added to this frame's scene, counted over those steps.
+struct EffectsSceneTally
+{
+    int modelsAtBegin;
+    int lightsAtBegin;
+    int models;
+    int lights;
+};
+EffectsSceneTally s_fxScene;
 // Room for the longest line: a text of the longest string the HUD draws (1,024 characters) with its
 // placement and colour.
 constexpr size_t DRAW_LOG_LINE_ROOM = 2048;
@@ -434,6 +445,7 @@ void R_DrawLogIssue(const GfxBackEndData* data)
 
 void R_DrawLogToggle()
 {
+    s_fxScene = {};
     s_markCount = 0;
     s_marksPrinted = 0;
     s_queuedEnd = -1;
@@ -454,6 +466,32 @@ void R_DrawLogBeginFrame()
 
 // ---- readers -----------------------------------------------------------------------------------------------
 
+namespace
+{
+// The frame's code meshes by the labels their adders gave (beams, post lights, sprite batches by their
+// effects' names, screen sprites empty), its particle clouds, and the scene entries of the effects.
+void LogSceneCodeMeshes()
+{
+    const GfxBackEndData& data = *frontEndDataOut;
+    const int count = std::min(data.codeMeshCount, GFX_CODE_MESH_LIMIT);
+    unsigned int tris = 0;
+    for (int i = 0; i < count; ++i)
+        tris += data.codeMeshes[i].triCount;
+    char head[160];
+    snprintf(head, sizeof(head), "codemesh count=%d tris=%u clouds=%d fxmodels=%d fxlights=%d names=", count,
+             tris, data.cloudCount, s_fxScene.models, s_fxScene.lights);
+    std::string& line = NewLine(head);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i)
+            line += ',';
+        if (const char* name = data.codeMeshes[i].name)
+            line += name;
+    }
+    WriteFileLine(line);
+}
+} // namespace
+
 void R_LogSceneView(const refdef_s* refdef)
 {
     // The 3-D scene is not drawn yet; the file keeps the view each frame's scene was given, its floats
@@ -472,6 +510,19 @@ void R_LogSceneView(const refdef_s* refdef)
             scene->sceneDObjCount, scene->sceneModelCount, scene->sceneBrushCount, scene->addedLightCount,
             view.litInfo.drawSurfCount, view.decalInfo.drawSurfCount, view.emissiveInfo.drawSurfCount);
     fflush(s_logFile);
+    LogSceneCodeMeshes();
+}
+
+void R_DrawLogEffectsDrawBegin()
+{
+    s_fxScene.modelsAtBegin = scene->sceneModelCount;
+    s_fxScene.lightsAtBegin = scene->addedLightCount;
+}
+
+void R_DrawLogEffectsDrawEnd()
+{
+    s_fxScene.models += scene->sceneModelCount - s_fxScene.modelsAtBegin;
+    s_fxScene.lights += scene->addedLightCount - s_fxScene.lightsAtBegin;
 }
 
 bool R_DrawLogFileOpen()
@@ -520,7 +571,7 @@ bool R_SetDrawLogFile(const char* path)
 {
     if (s_logFile)
         fclose(s_logFile);
-    s_logFile = fopen(path, "w");
+    s_logFile = path ? fopen(path, "w") : nullptr;
     s_logFileFrames = 0;
     return s_logFile != nullptr;
 }

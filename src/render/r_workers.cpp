@@ -2,6 +2,7 @@
 #include "render/r_workers.h"
 
 #include "render/r_dpvs.h"
+#include "render/r_draw2d.h"
 
 #include "effects/fx_worker.h"
 #include "render/r_cgame.h"
@@ -20,7 +21,9 @@ void R_ProcessCmd_UpdateFxRemaining(FxCmd* cmd)
     FX_UpdateRemaining(cmd);
     FX_EndUpdate(cmd->localClientNum);
     R_AddWorkerCmd(WRKCMD_GENERATE_MARK_VERTS, cmd);
+    R_DrawLogEffectsDrawBegin();
     FX_AddNonSpriteDrawSurfs(cmd);
+    R_DrawLogEffectsDrawEnd();
     FxGenerateVertsCmd genCmd;
     FX_FillGenerateVertsCmd(cmd->localClientNum, &genCmd);
     genCmd.useReflection = cmd->useReflection;
@@ -33,7 +36,11 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
     switch (type)
     {
     case WRKCMD_UPDATE_FX_SPOT_LIGHT:
+        // The pass ends by adding the spot light, the one scene entry of the effects outside their
+        // non-sprite drawing.
+        R_DrawLogEffectsDrawBegin();
         FX_UpdateSpotLight(static_cast<FxCmd*>(data));
+        R_DrawLogEffectsDrawEnd();
         return;
     case WRKCMD_UPDATE_FX_NON_DEPENDENT:
         FX_UpdateNonDependent(static_cast<FxCmd*>(data));

@@ -55,16 +55,37 @@ class CgLocalEntsTest : public CgTest
             out.push_back(le);
         return out;
     }
-    // The streaks drawn, as (start, end) coordinates: a tracer is drawn as a beam, and the beam stand-in
-    // keeps the last beam only, so a frame that draws one streak shows its ends.
+    // The streaks queued since the frame's beam list was emptied, as (start, end) coordinates: a tracer
+    // is drawn as a beam.
     static std::vector<std::vector<float>> Drawn()
     {
         std::vector<std::vector<float>> out;
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "FX_Beam_Add")
-                out.push_back({fx_lastBeam.begin[0], fx_lastBeam.begin[1], fx_lastBeam.begin[2],
-                               fx_lastBeam.end[0], fx_lastBeam.end[1], fx_lastBeam.end[2]});
+        const FxBeamInfo* info = FX_Beam_GetInfo();
+        for (int i = 0; i < info->beamCount; ++i)
+        {
+            const FxBeam& b = info->beams[i];
+            out.push_back({b.begin[0], b.begin[1], b.begin[2], b.end[0], b.end[1], b.end[2]});
+        }
         return out;
+    }
+    // Empties the frame's lists, as the effects update does when a frame begins.
+    static void NewFrame()
+    {
+        Com_ClearCallTrace();
+        FX_Beam_Begin();
+        FX_PostLight_Begin();
+    }
+    static const FxBeam& LastBeam()
+    {
+        const FxBeamInfo* info = FX_Beam_GetInfo();
+        EXPECT_GT(info->beamCount, 0);
+        return info->beams[info->beamCount > 0 ? info->beamCount - 1 : 0];
+    }
+    static const FxPostLight& LastPostLight()
+    {
+        const FxPostLightInfo* info = FX_PostLight_GetInfo();
+        EXPECT_GT(info->postLightCount, 0);
+        return info->postLights[info->postLightCount > 0 ? info->postLightCount - 1 : 0];
     }
 };
 
@@ -126,7 +147,7 @@ TEST_F(CgLocalEntsTest, ATracerFliesAtItsSpeedAndShortensAtItsClipPoint)
     };
     for (const Case& c : cases)
     {
-        Com_ClearCallTrace();
+        NewFrame();
         cg().time = c.time;
         CG_AddLocalEntityTracerBeams(0);
         const auto drawn = Drawn();
@@ -152,7 +173,7 @@ TEST_F(CgLocalEntsTest, ATracerFliesAtItsSpeedAndShortensAtItsClipPoint)
     future->pos.trTime = 5000;
     future->endTime = 100000;
     cg().time = 100;
-    Com_ClearCallTrace();
+    NewFrame();
     CG_AddLocalEntityTracerBeams(0);
     ASSERT_EQ(Drawn().size(), 1u);
     EXPECT_FLOAT_EQ(Drawn()[0][0], 10.0f);
@@ -207,21 +228,22 @@ TEST_F(CgLocalEntsTest, ALaserEndsShortOfItsHitAndFadesWithItsLength)
     // Nothing within range: the beam ends at range - 0.5, fully transparent, wider by the flare.
     g_laserFraction = 1.0f;
     g_laserContents = 0;
-    fx_lastBeam = {};
+    NewFrame();
     CG_Laser_Add_Core(&cent, nullptr, &orient, viewer, LASER_OWNER_NON_PLAYER);
     EXPECT_FLOAT_EQ(g_laserTraceEnd[0], 1500.0f);
-    EXPECT_FLOAT_EQ(fx_lastBeam.end[0], 1499.5f);
-    EXPECT_FLOAT_EQ(fx_lastBeam.end[2], 10.0f);
-    EXPECT_EQ(fx_lastBeam.beginColor.packed, 0xFFFFFFFFu);
-    EXPECT_EQ(fx_lastBeam.endColor.array[3], 0);
-    EXPECT_EQ(fx_lastBeam.endColor.array[0], 255);
+    EXPECT_FLOAT_EQ(LastBeam().end[0], 1499.5f);
+    EXPECT_FLOAT_EQ(LastBeam().end[2], 10.0f);
+    for (uint8_t byte : LastBeam().beginColor.array)
+        EXPECT_EQ(byte, 255);
+    EXPECT_EQ(LastBeam().endColor.array[3], 0);
+    EXPECT_EQ(LastBeam().endColor.array[0], 255);
     const float flare = 1.0f + 0.01f * 0.2f * 1499.5f;
-    EXPECT_FLOAT_EQ(fx_lastBeam.beginRadius, 0.8f);
-    EXPECT_FLOAT_EQ(fx_lastBeam.endRadius, 0.8f * flare);
-    EXPECT_EQ(fx_lastBeam.segmentCount, 1);
-    EXPECT_FLOAT_EQ(fx_lastPostLight.begin[0], 13.0f);
-    EXPECT_FLOAT_EQ(fx_lastPostLight.end[0], 1503.0f);
-    EXPECT_FLOAT_EQ(fx_lastPostLight.radius, 3.0f * flare);
+    EXPECT_FLOAT_EQ(LastBeam().beginRadius, 0.8f);
+    EXPECT_FLOAT_EQ(LastBeam().endRadius, 0.8f * flare);
+    EXPECT_EQ(LastBeam().segmentCount, 1);
+    EXPECT_FLOAT_EQ(LastPostLight().begin[0], 13.0f);
+    EXPECT_FLOAT_EQ(LastPostLight().end[0], 1503.0f);
+    EXPECT_FLOAT_EQ(LastPostLight().radius, 3.0f * flare);
 
     // A body hit at 300 of the player's 1,000: bright end, light reaching into the body.
     Dvar_SetFloat(const_cast<dvar_s*>(cg_laserRangePlayer), 1000.0f);
@@ -229,22 +251,23 @@ TEST_F(CgLocalEntsTest, ALaserEndsShortOfItsHitAndFadesWithItsLength)
     g_laserContents = 0x2000000;
     CG_Laser_Add_Core(&cent, nullptr, &orient, viewer, LASER_OWNER_PLAYER);
     EXPECT_FLOAT_EQ(g_laserTraceEnd[0], 1000.0f);
-    EXPECT_FLOAT_EQ(fx_lastBeam.end[0], 299.5f);
-    EXPECT_EQ(fx_lastBeam.endColor.array[3], 178);
-    EXPECT_FLOAT_EQ(fx_lastPostLight.end[0], 300.0f + 3.0f + 15.0f);
+    EXPECT_FLOAT_EQ(LastBeam().end[0], 299.5f);
+    EXPECT_EQ(LastBeam().endColor.array[3], 178);
+    EXPECT_FLOAT_EQ(LastPostLight().end[0], 300.0f + 3.0f + 15.0f);
 
     // A light shorter than 4 units is widened to 4 about its middle: hit at 10, light 13 .. 13.
     g_laserFraction = 0.01f;
     g_laserContents = 0;
     CG_Laser_Add_Core(&cent, nullptr, &orient, viewer, LASER_OWNER_PLAYER);
-    EXPECT_FLOAT_EQ(fx_lastPostLight.begin[0], 11.0f);
-    EXPECT_FLOAT_EQ(fx_lastPostLight.end[0], 15.0f);
+    EXPECT_FLOAT_EQ(LastPostLight().begin[0], 11.0f);
+    EXPECT_FLOAT_EQ(LastPostLight().end[0], 15.0f);
 
     // Light off: the beam alone.
     Dvar_SetBool(const_cast<dvar_s*>(cg_laserLight), false);
-    Com_ClearCallTrace();
+    NewFrame();
     CG_Laser_Add_Core(&cent, nullptr, &orient, viewer, LASER_OWNER_PLAYER);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"FX_Beam_Add"}));
+    EXPECT_EQ(FX_Beam_GetInfo()->beamCount, 1);
+    EXPECT_EQ(FX_PostLight_GetInfo()->postLightCount, 0);
 }
 
 // Lasers and feet on animated objects of one bone.
@@ -294,18 +317,19 @@ TEST_F(CgBoneQueriesTest, TheLaserLeavesFromTagLaserOrTagFlash)
     for (uint16_t tag : {scr_const.tag_laser, scr_const.tag_flash})
     {
         DObj_s* obj = OneBone(6, tag, 20.0f, 90.0f);
-        Com_ClearCallTrace();
+        NewFrame();
         CG_Laser_Add(&cent, obj, &cent.pose, viewer, LASER_OWNER_NON_PLAYER);
         // At (20, 50, 0), turned to face +y.
-        EXPECT_NEAR(fx_lastBeam.begin[0], 20.0f, 1e-4f);
-        EXPECT_NEAR(fx_lastBeam.begin[1], 50.0f, 1e-4f);
+        EXPECT_NEAR(LastBeam().begin[0], 20.0f, 1e-4f);
+        EXPECT_NEAR(LastBeam().begin[1], 50.0f, 1e-4f);
         EXPECT_NEAR(g_laserTraceEnd[1], 1550.0f, 1e-2f);
-        EXPECT_EQ(Count(Trace(), "FX_Beam_Add"), 1);
+        EXPECT_EQ(FX_Beam_GetInfo()->beamCount, 1);
         Com_SafeClientDObjFree(6, 0);
     }
     DObj_s* neither = OneBone(6, scr_const.j_ball_le, 0.0f, 0.0f);
-    Com_ClearCallTrace();
+    NewFrame();
     CG_Laser_Add(&cent, neither, &cent.pose, viewer, LASER_OWNER_NON_PLAYER);
+    EXPECT_EQ(FX_Beam_GetInfo()->beamCount, 0);
     EXPECT_TRUE(Trace().empty());
 }
 

@@ -18,9 +18,10 @@
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/q_angles.h"
+#include "effects/fx_beam.h"
+#include "game_script/scr_const.h"
 #include "render/r_model_pose.h"
 #include "render/r_scene.h"
-#include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/dobj_systems.h"
@@ -417,29 +418,40 @@ TEST_F(CgPoseTest, AHeadIconSitsAboveTheHeadOrTheOrigin)
     {
         bool constant;
         bool head;
-        const char* args;
+        float z;
+        float radius;
+        int flags;
     };
-    for (const Case& c : {Case{false, false, "0 0 182 18 0"}, Case{true, false, "0 0 182 0.0774 3"},
-                          Case{false, true, "0 0 141 18 0"}})
+    for (const Case& c : {Case{false, false, 182.0f, 18.0f, 0}, Case{true, false, 182.0f, 0.0043f * 18.0f, 3},
+                          Case{false, true, 141.0f, 18.0f, 0}})
     {
-        SCOPED_TRACE(c.args);
+        SCOPED_TRACE(c.z);
+        SCOPED_TRACE(c.flags);
         if (c.head)
             Chain(2, {"root", "j_head"}, 20.0f);
         CL_ResetSkeletonCache(0);
-        Com_ClearCallTrace();
+        FX_SpriteBegin();
         CG_AddPlayerSpriteDrawSurf(0, &other, material, 8.0f, 0.0f, c.constant);
-        ASSERT_EQ(com_callTraceCount, 1);
-        EXPECT_STREQ(com_callTrace[0], "FX_SpriteAdd");
-        EXPECT_STREQ(com_callTraceArgs[0], c.args);
+        const FxSpriteList* list = FX_SpriteGetInfo();
+        ASSERT_EQ(list->spriteCount, 1);
+        const FxSprite& sprite = list->sprites[0];
+        EXPECT_EQ(sprite.material, material);
+        EXPECT_FLOAT_EQ(sprite.pos[0], 0.0f);
+        EXPECT_FLOAT_EQ(sprite.pos[1], 0.0f);
+        EXPECT_FLOAT_EQ(sprite.pos[2], c.z);
+        EXPECT_FLOAT_EQ(sprite.radius, c.radius);
+        EXPECT_EQ(sprite.flags, c.flags);
+        for (unsigned char byte : sprite.rgbaColor)
+            EXPECT_EQ(byte, 255);
     }
     // The snapshot's own player gets none unless it is seen from outside.
     centity_s& self = Ent(0, ET_PLAYER);
-    Com_ClearCallTrace();
+    FX_SpriteBegin();
     CG_AddPlayerSpriteDrawSurf(0, &self, material, 8.0f, 0.0f, false);
-    EXPECT_EQ(Count(Trace(), "FX_SpriteAdd"), 0);
+    EXPECT_EQ(FX_SpriteGetInfo()->spriteCount, 0);
     cg().renderingThirdPerson = 1;
     CG_AddPlayerSpriteDrawSurf(0, &self, material, 8.0f, 0.0f, false);
-    EXPECT_EQ(Count(Trace(), "FX_SpriteAdd"), 1);
+    EXPECT_EQ(FX_SpriteGetInfo()->spriteCount, 1);
 }
 
 TEST_F(CgPoseTest, ActorRecordsAnswerOnlyForActorsAndCorpsesTakeTheActorsTree)

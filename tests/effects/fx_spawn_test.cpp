@@ -3,18 +3,26 @@
 #include "fx_spawn_fixture.h"
 #include "fx_test_defs.h"
 
+#include "anim/dobj.h"
 #include "anim/xmodel.h"
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_main.h"
 #include "collision/cm_types.h"
 #include "core/call_trace.h"
+#include "core/com_dobj.h"
 #include "effects/fx_dynent.h"
 #include "game_physics/phys_object.h"
 #include "hud/cg_weapon_fire_services.h"
 #include "render/r_warning.h"
+#include "support/cg_arrays.h"
+#include "support/dobj_systems.h"
 #include "support/heap_count.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,18 +44,62 @@ class FxSpawnTest : public FxSpawnFixture
         r_warningHook = RecordWarning;
         savedPoses_ = cm.dynEntPoseList[DYNENT_DRAW_MODEL];
         savedDynEntCount_ = cm.originalDynEntCount;
+        arrays_ = std::make_unique<CgArrays>();
+        cgArray = arrays_->cg.get();
+        savedClients_ = clients;
+        clients = client_.get(); // the skeletons of the bones played on
+        savedConst_ = StartDObjSystems();
+        CL_ResetSkeletonCache(0);
     }
     void TearDown() override
     {
         r_warningHook = nullptr;
-        fx_testBoneOrientation = nullptr;
         cm.dynEntPoseList[DYNENT_DRAW_MODEL] = savedPoses_;
         cm.originalDynEntCount = savedDynEntCount_;
+        scr_const = savedConst_;
+        Com_InitDObj(); // forget the objects this test made, so no later test frees them
+        DObjShutdown();
+        clients = savedClients_;
+        cgArray = nullptr;
+        arrays_.reset();
         FxSpawnFixture::TearDown();
+    }
+
+    // A networked entity standing at the origin with an animated object of four bones at its feet, so that
+    // its bones and the entity itself can be played on.
+    void Anchor(int number, const float* origin)
+    {
+        centity_s* cent = &cg_entitiesArray[0][number];
+        cent->nextValid = 1;
+        cent->nextState.number = number;
+        for (int i = 0; i < 3; ++i)
+            cent->pose.origin[i] = origin[i];
+        for (DObjAnimMat& base : base_)
+            base = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        model_.name = "anchor";
+        model_.numBones = 4;
+        model_.numRootBones = 4;
+        model_.boneNames = names_;
+        model_.baseMat = base_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        model_.collModelSource = -1;
+        list_ = {&model_, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, number, 0), nullptr);
     }
 
     DynEntityPose* savedPoses_ = nullptr;
     uint16_t savedDynEntCount_ = 0;
+    std::unique_ptr<CgArrays> arrays_;
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients_ = nullptr;
+    scr_const_t savedConst_{};
+    XModel model_{};
+    uint16_t names_[4] = {};
+    DObjAnimMat base_[4]{};
+    uint8_t classes_[4] = {};
+    XBoneInfo info_[4]{};
+    DObjModel_s list_{};
 };
 
 enum class Entry
@@ -60,8 +112,8 @@ enum class Entry
 
 TEST_F(FxSpawnTest, TheExhaustIsRefusedByTheOrientedSpawnAloneAndQuestionableNamesByEveryEntry)
 {
-    const orientation_t bone = {{10.0f, 20.0f, 30.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    fx_testBoneOrientation = &bone;
+    const float bone[3] = {10.0f, 20.0f, 30.0f};
+    Anchor(5, bone);
     static DynEntityPose poses[4];
     cm.dynEntPoseList[DYNENT_DRAW_MODEL] = poses;
     cm.originalDynEntCount = 4;
@@ -280,8 +332,8 @@ TEST_F(FxSpawnTest, AnElementWhoseLifeHasPassedIsNotSpawnedUnlessItLeavesAnEffec
 
 TEST_F(FxSpawnTest, TheBoltWordSaysWhatTheEffectFollows)
 {
-    const orientation_t bone = {{0.0f, 0.0f, 0.0f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    fx_testBoneOrientation = &bone;
+    const float bone[3] = {0.0f, 0.0f, 0.0f};
+    Anchor(12, bone);
     static DynEntityPose poses[FX_DYNENT_LIMIT + 1];
     cm.dynEntPoseList[DYNENT_DRAW_MODEL] = poses;
     cm.originalDynEntCount = FX_DYNENT_LIMIT + 1;
@@ -433,7 +485,8 @@ TEST_F(FxSpawnTest, ARetriggerBringsTheOldElementsForwardOrTheNewOnesUpToTheEffe
     {
         int retriggerAt;
         std::string partialUpdate;
-    } cases[] = {{1200, "1200 1500"}, {1800, "1500 1800"}};
+        size_t elems; // an earlier start also replays the loops up to the effect's time
+    } cases[] = {{1200, "1200 1500", 9}, {1800, "1500 1800", 6}};
     for (const auto& c : cases)
     {
         FX_InitSystem(0);
@@ -453,7 +506,7 @@ TEST_F(FxSpawnTest, ARetriggerBringsTheOldElementsForwardOrTheNewOnesUpToTheEffe
         EXPECT_EQ(UniqueHandleToEffect(handle), effect); // same slot, same handle
         EXPECT_EQ(effect->msecBegin, c.retriggerAt);
         const std::vector<FxElem*> elems = ListElems(effect, 0);
-        ASSERT_EQ(elems.size(), 6u);
+        ASSERT_EQ(elems.size(), c.elems) << c.retriggerAt;
         int restarted = 0;
         for (const FxElem* elem : elems)
             restarted += elem->msecBegin == c.retriggerAt;

@@ -200,8 +200,11 @@ class TracerDrawTest : public HudTest
         refdef_s refdef{};
         const float start[3] = {from, 0.0f, 0.0f};
         const float finish[3] = {from + length, 0.0f, 0.0f};
+        FX_Beam_Begin();
         CG_DrawTracer(start, finish, &refdef);
-        return fx_lastBeam;
+        const FxBeamInfo* info = FX_Beam_GetInfo();
+        EXPECT_EQ(info->beamCount, 1);
+        return info->beams[0];
     }
 };
 

@@ -177,9 +177,9 @@ TEST_F(ClientBulletTest, OnlyAFullyRaisedSightUsesTheAimDownSightMinimum)
 
 TEST_F(ClientBulletTest, NothingIsFiredWithoutTheBoneOrFromAnUnknownShooter)
 {
-    fx_testBoneOrientation = nullptr;
+    Com_SafeClientDObjFree(CG_WeaponDObjHandle(W_RIFLE), 0);
     EXPECT_TRUE(Fire(W_RIFLE).empty());
-    fx_testBoneOrientation = &bone_;
+    Armed(CG_WeaponDObjHandle(W_RIFLE));
     centity_s* item = Shooter(30, ET_GENERAL);
     const ComPrintCapture printed;
     DrawBulletImpacts(0, item, &defs_[W_RIFLE], scr_const.tag_flash, &ps(), W_RIFLE, EV_FIRE_WEAPON, false);
@@ -201,6 +201,7 @@ TEST_F(ClientBulletTest, ATurretFiresAlongItsBoneAtThePlayersSpread)
     bone_ = {{5.0f, 6.0f, 7.0f}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
     centity_s* turret = Shooter(40, ET_MG42);
     Armed(40);
+    PlaceArmed(40);
     segments_.clear();
     DrawBulletImpacts(0, turret, &defs_[W_RIFLE], scr_const.tag_flash, &ps(), W_RIFLE, EV_FIRE_WEAPON, false);
     ASSERT_EQ(segments_.size(), 1u);

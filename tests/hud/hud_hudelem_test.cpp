@@ -6,6 +6,7 @@
 #include "client/cl_scrplace.h"
 #include "client/client.h"
 #include "core/call_trace.h"
+#include "effects/fx_beam.h"
 #include "game/g_configstring_index.h"
 #include "hud/cg_hudelem.h"
 #include "ui/ui_menus.h"
@@ -555,13 +556,21 @@ TEST_F(WaypointTest, OnlyWaypointsWithoutAnOffscreenIconBecomeWorldSprites)
     fixed.height = 100;
     fixed.value = 1.0f;                    // a constant size on screen
     Make(3, HE_TYPE_WAYPOINT).height = 10; // no material: nothing
-    Com_ClearCallTrace();
+    FX_SpriteBegin();
     CG_AddDrawSurfsFor3dHudElems(0);
-    std::vector<std::string> sprites;
-    for (int i = 0; i < com_callTraceCount; ++i)
-        if (!strcmp(com_callTrace[i], "FX_SpriteAdd"))
-            sprites.push_back(com_callTraceArgs[i]);
-    EXPECT_EQ(sprites, (std::vector<std::string>{"40 0 0 15 0", "0 0 0 0.43 3"}));
+    // Position, half size and flags of each sprite queued: the growing one half way, the fixed one on screen.
+    const FxSpriteList* list = FX_SpriteGetInfo();
+    ASSERT_EQ(list->spriteCount, 2);
+    const float expected[2][5] = {{40.0f, 0.0f, 0.0f, 15.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.43f, 3.0f}};
+    for (int i = 0; i < 2; ++i)
+    {
+        const FxSprite& queued = list->sprites[i];
+        SCOPED_TRACE(i);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(queued.pos[k], expected[i][k]);
+        EXPECT_FLOAT_EQ(queued.radius, expected[i][3]);
+        EXPECT_EQ(queued.flags, (int)expected[i][4]);
+    }
     // In 2-D the sprite's waypoint has no icon: only its arrow, when it is off screen.
     Elem(0).color.a = 0;
     sprite.x = -40.0f;

@@ -9,7 +9,9 @@
 #include "anim/dobj.h"
 #include "cgame/cg_localents.h"
 #include "client/cl_local.h"
+#include "client/cl_main.h"
 #include "core/com_dobj.h"
+#include "core/q_angles.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -77,7 +79,7 @@ class ShotTest : public HudTest
         s_walls = &walls_;
         s_segments = &segments_;
         pm_traceHook = WallTrace;
-        fx_testBoneOrientation = &bone_;
+        CL_ResetSkeletonCache(0);
         // Local client 0's camera has no planes: no point is culled.
         dpvsGlob.views[0][0].frustumPlaneCount = 0;
         std::memcpy(savedDepths_, penetrationDepthTable, sizeof(savedDepths_));
@@ -114,7 +116,6 @@ class ShotTest : public HudTest
     {
         std::memcpy(penetrationDepthTable, savedDepths_, sizeof(savedDepths_));
         pm_traceHook = nullptr;
-        fx_testBoneOrientation = nullptr;
         dpvsGlob.views[0][0].frustumPlaneCount = 0;
         sv_clientSideBullets = nullptr;
         penetrationCount = nullptr;
@@ -173,10 +174,14 @@ class ShotTest : public HudTest
         }
         return tracers;
     }
-    // Gives the animated object of the handle one bone for each of the tags a shot looks up; where the
-    // bones lie is the scripted orientation's.
+    // Gives the animated object of the handle one bone for each of the tags a shot looks up, all at the
+    // object's origin, so that they lie where the entity (or for a view model's handle, the view model)
+    // stands; an entity's object is in the snapshot.
     void Armed(int handle)
     {
+        if (handle < CG_VIEWMODEL_HANDLE_BASE)
+            cg_entitiesArray[0][handle].nextValid = 1;
+        CL_ResetSkeletonCache(0);
         ArmedModel& m = armed_.emplace_back();
         m.names[0] = scr_const.tag_flash;
         m.names[1] = scr_const.tag_brass;
@@ -193,6 +198,16 @@ class ShotTest : public HudTest
         m.model.collModelSource = -1;
         m.list = {&m.model, 0, false};
         ASSERT_NE(Com_ClientDObjCreate(&m.list, 1, nullptr, handle, 0), nullptr);
+    }
+    // Puts the armed object of the handle where `bone_` says; its skeleton is computed afresh.
+    void PlaceArmed(int handle)
+    {
+        cpose_t* pose =
+            handle < CG_VIEWMODEL_HANDLE_BASE ? &cg_entitiesArray[0][handle].pose : &cg().viewModelPose;
+        for (int i = 0; i < 3; ++i)
+            pose->origin[i] = bone_.origin[i];
+        AxisToAngles(bone_.axis, pose->angles);
+        CL_ResetSkeletonCache(0);
     }
     // The arguments of each recorded call of the name.
     static std::vector<std::string> Args(const char* name)

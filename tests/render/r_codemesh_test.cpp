@@ -116,13 +116,14 @@ TEST_F(CodeMeshTest, ASixIndexBatchIsA64ByteListOfTwoTrianglesThatThePipeDrawsFr
     memcpy(ib, order, sizeof(order));
     R_EndCodeMeshVerts();
     Material m = MaterialWithSortKey(5);
-    R_AddCodeMeshDrawSurf(&m, ib, 6, 3, 2, "unused", DRAWSURF_STAGE_FX_EMISSIVE);
+    R_AddCodeMeshDrawSurf(&m, ib, 6, 3, 2, "fx/label", DRAWSURF_STAGE_FX_EMISSIVE);
 
     ASSERT_EQ(data_->codeMeshCount, 1);
     const FxCodeMeshData& batch = data_->codeMeshes[0];
     EXPECT_EQ(batch.triCount, 2u);
     EXPECT_EQ(batch.argOffset, 3);
     EXPECT_EQ(batch.argCount, 2);
+    EXPECT_STREQ(batch.name, "fx/label"); // kept for the draw log, which prints it after the scene
     EXPECT_EQ(batch.indices, data_->codeMesh.indices);
     const vrxVtxDef* def = batch.wiiSurf.vtxDef;
     ASSERT_NE(def, nullptr);

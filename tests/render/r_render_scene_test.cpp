@@ -1,6 +1,7 @@
 // Rendering the frame's one 3-D view: the steps of the view pipeline in their order, what the view record
 // is given, the stage lists merged into the frame's lit, decal and emissive lists, the draw methods that
 // change the world's and the emissive lists, and the views that are not rendered.
+#include "anim/xmodel.h"
 #include "cgame/cg_entity_kinds.h"
 #include "core/call_trace.h"
 #include "core/com_config.h"
@@ -9,6 +10,7 @@
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "render/r_backend_data.h"
+#include "render/r_draw2d.h"
 #include "render/r_drawsurf.h"
 #include "render/r_dvars.h"
 #include "render/r_pose.h"
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -304,3 +308,104 @@ TEST_F(RenderSceneTest, TheLocalClientAndTheBrushModelsComeFromTheSceneAndTheWor
     }
 }
 } // namespace
+
+// The draw log's file follows each scene line with the frame's code meshes by their adders' labels (a
+// missing label is empty), its particle clouds, and the models and lights added inside the effects'
+// drawing steps only.
+TEST_F(RenderSceneTest, TheDrawLogNamesTheFramesCodeMeshesAndCountsTheEffectsSceneEntries)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("scene-drawlog-" + std::to_string(getpid()) + ".txt");
+    ASSERT_TRUE(R_SetDrawLogFile(path.c_str()));
+    struct LogGone
+    {
+        std::filesystem::path path;
+        ~LogGone()
+        {
+            R_SetDrawLogFile(nullptr);
+            std::filesystem::remove(path);
+        }
+    } logGone{path};
+    R_DrawLogToggle();
+
+    const struct
+    {
+        const char* name;
+        unsigned int triCount;
+    } meshes[] = {{"Beam", 10}, {nullptr, 2}, {"PostLight", 28}, {"fx/impacts/dirt", 4}};
+    for (const auto& mesh : meshes)
+    {
+        FxCodeMeshData& m = frame().codeMeshes[frame().codeMeshCount++];
+        m = {};
+        m.name = mesh.name;
+        m.triCount = mesh.triCount;
+    }
+    frame().cloudCount = 2;
+
+    const float origin[3] = {120.0f, 200.0f, 64.0f};
+    XModel model{};
+    model.radius = 8.0f;
+    GfxScaledPlacement placement{};
+    placement.base.quat[3] = 1.0f;
+    placement.base.origin[0] = 120.0f;
+    placement.scale = 1.0f;
+    unsigned short lighting = 0;
+    R_AddOmniLightToScene(origin, 50.0f, 1.0f, 1.0f, 1.0f, false); // the client game's, not counted
+    R_DrawLogEffectsDrawBegin();
+    R_AddOmniLightToScene(origin, 50.0f, 1.0f, 0.5f, 0.0f, false);
+    R_AddOmniLightToScene(origin, 80.0f, 0.0f, 0.5f, 1.0f, false);
+    R_FilterXModelIntoScene(&model, &placement, 0, &lighting);
+    R_DrawLogEffectsDrawEnd();
+    R_DrawLogEffectsDrawBegin();
+    R_DrawLogEffectsDrawEnd();
+    ASSERT_EQ(scene->addedLightCount, 3);
+    ASSERT_EQ(scene->sceneModelCount, 1);
+
+    R_RenderScene(&refdef_, 50);
+    R_SetDrawLogFile(nullptr);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("scene time=", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1],
+              "codemesh count=4 tris=44 clouds=2 fxmodels=1 fxlights=2 names=Beam,,PostLight,fx/impacts/dirt");
+}
+
+// Past the frame's 512 code meshes the count the adders reached is not what the line reports: only the
+// recorded ones are named.
+TEST_F(RenderSceneTest, TheDrawLogNamesOnlyTheCodeMeshesTheFrameRecorded)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("scene-drawlog-full-" + std::to_string(getpid()) + ".txt");
+    ASSERT_TRUE(R_SetDrawLogFile(path.c_str()));
+    struct LogGone
+    {
+        std::filesystem::path path;
+        ~LogGone()
+        {
+            R_SetDrawLogFile(nullptr);
+            std::filesystem::remove(path);
+        }
+    } logGone{path};
+    R_DrawLogToggle();
+    for (FxCodeMeshData& m : frame().codeMeshes)
+    {
+        m = {};
+        m.name = "B";
+        m.triCount = 1;
+    }
+    frame().codeMeshCount = GFX_CODE_MESH_LIMIT + 3;
+
+    R_RenderScene(&refdef_, 50);
+    R_SetDrawLogFile(nullptr);
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::string names = "B";
+    for (int i = 1; i < GFX_CODE_MESH_LIMIT; ++i)
+        names += ",B";
+    EXPECT_EQ(line, "codemesh count=512 tris=512 clouds=0 fxmodels=0 fxlights=0 names=" + names);
+}
