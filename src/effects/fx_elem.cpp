@@ -329,10 +329,11 @@ void FX_IntegrateVelocity(const FxUpdateElem* update, float normTimeBegin, float
     if (intervalCount > 1)
     {
         const float sPos = normTimeBegin * (float)intervalCount;
-        segBegin = (int)sPos;
+        segBegin = std::clamp((int)sPos, 0, intervalCount - 1);
         sLerp = sPos - (float)segBegin;
         const float ePos = normTimeEnd * (float)intervalCount;
-        segEnd = (int)std::ceil(ePos);
+        // A range that ends at the birth or past the last sample still reads samples of the graph.
+        segEnd = std::clamp((int)std::ceil(ePos), 1, intervalCount);
         eLerp = ePos - (float)(segEnd - 1);
         if (segBegin == segEnd - 1)
         {
