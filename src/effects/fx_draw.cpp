@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -47,7 +48,7 @@ float Fx_Dot(const float* a, const float* b)
 const FxElemVisStateSample* Fx_NextSample(const FxElemPreVisualState* preVisState)
 {
     const FxElemVisStateSample* current = preVisState->refState;
-    const long index = current - preVisState->elemDef->visSamples;
+    const std::ptrdiff_t index = current - preVisState->elemDef->visSamples;
     return index < preVisState->elemDef->visStateIntervalCount ? current + 1 : current;
 }
 
