@@ -119,6 +119,9 @@ void FX_GenerateVerts(FxGenerateVertsCmd* cmd)
 {
     COM_TRACE_CALL();
     FxSystem* system = cmd->system;
+    // A system that was never started has no pools and no blocker buffers to read.
+    if (!system->isInitialized)
+        return;
     R_BeginCodeMeshVerts();
     // A system draws nothing until the frame update has given it a draw time.
     if (system->msecDraw < 0)
