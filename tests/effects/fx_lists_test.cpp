@@ -14,7 +14,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
