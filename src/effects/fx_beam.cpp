@@ -78,7 +78,10 @@ AtlasRect FX_Beam_AtlasRect(Material* material, float animFrac)
     // A count of 0 would divide by zero below; such a material has no atlas to pick from.
     if ((columns <= 1 && rows <= 1) || columns == 0 || rows == 0)
         return {0.0f, 0.0f, 1.0f, 1.0f};
-    const int frame = (int)std::floor(animFrac * (float)rows * (float)columns);
+    // The caller's fraction runs from 0 to 1; one outside any int's reach (or not a number) takes the
+    // first frame rather than an undefined conversion.
+    const float frameAt = std::floor(animFrac * (float)rows * (float)columns);
+    const int frame = frameAt >= -1073741824.0f && frameAt <= 1073741824.0f ? (int)frameAt : 0;
     AtlasRect r;
     r.sLen = 1.0f / (float)columns;
     r.sMin = r.sLen * (float)(frame % columns);
@@ -365,11 +368,14 @@ void FX_Beam_GenerateVerts(FxGenerateVertsCmd* cmd)
 {
     if (!g_wiggleReady)
         FX_Beam_InitWiggle();
+    const FxBeamInfo* info = cmd->beamInfo;
+    // A frame without beams needs no clip matrix.
+    if (info->beamCount <= 0)
+        return;
     float clip[4][4];
     float inverseClip[4][4];
     CreateClipMatrix(clip, cmd->vieworg, cmd->viewaxis);
     MatrixInverse44(clip, inverseClip);
-    const FxBeamInfo* info = cmd->beamInfo;
     for (int i = 0; i < info->beamCount; ++i)
     {
         if (!FX_Beam_Generate(&info->beams[i], clip, inverseClip, cmd->viewaxis[0]))

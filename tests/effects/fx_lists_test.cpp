@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <array>
 #include <climits>
 #include <cmath>
@@ -330,6 +332,31 @@ TEST_F(FxListsTest, TextureCoordinatesFollowTheFlagsAndTheAtlasFrame)
             EXPECT_EQ(verts[v].st[0], St(c.st[v][0])) << v;
             EXPECT_EQ(verts[v].st[1], St(c.st[v][1])) << v;
         }
+    }
+}
+
+// A fraction that is not a number, or far past 1, picks the atlas's first frame: s 0 .. 0.5 and t 0 .. 0.5
+// along the beam (flag 1), not a frame taken from an undefined conversion.
+TEST_F(FxListsTest, AnAtlasFractionOutOfAnyFramesReachTakesTheFirstFrame)
+{
+    material_.info.textureAtlasRowCount = 2;
+    material_.info.textureAtlasColumnCount = 2;
+    for (float frac : {std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f})
+    {
+        SCOPED_TRACE(frac);
+        StartFrame();
+        FX_Beam_Begin();
+        FxBeam b = Beam();
+        b.flags = 1;
+        b.animFrac = frac;
+        FX_Beam_Add(&b);
+        DrawBeams();
+        const std::vector<MeshVertex> verts = Vertices();
+        ASSERT_EQ(verts.size(), 6u);
+        EXPECT_EQ(verts[0].st[0], St(0.0f));
+        EXPECT_EQ(verts[0].st[1], St(0.25f));
+        EXPECT_EQ(verts[5].st[0], St(0.5f));
+        EXPECT_EQ(verts[5].st[1], St(0.25f));
     }
 }
 

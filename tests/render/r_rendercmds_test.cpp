@@ -221,7 +221,9 @@ TEST_F(RRenderCmdsTest, TheRemainingEffectsMakeMarkVerticesBeforeEffectVertices)
 {
     FxCmd cmd = {};
     R_UpdateRemainingEffects(&cmd);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"FX_UpdateRemaining", "FX_EndUpdate",
+    // The last update pass ends in the client game's scene hooks, whose flames record their calls.
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"FX_UpdateRemaining", "CG_Flame_Render", "Flame_Generate_Verts",
+                                                 "FX_EndUpdate",
                                                  "FX_GenerateMarkVertsForWorld", "FX_AddNonSpriteDrawSurfs",
                                                  "FX_FillGenerateVertsCmd", "FX_GenerateVerts"}));
 }
