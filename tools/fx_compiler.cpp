@@ -747,6 +747,10 @@ void FxParser::Place(std::vector<ElemSource>& sources, const char* effectName, F
                         v.material = m_options.findMaterial(name.c_str());
                     visuals.push_back(v);
                 }
+                // A light shows itself: it counts as one visual with nothing to name, since drawing skips an
+                // element of no visuals.
+                if (d.elemType == FX_ELEM_TYPE_OMNI_LIGHT || d.elemType == FX_ELEM_TYPE_SPOT_LIGHT)
+                    d.visualCount = 1;
                 if (visuals.size() == 1)
                     d.visuals.instance = visuals[0];
                 else if (visuals.size() > 1)

@@ -156,8 +156,10 @@ void FX_DrawTrail(FxSystem* system, FxDrawState* draw, FxTrail* trail)
                 segment.color[3] = 0;
             emit(segment);
         }
-        else if (prevNormTime >= 1.0f)
+        else if (prevNormTime >= 1.0f && prev.trailDef)
         {
+            // The end segment joins the last dead point to this live one; a first begun point that is not
+            // the trail's first (points out of order) has no dead point before it.
             const float t = (1.0f - prevNormTime) / (normTime - prevNormTime);
             FxTrailSegmentDrawState end;
             FX_LerpTrailSegment(prev, segment, t, &end);

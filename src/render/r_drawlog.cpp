@@ -7,6 +7,7 @@
 #include "host/gx/gx.h"
 #include "host/os/os.h"
 #include "render/r_backend_data.h"
+#include "render/r_codemesh.h"
 #include "render/r_font.h"
 #include "render/r_refdef.h"
 #include "render/r_scene.h"
@@ -477,9 +478,24 @@ void LogSceneCodeMeshes()
     unsigned int tris = 0;
     for (int i = 0; i < count; ++i)
         tris += data.codeMeshes[i].triCount;
-    char head[160];
-    snprintf(head, sizeof(head), "codemesh count=%d tris=%u clouds=%d fxmodels=%d fxlights=%d names=", count,
-             tris, data.cloudCount, s_fxScene.models, s_fxScene.lights);
+    // The frame's code-mesh vertices and indices as stored, hashed (FNV-1a), so that two runs compare
+    // their effects' geometry bit for bit.
+    const GfxMeshData& mesh = data.codeMesh;
+    const int vertCount = mesh.vb.verts ? mesh.vb.used / (int)sizeof(GfxSpriteVertex) : 0;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto hashBytes = [&hash](const uint8_t* bytes, size_t byteCount) {
+        for (size_t i = 0; i < byteCount; ++i)
+            hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    };
+    if (vertCount > 0)
+        hashBytes(mesh.vb.verts, (size_t)vertCount * sizeof(GfxSpriteVertex));
+    if (mesh.indices)
+        hashBytes(reinterpret_cast<const uint8_t*>(mesh.indices), (size_t)mesh.indexCount * sizeof(uint16_t));
+    char head[224];
+    snprintf(head, sizeof(head),
+             "codemesh count=%d tris=%u verts=%d hash=%016llx clouds=%d fxmodels=%d fxlights=%d names=", count,
+             tris, vertCount, static_cast<unsigned long long>(hash), data.cloudCount, s_fxScene.models,
+             s_fxScene.lights);
     std::string& line = NewLine(head);
     for (int i = 0; i < count; ++i)
     {

@@ -240,6 +240,22 @@ TEST_F(FxTrailTest, OneLivePointWithoutADeadOneBeforeItDrawsNothing)
     EXPECT_EQ(Vertices().size(), 2u);
 }
 
+// Points out of order (the trail's first not begun yet, two later ones begun): the first begun point has
+// no dead point before it, so no end segment leads it; the two live points make one join.
+TEST_F(FxTrailTest, AFirstBegunPointThatIsNotTheTrailsFirstHasNoEndSegmentBeforeIt)
+{
+    AddPoint(0.0f, 0.0f, 1100, 1);
+    AddPoint(50.0f, 50.0f, 900, 2);
+    AddPoint(100.0f, 100.0f, 950, 3);
+    DrawTrail(1000);
+    FX_FlushSpriteBatch(system_, FX_REGION_EMISSIVE);
+    const std::vector<MeshVertex> verts = Vertices();
+    ASSERT_EQ(verts.size(), 4u) << "two begun points, two cross-section vertices each";
+    EXPECT_EQ(verts[0].xyz[0], 50.0f);
+    EXPECT_EQ(verts[2].xyz[0], 100.0f);
+    EXPECT_EQ(Indices().size(), 6u);
+}
+
 TEST_F(FxTrailTest, ANewTrailStartsTransparentAtItsFirstPoint)
 {
     for (uint8_t firstSequence : {0, 1})

@@ -370,7 +370,7 @@ TEST_F(RenderSceneTest, TheDrawLogNamesTheFramesCodeMeshesAndCountsTheEffectsSce
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("scene time=", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1],
-              "codemesh count=4 tris=44 clouds=2 fxmodels=1 fxlights=2 names=Beam,,PostLight,fx/impacts/dirt");
+              "codemesh count=4 tris=44 verts=0 hash=cbf29ce484222325 clouds=2 fxmodels=1 fxlights=2 names=Beam,,PostLight,fx/impacts/dirt");
 }
 
 // Past the frame's 512 code meshes the count the adders reached is not what the line reports: only the
@@ -407,5 +407,5 @@ TEST_F(RenderSceneTest, TheDrawLogNamesOnlyTheCodeMeshesTheFrameRecorded)
     std::string names = "B";
     for (int i = 1; i < GFX_CODE_MESH_LIMIT; ++i)
         names += ",B";
-    EXPECT_EQ(line, "codemesh count=512 tris=512 clouds=0 fxmodels=0 fxlights=0 names=" + names);
+    EXPECT_EQ(line, "codemesh count=512 tris=512 verts=0 hash=cbf29ce484222325 clouds=0 fxmodels=0 fxlights=0 names=" + names);
 }
