@@ -27,12 +27,7 @@ bool FX_ShouldRestart(FxSystem* system, const FxEffect* effect, int time)
 
 void FX_KillForRewind(FxSystem* system, FxEffect* effect)
 {
-    struct Mark
-    {
-        FxEffect* effect;
-        ~Mark() { effect->status &= ~FX_STATUS_IS_LOCKED_MASK; }
-    } mark{effect};
-    effect->status |= FX_STATUS_IS_LOCKED;
+    FxBusyScope busy(effect);
     FX_KillEffect(system, effect);
 }
 

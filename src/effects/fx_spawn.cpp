@@ -106,19 +106,6 @@ void FX_AddRef(FxEffect* effect)
     ++effect->status;
 }
 
-// Clears the busy bits when the scope ends, also when an error unwinds through it.
-class FxBusyScope
-{
-  public:
-    explicit FxBusyScope(FxEffect* effect) : effect_(effect) { effect_->status |= FX_STATUS_IS_LOCKED; }
-    ~FxBusyScope() { effect_->status &= ~FX_STATUS_IS_LOCKED_MASK; }
-    FxBusyScope(const FxBusyScope&) = delete;
-    FxBusyScope& operator=(const FxBusyScope&) = delete;
-
-  private:
-    FxEffect* effect_;
-};
-
 // Returns a trail to its pool as garbage collection does.
 void FX_FreeTrail(FxSystem* system, FxTrail* trail)
 {

@@ -149,6 +149,20 @@ int FX_LimitStabilizeTimeForElemDef_Recurse(const FxElemDef* elemDef, bool inclu
 unsigned char FX_ProcessEmitting(FxSystem* system, FxUpdateElem* update, unsigned char emitResidual,
                                  const FxSpatialFrame* frameBegin, const FxSpatialFrame* frameEnd);
 
+// Marks an effect busy (being spawned, updated, killed or retriggered) for a scope and clears both busy
+// bits when it ends, also when an error unwinds through it.
+class FxBusyScope
+{
+  public:
+    explicit FxBusyScope(FxEffect* effect) : effect_(effect) { effect_->status |= FX_STATUS_IS_LOCKED; }
+    ~FxBusyScope() { effect_->status &= ~FX_STATUS_IS_LOCKED_MASK; }
+    FxBusyScope(const FxBusyScope&) = delete;
+    FxBusyScope& operator=(const FxBusyScope&) = delete;
+
+  private:
+    FxEffect* effect_;
+};
+
 // ---- the frame update ---------------------------------------------------------------------------------
 
 void FX_Update(FxSystem* system, FxSystem* remoteSystem, int localClientNum, bool nonBoltedEffectsOnly);

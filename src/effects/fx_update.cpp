@@ -43,20 +43,6 @@ uint32_t FX_RefCount(const FxEffect* effect)
     return effect->status & FX_STATUS_REF_COUNT_MASK;
 }
 
-// Marks an effect busy for the scope of its update and clears both marks after it, also when an error
-// unwinds through the update.
-class FxUpdateMark
-{
-  public:
-    explicit FxUpdateMark(FxEffect* effect) : effect_(effect) { effect_->status |= FX_STATUS_IS_LOCKED; }
-    ~FxUpdateMark() { effect_->status &= ~FX_STATUS_IS_LOCKED_MASK; }
-    FxUpdateMark(const FxUpdateMark&) = delete;
-    FxUpdateMark& operator=(const FxUpdateMark&) = delete;
-
-  private:
-    FxEffect* effect_;
-};
-
 float FX_Dot(const float* a, const float* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -238,7 +224,7 @@ void FX_UpdateSpotLight(FxCmd* cmd)
     if (system->activeSpotLightEffectCount > 0)
     {
         FxEffect* effect = FX_EffectFromHandle(system, system->activeSpotLightEffectHandle);
-        FxUpdateMark mark(effect);
+        FxBusyScope busy(effect);
         FX_UpdateSpotLightEffect(system, effect);
     }
     FX_RunGarbageCollectionAndPrioritySort(system);
@@ -291,7 +277,7 @@ void FX_Update(FxSystem* system, FxSystem* remoteSystem, int, bool nonBoltedEffe
             system, system->allEffectHandles[(unsigned int)position % (unsigned int)FX_EFFECT_LIMIT]);
         if (!FX_ShouldProcessEffect(system, effect, nonBoltedEffectsOnly) || !FX_RefCount(effect))
             continue;
-        FxUpdateMark mark(effect);
+        FxBusyScope busy(effect);
         FX_UpdateEffect(system, effect);
     }
     FX_RunGarbageCollectionAndPrioritySort(remoteSystem);
