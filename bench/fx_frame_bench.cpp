@@ -9,9 +9,8 @@
 // one element at one place, so that each quad is the same 80 bytes; before timing, the subject's quads
 // are checked to be those bytes and the peer's whole output to equal the subject's, or the benchmark
 // fails (exit code 1). The peer does only the copy, not the element's evaluation: the ratio is what the
-// path costs over the bytes it writes. While the quads are not built yet (their stand-in writes
-// nothing), the pair is not measured, and the benchmark says so. Neither case may allocate: a frame that
-// does fails the run.
+// path costs over the bytes it writes; a billboard that writes no quad fails the run too. Neither case
+// may allocate: a frame that does fails the run.
 #include "alloc_count.h"
 #include "ratio_report.h"
 #include "render_bench_start.h"
@@ -324,7 +323,7 @@ struct QuadCase
                 std::vector<uint16_t>(mesh.indices, mesh.indices + mesh.indexCount)};
     }
 
-    // 1: the same bytes; 0: the generation wrote nothing (its stand-in); -1: they disagree.
+    // 1: the same bytes; 0: the generation wrote nothing; -1: they disagree.
     int Agrees()
     {
         if (!draw.effect)
@@ -398,7 +397,7 @@ void RunQuadsPeer(benchmark::State& state)
 }
 
 // Frames and quad runs with the count on; true when none allocated.
-bool NothingAllocates(bool quads)
+bool NothingAllocates()
 {
     if (!bench::AllocationCountSeesTheHeap())
         return false;
@@ -409,20 +408,17 @@ bool NothingAllocates(bool quads)
         Pools().Frame();
     g_counting = false;
     bool clean = bench::ReportAllocationsPerFrame("effects frames", g_allocations, FRAMES);
-    if (quads)
+    Level::BeginRenderFrame();
+    R_BeginCodeMeshVerts();
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < FRAMES; ++i)
     {
-        Level::BeginRenderFrame();
-        R_BeginCodeMeshVerts();
-        g_allocations = 0;
-        g_counting = true;
-        for (int i = 0; i < FRAMES; ++i)
-        {
-            Quads().Ours();
-            Quads().Peer();
-        }
-        g_counting = false;
-        clean = bench::ReportAllocationsPerFrame("quad runs (both sides)", g_allocations, FRAMES) && clean;
+        Quads().Ours();
+        Quads().Peer();
     }
+    g_counting = false;
+    clean = bench::ReportAllocationsPerFrame("quad runs (both sides)", g_allocations, FRAMES) && clean;
     return clean;
 }
 } // namespace
@@ -433,18 +429,15 @@ int main(int argc, char** argv)
     TheLevel();
     Pools().PrintOccupancy();
     const int quads = Quads().Agrees();
-    if (quads < 0)
-        return 1;
     if (quads == 0)
-        printf("the billboard writes no quads yet: the quad pair is not measured\n");
-    if (!NothingAllocates(quads > 0))
+        fprintf(stderr, "the billboard wrote no quad\n");
+    if (quads <= 0)
+        return 1;
+    if (!NothingAllocates())
         return 1;
     benchmark::RegisterBenchmark("BM_FxFrameFullPools", RunFrame)->Unit(benchmark::kMillisecond);
-    if (quads > 0)
-    {
-        benchmark::RegisterBenchmark("BM_FxDrawBillboard", RunQuadsOurs);
-        benchmark::RegisterBenchmark("BM_CopyQuadBytes", RunQuadsPeer);
-    }
+    benchmark::RegisterBenchmark("BM_FxDrawBillboard", RunQuadsOurs);
+    benchmark::RegisterBenchmark("BM_CopyQuadBytes", RunQuadsPeer);
     bench::SpreadReporter reporter;
     // The quads write into the frame the last frame case left open.
     Level::BeginRenderFrame();
@@ -458,12 +451,9 @@ int main(int argc, char** argv)
     share.median *= 100.0 / FRAME_BUDGET_MS;
     share.max *= 100.0 / FRAME_BUDGET_MS;
     bench::PrintSpread("full-pool frame, percent of 33.3 ms", share, "at most 3");
-    if (quads > 0)
-    {
-        printf("ratio to the peer over paired repetitions:\n");
-        reporter.PrintRatio("1,024 billboards / copying their 80 bytes each", "BM_FxDrawBillboard",
-                            "BM_CopyQuadBytes");
-    }
+    printf("ratio to the peer over paired repetitions:\n");
+    reporter.PrintRatio("1,024 billboards / copying their 80 bytes each", "BM_FxDrawBillboard",
+                        "BM_CopyQuadBytes");
     benchmark::Shutdown();
     return 0;
 }

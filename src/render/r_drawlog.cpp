@@ -478,8 +478,9 @@ void LogSceneCodeMeshes()
     unsigned int tris = 0;
     for (int i = 0; i < count; ++i)
         tris += data.codeMeshes[i].triCount;
-    // The frame's code-mesh vertices and indices as stored, hashed (FNV-1a), so that two runs compare
-    // their effects' geometry bit for bit.
+    // What the frame's code meshes draw, hashed (FNV-1a): each draw surface's indices and the stored bytes
+    // of the vertices they name, so that two runs compare their effects' geometry bit for bit. Vertices
+    // reserved but never drawn (a skipped beam's) hold whatever the memory held and are left out.
     const GfxMeshData& mesh = data.codeMesh;
     const int vertCount = mesh.vb.verts ? mesh.vb.used / (int)sizeof(GfxSpriteVertex) : 0;
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -487,10 +488,17 @@ void LogSceneCodeMeshes()
         for (size_t i = 0; i < byteCount; ++i)
             hash = (hash ^ bytes[i]) * 0x100000001b3ull;
     };
-    if (vertCount > 0)
-        hashBytes(mesh.vb.verts, (size_t)vertCount * sizeof(GfxSpriteVertex));
-    if (mesh.indices)
-        hashBytes(reinterpret_cast<const uint8_t*>(mesh.indices), (size_t)mesh.indexCount * sizeof(uint16_t));
+    for (int i = 0; i < count; ++i)
+    {
+        const FxCodeMeshData& m = data.codeMeshes[i];
+        for (unsigned int k = 0; m.indices && k < 3 * m.triCount; ++k)
+        {
+            const uint16_t index = m.indices[k];
+            hashBytes(reinterpret_cast<const uint8_t*>(&index), sizeof(index));
+            if (index < vertCount)
+                hashBytes(mesh.vb.verts + (size_t)index * sizeof(GfxSpriteVertex), sizeof(GfxSpriteVertex));
+        }
+    }
     char head[224];
     snprintf(head, sizeof(head),
              "codemesh count=%d tris=%u verts=%d hash=%016llx clouds=%d fxmodels=%d fxlights=%d names=", count,
