@@ -256,7 +256,12 @@ unsigned int FX_EvaluateDistanceFade(const FxElemDef* elemDef, const FxCamera* c
         else
             fadeOutFactor = x / fadeOut.amplitude;
     }
-    return (unsigned int)(255.0f * std::min(fadeInFactor, fadeOutFactor) + 0.5f);
+    // An element whose position overflowed to no number has no distance: it fades out whole rather than
+    // convert a NaN.
+    const float factor = std::min(fadeInFactor, fadeOutFactor);
+    if (!(factor >= 0.0f))
+        return 0;
+    return (unsigned int)(255.0f * std::min(factor, 1.0f) + 0.5f);
 }
 
 float FX_GetMsecForSamplingAxis(float msecElapsed, float msecLifeSpan, int atRestFraction)
