@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #define FX_FIELD(T, member, kind_, so, count_, type_, flags_, rule_, asset_)                                 \
     DBField                                                                                                  \
@@ -233,6 +234,9 @@ namespace
 // Stored offsets of the element definition that the checks read before anything is converted.
 constexpr int ELEM_STORED_FLAGS = 0;
 constexpr int ELEM_STORED_INTERVAL = 4;
+constexpr int ELEM_STORED_SPAWN_DELAY = 40;
+constexpr int ELEM_STORED_LIFE_SPAN = 48;
+constexpr int64_t FX_ELEM_MSEC_LIMIT = 1 << 28;
 constexpr int ELEM_STORED_ATLAS_COL_BITS = 172;
 constexpr int ELEM_STORED_ATLAS_ROW_BITS = 173;
 constexpr int ELEM_STORED_TYPE = 180;
@@ -422,6 +426,16 @@ void DB_CheckStoredElemDef(const uint8_t* record, int index)
         const int32_t amplitude = (int32_t)DB_StoredU32(record + ELEM_STORED_INTERVAL + 4);
         if (base < 0 || amplitude < 0 || int64_t(base) + amplitude > FX_ELEM_LIMIT)
             DB_RefuseEffectField("elemDefs[%d].spawn.oneShot.count", index);
+    }
+    // Element times are milliseconds in an int: a delay or life past about three days would carry an
+    // element's start or end out of its range.
+    for (const auto& [offset, field] : {std::pair{ELEM_STORED_SPAWN_DELAY, "spawnDelayMsec"},
+                                        std::pair{ELEM_STORED_LIFE_SPAN, "lifeSpanMsec"}})
+    {
+        const int64_t base = (int32_t)DB_StoredU32(record + offset);
+        const int64_t amplitude = (int32_t)DB_StoredU32(record + offset + 4);
+        if ((base < 0 ? -base : base) + (amplitude < 0 ? -amplitude : amplitude) > FX_ELEM_MSEC_LIMIT)
+            DB_RefuseEffectField("elemDefs[%d].%s", index, field);
     }
     // The distance to the next emitted effect must grow.
     if (DB_StoredU32(record + ELEM_STORED_EFFECT_EMITTED) &&
