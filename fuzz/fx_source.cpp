@@ -75,8 +75,9 @@ void CheckElem(const FxElemDef& e, int index, bool looping)
     }
     else
         Check(e.trailDef == nullptr);
+    // A light names no visual and counts as one, so that drawing takes it.
     if (e.elemType == FX_ELEM_TYPE_OMNI_LIGHT || e.elemType == FX_ELEM_TYPE_SPOT_LIGHT)
-        Check(e.visualCount == 0);
+        Check(e.visualCount == 1 && e.visuals.instance.anonymous == nullptr);
     else if (e.elemType == FX_ELEM_TYPE_DECAL)
         Check((e.visualCount == 0) == (e.visuals.markArray == nullptr));
     else if (e.visualCount > 1)
