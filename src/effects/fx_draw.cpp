@@ -294,12 +294,16 @@ void FX_SetPlacementFromPhysics(const FxDrawState* draw, GfxPlacement* placement
     Phys_ObjGetInterpolatedState(draw->elem->physObjId, placement->origin, placement->quat);
 }
 
-const FxElemVisuals& FX_ChooseVisual(const FxElemDef* elemDef, int randomSeed)
+const FxElemVisuals* FX_ChooseVisual(const FxElemDef* elemDef, int randomSeed)
 {
+    if (elemDef->visualCount == 0)
+        return nullptr;
     if (elemDef->visualCount == 1)
-        return elemDef->visuals.instance;
+        return &elemDef->visuals.instance;
+    if (!elemDef->visuals.array)
+        return nullptr;
     const uint32_t index = (elemDef->visualCount * FX_RandomLow16(randomSeed + FX_RAND_VISUAL)) >> 16;
-    return elemDef->visuals.array[index];
+    return &elemDef->visuals.array[index];
 }
 
 // ---- culling ----------------------------------------------------------------------------------------
@@ -420,8 +424,10 @@ void FX_DrawElem_Cloud(FxDrawState* draw)
     // Counted before the renderer may refuse it: the sprite pass sizes its work by what was asked for.
     ++draw->system->gfxCloudCount;
 
-    GfxParticleCloud* cloud =
-        R_AddParticleCloudToScene(FX_ChooseVisual(draw->elemDef, draw->randomSeed).material);
+    const FxElemVisuals* visual = FX_ChooseVisual(draw->elemDef, draw->randomSeed);
+    if (!visual)
+        return;
+    GfxParticleCloud* cloud = R_AddParticleCloudToScene(visual->material);
     if (!cloud)
         return;
 
@@ -445,7 +451,8 @@ void FX_DrawElem_Model(FxDrawState* draw)
     if (draw->elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS)
         FX_SetPlacementFromPhysics(draw, &placement.base);
 
-    const XModel* model = FX_ChooseVisual(draw->elemDef, draw->randomSeed).model;
+    const FxElemVisuals* visual = FX_ChooseVisual(draw->elemDef, draw->randomSeed);
+    const XModel* model = visual ? visual->model : nullptr;
     if (!model)
         return;
     // The renderer keeps the element's cached lighting up to date through the pointer.

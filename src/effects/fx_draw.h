@@ -85,8 +85,9 @@ unsigned int FX_EvaluateDistanceFade(const FxElemDef* elemDef, const FxCamera* c
 void FX_SetPlacement(const FxDrawState* draw, GfxScaledPlacement* placement);
 void FX_SetPlacementFromPhysics(const FxDrawState* draw, GfxPlacement* placement);
 float FX_GetMsecForSamplingAxis(float msecElapsed, float msecLifeSpan, int atRestFraction);
-// The material (or model) one element shows: its definition's single visual, or one drawn at its seed.
-const FxElemVisuals& FX_ChooseVisual(const FxElemDef* elemDef, int randomSeed);
+// The material (or model) one element shows: its definition's single visual, or one drawn at its seed;
+// null when the definition has none.
+const FxElemVisuals* FX_ChooseVisual(const FxElemDef* elemDef, int randomSeed);
 
 bool FX_CullElementForDraw_Sprite(const FxDrawState* draw);
 bool FX_CullElementForDraw_Tail(const FxDrawState* draw);

@@ -13,6 +13,7 @@
 #include "core/q_angles.h"
 #include "core/q_math.h"
 #include "core/threads.h"
+#include "effects/fx_draw.h"
 #include "effects/fx_dynent.h"
 #include "game_physics/phys_object.h"
 #include "render/r_warning.h"
@@ -86,19 +87,6 @@ bool FX_HasSpawnedEffects(const FxElemDef* elemDef)
 bool FX_IsPhysicsModel(const FxElemDef* elemDef)
 {
     return elemDef->elemType == FX_ELEM_TYPE_MODEL && (elemDef->flags & FX_ELEM_USE_MODEL_PHYSICS);
-}
-
-// The visual an element shows: its one visual inline, or one of its array drawn at the seed.
-const FxElemVisuals* FX_ChooseVisual(const FxElemDef* elemDef, int randomSeed)
-{
-    if (elemDef->visualCount == 0)
-        return nullptr;
-    if (elemDef->visualCount == 1)
-        return &elemDef->visuals.instance;
-    if (!elemDef->visuals.array)
-        return nullptr;
-    const uint32_t index = (elemDef->visualCount * FX_RandomLow16(randomSeed + FX_RAND_VISUAL)) >> 16;
-    return &elemDef->visuals.array[index];
 }
 
 void FX_AddRef(FxEffect* effect)

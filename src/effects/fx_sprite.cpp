@@ -218,7 +218,10 @@ void FX_GenSpriteVerts(FxDrawState* draw, const float* tangent, const float* bin
 {
     FxSystem* system = draw->system;
     FxSpriteInfo& batch = system->sprite;
-    Material* material = FX_ChooseVisual(draw->elemDef, draw->randomSeed).material;
+    const FxElemVisuals* visual = FX_ChooseVisual(draw->elemDef, draw->randomSeed);
+    if (!visual)
+        return;
+    Material* material = visual->material;
     if (batch.material != material)
         FX_FlushSpriteBatch(system, draw->region);
 

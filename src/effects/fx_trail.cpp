@@ -177,7 +177,10 @@ void FX_DrawTrail(FxSystem* system, FxDrawState* draw, FxTrail* trail)
     if (emitted < 2)
         return;
 
-    Material* material = FX_ChooseVisual(elemDef, lastSeed).material;
+    const FxElemVisuals* visual = FX_ChooseVisual(elemDef, lastSeed);
+    if (!visual)
+        return;
+    Material* material = visual->material;
     FxSpriteInfo& batch = system->sprite;
     if (batch.material != material)
         FX_FlushSpriteBatch(system, draw->region);

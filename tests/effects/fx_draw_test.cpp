@@ -464,7 +464,9 @@ TEST(FxDrawAxisTest, AnElementAtRestEasesItsAxesToAStop150MsLater)
 TEST_F(FxDrawTest, AVisualIsTheSingleOneOrOneDrawnAtTheSeed)
 {
     FxElemDef& single = AddElemDef(FX_ELEM_TYPE_MODEL, {Sample(255, 1.0f)});
-    EXPECT_EQ(&FX_ChooseVisual(&single, 5), &single.visuals.instance);
+    EXPECT_EQ(FX_ChooseVisual(&single, 5), &single.visuals.instance);
+    single.visualCount = 0;
+    EXPECT_EQ(FX_ChooseVisual(&single, 5), nullptr);
 
     FxElemVisuals visuals[3] = {};
     FxElemDef& several = AddElemDef(FX_ELEM_TYPE_MODEL, {Sample(255, 1.0f)});
@@ -473,7 +475,7 @@ TEST_F(FxDrawTest, AVisualIsTheSingleOneOrOneDrawnAtTheSeed)
     int used[3] = {};
     for (int seed = 0; seed < 479; ++seed)
     {
-        const FxElemVisuals* chosen = &FX_ChooseVisual(&several, seed);
+        const FxElemVisuals* chosen = FX_ChooseVisual(&several, seed);
         ASSERT_GE(chosen, visuals);
         ASSERT_LT(chosen, visuals + 3);
         ++used[chosen - visuals];
