@@ -7,6 +7,8 @@ extern cdl_proftimer sv_flame_proftimer;
 extern cdl_proftimer cl_flame_proftimer;
 
 void Flame_Init();
+// Takes the flames' stream, smoke and fire blocks from physical memory (a static initialiser).
+void Flame_StaticInit();
 // The dynamic props' console variables of the server side, registered with the server game's.
 void DynEntSv_RegisterDvars();
 

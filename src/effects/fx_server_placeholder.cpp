@@ -1,7 +1,4 @@
-// The server's world fire and dynamic props, with the least behaviour until they are built: nothing burns
-// and the level has no dynamic props.
+// The server's dynamic props, with the least behaviour until they are built: the level has none.
 #include "effects/fx_server.h"
 
-void SV_Flame_Age_All_Objects(int time) {}
-void SV_Flame_Apply_Damage(gentity_s* ent) {}
 void DynEntSv_InitEntities() {}

@@ -34,6 +34,7 @@
 #include "render_back/render_back.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "effects/effects.h"
 #include "server/net_chan.h"
 #include "server/server.h"
 #include "vrx/vrx.h"
@@ -62,6 +63,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     Com_DObjStaticInit,
     IK_StaticInit,
     VehAnim_StaticInit,
+    Flame_StaticInit,
     Netchan_StaticInit,
     SV_SnapshotStaticInit,
     CG_StaticInit,

@@ -4,7 +4,8 @@
 #include "g_script_fixture.h"
 
 #include "ai/sentient_local.h"
-#include "effects/fire_placeholder.h"
+#include "effects/effects.h"
+#include "effects/flame_local.h"
 #include "game/g_antilag.h"
 #include "game/g_bullet.h"
 #include "game/g_client_services.h"
@@ -122,11 +123,16 @@ class WeaponTest : public GameScriptTest
         defs_[W_FLAME].flameTableThirdPersonPtr = &flameTable_;
         defs_[W_FLAME].damage = 7;
         flameTable_.flameVar_streamChunkMaxSize = 30.0f;
+        flameTable_.flameVar_streamChunkStartSize = 10.0f;
+        flameTable_.flameVar_streamChunkDistScalar = 1.0f;
+        flameTable_.flameVar_streamChunkSpeed = 1000.0f;
+        flameTable_.flameVar_streamChunkDuration = 1.0f;
+        flameTable_.flameVar_streamChunkSpawnFireMaxLifeFrac = 1.0f;
         defs_[W_BINOCULARS].weapType = WEAPTYPE_BINOCULARS;
         // The shots are read from the server's own impact events, with the cone the weapon code chose.
         Dvar_SetBool(sv_clientSideBullets, false);
         Dvar_SetFloat(wii_accuracyHelper_rifle, 1.0f);
-        g_firePlaceholder = {};
+        Flame_Init();
     }
 
     void TearDown() override
@@ -346,7 +352,7 @@ TEST_F(WeaponTest, EachWeaponTypeTakesItsRoute)
 
     ent->s.weapon = W_FLAME;
     FireWeapon(ent, level.time);
-    EXPECT_EQ(g_firePlaceholder.flameCount, 1);
+    EXPECT_NE(SV_Flame_Source_Get(ent->s.number), nullptr);
     EXPECT_TRUE(Events(EV_BULLET_HIT).empty()); // no shot at the wall ahead
 
     ent->s.weapon = W_BINOCULARS;
@@ -761,22 +767,26 @@ TEST_F(WeaponTest, UnderWaterTheFrameUpdateStopsTheFlameButAShotStillReportsFiri
     wp.weapDef = &defs_[W_FLAME];
     G_CalcMuzzlePoints(ent, &wp);
     Weapon_Flamethrower_Update(ent, &wp);
-    EXPECT_FALSE(g_firePlaceholder.flame.bIsFiring);
+    const flameSource_t* source = SV_Flame_Source_Get(0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->bIsFiring);
+    EXPECT_EQ(source->currentStream, nullptr);
+    level.time += 50;
     Weapon_Flamethrower_Fire(ent, &wp);
-    const flameWeaponConfig_t& config = g_firePlaceholder.flame;
-    EXPECT_TRUE(config.bIsFiring);
-    EXPECT_FALSE(config.bFireWhileIdle);
-    EXPECT_EQ(config.fTable, &flameTable_);
-    EXPECT_EQ(config.damage, 7);
-    EXPECT_FLOAT_EQ(config.strength, 1.0f);
-    EXPECT_FLOAT_EQ(config.origin[2], 60.0f);
-    EXPECT_FLOAT_EQ(config.entityOrigin[0], 5.0f);
-    EXPECT_EQ(g_firePlaceholder.flameEnt, 0);
+    // The stream the server's source now feeds carries the weapon's table and damage; its first chunk
+    // left the muzzle.
+    EXPECT_TRUE(source->bIsFiring);
+    ASSERT_NE(source->currentStream, nullptr);
+    EXPECT_EQ(source->currentStream->flameVars, &flameTable_);
+    EXPECT_EQ(source->currentStream->damage, 7);
+    EXPECT_EQ(source->currentStream->entityNum, 0);
+    EXPECT_FLOAT_EQ(source->origin[2], 60.0f);
+    EXPECT_FLOAT_EQ(source->entityOrigin[0], 5.0f);
 
     client_.ps.waterlevel = 0;
     client_.ps.eFlags = EF_FIRING | EF_TURRET_PRONE;
     Weapon_Flamethrower_Update(ent, &wp);
-    EXPECT_FALSE(g_firePlaceholder.flame.bIsFiring);
+    EXPECT_FALSE(source->bIsFiring);
 }
 
 TEST_F(WeaponTest, AFiringPlayerLaysAnArcBadPlaceAtMostEvery125Ms)
@@ -842,14 +852,16 @@ TEST_F(WeaponTest, ASoldiersFlamethrowerFiresWithoutABadPlace)
     weaponParms wp{};
     wp.weapDef = &defs_[W_FLAME];
     Weapon_Flamethrower_Update(soldier, &wp);
-    EXPECT_FALSE(g_firePlaceholder.flame.bIsFiring);
+    const flameSource_t* source = SV_Flame_Source_Get(soldier->s.number);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->bIsFiring);
     Weapon_Flamethrower_Fire(soldier, &wp);
-    EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
-    EXPECT_EQ(g_firePlaceholder.flameEnt, soldier->s.number);
+    EXPECT_TRUE(source->bIsFiring);
+    EXPECT_EQ(source->entityNum, soldier->s.number);
     for (const badplace_t& place : g_badplaces)
         EXPECT_EQ(place.type, BADPLACE_FREE);
     Weapon_Flamethrower_Update(soldier, &wp); // the shot left it flagged as firing
-    EXPECT_TRUE(g_firePlaceholder.flame.bIsFiring);
+    EXPECT_TRUE(source->bIsFiring);
 }
 
 // ---- deploying -----------------------------------------------------------------------------------------

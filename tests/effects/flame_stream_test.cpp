@@ -1,0 +1,3 @@
+#include "effects/flame_local.h"
+
+#include <gtest/gtest.h>
