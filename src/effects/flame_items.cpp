@@ -9,7 +9,7 @@
 namespace
 {
 
-// Lives and offsets come from table floats; they saturate instead of overflowing (NaN gives 0).
+// A child's head start (1000 x f x L, in that order) saturates like Flame_MsecFromSeconds; NaN gives 0.
 int Flame_IntFromMsec(float ms)
 {
     if (!(ms == ms))
@@ -40,7 +40,7 @@ float Flame_ChunkLifeFrac(const flameChunk_s* chunk)
 void Flame_SetChildTimes(flameGeneric_s& item, int curTime, float lifeFrac, float life)
 {
     item.age.startTime = Flame_ClampTime((int64_t)curTime - Flame_IntFromMsec(1000.0f * lifeFrac * life));
-    item.age.endTime = Flame_ClampTime((int64_t)item.age.startTime + Flame_IntFromMsec(1000.0f * life));
+    item.age.endTime = Flame_ClampTime((int64_t)item.age.startTime + Flame_MsecFromSeconds(life));
     item.age.invTimeScale = Flame_CalcTimeScale(item.age.startTime, item.age.endTime);
     item.age.lastUpdateTime = curTime;
 }
@@ -195,7 +195,7 @@ flameSmoke_t* Flame_Class_Smoke_Spawn(flameChunk_s* fromChunk, int curTime)
     flameGeneric_s& g = smoke->g;
 
     const int duration =
-        Flame_IntFromMsec(1000.0f * (table->flameVar_smokeLife + table->flameVar_smokeLifeRand * Flame_Random()));
+        Flame_MsecFromSeconds(table->flameVar_smokeLife + table->flameVar_smokeLifeRand * Flame_Random());
     g.type = FLAME_TYPE_SMOKE;
     g.stream = stream;
     g.id = chunk.id;
