@@ -78,7 +78,7 @@ cg_s* Flame_DrawingView()
 
 float Flame_AnimFrac(const flameSource_t* source, float loopTimeSeconds)
 {
-    int loop = Flame_SaturatedInt(1000.0f * loopTimeSeconds);
+    int loop = Flame_MsecFromSeconds(loopTimeSeconds);
     if (loop < 1)
         loop = 1;
     int phase = source->lastUsedTime % loop;
