@@ -302,6 +302,15 @@ class FxParser
         r->amplitude = Int(key);
     }
 
+    // A range of element milliseconds: the loader refuses one reaching past 2^28 ms either way.
+    void MsecRange(FxIntRange* r, const char* key)
+    {
+        const int line = Line();
+        IntRange(r, key);
+        if (std::llabs((long long)r->base) + std::llabs((long long)r->amplitude) > (1LL << 28))
+            Fail(line, std::string(key) + " reaches past " + std::to_string(1LL << 28) + " ms");
+    }
+
     const std::string& Word(const char* key) { return Next(key).text; }
 
     void Parse(const char* effectName, FxCompiled* out);
@@ -459,9 +468,9 @@ void FxParser::ParseElem(ElemSource* e)
         else if (k == "emitDistVariance")
             FloatRange(&d.emitDistVariance, "emitDistVariance");
         else if (k == "delay")
-            IntRange(&d.spawnDelayMsec, "delay");
+            MsecRange(&d.spawnDelayMsec, "delay");
         else if (k == "life")
-            IntRange(&d.lifeSpanMsec, "life");
+            MsecRange(&d.lifeSpanMsec, "life");
         else if (k == "origin" || k == "angles" || k == "angularVelocity")
         {
             FxFloatRange* r = k == "origin"   ? d.spawnOrigin

@@ -275,6 +275,9 @@ float Flame_CRandom();
 float Flame_SwayRand(float a, float b, int time);
 float Flame_CalcTimeScale(int start, int end);
 float Flame_CalcInvStartSpeed(float a, float b);
+// Seconds from a table as integer milliseconds, (int)(1000 x seconds), saturated to the int range (NaN
+// gives 0): tables may hold values whose product no int can carry.
+int Flame_MsecFromSeconds(float seconds);
 
 // ---- sources ------------------------------------------------------------------------------------------
 

@@ -144,6 +144,19 @@ uint8_t FX_AtRestFractionByte(float fraction)
 {
     return (uint8_t)std::clamp(fraction, 0.0f, 255.0f);
 }
+
+// An element's and a trail point's update start alike: their seed, definition and life.
+const FxElemDef* FX_BeginElemUpdate(FxUpdateElem* update, FxEffect* effect, int defIndex, int sequence,
+                                    int msecBegin)
+{
+    update->effect = effect;
+    update->elemIndex = defIndex;
+    update->sequence = sequence;
+    update->randomSeed = FX_ElemRandomSeed(effect->randomSeed, msecBegin, sequence);
+    const FxElemDef* elemDef = FX_GetUpdateElemDef(update);
+    FX_SetUpdateLife(update, elemDef, msecBegin);
+    return elemDef;
+}
 } // namespace
 
 FxUpdateResult FX_UpdateElement(FxSystem* system, FxEffect* effect, FxElem* elem, int msecUpdateBegin,
@@ -153,12 +166,8 @@ FxUpdateResult FX_UpdateElement(FxSystem* system, FxEffect* effect, FxElem* elem
         return FX_UPDATE_KEEP;
 
     FxUpdateElem update;
-    update.effect = effect;
-    update.elemIndex = elem->defIndex;
-    update.sequence = elem->sequence;
-    update.randomSeed = FX_ElemRandomSeed(effect->randomSeed, elem->msecBegin, elem->sequence);
-    const FxElemDef* elemDef = FX_GetUpdateElemDef(&update);
-    FX_SetUpdateLife(&update, elemDef, elem->msecBegin);
+    const FxElemDef* elemDef =
+        FX_BeginElemUpdate(&update, effect, elem->defIndex, elem->sequence, elem->msecBegin);
 
     if (msecUpdateEnd >= update.msecElemEnd)
     {
@@ -224,12 +233,8 @@ FxUpdateResult FX_UpdateTrailElement(FxSystem* system, FxEffect* effect, FxTrail
         return FX_UPDATE_KEEP;
 
     FxUpdateElem update;
-    update.effect = effect;
-    update.elemIndex = trail->defIndex;
-    update.sequence = trailElem->sequence;
-    update.randomSeed = FX_ElemRandomSeed(effect->randomSeed, trailElem->msecBegin, trailElem->sequence);
-    const FxElemDef* elemDef = FX_GetUpdateElemDef(&update);
-    FX_SetUpdateLife(&update, elemDef, trailElem->msecBegin);
+    const FxElemDef* elemDef =
+        FX_BeginElemUpdate(&update, effect, trail->defIndex, trailElem->sequence, trailElem->msecBegin);
 
     if (msecUpdateEnd >= update.msecElemEnd)
     {

@@ -189,6 +189,8 @@ TEST(FxCompilerTest, ASourceTheRuntimeCouldNotTrustIsRefusedWithItsLine)
         {"oneshot cloud { atlas 0 0 0 0 0 0 0 }", "test.efx:1: an atlas of 1 frames holds 1 to 1 entries"},
         {"oneshot cloud { count -1 0 }", "test.efx:1: count is -1, outside 0 to 1024"},
         {"oneshot cloud { count 1000 100 }", "test.efx:1: count spawns at most 1024 elements"},
+        {"oneshot cloud { life 268435456 1 }", "test.efx:1: life reaches past 268435456 ms"},
+        {"oneshot cloud { delay -268435456 -1 }", "test.efx:1: delay reaches past 268435456 ms"},
         {"oneshot cloud { visual nothing }", "test.efx:1: no material 'nothing'"},
         {"oneshot model { visual nothing }", "test.efx:1: no model 'nothing'"},
         {"oneshot sound { visual quiet }", "test.efx:1: no alias list 'quiet'"},
