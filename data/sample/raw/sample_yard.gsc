@@ -332,8 +332,9 @@ checkpoint_at_trigger()
 // The flamethrower's range: the player, the flamethrower in his hands, is put at one target after the
 // other (the pool first, so that whatever burns later was not lit by it; a wall about 300 units off, the
 // floor at his feet, the nearest enemy behind his cover and the damage trigger in the open yard), each
-// time until he has pressed and let go of the trigger or ten seconds have passed. Each burst, each enemy's burning and the trigger's notify are printed as game
-// messages, "sample_yard flamer: ...", which the client also prints to its console.
+// time until he has pressed and let go of the trigger or ten seconds have passed; then the level saves.
+// Each burst, each enemy's burning and the trigger's notify are printed as game messages, "sample_yard
+// flamer: ...", which the client also prints to its console.
 flamer_range(player, axis)
 {
 	player giveweapon("sample_flamer");
@@ -358,6 +359,16 @@ flamer_range(player, axis)
 			flamer_say("fired at the " + spots[i].name);
 	}
 	flamer_say("range done");
+	// A save while the floor still burns, so that two plays can be compared save for save.
+	id = savegamenocommit("flamer");
+	wait 0.05;
+	if (issavesuccessful())
+	{
+		commitsave(id);
+		flamer_say("range saved");
+	}
+	else
+		flamer_say("range not saved");
 }
 
 flamer_spot(name, origin, angles)
