@@ -62,7 +62,8 @@ flameChunk_s* Flame_NextLocalChunk(const flameChunk_s* chunk)
 
 } // namespace
 
-void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* config, int time, flameRender_s* rend)
+void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* config, int time,
+                                    flameRender_s* rend)
 {
     const bool is_server = source->is_server_alloc;
     CriticalSectionLock lock(is_server ? CRITSECT_FLAME_STREAM_SV : CRITSECT_FLAME_STREAM_CL);
@@ -86,8 +87,8 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
 
     const flameTable* table = config->fTable;
     // A muzzle speed of 0 (or any table that makes the spacing non-finite) still emits one chunk a ms.
-    const float stepMsec = 1000.0f * table->flameVar_streamChunkStartSize * table->flameVar_streamChunkDistScalar /
-                           table->flameVar_streamChunkSpeed;
+    const float stepMsec = 1000.0f * table->flameVar_streamChunkStartSize *
+                           table->flameVar_streamChunkDistScalar / table->flameVar_streamChunkSpeed;
     int stepTime = std::isfinite(stepMsec) ? Flame_IntFromMsec(stepMsec) : 1;
     if (stepTime <= 0)
         stepTime = 1;
@@ -160,8 +161,10 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
         vars.gravityEnd = table->flameVar_streamChunkGravityEnd;
         const float k = 0.5f + 0.5f * Flame_SwayRand(table->flameVar_streamSizeRandSinWave,
                                                      table->flameVar_streamSizeRandCosWave, (int)t);
-        vars.sizeStart = table->flameVar_streamChunkStartSize * (1.0f - k * table->flameVar_streamChunkStartSizeRand);
-        vars.sizeEnd = table->flameVar_streamChunkEndSize * (1.0f - k * table->flameVar_streamChunkEndSizeRand);
+        vars.sizeStart =
+            table->flameVar_streamChunkStartSize * (1.0f - k * table->flameVar_streamChunkStartSizeRand);
+        vars.sizeEnd =
+            table->flameVar_streamChunkEndSize * (1.0f - k * table->flameVar_streamChunkEndSizeRand);
         vars.sizeMax = table->flameVar_streamChunkMaxSize;
         vars.sizeRate = (vars.sizeEnd - vars.sizeStart) / (float)chunkLife;
         vars.spawnFireIntervalStart = table->flameVar_streamChunkSpawnFireIntervalStart;
@@ -181,14 +184,16 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
         chunk->g.stream = stream;
         if (spawnSmoke && t - stream->lastSmokeChunkTime > smokeChunkInterval)
         {
-            chunk->spawnSmokeInterval = Flame_MsecFromSeconds(table->flameVar_streamSmokeChunkMinFrac +
-                                                            table->flameVar_streamSmokeChunkRandFrac * Flame_Random());
+            chunk->spawnSmokeInterval =
+                Flame_MsecFromSeconds(table->flameVar_streamSmokeChunkMinFrac +
+                                      table->flameVar_streamSmokeChunkRandFrac * Flame_Random());
             stream->lastSmokeChunkTime = (int)t;
         }
         if (t - stream->lastDripChunkTime > dripChunkInterval)
         {
-            chunk->spawnDripsInterval = Flame_MsecFromSeconds(table->flameVar_streamDripsChunkMinFrac +
-                                                            table->flameVar_streamDripsChunkRandFrac * Flame_Random());
+            chunk->spawnDripsInterval =
+                Flame_MsecFromSeconds(table->flameVar_streamDripsChunkMinFrac +
+                                      table->flameVar_streamDripsChunkRandFrac * Flame_Random());
             stream->lastDripChunkTime = (int)t;
         }
         Flame_Phys_Update_Item_Stream(&chunk->g, time, side.queue);
@@ -261,8 +266,9 @@ flameChunk_s* Flame_Class_Chunk_Spawn(bool is_server, flameChunkSpawnVars_t* var
 
     chunk->spawnFireInterval = Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireIntervalStart);
     const int randomPart = (int)((float)chunk->spawnFireInterval * Flame_Random());
-    chunk->lastSpawnFire = Flame_ClampTime((int64_t)vars->time - randomPart +
-                                           Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireMinLifeFrac));
+    chunk->lastSpawnFire =
+        Flame_ClampTime((int64_t)vars->time - randomPart +
+                        Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireMinLifeFrac));
     chunk->spawnDripsInterval = 0;
     chunk->spawnSmokeInterval = 0;
 
@@ -339,7 +345,8 @@ void Flame_Phys_Spawn_Items(bool is_server, int curTime, flameChunk_s* chunk)
     const int64_t age = (int64_t)g.age.lastUpdateTime - g.age.startTime;
     const float lifeFrac = (float)age / (float)((int64_t)g.age.endTime - g.age.startTime);
 
-    if (chunk->spawnFireInterval && (int64_t)curTime >= (int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval)
+    if (chunk->spawnFireInterval &&
+        (int64_t)curTime >= (int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval)
     {
         const int lo = Flame_MsecFromSeconds(table->flameVar_streamChunkFireMinLifeFracStart);
         const int hi = Flame_MsecFromSeconds(table->flameVar_streamChunkFireMinLifeFracEnd);
@@ -356,7 +363,8 @@ void Flame_Phys_Spawn_Items(bool is_server, int curTime, flameChunk_s* chunk)
         chunk->lastSpawnFire = Flame_ClampTime((int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval);
         const float start = table->flameVar_streamChunkSpawnFireIntervalStart;
         const float end = table->flameVar_streamChunkSpawnFireIntervalEnd;
-        chunk->spawnFireInterval = Flame_IntFromMsec(1000.0f * Flame_Random() * (start + lifeFrac * (end - start)));
+        chunk->spawnFireInterval =
+            Flame_IntFromMsec(1000.0f * Flame_Random() * (start + lifeFrac * (end - start)));
     }
     if (chunk->spawnDripsInterval && age > chunk->spawnDripsInterval)
     {

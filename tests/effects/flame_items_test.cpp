@@ -48,6 +48,7 @@ class FlameItemsTest : public DvarTest
         stream->g.stream = stream;
         stream->flameVars = &table;
         stream->flameRend = is_server ? nullptr : rend;
+        stream->entityNum = 1023; // no shooter: the server's sweeps need no game entity to ignore
         flameChunk_s* chunk = Flame_Class_Chunk_Alloc(is_server);
         chunk->g.type = FLAME_TYPE_CHUNK;
         chunk->g.stream = stream;
@@ -127,8 +128,8 @@ TEST_F(FlameItemsTest, FireStartsAsOldAsItsChunkAndGrowsAtMost70)
         {0, 0.0f, 1.0f, 200.0f, 5000, 70.0f},
         {0, 0.0f, 1.0f, 50.0f, 5000, 50.0f},
         {0, 0.0f, 4.0f, 200.0f, 5000, 50.0f},
-        {500, 0.0f, 1.0f, 30.0f, 4750, 40.0f},  // a quarter through: 30 / 0.75 s
-        {200, 0.5f, 1.0f, 30.0f, 4500, 60.0f},  // raised to the minimum
+        {500, 0.0f, 1.0f, 30.0f, 4750, 40.0f},    // a quarter through: 30 / 0.75 s
+        {200, 0.5f, 1.0f, 30.0f, 4500, 60.0f},    // raised to the minimum
         {1000, 0.0f, 1.0f, -40.0f, 4500, -80.0f}, // shrinking has no floor
     };
     for (const Case& c : cases)
@@ -244,7 +245,8 @@ TEST_F(FlameItemsTest, SmokeIsDrawnOnceAtItsEndThenFreed)
     Flame_Class_Smoke_Age(false, 1150);
     EXPECT_EQ(g_flameSmoke.usedList, &smoke->g);
     EXPECT_EQ(smoke->g.age.lastUpdateTime, 1100);
-    EXPECT_FLOAT_EQ((float)(smoke->g.age.lastUpdateTime - smoke->g.age.startTime) * smoke->g.age.invTimeScale, 1.0f);
+    EXPECT_FLOAT_EQ((float)(smoke->g.age.lastUpdateTime - smoke->g.age.startTime) * smoke->g.age.invTimeScale,
+                    1.0f);
     Flame_Class_Smoke_Age(false, 1200);
     EXPECT_EQ(g_flameSmoke.usedList, nullptr);
 }

@@ -1,8 +1,8 @@
 #include "effects/flame_local.h"
 
 #include "core/dvar_fixture.h"
-#include "effects/effects.h"
 #include "core/q_angles.h"
+#include "effects/effects.h"
 #include "support/static_pools.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +159,12 @@ TEST_F(FlameStreamTest, AFrameFillsOnlyItsLast25Ms)
     };
     const Case cases[] = {
         {10.0f, 1050, {1050, 1040, 1030}, 1050, 100.0f, -170.0f},
-        {10.0f, 1055, {1050, 1040}, 1050, 100.0f * (1.0f - 5.0f / 55.0f), 170.0f + 20.0f * (1.0f - 5.0f / 55.0f)},
+        {10.0f,
+         1055,
+         {1050, 1040},
+         1050,
+         100.0f * (1.0f - 5.0f / 55.0f),
+         170.0f + 20.0f * (1.0f - 5.0f / 55.0f)},
         {30.0f, 1100, {1090}, 1090, 90.0f, 188.0f},
         {100.0f, 1150, {}, 1000, 0.0f, 170.0f}, // the one due step is too old: nothing moves
     };
