@@ -314,7 +314,9 @@ void Flame_Client_Trace(trace_t* trace, flameGeneric_s* item, const float* start
         centity_s* cent = CG_GetEntity(0, e);
         if (!cent)
             continue;
-        if (CG_GetEntityDObjContents(cent, Com_GetClientDObj(e, 0)) & FLAME_CLIENT_CHARACTER_CONTENTS)
+        // An entity without an animated object has no body to read contents from: not a character.
+        const DObj_s* dobj = Com_GetClientDObj(e, 0);
+        if (dobj && (CG_GetEntityDObjContents(cent, dobj) & FLAME_CLIENT_CHARACTER_CONTENTS))
         {
             float mins[3];
             float maxs[3];

@@ -5,6 +5,9 @@
 
 #include "tests/effects/fx_spawn_fixture.h"
 #include "tests/game/g_script_fixture.h"
+#include "cgame/cg_main_services.h" // before the client world fixture, which sets its local client
+#include "support/cg_arrays.h"
+#include "support/cg_coll_world.h"
 
 #include "ai/sentient_local.h"
 #include "bgame/bg_fire.h"
@@ -14,6 +17,7 @@
 #include "core/cmd.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "database/db_local.h"
 #include "effects/effects.h"
@@ -269,6 +273,85 @@ TEST_F(FlameServerTraceTest, AnIntervalUnderAMillisecondStillEndsItsWindow)
     level.time = 1010;
     SV_Flame_Apply_Damage(target);
     EXPECT_EQ(slot.start_timestamp, 0);
+}
+
+// The client's sweep past client entities on a floor; entity 1 owns the stream.
+class FlameClientTraceTest : public DvarTest
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTest::SetUp();
+        StaticPools_Init();
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        map_ = LoadFloor();
+        cgArray = arrays_.cg.get();
+        StartClientCollWorld();
+        Flame_Init();
+        Flame_Init_DVars();
+        table_.flameVar_collisionVolumeScale = 2.0f;
+        stream_ = &g_flameClient.streams.items[0];
+        stream_->flameVars = &table_;
+        stream_->entityNum = kOwner;
+        item_.g.stream = stream_;
+        item_.g.size.current = 10.0f;
+    }
+    void TearDown() override
+    {
+        StopClientCollWorld(dobjs_, map_);
+        cgArray = nullptr;
+        DvarTest::TearDown();
+    }
+
+    // An entity of the type standing at the point, with an animated body when modelled.
+    void Place(int n, int eType, float x, float y, bool modelled)
+    {
+        centity_s& cent = arrays_.entities[n];
+        cent.nextState.number = n;
+        cent.nextState.eType = eType;
+        cent.pose.eType = (uint8_t)eType;
+        cent.pose.origin[0] = x;
+        cent.pose.origin[1] = y;
+        cent.pose.origin[2] = 0.0f;
+        if (modelled)
+        {
+            ASSERT_NE(Com_ClientDObjCreate(body_.List(), 1, nullptr, n, 0), nullptr);
+            dobjs_.push_back(n);
+        }
+    }
+
+    static constexpr int kOwner = 1;
+    CgArrays arrays_;
+    std::unique_ptr<CMB_Map> map_;
+    OneBoneModel body_{"body", 0, 0};
+    std::vector<int> dobjs_;
+    flameTable table_{};
+    flameStream_s* stream_ = nullptr;
+    flameChunk_s item_{};
+};
+
+TEST_F(FlameClientTraceTest, EveryModelledCharacterButTheOwnerIsNotedWhateverItsTeam)
+{
+    Dvar_SetBoolByName("flame_team_damage", false);
+    Place(kOwner, ET_PLAYER, 90.0f, 0.0f, true);
+    Place(2, ET_ACTOR, 100.0f, 10.0f, true);   // a friend as much as a foe: the client has no teams
+    Place(3, ET_ACTOR, 100.0f, 300.0f, true);  // out of reach
+    Place(4, ET_GENERAL, 100.0f, 0.0f, false); // no body at all
+    const float start[3] = {0.0f, 0.0f, 32.0f};
+    const float end[3] = {100.0f, 0.0f, 32.0f};
+    int ents[] = {kOwner, 2, 3, 4};
+    unsigned short dynEnts[2][100] = {};
+    const int dynEntsCount[2] = {0, 0};
+    int characters[16];
+    int charactersCount = 0;
+    trace_t trace{};
+    const float box[3] = {8.0f, 8.0f, 8.0f};
+    Flame_Client_Trace(&trace, &item_.g, start, box, box, end, nullptr, 0, dynEnts, dynEntsCount, ents, 4,
+                       characters, charactersCount);
+    EXPECT_EQ(std::vector<int>(characters, characters + charactersCount), std::vector<int>{2});
+    EXPECT_EQ(trace.fraction, 1.0f);
 }
 
 // The client's impacts on a floor with the fire grid over it.
