@@ -66,7 +66,20 @@
 //                                      (fireSound, fireSoundPlayer, projExplosionSound ...) the name of
 //                                      an alias list built before it, and an effect field (viewFlashEffect,
 //                                      worldShellEjectEffect, projExplosionEffect ...) an effect built
-//                                      before it
+//                                      before it, and a flame table field (flameTableFirstPersonPtr,
+//                                      flameTableThirdPersonPtr) a flame table built before it
+//   flametable <name> <file>           a flamethrower's tuning table, which weapons built after it name
+//                                      in their fields flameTableFirstPersonPtr and
+//                                      flameTableThirdPersonPtr (each weapon holds its own copy): <file>
+//                                      has a "<key> <value>" a line ('#' comments), every key at most
+//                                      once, the table's floats by their member names (flameVar_fireLife
+//                                      ...), "name" its name (<name> by default), the materials fire,
+//                                      smoke, heat, drips, streamFuel, streamFuel2, streamFlames and
+//                                      streamFlames2 and the alias lists flameOffLoopSound,
+//                                      flameIgniteSound, flameOnLoopSound and flameCooldownSound by the
+//                                      names of ones built before it; a float not named is 0. A number
+//                                      that is not finite, or a segment count past 128, is refused as the
+//                                      loader would
 //   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
 //                                      through the last clip map of the zone
@@ -164,6 +177,7 @@
 #include "core/threads.h"
 #include "database/database.h"
 #include "database/db_fields.h"
+#include "effects/fx_flame.h"
 #include "host/os/os.h"
 #include "sound/snd_data.h"
 
@@ -397,6 +411,13 @@ constexpr uint32_t PRIME_MONO_BYTES = 8192;
 constexpr uint32_t PRIME_STEREO_BYTES = 2 * 16384;
 std::deque<FFSoundAliases> g_soundAliases;
 std::deque<WeaponDef> g_weapons;
+// The zone's flame tables by the names weapons give them; a weapon's record takes a copy of its own.
+struct BuiltFlameTable
+{
+    std::string key;
+    flameTable table{};
+};
+std::deque<BuiltFlameTable> g_flameTables;
 std::deque<std::vector<float>> g_knots; // two floats a knot
 
 // The field of the stored weapon record of that name, or null.
@@ -524,6 +545,19 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
             return true;
         }
         *error = "no effect '" + value + "' built before the weapon";
+        return false;
+    }
+    // A flame table field names a table built earlier in the zone.
+    if (f && f->kind == DBF_PTR && f->type == &db_type_flameTable && index < 0)
+    {
+        for (BuiltFlameTable& built : g_flameTables)
+            if (value == built.key)
+            {
+                flameTable* table = &built.table;
+                std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &table, sizeof(table));
+                return true;
+            }
+        *error = "no flame table '" + value + "' built before the weapon";
         return false;
     }
     // A sound field names an alias list built earlier in the zone, which it refers to.
@@ -780,6 +814,102 @@ Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset)
     m.stateBitsTable = table.data();
     m.stateBitsCount = (uint8_t)table.size();
     return &m;
+}
+
+snd_alias_list_t* FindAliasList(const std::string& name)
+{
+    for (FFSoundAliases& table : g_soundAliases)
+        for (snd_alias_list_t& list : table.lists)
+            if (name == list.aliasName)
+                return &list;
+    return nullptr;
+}
+
+// Fills a flame table from the text of its file; false with the line and the reason when it cannot. The
+// keys are the stored record's field names, but the two flame beam materials' are "streamFlames" and
+// "streamFlames2".
+bool ParseFlameTable(const std::string& text, flameTable* table, int* errorLine, std::string* error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> seen;
+    for (*errorLine = 1; std::getline(lines, line); ++*errorLine)
+    {
+        std::istringstream words(line);
+        std::string key, value, extra;
+        if (!(words >> key) || key[0] == '#')
+            continue;
+        if (!(words >> value) || (words >> extra && extra[0] != '#'))
+        {
+            *error = "a flame table line is <key> <value>";
+            return false;
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+        {
+            *error = "flame table key '" + key + "' is given twice";
+            return false;
+        }
+        seen.push_back(key);
+        std::string member = key;
+        if (key == "streamFlames" || key == "streamFlames2")
+            member.erase(std::strlen("streamFlame"), 1);
+        else if (key == "streamFlame" || key == "streamFlame2")
+            member.clear();
+        const DBField* f = nullptr;
+        for (int i = 0; i < db_type_flameTable.fieldCount; ++i)
+            if (member == db_type_flameTable.fields[i].name)
+                f = &db_type_flameTable.fields[i];
+        if (!f)
+        {
+            *error = "no flame table key '" + key + "'";
+            return false;
+        }
+        unsigned char* at = reinterpret_cast<unsigned char*>(table) + f->nativeOffset;
+        if (f->kind == DBF_STRING)
+        {
+            const char* name = Keep(value);
+            std::memcpy(at, &name, sizeof(name));
+        }
+        else if (f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_MATERIAL)
+        {
+            Material* material = FindMaterial(value);
+            if (!material)
+            {
+                *error = "no material '" + value + "' built before the flame table";
+                return false;
+            }
+            std::memcpy(at, &material, sizeof(material));
+        }
+        else if (f->kind == DBF_ASSET)
+        {
+            snd_alias_list_t* list = FindAliasList(value);
+            if (!list)
+            {
+                *error = "no alias list '" + value + "' built before the flame table";
+                return false;
+            }
+            std::memcpy(at, &list, sizeof(list));
+        }
+        else
+        {
+            char* end = nullptr;
+            const float x = std::strtof(value.c_str(), &end);
+            if (*end || !std::isfinite(x))
+            {
+                *error = "'" + value + "' is not a finite number (key " + key + ")";
+                return false;
+            }
+            const bool segments = f->nativeOffset == offsetof(flameTable, flameVar_streamFuelNumSegments) ||
+                                  f->nativeOffset == offsetof(flameTable, flameVar_streamFlameNumSegments);
+            if (segments && x > (float)FLAME_MAX_SEGMENTS)
+            {
+                *error = key + " is past " + std::to_string(FLAME_MAX_SEGMENTS);
+                return false;
+            }
+            std::memcpy(at, &x, sizeof(x));
+        }
+    }
+    return true;
 }
 
 void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
@@ -1314,6 +1444,32 @@ int main(int argc, char** argv)
                 }
             }
             zone.assets.push_back({ASSET_TYPE_WEAPON, {.weapon = def}});
+        }
+        else if (type == "flametable")
+        {
+            std::string file;
+            if (!(words >> file))
+            {
+                std::fprintf(stderr, "%s:%d: a flame table takes its file\n", source.c_str(), lineNumber);
+                return 1;
+            }
+            for (const BuiltFlameTable& built : g_flameTables)
+                if (built.key == name)
+                {
+                    std::fprintf(stderr, "%s:%d: flame table '%s' is built twice\n", source.c_str(),
+                                 lineNumber, name.c_str());
+                    return 1;
+                }
+            g_flameTables.push_back({name, {}});
+            flameTable* table = &g_flameTables.back().table;
+            table->name = Keep(name);
+            int fileLine = 0;
+            std::string error;
+            if (!ParseFlameTable(ReadText(base + file), table, &fileLine, &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", (base + file).c_str(), fileLine, error.c_str());
+                return 1;
+            }
         }
         else if (type == "loadedsound")
         {

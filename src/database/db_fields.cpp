@@ -11,6 +11,7 @@
 
 #include "database/db_gfx.h"
 #include "database/db_local.h"
+#include "effects/fx_flame.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
 #include "render/r_font.h"
@@ -22,6 +23,7 @@
 #include "vrx/vrx_vtx.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -1007,6 +1009,140 @@ DBStoredType db_type_SoundRef =
 
 namespace
 {
+// A flamethrower's tuning table, owned by its weapon: the floats as they stand, then the name, the
+// materials and the alias lists, the last two asset references like the weapon's own.
+#define FLAME_FLOAT(member) F_INT32(flameTable, member, (uint16_t)offsetof(flameTable, member))
+#define FLAME_ASSET(member, so, assetType_) F_ASSETN(flameTable, member, so, 1, assetType_)
+const DBField s_flameTableFields[] = {
+    FLAME_FLOAT(flameVar_streamChunkGravityStart),
+    FLAME_FLOAT(flameVar_streamChunkGravityEnd),
+    FLAME_FLOAT(flameVar_streamChunkMaxSize),
+    FLAME_FLOAT(flameVar_streamChunkStartSize),
+    FLAME_FLOAT(flameVar_streamChunkEndSize),
+    FLAME_FLOAT(flameVar_streamChunkStartSizeRand),
+    FLAME_FLOAT(flameVar_streamChunkEndSizeRand),
+    FLAME_FLOAT(flameVar_streamChunkDistScalar),
+    FLAME_FLOAT(flameVar_streamChunkDistSwayScale),
+    FLAME_FLOAT(flameVar_streamChunkDistSwayVelMax),
+    FLAME_FLOAT(flameVar_streamChunkSpeed),
+    FLAME_FLOAT(flameVar_streamChunkDecel),
+    FLAME_FLOAT(flameVar_streamChunkVelocityAddScale),
+    FLAME_FLOAT(flameVar_streamChunkDuration),
+    FLAME_FLOAT(flameVar_streamChunkDurationScaleMaxVel),
+    FLAME_FLOAT(flameVar_streamChunkDurationVelScalar),
+    FLAME_FLOAT(flameVar_streamChunkSizeSpeedScale),
+    FLAME_FLOAT(flameVar_streamChunkSizeAgeScale),
+    FLAME_FLOAT(flameVar_streamChunkSpawnFireIntervalStart),
+    FLAME_FLOAT(flameVar_streamChunkSpawnFireIntervalEnd),
+    FLAME_FLOAT(flameVar_streamChunkSpawnFireMinLifeFrac),
+    FLAME_FLOAT(flameVar_streamChunkSpawnFireMaxLifeFrac),
+    FLAME_FLOAT(flameVar_streamChunkFireMinLifeFrac),
+    FLAME_FLOAT(flameVar_streamChunkFireMinLifeFracStart),
+    FLAME_FLOAT(flameVar_streamChunkFireMinLifeFracEnd),
+    FLAME_FLOAT(flameVar_streamChunkDripsMinLifeFrac),
+    FLAME_FLOAT(flameVar_streamChunkDripsMinLifeFracStart),
+    FLAME_FLOAT(flameVar_streamChunkDripsMinLifeFracEnd),
+    FLAME_FLOAT(flameVar_streamChunkRotationRange),
+    FLAME_FLOAT(flameVar_streamSizeRandSinWave),
+    FLAME_FLOAT(flameVar_streamSizeRandCosWave),
+    FLAME_FLOAT(flameVar_streamDripsChunkInterval),
+    FLAME_FLOAT(flameVar_streamDripsChunkMinFrac),
+    FLAME_FLOAT(flameVar_streamDripsChunkRandFrac),
+    FLAME_FLOAT(flameVar_streamSmokeChunkInterval),
+    FLAME_FLOAT(flameVar_streamSmokeChunkMinFrac),
+    FLAME_FLOAT(flameVar_streamSmokeChunkRandFrac),
+    FLAME_FLOAT(flameVar_streamChunkCullDistSizeFrac),
+    FLAME_FLOAT(flameVar_streamChunkCullMinLife),
+    FLAME_FLOAT(flameVar_streamChunkCullMaxLife),
+    FLAME_FLOAT(flameVar_streamFuelSizeStart),
+    FLAME_FLOAT(flameVar_streamFuelSizeEnd),
+    FLAME_FLOAT(flameVar_streamFuelLength),
+    FLAME_FLOAT(flameVar_streamFuelNumSegments),
+    FLAME_FLOAT(flameVar_streamFuelAnimLoopTime),
+    FLAME_FLOAT(flameVar_streamFlameSizeStart),
+    FLAME_FLOAT(flameVar_streamFlameSizeEnd),
+    FLAME_FLOAT(flameVar_streamFlameLength),
+    FLAME_FLOAT(flameVar_streamFlameNumSegments),
+    FLAME_FLOAT(flameVar_streamFlameAnimLoopTime),
+    FLAME_FLOAT(flameVar_streamPrimaryLightRadius),
+    FLAME_FLOAT(flameVar_streamPrimaryLightRadiusFlutter),
+    FLAME_FLOAT(flameVar_streamPrimaryLightR),
+    FLAME_FLOAT(flameVar_streamPrimaryLightG),
+    FLAME_FLOAT(flameVar_streamPrimaryLightB),
+    FLAME_FLOAT(flameVar_streamPrimaryLightFlutterR),
+    FLAME_FLOAT(flameVar_streamPrimaryLightFlutterG),
+    FLAME_FLOAT(flameVar_streamPrimaryLightFlutterB),
+    FLAME_FLOAT(flameVar_fireLife),
+    FLAME_FLOAT(flameVar_fireLifeRand),
+    FLAME_FLOAT(flameVar_fireSpeedScale),
+    FLAME_FLOAT(flameVar_fireSpeedScaleRand),
+    FLAME_FLOAT(flameVar_fireVelocityAddZ),
+    FLAME_FLOAT(flameVar_fireVelocityAddZRand),
+    FLAME_FLOAT(flameVar_fireVelocityAddSideways),
+    FLAME_FLOAT(flameVar_fireGravity),
+    FLAME_FLOAT(flameVar_fireGravityEnd),
+    FLAME_FLOAT(flameVar_fireMaxRotVel),
+    FLAME_FLOAT(flameVar_fireFriction),
+    FLAME_FLOAT(flameVar_fireEndSizeAdd),
+    FLAME_FLOAT(flameVar_fireStartSizeScale),
+    FLAME_FLOAT(flameVar_fireEndSizeScale),
+    FLAME_FLOAT(flameVar_dripsLife),
+    FLAME_FLOAT(flameVar_dripsLifeRand),
+    FLAME_FLOAT(flameVar_dripsSpeedScale),
+    FLAME_FLOAT(flameVar_dripsSpeedScaleRand),
+    FLAME_FLOAT(flameVar_dripsVelocityAddZ),
+    FLAME_FLOAT(flameVar_dripsVelocityAddZRand),
+    FLAME_FLOAT(flameVar_dripsVelocityAddSideways),
+    FLAME_FLOAT(flameVar_dripsGravity),
+    FLAME_FLOAT(flameVar_dripsGravityEnd),
+    FLAME_FLOAT(flameVar_dripsMaxRotVel),
+    FLAME_FLOAT(flameVar_dripsFriction),
+    FLAME_FLOAT(flameVar_dripsEndSizeAdd),
+    FLAME_FLOAT(flameVar_dripsStartSizeScale),
+    FLAME_FLOAT(flameVar_dripsEndSizeScale),
+    FLAME_FLOAT(flameVar_smokeLife),
+    FLAME_FLOAT(flameVar_smokeLifeRand),
+    FLAME_FLOAT(flameVar_smokeSpeedScale),
+    FLAME_FLOAT(flameVar_smokeVelocityAddZ),
+    FLAME_FLOAT(flameVar_smokeGravity),
+    FLAME_FLOAT(flameVar_smokeGravityEnd),
+    FLAME_FLOAT(flameVar_smokeMaxRotation),
+    FLAME_FLOAT(flameVar_smokeMaxRotVel),
+    FLAME_FLOAT(flameVar_smokeFriction),
+    FLAME_FLOAT(flameVar_smokeEndSizeAdd),
+    FLAME_FLOAT(flameVar_smokeStartSizeAdd),
+    FLAME_FLOAT(flameVar_smokeOriginSizeOfsZScale),
+    FLAME_FLOAT(flameVar_smokeOriginOfsZ),
+    FLAME_FLOAT(flameVar_smokeFadein),
+    FLAME_FLOAT(flameVar_smokeFadeout),
+    FLAME_FLOAT(flameVar_smokeMaxAlpha),
+    FLAME_FLOAT(flameVar_smokeBrightness),
+    FLAME_FLOAT(flameVar_smokeOriginOffset),
+    FLAME_FLOAT(flameVar_collisionSpeedScale),
+    FLAME_FLOAT(flameVar_collisionVolumeScale),
+    F_STRING(flameTable, name, 424),
+    FLAME_ASSET(fire, 428, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(smoke, 432, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(heat, 436, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(drips, 440, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(streamFuel, 444, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(streamFuel2, 448, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(streamFlame, 452, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(streamFlame2, 456, ASSET_TYPE_MATERIAL),
+    FLAME_ASSET(flameOffLoopSound, 460, ASSET_TYPE_SOUND),
+    FLAME_ASSET(flameIgniteSound, 464, ASSET_TYPE_SOUND),
+    FLAME_ASSET(flameOnLoopSound, 468, ASSET_TYPE_SOUND),
+    FLAME_ASSET(flameCooldownSound, 472, ASSET_TYPE_SOUND),
+};
+static_assert(std::size(s_flameTableFields) == FLAME_TABLE_FLOAT_COUNT + 13);
+static_assert(offsetof(flameTable, name) == 4 * FLAME_TABLE_FLOAT_COUNT);
+} // namespace
+
+DBStoredType db_type_flameTable =
+    DB_TYPE("flameTable", FLAME_TABLE_STORED_SIZE, 4, flameTable, s_flameTableFields, -1);
+
+namespace
+{
 #define W_STRING(member, so, n)                                                                              \
     DB_FIELD(WeaponDef, member, DBF_STRING, so, n, nullptr, 0, -1, DBCountRule(), 0)
 #define W_ASSET(member, so, n, assetType_) F_ASSETN(WeaponDef, member, so, n, assetType_)
@@ -1437,8 +1573,8 @@ const DBField s_weaponDefFields[] = {
     W_INT32(hipDofEnd, 2448, 1),
     W_STRING(flameTableFirstPerson, 2452, 1),
     W_STRING(flameTableThirdPerson, 2456, 1),
-    W_NULL_ONLY(flameTableFirstPersonPtr, 2460),
-    W_NULL_ONLY(flameTableThirdPersonPtr, 2464),
+    W_OWNED(flameTableFirstPersonPtr, 2460, db_type_flameTable, COUNT_CONST(1)),
+    W_OWNED(flameTableThirdPersonPtr, 2464, db_type_flameTable, COUNT_CONST(1)),
     W_ASSET(tagFx_preparationEffect, 2468, 1, ASSET_TYPE_FX),
     W_ASSET(tagFlash_preparationEffect, 2472, 1, ASSET_TYPE_FX),
     W_INT32(wiiIkEnabled, 2476, 1),
@@ -1523,6 +1659,30 @@ const DBField s_weaponDefFields[] = {
 
 namespace
 {
+// Both flame copies compute with every number of a table, and a beam holds at most FLAME_MAX_SEGMENTS
+// points: a table that breaks either is refused before a flame reads it.
+void DB_CheckFlameTable(const WeaponDef* def, const flameTable* table, const char* member)
+{
+    if (!table)
+        return;
+    const char* weapon = def->szInternalName ? def->szInternalName : "";
+    char field[128];
+    for (const DBField& f : s_flameTableFields)
+    {
+        if (f.kind != DBF_INT32)
+            continue;
+        float value;
+        memcpy(&value, reinterpret_cast<const uint8_t*>(table) + f.nativeOffset, sizeof(value));
+        const bool segments = f.nativeOffset == offsetof(flameTable, flameVar_streamFuelNumSegments) ||
+                              f.nativeOffset == offsetof(flameTable, flameVar_streamFlameNumSegments);
+        if (!std::isfinite(value) || (segments && value > (float)FLAME_MAX_SEGMENTS))
+        {
+            snprintf(field, sizeof(field), "%s.%s", member, f.name);
+            DB_RefuseAssetField("weapon", weapon, field);
+        }
+    }
+}
+
 // The enumerations that the weapon code indexes tables by are checked before anything reads the weapon.
 void DB_WeaponDefLoaded(uint8_t* native)
 {
@@ -1535,6 +1695,8 @@ void DB_WeaponDefLoaded(uint8_t* native)
                  def->szInternalName ? def->szInternalName : "", member, value);
         DB_CorruptZone(reason);
     }
+    DB_CheckFlameTable(def, def->flameTableFirstPersonPtr, "flameTableFirstPersonPtr");
+    DB_CheckFlameTable(def, def->flameTableThirdPersonPtr, "flameTableThirdPersonPtr");
 }
 } // namespace
 
@@ -2519,6 +2681,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_XAnimParts,
     &db_type_WeaponKnot,
     &db_type_SoundRef,
+    &db_type_flameTable,
     &db_type_WeaponDef,
     &db_type_ColVert,
     &db_type_r_index16,

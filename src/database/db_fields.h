@@ -233,6 +233,7 @@ extern DBStoredType db_type_SndDriverGlobals;
 // Weapon definitions.
 extern DBStoredType db_type_WeaponKnot;
 extern DBStoredType db_type_SoundRef;
+extern DBStoredType db_type_flameTable; // owned by the weapon, one a view
 extern DBStoredType db_type_WeaponDef;
 
 // The single-player world and its path-node graph.

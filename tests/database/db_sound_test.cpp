@@ -1,18 +1,22 @@
 // Sound assets in fast files: alias lists with their aliases and files, loaded sounds and the sound data
 // land in the engine's records with their big-endian fields converted, their ADPCM bytes kept, and the
-// records the driver cannot trust refused as a corrupt zone.
+// records the driver cannot trust refused as a corrupt zone. A weapon's alias lists and flame tables
+// (their floats, materials and alias lists) load with it, and a table no flame could use is refused.
 #include "support/fastfile_support.h"
 
 #include "bgame/bg_weapons_def.h"
 #include "database/database.h"
 #include "database/db_fields.h"
+#include "effects/fx_flame.h"
 #include "sound/snd_data.h"
 #include "sound/snd_play.h"
 #include "sound/snd_sound_file.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -370,8 +374,8 @@ TEST_F(SoundLoadTest, ASoundFileOfAnUnknownTypeIsACorruptZone)
     EXPECT_CORRUPT_ZONE("z", "sound file of an unknown type", FF_LoadZoneBytes(FF_WrapFile(content), "z"));
 }
 
-// A weapon's sound fields are asset references: the first brings the list inline, the next refers to it.
-TEST_F(SoundLoadTest, AWeaponsSoundFieldsBringTheirAliasList)
+// A weapon of that name whose texts are all empty and everything else zero.
+WeaponDef BlankWeapon(const char* name)
 {
     WeaponDef w{};
     const DBStoredType* t = &db_type_WeaponDef;
@@ -387,7 +391,14 @@ TEST_F(SoundLoadTest, AWeaponsSoundFieldsBringTheirAliasList)
                         sizeof(empty));
         }
     }
-    w.szInternalName = "carbine";
+    w.szInternalName = name;
+    return w;
+}
+
+// A weapon's sound fields are asset references: the first brings the list inline, the next refers to it.
+TEST_F(SoundLoadTest, AWeaponsSoundFieldsBringTheirAliasList)
+{
+    WeaponDef w = BlankWeapon("carbine");
     snd_alias_list_t* bounce[NUM_SURFACE_TYPES] = {};
     bounce[3] = &list_;
     w.bounceSound = bounce;
@@ -407,4 +418,278 @@ TEST_F(SoundLoadTest, AWeaponsSoundFieldsBringTheirAliasList)
     ASSERT_EQ(list->count, 2);
     EXPECT_EQ(list->head[0].soundFile->u.loadSnd->sound.header.sampleRate, 32000u);
 }
+
+// A flamethrower whose two views have tables of their own: every float distinct, the beams at their
+// 128-point limit, materials of the zone and the fixture's alias list in their slots.
+class FlameTableLoadTest : public SoundLoadTest
+{
+  protected:
+    void SetUp() override
+    {
+        SoundLoadTest::SetUp();
+        for (Material* m : {&fire_, &smoke_})
+        {
+            m->info.name = m == &fire_ ? "flame_fire" : "flame_smoke";
+            m->info.textureAtlasRowCount = 1;
+            m->info.textureAtlasColumnCount = 1;
+        }
+        int value = 1;
+        for (flameTable* table : {&firstPerson_, &thirdPerson_})
+        {
+            for (const DBField& f : Floats())
+            {
+                const float x = 0.25f * (float)value++;
+                std::memcpy(reinterpret_cast<uint8_t*>(table) + f.nativeOffset, &x, sizeof(x));
+            }
+            table->flameVar_streamFuelNumSegments = (float)FLAME_MAX_SEGMENTS;
+            table->flameVar_streamFlameNumSegments = (float)FLAME_MAX_SEGMENTS;
+        }
+        firstPerson_.name = "flamer_view";
+        firstPerson_.fire = &fire_;
+        firstPerson_.streamFlame2 = &smoke_;
+        firstPerson_.flameIgniteSound = &list_;
+        thirdPerson_.name = "flamer_world";
+        thirdPerson_.smoke = &smoke_;
+        thirdPerson_.flameCooldownSound = &list_;
+        weapon_ = BlankWeapon("flamer");
+        weapon_.flameTableFirstPersonPtr = &firstPerson_;
+        weapon_.flameTableThirdPersonPtr = &thirdPerson_;
+    }
+
+    // The table's float fields, in stored order.
+    static std::vector<DBField> Floats()
+    {
+        std::vector<DBField> floats;
+        for (int i = 0; i < db_type_flameTable.fieldCount; ++i)
+            if (db_type_flameTable.fields[i].kind == DBF_INT32)
+                floats.push_back(db_type_flameTable.fields[i]);
+        return floats;
+    }
+
+    std::vector<uint8_t> WeaponContent()
+    {
+        FFZone zone;
+        zone.scriptStrings = {""};
+        zone.assets = {{ASSET_TYPE_MATERIAL, {.material = &fire_}},
+                       {ASSET_TYPE_MATERIAL, {.material = &smoke_}},
+                       {ASSET_TYPE_SOUND, {.sound = &list_}},
+                       {ASSET_TYPE_WEAPON, {.weapon = &weapon_}}};
+        return FF_WrapFile(FF_WriteInflated(zone));
+    }
+
+  public:
+    Material fire_{};
+    Material smoke_{};
+    flameTable firstPerson_{};
+    flameTable thirdPerson_{};
+    WeaponDef weapon_{};
+};
+
+TEST_F(FlameTableLoadTest, AWeaponOwnsBothTablesWithEveryValueAndItsZonesAssets)
+{
+    ASSERT_EQ(db_type_flameTable.storedSize, (uint32_t)FLAME_TABLE_STORED_SIZE);
+    ASSERT_EQ(Floats().size(), (size_t)FLAME_TABLE_FLOAT_COUNT);
+    FF_LoadZoneBytes(WeaponContent(), "z");
+    const WeaponDef* loaded = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "flamer", false, 0).weapon;
+    ASSERT_NE(loaded, nullptr);
+    const Material* fire = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "flame_fire", false, 0).material;
+    const Material* smoke = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "flame_smoke", false, 0).material;
+    const snd_alias_list_t* list = DB_FindXAssetHeader(ASSET_TYPE_SOUND, "carbine_fire", false, 0).sound;
+    ASSERT_TRUE(fire && smoke && list);
+    const flameTable* views[2] = {loaded->flameTableFirstPersonPtr, loaded->flameTableThirdPersonPtr};
+    const flameTable* written[2] = {&firstPerson_, &thirdPerson_};
+    for (int v = 0; v < 2; ++v)
+    {
+        ASSERT_NE(views[v], nullptr);
+        ASSERT_NE(views[v], written[v]);
+        for (const DBField& f : Floats())
+            EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(views[v]) + f.nativeOffset,
+                                  reinterpret_cast<const uint8_t*>(written[v]) + f.nativeOffset, 4),
+                      0)
+                << v << " " << f.name;
+        EXPECT_STREQ(views[v]->name, written[v]->name);
+    }
+    EXPECT_EQ(views[0]->fire, fire);
+    EXPECT_EQ(views[0]->streamFlame2, smoke);
+    EXPECT_EQ(views[0]->smoke, nullptr);
+    EXPECT_EQ(views[0]->flameIgniteSound, list);
+    EXPECT_EQ(views[0]->flameCooldownSound, nullptr);
+    EXPECT_EQ(views[1]->smoke, smoke);
+    EXPECT_EQ(views[1]->fire, nullptr);
+    EXPECT_EQ(views[1]->flameCooldownSound, list);
+    EXPECT_EQ(views[1]->flameIgniteSound, nullptr);
+}
+
+struct SpoiltFlameTable
+{
+    const char* what;
+    void (*spoil)(FlameTableLoadTest*);
+    const char* field;
+};
+
+const SpoiltFlameTable s_spoiltFlameTables[] = {
+    {"a NaN", [](FlameTableLoadTest* t) { t->firstPerson_.flameVar_fireLife = std::nanf(""); },
+     "flameTableFirstPersonPtr.flameVar_fireLife"},
+    {"the first float infinite",
+     [](FlameTableLoadTest* t) { t->thirdPerson_.flameVar_streamChunkGravityStart = -INFINITY; },
+     "flameTableThirdPersonPtr.flameVar_streamChunkGravityStart"},
+    {"the last float infinite",
+     [](FlameTableLoadTest* t) { t->firstPerson_.flameVar_collisionVolumeScale = INFINITY; },
+     "flameTableFirstPersonPtr.flameVar_collisionVolumeScale"},
+    {"a fuel beam past its points",
+     [](FlameTableLoadTest* t) { t->firstPerson_.flameVar_streamFuelNumSegments = 128.5f; },
+     "flameTableFirstPersonPtr.flameVar_streamFuelNumSegments"},
+    {"a flame beam past its points",
+     [](FlameTableLoadTest* t) { t->thirdPerson_.flameVar_streamFlameNumSegments = 129.0f; },
+     "flameTableThirdPersonPtr.flameVar_streamFlameNumSegments"},
+};
+
+class SpoiltFlameTableTest : public FlameTableLoadTest, public testing::WithParamInterface<SpoiltFlameTable>
+{
+};
+
+TEST_P(SpoiltFlameTableTest, RefusesTheWeaponNamingTheField)
+{
+    GetParam().spoil(this);
+    CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(WeaponContent(), "z"); });
+    EXPECT_TRUE(caught.raised);
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message,
+              std::string("Fastfile for zone 'z' holds weapon 'flamer' with bad ") + GetParam().field + ".");
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_WEAPON, "flamer"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Weapon, SpoiltFlameTableTest, testing::ValuesIn(s_spoiltFlameTables),
+                         [](const testing::TestParamInfo<SpoiltFlameTable>& param)
+                         {
+                             std::string name;
+                             for (const char* c = param.param.what; *c; ++c)
+                                 name += std::isalnum((unsigned char)*c) ? *c : '_';
+                             return name;
+                         });
+
+// ff_build's flame tables: a file of keys, its materials and alias lists the zone's earlier ones, and a
+// copy for each weapon field that names it.
+class FfBuildFlameTableTest : public DatabaseTest
+{
+  protected:
+    // Runs ff_build on a zone source beside the flame table file; its exit status and what it printed.
+    int Build(const std::string& zoneSource, const std::string& tableFile, std::string* printed)
+    {
+        Disc().WriteDiscFile("src/buses.csv", std::string("name,volumeMod,maxVoices\ndefault,1,16\n"));
+        Disc().WriteDiscFile("src/aliases.csv", std::string("aliasName,file\nflame_ignite,weapons/ignite\n"));
+        Disc().WriteDiscFile("src/flamer.flame", tableFile);
+        Disc().WriteDiscFile("src/flame.zone", zoneSource);
+        const std::string err = Disc().DiscPath("err.txt");
+        const std::string command = std::string(BRANDVELL_FF_BUILD) + " " +
+                                    Disc().DiscPath("src/flame.zone") + " " + Disc().DiscPath("flame.ff") +
+                                    " 2>" + err;
+        const int status = std::system(command.c_str());
+        *printed = Read(err);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string Read(const std::string& path)
+    {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb"))
+        {
+            for (int c; (c = std::fgetc(f)) != EOF;)
+                text += (char)c;
+            std::fclose(f);
+        }
+        return text;
+    }
+};
+
+TEST_F(FfBuildFlameTableTest, EachWeaponFieldOwnsACopyOfTheNamedTable)
+{
+    std::string printed;
+    ASSERT_EQ(Build("material flame_fire -\n"
+                    "material flame_smoke -\n"
+                    "loadedsound weapons/ignite 22050 50 tone 440 0.5\n"
+                    "soundaliases aliases.csv buses.csv\n"
+                    "flametable flamer_fp flamer.flame\n"
+                    "xanim turn 10 1\n" // a weapon needs the zone's script strings: the empty one at least
+                    "weapon flamer flameTableFirstPersonPtr flamer_fp flameTableThirdPersonPtr flamer_fp\n",
+                    "# the view's table\n"
+                    "flameVar_fireLife 1.5\n"
+                    "flameVar_collisionVolumeScale -0.25\n"
+                    "flameVar_streamFuelNumSegments 128\n"
+                    "fire flame_fire\n"
+                    "streamFlames2 flame_smoke\n"
+                    "flameIgniteSound flame_ignite\n",
+                    &printed),
+              0)
+        << printed;
+    const std::string bytes = Read(Disc().DiscPath("flame.ff"));
+    FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "flame");
+    const WeaponDef* weapon = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "flamer", false, 0).weapon;
+    ASSERT_NE(weapon, nullptr);
+    const flameTable* views[2] = {weapon->flameTableFirstPersonPtr, weapon->flameTableThirdPersonPtr};
+    ASSERT_TRUE(views[0] && views[1]);
+    EXPECT_NE(views[0], views[1]);
+    for (const flameTable* table : views)
+    {
+        EXPECT_STREQ(table->name, "flamer_fp"); // the line's name when the file gives none
+        EXPECT_EQ(table->flameVar_fireLife, 1.5f);
+        EXPECT_EQ(table->flameVar_collisionVolumeScale, -0.25f);
+        EXPECT_EQ(table->flameVar_streamFuelNumSegments, 128.0f);
+        EXPECT_EQ(table->flameVar_streamFlameNumSegments, 0.0f);
+        EXPECT_EQ(table->fire, DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "flame_fire", false, 0).material);
+        EXPECT_EQ(table->streamFlame2,
+                  DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "flame_smoke", false, 0).material);
+        EXPECT_EQ(table->streamFlame, nullptr);
+        EXPECT_EQ(table->flameIgniteSound,
+                  DB_FindXAssetHeader(ASSET_TYPE_SOUND, "flame_ignite", false, 0).sound);
+        EXPECT_EQ(table->flameOnLoopSound, nullptr);
+    }
+}
+
+struct BadFlameTable
+{
+    const char* name;
+    const char* zoneLine; // after a material and the table "t" of the file
+    const char* file;
+    const char* error;
+};
+
+const BadFlameTable s_badFlameTables[] = {
+    {"UnknownKey", "", "flameVar_nothing 1\n", "flamer.flame:1: no flame table key 'flameVar_nothing'"},
+    {"MemberNameOfAFlameBeamMaterial", "", "name t\nstreamFlame flame_fire\n",
+     "flamer.flame:2: no flame table key 'streamFlame'"},
+    {"KeyTwice", "", "flameVar_fireLife 1\nflameVar_fireLife 2\n",
+     "flamer.flame:2: flame table key 'flameVar_fireLife' is given twice"},
+    {"NoValue", "", "flameVar_fireLife\n", "flamer.flame:1: a flame table line is <key> <value>"},
+    {"NotANumber", "", "flameVar_fireLife 1.5x\n",
+     "flamer.flame:1: '1.5x' is not a finite number (key flameVar_fireLife)"},
+    {"NotFinite", "", "flameVar_smokeLife inf\n",
+     "flamer.flame:1: 'inf' is not a finite number (key flameVar_smokeLife)"},
+    {"BeamPastItsPoints", "", "flameVar_streamFlameNumSegments 129\n",
+     "flamer.flame:1: flameVar_streamFlameNumSegments is past 128"},
+    {"MaterialNotBuilt", "", "smoke flame_smoke\n",
+     "flamer.flame:1: no material 'flame_smoke' built before the flame table"},
+    {"AliasListNotBuilt", "", "flameOnLoopSound flame_on\n",
+     "flamer.flame:1: no alias list 'flame_on' built before the flame table"},
+    {"TableBuiltTwice", "flametable t flamer.flame\n", "", "flame.zone:3: flame table 't' is built twice"},
+    {"WeaponNamesNoTable", "weapon w flameTableThirdPersonPtr u\n", "",
+     "flame.zone:3: no flame table 'u' built before the weapon"},
+};
+
+class FfBuildBadFlameTableTest : public FfBuildFlameTableTest,
+                                 public testing::WithParamInterface<BadFlameTable>
+{
+};
+
+TEST_P(FfBuildBadFlameTableTest, IsRefusedWithItsReason)
+{
+    std::string printed;
+    EXPECT_EQ(Build(std::string("material flame_fire -\nflametable t flamer.flame\n") + GetParam().zoneLine,
+                    GetParam().file, &printed),
+              1);
+    EXPECT_NE(printed.find(GetParam().error), std::string::npos) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Weapon, FfBuildBadFlameTableTest, testing::ValuesIn(s_badFlameTables),
+                         [](const testing::TestParamInfo<BadFlameTable>& param) { return param.param.name; });
 } // namespace
