@@ -3,8 +3,8 @@
 #include "effects/flame_local.h"
 
 #include "client/cl_local.h"
-#include "collision/collision.h"
 #include "collision/cm_world.h"
+#include "collision/collision.h"
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
 #include "effects/effects.h"
@@ -222,8 +222,8 @@ TEST(FlameClipTest, AVelocityIntoTheSurfaceLeavesWithAThousandthOfItsNormalPart)
         float in[3];
         float out[3];
     };
-    for (const Case& c : {Case{{3.0f, 0.0f, -10.0f}, {3.0f, 0.0f, 0.01f}},
-                          Case{{0.0f, 2.0f, 10.0f}, {0.0f, 2.0f, 0.01f}}})
+    for (const Case& c :
+         {Case{{3.0f, 0.0f, -10.0f}, {3.0f, 0.0f, 0.01f}}, Case{{0.0f, 2.0f, 10.0f}, {0.0f, 2.0f, 0.01f}}})
     {
         float out[3];
         Flame_ClipVelocity(c.in, n, out);
@@ -297,8 +297,8 @@ TEST_F(FlamePhysTest, TheClientSweepsFewerOfARunTheNearerTheView)
         float viewDistance;
         uint64_t sweeps; // of a run of 10
     };
-    for (const Case& c : {Case{false, 0.0f, 1}, Case{false, 500.0f, 2}, Case{false, 5000.0f, 10},
-                          Case{true, 0.0f, 10}})
+    for (const Case& c :
+         {Case{false, 0.0f, 1}, Case{false, 500.0f, 2}, Case{false, 5000.0f, 10}, Case{true, 0.0f, 10}})
     {
         SCOPED_TRACE(testing::Message() << c.is_server << " " << c.viewDistance);
         std::vector<flameGeneric_s*> run;

@@ -3,16 +3,16 @@
 // terrain fire.
 #include "effects/flame_local.h"
 
-#include "tests/effects/fx_spawn_fixture.h"
-#include "tests/game/g_script_fixture.h"
 #include "cgame/cg_main_services.h" // before the client world fixture, which sets its local client
 #include "support/cg_arrays.h"
 #include "support/cg_coll_world.h"
+#include "tests/effects/fx_spawn_fixture.h"
+#include "tests/game/g_script_fixture.h"
 
 #include "ai/sentient_local.h"
 #include "bgame/bg_fire.h"
-#include "collision/collision.h"
 #include "collision/cm_world.h"
+#include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/cmd.h"
 #include "core/common.h"
@@ -130,8 +130,9 @@ class FlameServerTraceTest : public GameScriptTest
         int triggers[16];
         int triggersCount = 0;
         const float box[3] = {8.0f, 8.0f, 8.0f};
-        Flame_Server_Trace(&out.trace, &item_.g, start, box, box, end, nullptr, 0, dynEnts, dynEntsCount, ents.data(),
-                           (int)ents.size(), characters, charactersCount, triggers, triggersCount);
+        Flame_Server_Trace(&out.trace, &item_.g, start, box, box, end, nullptr, 0, dynEnts, dynEntsCount,
+                           ents.data(), (int)ents.size(), characters, charactersCount, triggers,
+                           triggersCount);
         out.characters.assign(characters, characters + charactersCount);
         out.triggers.assign(triggers, triggers + triggersCount);
         return out;
@@ -252,8 +253,8 @@ TEST_F(FlameServerTraceTest, ABurningSlotTicksOnePointLessEachTimeAndIsFreedPast
         int loss;
         bool freed;
     };
-    for (const Step& s : {Step{1050, 0, false}, Step{1100, 9, false}, Step{1200, 8, false}, Step{1300, 7, false},
-                          Step{1400, 6, true}, Step{1500, 0, true}})
+    for (const Step& s : {Step{1050, 0, false}, Step{1100, 9, false}, Step{1200, 8, false},
+                          Step{1300, 7, false}, Step{1400, 6, true}, Step{1500, 0, true}})
     {
         SCOPED_TRACE(s.time);
         level.time = s.time;
