@@ -72,8 +72,9 @@ CMB_Description CMB_YardLevelDescription()
     const float ladderMaxs[3] = {864, -928, 256};
     CMB_AddLadderWall(&d, ladderMins, ladderMaxs, 0, 1);
 
-    // Inline models: the door (model 1), hinged on its edge at its origin and 64 wide along +y, and the
-    // lift platform (model 2).
+    // Inline models: the door (model 1), hinged on its edge at its origin and 64 wide along +y, the lift
+    // platform (model 2) and a damage trigger's volume (model 3), 48 wide and 96 high about its origin,
+    // which nothing solid stops at and nothing draws.
     CMB_Brush door = {};
     door.mins[0] = -4;
     door.maxs[0] = 4;
@@ -90,5 +91,13 @@ CMB_Description CMB_YardLevelDescription()
     lift.maxs[2] = 8;
     lift.material = concrete;
     d.models.push_back({lift});
+    CMB_Brush target = door;
+    target.mins[0] = -24;
+    target.maxs[0] = 24;
+    target.mins[1] = -24;
+    target.maxs[1] = 24;
+    target.maxs[2] = 96;
+    target.contents = CONTENTS_TRIGGER_PLAYER | CONTENTS_TRIGGER_NONSENTIENT;
+    d.models.push_back({target});
     return d;
 }

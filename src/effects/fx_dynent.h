@@ -8,6 +8,8 @@
 #include <cstdint>
 
 struct XModel;
+struct pointtrace_t;
+struct trace_t;
 
 struct DynEntityDef
 {
@@ -21,6 +23,16 @@ struct DynEntityPose
     float radius;
 };
 
+// An entity's membership of the collision sectors of one collision type.
+struct DynEntityColl
+{
+    uint16_t sector;          // 0: not linked
+    uint16_t nextEntInSector; // the next entity's index + 1; 0 ends the sector's list
+    float linkMins[3];        // the world box it was linked with
+    float linkMaxs[3];
+    int contents;
+};
+
 // The entity's pose in the collision map's pose list of the draw type.
 DynEntityPose* DynEnt_GetClientPose(uint16_t dynEntId, DynEntityDrawType drawType);
 // The model poses, one per model id.
@@ -28,3 +40,15 @@ DynEntityPose* DynEnt_GetClientModelPoseList();
 // The client record's burn and fade as fractions 0 to 1.
 float DynEntCl_GetBurnTime(uint16_t dynEntId, DynEntityDrawType drawType);
 float DynEntCl_GetFadeTime(uint16_t dynEntId, DynEntityDrawType drawType);
+
+// Up to maxCount ids of the client dynamic entities of the draw type touching the box; their count.
+unsigned short DynEntCl_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
+                                     int contentMask, unsigned short maxCount, unsigned short* list);
+// One entity's model or brush at the pose, shortening results on a nearer hit.
+void DynEnt_PointTraceToModel(const DynEntityDef* def, const GfxPlacement* pose, const pointtrace_t* clip,
+                              trace_t* results);
+void DynEnt_PointTraceToBrush(const DynEntityDef* def, const GfxPlacement* pose, const pointtrace_t* clip,
+                              trace_t* results);
+// A flame touching a client dynamic entity at hitPos sets it burning.
+void DynEntCl_FlameDamage(int localClientNum, unsigned short dynEntId, DynEntityDrawType drawType,
+                          const float* hitPos, const float* hitVel, int damage);

@@ -12,3 +12,5 @@ Destructible* CG_GetDestructibleByIndex(int index);
 // Explosive damage on the pieces of the entity's destructible, falling off from inner to outer.
 void CG_DestructibleRadiusDamage(centity_s* cent, const float* origin, float damageInner, float damageOuter,
                                  float radius, int meansOfDeath);
+// Whether the destructible exists only on the client (the server knows nothing of it).
+bool CG_DestructibleIsClientOnly(const Destructible* destructible);

@@ -17,6 +17,10 @@ main()
 	precacheitem("sample_carbine");
 	precacheitem("sample_pistol");
 	precacheitem("sample_frag");
+	// With "sample_yard_flamer" set (on the command line or in a config) the player also gets the
+	// flamethrower, and the level walks him through its targets.
+	if (getdvarint("sample_yard_flamer"))
+		precacheitem("sample_flamer");
 	// The level's orders, shown once the player is in the game.
 	precachemenu("yard_orders");
 	setdvar("sample_yard_events", "");
@@ -137,6 +141,8 @@ squads()
 	player giveweapon("sample_pistol");
 	player giveweapon("sample_frag");
 	player switchtoweapon("sample_carbine");
+	if (getdvarint("sample_yard_flamer"))
+		level thread flamer_range(player, axis);
 	player setfriendlychain(getnode("friendly_chain", "targetname"));
 	for (i = 0; i < allies.size; i++)
 	{
@@ -321,4 +327,96 @@ checkpoint_at_trigger()
 	}
 	else
 		note("checkpoint failed");
+}
+
+// The flamethrower's range: the player, the flamethrower in his hands, is put at one target after the
+// other (the pool first, so that whatever burns later was not lit by it; a wall about 300 units off, the
+// floor at his feet, the nearest enemy behind his cover and the damage trigger in the open yard), each
+// time until he has pressed and let go of the trigger or ten seconds have passed; then the level saves.
+// Each burst, each enemy's burning and the trigger's notify are printed as game messages, "sample_yard
+// flamer: ...", which the client also prints to its console.
+flamer_range(player, axis)
+{
+	player giveweapon("sample_flamer");
+	player switchtoweapon("sample_flamer");
+	for (i = 0; i < axis.size; i++)
+		axis[i] thread flamer_burns();
+	level thread flamer_trigger();
+	spots = [];
+	spots[spots.size] = flamer_spot("pool", (200, -672, 0), (25, 0, 0));
+	spots[spots.size] = flamer_spot("wall", (100, -720, 0), (0, -90, 0));
+	spots[spots.size] = flamer_spot("floor", (100, -720, 0), (50, 180, 0));
+	spots[spots.size] = flamer_spot("enemy", (250, -100, 0), (5, 0, 0));
+	spots[spots.size] = flamer_spot("trigger", (-150, -376, 0), (0, 0, 0));
+	for (i = 0; i < spots.size; i++)
+	{
+		player setorigin(spots[i].origin);
+		player setplayerangles(spots[i].angles);
+		flamer_say("at the " + spots[i].name);
+		if (!flamer_burst(player))
+			flamer_say("no burst at the " + spots[i].name);
+		else
+			flamer_say("fired at the " + spots[i].name);
+	}
+	flamer_say("range done");
+	// A save while the floor still burns, so that two plays can be compared save for save.
+	id = savegamenocommit("flamer");
+	wait 0.05;
+	if (issavesuccessful())
+	{
+		commitsave(id);
+		flamer_say("range saved");
+	}
+	else
+		flamer_say("range not saved");
+}
+
+flamer_spot(name, origin, angles)
+{
+	spot = spawnstruct();
+	spot.name = name;
+	spot.origin = origin;
+	spot.angles = angles;
+	return spot;
+}
+
+// Waits for the player to press the trigger and let it go, ten seconds at most.
+flamer_burst(player)
+{
+	for (waited = 0; !player attackbuttonpressed(); waited += 0.05)
+	{
+		if (waited >= 10)
+			return false;
+		wait 0.05;
+	}
+	for (waited = 0; player attackbuttonpressed(); waited += 0.05)
+	{
+		if (waited >= 10)
+			return false;
+		wait 0.05;
+	}
+	return true;
+}
+
+flamer_burns()
+{
+	self endon("death");
+	for (;;)
+	{
+		self waittill("damage", amount, attacker, direction, point, mod);
+		flamer_say("enemy damaged " + amount + " by " + mod + ", health " + self.health);
+	}
+}
+
+flamer_trigger()
+{
+	trigger = getent("flamer_target", "targetname");
+	trigger waittill("damage", amount, attacker);
+	flamer_say("damage trigger notified, " + amount);
+}
+
+flamer_say(text)
+{
+	note("flamer " + text);
+	iprintln("sample_yard flamer: " + text);
 }

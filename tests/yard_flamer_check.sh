@@ -1,0 +1,192 @@
+#!/bin/sh
+# Plays the yard's flamethrower range (the level's "sample_yard_flamer" set) twice with the sample disc's
+# flamethrower controller, the second time with the C library's maths variants for the oldest x86-64
+# processors, each on a new flash memory holding a chosen player profile, each writing its draw log,
+# every flip's image and its sound, and each having the console write the range's save to the flash at
+# a given flip. The first run must show the flamethrower at work:
+# - the level's messages: a burst at each target (the pool, a wall, the floor, an enemy, the damage
+#   trigger), the enemy hurt by burning, the damage trigger notified, and the range's save committed;
+# - the draw log: the stream's beams, its fire and drips (batches of quads) and its smoke (single quads)
+#   drawn; the fire grid's wall flame and ground fire drawn, and neither before the second burst (the
+#   first burst goes into the pool, which never catches fire);
+# - the sound: the flamethrower's idle loop (740 Hz), its ignition (1,245 Hz), its firing loop (932 Hz)
+#   over several windows and its cooldown (1,480 Hz) after the ignition.
+# The two runs must agree: the draw logs frame by frame, the images, the sound and the flash memories
+# (the save's client and server bodies among them; the profile's save file but for its header's
+# wall-clock time). The flips GOLDEN_DIR/frames.txt lists must have their goldens' pixels.
+# usage: yard_flamer_check.sh WORK_DIR FLASH_PROFILE_TOOL TONES_TOOL PNG_COMPARE_TOOL GOLDEN_DIR INPUT
+#        FRAMES SAVE_FLIP PROGRAM [ARGS...]
+work=$1
+tool=$2
+tones_tool=$3
+compare=$4
+golden=$5
+input=$6
+frames=$7
+saveflip=$8
+shift 8
+. "$(dirname "$0")/yard_runs.sh"
+rm -rf "$work"
+mkdir -p "$work" || exit 1
+for run in 1 2; do
+    flash=$work/flash$run
+    yard_flash "$tool" "$flash" || exit 1
+    yard_variants "$run"
+    "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" \
+        --frames-png "$work/frames$run" --sound-wav "$work/sound$run.wav" \
+        --console "$saveflip:savegame_lastcommit" -- +set ui_autoContinue 1 +set sample_yard_flamer 1 \
+        +devmap sample_yard >"$work/out$run.txt" 2>&1
+    code=$?
+    unset GLIBC_TUNABLES
+    if [ "$code" -ne 0 ]; then
+        echo "run $run: exit code $code, expected 0"
+        tail -20 "$work/out$run.txt"
+        exit 1
+    fi
+    for unwanted in "Com_ERROR" "runtime error" "Missing sound alias" "Killing trigger"; do
+        if grep -a -q -F -- "$unwanted" "$work/out$run.txt"; then
+            echo "run $run: output holds: $unwanted"
+            grep -a -F -- "$unwanted" "$work/out$run.txt" | head -5
+            exit 1
+        fi
+    done
+done
+out=$work/out1.txt
+draw=$work/draw1.txt
+failed=0
+
+# The level's messages.
+for target in pool wall floor enemy trigger; do
+    if ! grep -a -q "sample_yard flamer: fired at the $target\$" "$out"; then
+        echo "no burst at the $target: $(grep -a 'sample_yard flamer: ' "$out" | tail -3)"
+        failed=1
+    fi
+done
+for wanted in 'enemy damaged [1-9][0-9]* by MOD_BURNED' 'damage trigger notified' 'range saved'; do
+    if ! grep -a -q "sample_yard flamer: $wanted" "$out"; then
+        echo "the level never says: $wanted"
+        failed=1
+    fi
+done
+
+# The code meshes of each frame, led by the frame's number.
+awk '$1 == "frame" { f = $2 } $1 == "codemesh" { print f, $0 }' "$draw" >"$work/codemesh.txt"
+drawn() {
+    grep -q "names=\(.*,\)\?$1\(,\|$\)" "$work/codemesh.txt"
+}
+for name in Beam R_BuildQuadStampCodeMeshVertsArray R_BuildQuadStampCodeMeshVerts; do
+    if ! drawn "$name"; then
+        echo "no frame draws $name"
+        failed=1
+    fi
+done
+# Fire and drips are drawn as a batch each in one frame.
+if ! grep -q "names=.*R_BuildQuadStampCodeMeshVertsArray.*R_BuildQuadStampCodeMeshVertsArray" \
+    "$work/codemesh.txt"; then
+    echo "no frame draws both the fire's and the drips' batches"
+    failed=1
+fi
+# The bursts: runs of frames that draw beams, apart by more than 30 frames.
+awk '/names=(.*,)?Beam(,|$)/ { if (last == "" || $1 > last + 30) print $1; last = $1 }' \
+    "$work/codemesh.txt" >"$work/bursts.txt"
+bursts=$(wc -l <"$work/bursts.txt")
+if [ "$bursts" -lt 5 ]; then
+    echo "the beams are drawn in $bursts bursts, expected 5: $(tr '\n' ' ' <"$work/bursts.txt")"
+    failed=1
+else
+    second=$(sed -n 2p "$work/bursts.txt")
+    for name in misc/fx_fire_fthrow_vert_short 'misc/fx_fire_manager[1-8]'; do
+        first=$(awk -v n="$name" '$0 ~ ("names=(.*,)?" n "(,|$)") { print $1; exit }' "$work/codemesh.txt")
+        if [ -z "$first" ]; then
+            echo "no frame draws $name"
+            failed=1
+        elif [ "$first" -lt "$second" ]; then
+            echo "$name is drawn from frame $first, before the second burst at $second: the pool caught fire"
+            failed=1
+        fi
+    done
+fi
+
+# The sound.
+if ! "$tones_tool" "$work/sound1.wav" 150 740 1245 932 1480 >"$work/tones.txt"; then
+    echo "the sound file is not a WAV file"
+    exit 1
+fi
+tone() {
+    grep "^tone $1 " "$work/tones.txt" | cut -d' ' -f"$2"
+}
+for hz in 740 1245 932 1480; do
+    if [ "$(tone $hz 6)" -lt 0 ]; then
+        echo "the tone of $hz Hz is never heard"
+        failed=1
+    fi
+done
+if [ "$(tone 932 4)" -lt 10 ]; then
+    echo "the firing loop is heard in $(tone 932 4) windows, expected 10 or more"
+    failed=1
+fi
+if [ "$(tone 1480 6)" -le "$(tone 1245 6)" ]; then
+    echo "the cooldown (first at $(tone 1480 6) ms) is not heard after the ignition ($(tone 1245 6) ms)"
+    failed=1
+fi
+
+# The two runs.
+if ! cmp -s "$work/draw1.txt" "$work/draw2.txt"; then
+    line=$(cmp "$work/draw1.txt" "$work/draw2.txt" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    echo "the draw logs part at line ${line:-?}:"
+    [ -n "$line" ] && sed -n "${line}p" "$work/draw1.txt" "$work/draw2.txt"
+    failed=1
+fi
+for image in $(cd "$work/frames1" && ls); do
+    if ! cmp -s "$work/frames1/$image" "$work/frames2/$image"; then
+        echo "the runs' $image differ"
+        failed=1
+        break
+    fi
+done
+if ! cmp -s "$work/sound1.wav" "$work/sound2.wav"; then
+    echo "the runs' sound differs: $(cmp "$work/sound1.wav" "$work/sound2.wav" 2>&1)"
+    failed=1
+fi
+if [ -z "$(find "$work/flash1/tmp" -name cl_save.svg -size +0 2>/dev/null)" ]; then
+    echo "the range's client save is not in the flash memory's /tmp"
+    failed=1
+fi
+for file in $(cd "$work/flash1" && find . -type f | sort); do
+    # cmp -l counts bytes from 1: a save file's header time is bytes 1069 to 1104.
+    case $file in
+    *savegame.svg) differing=$(cmp -l "$work/flash1/$file" "$work/flash2/$file" 2>&1 |
+        awk '$1 !~ /^[0-9]+$/ || $1 < 1069 || $1 > 1104' | head -n 3) ;;
+    *) differing=$(cmp "$work/flash1/$file" "$work/flash2/$file" 2>&1) ;;
+    esac
+    if [ -n "$differing" ]; then
+        echo "the flash memories' $file differ: $differing"
+        failed=1
+    fi
+done
+
+# The golden moments.
+goldens=0
+while read -r flip name what; do
+    case $flip in
+    '#'* | '') continue ;;
+    esac
+    goldens=$((goldens + 1))
+    image=$(printf 'frame_%05d.png' "$flip")
+    if ! "$compare" "$work/frames1/$image" "$golden/$name" "$work/diff_$name"; then
+        echo "flip $flip is not the golden $name ($what)"
+        failed=1
+    fi
+done <"$golden/frames.txt"
+if [ "$goldens" -eq 0 ]; then
+    echo "$golden/frames.txt lists no golden frame"
+    failed=1
+fi
+if [ "$failed" -ne 0 ]; then
+    grep -a 'sample_yard flamer: ' "$out" | head -20
+    echo "(re-record the goldens with tools/yard_flamer_goldens.sh once a change of the pictures is meant)"
+    exit 1
+fi
+echo "the range burns the wall and the floor but not the pool, hurts the enemy and notifies the trigger;" \
+    "its flames are drawn in $bursts bursts and heard; the two runs agree; $goldens golden moments"
+exit 0
