@@ -389,10 +389,9 @@ void Flame_Init()
     Flame_Init_Sources();
 }
 
-namespace
+void Flame_Init_DVars()
 {
-void Flame_Register_DVars()
-{
+    COM_TRACE_CALL();
     if (Dvar_FindVar("flame_test"))
         return;
     constexpr float FLT_BIG = 3.4028235e38f;
@@ -421,27 +420,6 @@ void Flame_Register_DVars()
                        "Speed at which the flamethrower view model transitions to flame_kick_offset.");
     Dvar_RegisterFloat("flame_kick_recover_speed", 3.0f, 0.0f, FLT_BIG, 0x80,
                        "Speed at which the flamethrower view model transitions back from flame_kick_offset.");
-}
-} // namespace
-
-void Flame_Init_DVars()
-{
-    COM_TRACE_CALL();
-    Flame_Register_DVars();
-}
-
-void Flame_Init_Sources()
-{
-    // The registration alone: the entry point stays the client game's own call.
-    Flame_Register_DVars();
-    for (flameSide_t* side : {&g_flameClient, &g_flameServer})
-    {
-        for (flameSource_t& source : side->sources)
-            source = flameSource_t{};
-        std::memset(side->sourceLookup, 0, sizeof(side->sourceLookup));
-    }
-    for (flameSource_t& source : g_flameServer.sources)
-        source.is_server_alloc = true;
 }
 
 namespace

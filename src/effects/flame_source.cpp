@@ -16,6 +16,8 @@
 #include "hud/hud_cgame.h"
 #include "vehicle/veh_info.h"
 
+#include <cstring>
+
 namespace
 {
 flameSource_t* Flame_Source_Find(flameSide_t& side, int entityNum)
@@ -62,6 +64,19 @@ void Flame_CopyVec3(const float* from, float* to)
     to[2] = from[2];
 }
 } // namespace
+
+void Flame_Init_Sources()
+{
+    Flame_Init_DVars();
+    for (flameSide_t* side : {&g_flameClient, &g_flameServer})
+    {
+        for (flameSource_t& source : side->sources)
+            source = flameSource_t{};
+        std::memset(side->sourceLookup, 0, sizeof(side->sourceLookup));
+    }
+    for (flameSource_t& source : g_flameServer.sources)
+        source.is_server_alloc = true;
+}
 
 flameSource_t* Flame_Source_Get(int entityNum)
 {
