@@ -177,8 +177,9 @@ inline void Fuzz_ResetFlames()
 }
 
 // One frame at time (milliseconds) of both copies, the flamer's source on the server and the carrier's on
-// the client updated from their side's weapon state (a null state leaves that side's source alone), then
-// everything aged; the target takes the server's burns; the client's flames are drawn into a scene frame.
+// the client updated from their side's weapon state (a null state leaves that side's source alone) and
+// the client's heard, then everything aged; the target takes the server's burns; the client's flames are
+// drawn into a scene frame.
 inline void Fuzz_RunFlameFrame(int time, flameWeaponConfig_t* server, flameWeaponConfig_t* client,
                                int carrier = FUZZ_FLAME_OWNER)
 {
@@ -198,6 +199,8 @@ inline void Fuzz_RunFlameFrame(int time, flameWeaponConfig_t* server, flameWeapo
         {
             flameRender_s* rend = client->fTable ? Flame_Get_FlameRender(client->fTable->name) : nullptr;
             CG_Flame_Update_Source_Internal(source, carrier, client, time, rend);
+            Flame_Class_Source_Sound(0, client->bIsFiring, carrier == FUZZ_FLAME_OWNER, time, client->fTable,
+                                     source);
         }
     }
     CG_Flame_Age_All_Objects(time);

@@ -9,7 +9,7 @@
 namespace
 {
 
-// Lives and offsets come from table floats; they saturate instead of overflowing (NaN gives 0).
+// A child's head start (1000 x f x L, in that order) saturates like Flame_MsecFromSeconds; NaN gives 0.
 int Flame_IntFromMsec(float ms)
 {
     if (!(ms == ms))
@@ -33,14 +33,15 @@ int Flame_ClampTime(int64_t t)
 float Flame_ChunkLifeFrac(const flameChunk_s* chunk)
 {
     const flameAge_t& age = chunk->g.age;
-    return (float)((int64_t)age.lastUpdateTime - age.startTime) / (float)((int64_t)age.endTime - age.startTime);
+    return (float)((int64_t)age.lastUpdateTime - age.startTime) /
+           (float)((int64_t)age.endTime - age.startTime);
 }
 
 // A child starts as far into its own life as its chunk is into its.
 void Flame_SetChildTimes(flameGeneric_s& item, int curTime, float lifeFrac, float life)
 {
     item.age.startTime = Flame_ClampTime((int64_t)curTime - Flame_IntFromMsec(1000.0f * lifeFrac * life));
-    item.age.endTime = Flame_ClampTime((int64_t)item.age.startTime + Flame_IntFromMsec(1000.0f * life));
+    item.age.endTime = Flame_ClampTime((int64_t)item.age.startTime + Flame_MsecFromSeconds(life));
     item.age.invTimeScale = Flame_CalcTimeScale(item.age.startTime, item.age.endTime);
     item.age.lastUpdateTime = curTime;
 }
@@ -106,7 +107,8 @@ flameFire_t* Flame_Class_Fire_Spawn(bool is_server, flameChunk_s* fromChunk, int
     for (int i = 0; i < 2; ++i)
         g.phys.velocity[i] += side[i] * sideways * h * table->flameVar_fireVelocityAddSideways;
 
-    g.phys.velocity[2] += table->flameVar_fireVelocityAddZ + table->flameVar_fireVelocityAddZRand * Flame_Random();
+    g.phys.velocity[2] +=
+        table->flameVar_fireVelocityAddZ + table->flameVar_fireVelocityAddZRand * Flame_Random();
 
     g.phys.invStartSpeed = Flame_CalcInvStartSpeed(chunk.phys.invStartSpeed, speedScale);
     g.phys.gravity = table->flameVar_fireGravity;
@@ -163,7 +165,8 @@ flameDrips_t* Flame_Class_Drips_Spawn(bool is_server, flameChunk_s* fromChunk, i
     for (int i = 0; i < 2; ++i)
         g.phys.velocity[i] += kick[i] * sideways * table->flameVar_dripsVelocityAddSideways;
 
-    g.phys.velocity[2] += table->flameVar_dripsVelocityAddZ + table->flameVar_dripsVelocityAddZRand * Flame_Random();
+    g.phys.velocity[2] +=
+        table->flameVar_dripsVelocityAddZ + table->flameVar_dripsVelocityAddZRand * Flame_Random();
 
     g.phys.invStartSpeed = Flame_CalcInvStartSpeed(chunk.phys.invStartSpeed, speedScale);
     g.phys.gravity = table->flameVar_dripsGravity;
@@ -195,7 +198,7 @@ flameSmoke_t* Flame_Class_Smoke_Spawn(flameChunk_s* fromChunk, int curTime)
     flameGeneric_s& g = smoke->g;
 
     const int duration =
-        Flame_IntFromMsec(1000.0f * (table->flameVar_smokeLife + table->flameVar_smokeLifeRand * Flame_Random()));
+        Flame_MsecFromSeconds(table->flameVar_smokeLife + table->flameVar_smokeLifeRand * Flame_Random());
     g.type = FLAME_TYPE_SMOKE;
     g.stream = stream;
     g.id = chunk.id;
@@ -207,7 +210,8 @@ flameSmoke_t* Flame_Class_Smoke_Spawn(flameChunk_s* fromChunk, int curTime)
     g.age.invTimeScale = Flame_CalcTimeScale(g.age.startTime, g.age.endTime);
 
     g.size.current = chunk.size.current + table->flameVar_smokeStartSizeAdd;
-    g.size.rate = (chunk.size.current + table->flameVar_smokeEndSizeAdd - g.size.current) / table->flameVar_smokeLife;
+    g.size.rate =
+        (chunk.size.current + table->flameVar_smokeEndSizeAdd - g.size.current) / table->flameVar_smokeLife;
 
     const float offsetX = Flame_CRandom() * table->flameVar_smokeOriginOffset;
     const float offsetY = Flame_CRandom() * table->flameVar_smokeOriginOffset;

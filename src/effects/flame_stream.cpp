@@ -11,8 +11,8 @@
 namespace
 {
 
-// Millisecond values computed from table floats can be anything the data holds; they saturate instead of
-// overflowing (NaN gives 0).
+// Millisecond values computed from table floats in more than one product (so not through
+// Flame_MsecFromSeconds, whose rounding differs) saturate instead of overflowing; NaN gives 0.
 int Flame_IntFromMsec(float ms)
 {
     if (!(ms == ms))
@@ -31,11 +31,6 @@ int Flame_ClampTime(int64_t t)
     if (t < INT_MIN)
         return INT_MIN;
     return (int)t;
-}
-
-int Flame_SecondsToMsec(float seconds)
-{
-    return Flame_IntFromMsec(1000.0f * seconds);
 }
 
 float Flame_WrapAngleDelta(float d)
@@ -67,7 +62,8 @@ flameChunk_s* Flame_NextLocalChunk(const flameChunk_s* chunk)
 
 } // namespace
 
-void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* config, int time, flameRender_s* rend)
+void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* config, int time,
+                                    flameRender_s* rend)
 {
     const bool is_server = source->is_server_alloc;
     CriticalSectionLock lock(is_server ? CRITSECT_FLAME_STREAM_SV : CRITSECT_FLAME_STREAM_CL);
@@ -91,12 +87,12 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
 
     const flameTable* table = config->fTable;
     // A muzzle speed of 0 (or any table that makes the spacing non-finite) still emits one chunk a ms.
-    const float stepMsec = 1000.0f * table->flameVar_streamChunkStartSize * table->flameVar_streamChunkDistScalar /
-                           table->flameVar_streamChunkSpeed;
+    const float stepMsec = 1000.0f * table->flameVar_streamChunkStartSize *
+                           table->flameVar_streamChunkDistScalar / table->flameVar_streamChunkSpeed;
     int stepTime = std::isfinite(stepMsec) ? Flame_IntFromMsec(stepMsec) : 1;
     if (stepTime <= 0)
         stepTime = 1;
-    const int chunkLife = Flame_SecondsToMsec(table->flameVar_streamChunkDuration);
+    const int chunkLife = Flame_MsecFromSeconds(table->flameVar_streamChunkDuration);
 
     float originDelta[3] = {0.0f, 0.0f, 0.0f};
     float angleDelta[3] = {0.0f, 0.0f, 0.0f};
@@ -124,8 +120,8 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
 
     float velocityAdd[3] = {0.0f, 0.0f, 0.0f};
     const float totalTime = (float)(time - lastTime);
-    const int smokeChunkInterval = Flame_SecondsToMsec(table->flameVar_streamSmokeChunkInterval);
-    const int dripChunkInterval = Flame_SecondsToMsec(table->flameVar_streamDripsChunkInterval);
+    const int smokeChunkInterval = Flame_MsecFromSeconds(table->flameVar_streamSmokeChunkInterval);
+    const int dripChunkInterval = Flame_MsecFromSeconds(table->flameVar_streamDripsChunkInterval);
 
     flameChunkSpawnVars_t vars = {};
     bool lastSpawned = false;
@@ -165,8 +161,10 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
         vars.gravityEnd = table->flameVar_streamChunkGravityEnd;
         const float k = 0.5f + 0.5f * Flame_SwayRand(table->flameVar_streamSizeRandSinWave,
                                                      table->flameVar_streamSizeRandCosWave, (int)t);
-        vars.sizeStart = table->flameVar_streamChunkStartSize * (1.0f - k * table->flameVar_streamChunkStartSizeRand);
-        vars.sizeEnd = table->flameVar_streamChunkEndSize * (1.0f - k * table->flameVar_streamChunkEndSizeRand);
+        vars.sizeStart =
+            table->flameVar_streamChunkStartSize * (1.0f - k * table->flameVar_streamChunkStartSizeRand);
+        vars.sizeEnd =
+            table->flameVar_streamChunkEndSize * (1.0f - k * table->flameVar_streamChunkEndSizeRand);
         vars.sizeMax = table->flameVar_streamChunkMaxSize;
         vars.sizeRate = (vars.sizeEnd - vars.sizeStart) / (float)chunkLife;
         vars.spawnFireIntervalStart = table->flameVar_streamChunkSpawnFireIntervalStart;
@@ -186,14 +184,16 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
         chunk->g.stream = stream;
         if (spawnSmoke && t - stream->lastSmokeChunkTime > smokeChunkInterval)
         {
-            chunk->spawnSmokeInterval = Flame_SecondsToMsec(table->flameVar_streamSmokeChunkMinFrac +
-                                                            table->flameVar_streamSmokeChunkRandFrac * Flame_Random());
+            chunk->spawnSmokeInterval =
+                Flame_MsecFromSeconds(table->flameVar_streamSmokeChunkMinFrac +
+                                      table->flameVar_streamSmokeChunkRandFrac * Flame_Random());
             stream->lastSmokeChunkTime = (int)t;
         }
         if (t - stream->lastDripChunkTime > dripChunkInterval)
         {
-            chunk->spawnDripsInterval = Flame_SecondsToMsec(table->flameVar_streamDripsChunkMinFrac +
-                                                            table->flameVar_streamDripsChunkRandFrac * Flame_Random());
+            chunk->spawnDripsInterval =
+                Flame_MsecFromSeconds(table->flameVar_streamDripsChunkMinFrac +
+                                      table->flameVar_streamDripsChunkRandFrac * Flame_Random());
             stream->lastDripChunkTime = (int)t;
         }
         Flame_Phys_Update_Item_Stream(&chunk->g, time, side.queue);
@@ -264,10 +264,11 @@ flameChunk_s* Flame_Class_Chunk_Spawn(bool is_server, flameChunkSpawnVars_t* var
     g.phys.rotation = Flame_CRandom() * table->flameVar_streamChunkRotationRange;
     g.phys.rotVel = 0.0f;
 
-    chunk->spawnFireInterval = Flame_SecondsToMsec(table->flameVar_streamChunkSpawnFireIntervalStart);
+    chunk->spawnFireInterval = Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireIntervalStart);
     const int randomPart = (int)((float)chunk->spawnFireInterval * Flame_Random());
-    chunk->lastSpawnFire = Flame_ClampTime((int64_t)vars->time - randomPart +
-                                           Flame_SecondsToMsec(table->flameVar_streamChunkSpawnFireMinLifeFrac));
+    chunk->lastSpawnFire =
+        Flame_ClampTime((int64_t)vars->time - randomPart +
+                        Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireMinLifeFrac));
     chunk->spawnDripsInterval = 0;
     chunk->spawnSmokeInterval = 0;
 
@@ -302,7 +303,7 @@ void Flame_Class_Chunk_Age(bool is_server, int time)
         if (item->age.lastUpdateTime < item->age.endTime && chunk->spawnFireInterval && time > fireDue)
             s = (int)fireDue;
 
-        const int ageLimit = Flame_SecondsToMsec(table->flameVar_streamChunkSpawnFireMaxLifeFrac);
+        const int ageLimit = Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireMaxLifeFrac);
         if (item->delete_chunk || (int64_t)item->age.lastUpdateTime - item->age.startTime >= ageLimit)
         {
             Flame_Class_Chunk_Free(is_server, chunk);
@@ -344,10 +345,11 @@ void Flame_Phys_Spawn_Items(bool is_server, int curTime, flameChunk_s* chunk)
     const int64_t age = (int64_t)g.age.lastUpdateTime - g.age.startTime;
     const float lifeFrac = (float)age / (float)((int64_t)g.age.endTime - g.age.startTime);
 
-    if (chunk->spawnFireInterval && (int64_t)curTime >= (int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval)
+    if (chunk->spawnFireInterval &&
+        (int64_t)curTime >= (int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval)
     {
-        const int lo = Flame_SecondsToMsec(table->flameVar_streamChunkFireMinLifeFracStart);
-        const int hi = Flame_SecondsToMsec(table->flameVar_streamChunkFireMinLifeFracEnd);
+        const int lo = Flame_MsecFromSeconds(table->flameVar_streamChunkFireMinLifeFracStart);
+        const int hi = Flame_MsecFromSeconds(table->flameVar_streamChunkFireMinLifeFracEnd);
         float minLifeFrac;
         if (age < lo)
             minLifeFrac = table->flameVar_streamChunkFireMinLifeFrac;
@@ -361,7 +363,8 @@ void Flame_Phys_Spawn_Items(bool is_server, int curTime, flameChunk_s* chunk)
         chunk->lastSpawnFire = Flame_ClampTime((int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval);
         const float start = table->flameVar_streamChunkSpawnFireIntervalStart;
         const float end = table->flameVar_streamChunkSpawnFireIntervalEnd;
-        chunk->spawnFireInterval = Flame_IntFromMsec(1000.0f * Flame_Random() * (start + lifeFrac * (end - start)));
+        chunk->spawnFireInterval =
+            Flame_IntFromMsec(1000.0f * Flame_Random() * (start + lifeFrac * (end - start)));
     }
     if (chunk->spawnDripsInterval && age > chunk->spawnDripsInterval)
     {
