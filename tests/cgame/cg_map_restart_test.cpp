@@ -126,9 +126,11 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
 // animated object with it, which the tests check) and those of the entity string spawned from its start,
 // then the client scripts restarted with their structs (read from the entity string rewound once more) and
 // level.
+// The flames start again, and their variables' registration with them.
 const std::vector<std::string> kRespawnAndScripts = {"CG_StopAllRumbles",         "G_LoadMapEntity",
                                                      "CG_AutoRigidBodyRemoveEnt", "G_ResetEntityParsePoint",
-                                                     "G_ResetEntityParsePoint",   "G_ResetEntityParsePoint"};
+                                                     "G_ResetEntityParsePoint",   "G_ResetEntityParsePoint",
+                                                     "Flame_Init_DVars"};
 
 // The weapon's animation trees reset (no view model here to show it), the 16 objectives parsed again and
 // the entity string released.
@@ -177,7 +179,7 @@ TEST_F(CgMapRestartTest, LoadingASaveKeepsTheEntitiesAndScriptsAndRestoresTheCli
     const std::vector<std::string> trace = Restart(1, true, &error);
     // Neither the entity string's entities nor the scripts come back; the save's client data is read
     // instead (there is none here, so the restore refuses it).
-    EXPECT_EQ(trace, Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity"}}));
+    EXPECT_EQ(trace, Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity", "Flame_Init_DVars"}}));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(Scr_TestLog().empty());
     EXPECT_EQ(cg_numFakeEntities[0], 1);
