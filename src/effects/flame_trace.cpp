@@ -210,6 +210,10 @@ void Flame_Server_Trace(trace_t* trace, flameGeneric_s* item, const float* start
     float segMins[3];
     float segMaxs[3];
     Flame_SegmentBounds(start, end, segMins, segMaxs);
+    // With nothing gathered around the stream there is nothing to point-trace: the request (which reads
+    // the owner's links) is not needed.
+    if (entsCount <= 0 && dynEntsCount[0] <= 0 && dynEntsCount[1] <= 0)
+        return;
     const int ownerNum = item->stream->entityNum;
     IgnoreEntParams ignore;
     SV_SetupIgnoreEntParams(&ignore, ownerNum);
