@@ -155,7 +155,22 @@ inline void Fuzz_ResetFlames()
     numFlameVars = 0;
     flame_randomseed = 12345;
     G_srand(0);
-    Flame_Init();
+    // The flame dvars are registered by the first start only: some of them are external, their names held
+    // by the server's string table, which every zone load of a run empties, so that a start of every run
+    // would register them anew and fill the registry. The rest of a start, run by hand.
+    static bool started;
+    if (!started)
+        Flame_Init();
+    started = true;
+    Flame_Init_Classes();
+    for (flameSide_t* side : {&g_flameClient, &g_flameServer})
+    {
+        for (flameSource_t& source : side->sources)
+            source = flameSource_t{};
+        std::memset(side->sourceLookup, 0, sizeof(side->sourceLookup));
+    }
+    for (flameSource_t& source : g_flameServer.sources)
+        source.is_server_alloc = true;
     EntHandle::Init();
     G_ResetLevel();
     G_InitGameRecords();
