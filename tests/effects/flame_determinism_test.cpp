@@ -198,7 +198,7 @@ flameTable YardTable()
     t.flameVar_smokeMaxAlpha = 0.6f;
     t.flameVar_smokeBrightness = 0.25f;
     t.flameVar_smokeOriginOffset = 6.0f;
-    t.flameVar_collisionSpeedScale = 0.3f;
+    t.flameVar_collisionSpeedScale = 0.1f;
     t.flameVar_collisionVolumeScale = 1.5f;
     t.name = "sample_flamer_3p";
     return t;
