@@ -119,6 +119,9 @@ void CG_Flame_Update_Source_Internal(flameSource_t* source, int, flameWeaponConf
 
 void SV_Flame_Update_Source(int entnum, flameWeaponConfig_t* config, int time)
 {
+    // A gas weapon loaded without its table has nothing to burn with, on this side as on the client's.
+    if (!config->fTable)
+        return;
     flameSource_t* source = SV_Flame_Source_Get(entnum);
     if (!source)
         source = SV_Flame_Source_Alloc(entnum, time);
