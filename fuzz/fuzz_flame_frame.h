@@ -155,7 +155,22 @@ inline void Fuzz_ResetFlames()
     numFlameVars = 0;
     flame_randomseed = 12345;
     G_srand(0);
-    Flame_Init();
+    // The flame dvars are registered by the first start only: some of them are external, their names held
+    // by the server's string table, which every zone load of a run empties, so that a start of every run
+    // would register them anew and fill the registry. The rest of a start, run by hand.
+    static bool started;
+    if (!started)
+        Flame_Init();
+    started = true;
+    Flame_Init_Classes();
+    for (flameSide_t* side : {&g_flameClient, &g_flameServer})
+    {
+        for (flameSource_t& source : side->sources)
+            source = flameSource_t{};
+        std::memset(side->sourceLookup, 0, sizeof(side->sourceLookup));
+    }
+    for (flameSource_t& source : g_flameServer.sources)
+        source.is_server_alloc = true;
     EntHandle::Init();
     G_ResetLevel();
     G_InitGameRecords();
@@ -177,8 +192,9 @@ inline void Fuzz_ResetFlames()
 }
 
 // One frame at time (milliseconds) of both copies, the flamer's source on the server and the carrier's on
-// the client updated from their side's weapon state (a null state leaves that side's source alone), then
-// everything aged; the target takes the server's burns; the client's flames are drawn into a scene frame.
+// the client updated from their side's weapon state (a null state leaves that side's source alone) and
+// the client's heard, then everything aged; the target takes the server's burns; the client's flames are
+// drawn into a scene frame.
 inline void Fuzz_RunFlameFrame(int time, flameWeaponConfig_t* server, flameWeaponConfig_t* client,
                                int carrier = FUZZ_FLAME_OWNER)
 {
@@ -198,6 +214,8 @@ inline void Fuzz_RunFlameFrame(int time, flameWeaponConfig_t* server, flameWeapo
         {
             flameRender_s* rend = client->fTable ? Flame_Get_FlameRender(client->fTable->name) : nullptr;
             CG_Flame_Update_Source_Internal(source, carrier, client, time, rend);
+            Flame_Class_Source_Sound(0, client->bIsFiring, carrier == FUZZ_FLAME_OWNER, time, client->fTable,
+                                     source);
         }
     }
     CG_Flame_Age_All_Objects(time);

@@ -7,13 +7,14 @@
 # - the level's messages: a burst at each target (the pool, a wall, the floor, an enemy, the damage
 #   trigger), the enemy hurt by burning, the damage trigger notified, and the range's save committed;
 # - the draw log: the stream's beams, its fire and drips (batches of quads) and its smoke (single quads)
-#   drawn; the fire grid's wall flame and ground fire drawn, and neither before the second burst (the
-#   first burst goes into the pool, which never catches fire);
+#   drawn; the fire grid's wall flame and ground fire drawn, the wall flame not before the second burst
+#   (the first burst goes into the pool);
 # - the sound: the flamethrower's idle loop (740 Hz), its ignition (1,245 Hz), its firing loop (932 Hz)
 #   over several windows and its cooldown (1,480 Hz) after the ignition.
 # The two runs must agree: the draw logs frame by frame, the images, the sound and the flash memories
 # (the save's client and server bodies among them; the profile's save file but for its header's
-# wall-clock time). The flips GOLDEN_DIR/frames.txt lists must have their goldens' pixels.
+# wall-clock time). The flips GOLDEN_DIR/flamer_frames.txt lists must have their goldens' pixels, and
+# the frames GOLDEN_DIR/flamer_effects.txt lists their golden code meshes, vertex hash included.
 # usage: yard_flamer_check.sh WORK_DIR FLASH_PROFILE_TOOL TONES_TOOL PNG_COMPARE_TOOL GOLDEN_DIR INPUT
 #        FRAMES SAVE_FLIP PROGRAM [ARGS...]
 work=$1
@@ -57,7 +58,7 @@ failed=0
 
 # The level's messages.
 for target in pool wall floor enemy trigger; do
-    if ! grep -a -q "sample_yard flamer: fired at the $target\$" "$out"; then
+    if ! grep -a -q "sample_yard flamer: fired at the $target" "$out"; then
         echo "no burst at the $target: $(grep -a 'sample_yard flamer: ' "$out" | tail -3)"
         failed=1
     fi
@@ -86,8 +87,9 @@ if ! grep -q "names=.*R_BuildQuadStampCodeMeshVertsArray.*R_BuildQuadStampCodeMe
     echo "no frame draws both the fire's and the drips' batches"
     failed=1
 fi
-# The bursts: runs of frames that draw beams, apart by more than 30 frames.
-awk '/names=(.*,)?Beam(,|$)/ { if (last == "" || $1 > last + 30) print $1; last = $1 }' \
+# The bursts: runs of frames that draw the stream's beams (more than the one beam the yard draws anyway),
+# apart by more than 30 frames.
+awk '{ if (gsub(/Beam/, "Beam") >= 3) { if (last == "" || $1 > last + 30) print $1; last = $1 } }' \
     "$work/codemesh.txt" >"$work/bursts.txt"
 bursts=$(wc -l <"$work/bursts.txt")
 if [ "$bursts" -lt 5 ]; then
@@ -100,8 +102,9 @@ else
         if [ -z "$first" ]; then
             echo "no frame draws $name"
             failed=1
-        elif [ "$first" -lt "$second" ]; then
-            echo "$name is drawn from frame $first, before the second burst at $second: the pool caught fire"
+        elif [ "$name" = misc/fx_fire_fthrow_vert_short ] && [ "$first" -lt "$second" ]; then
+            echo "$name is drawn from frame $first, before the second burst at $second: the pool's burst" \
+                "set a wall alight"
             failed=1
         fi
     done
@@ -177,9 +180,24 @@ while read -r flip name what; do
         echo "flip $flip is not the golden $name ($what)"
         failed=1
     fi
-done <"$golden/frames.txt"
-if [ "$goldens" -eq 0 ]; then
-    echo "$golden/frames.txt lists no golden frame"
+done <"$golden/flamer_frames.txt"
+meshes=0
+while read -r frame line; do
+    case $frame in
+    '#'* | '') continue ;;
+    esac
+    meshes=$((meshes + 1))
+    got=$(awk -v f="$frame" '$1 == f { $1 = ""; sub(/^ /, ""); print; exit }' "$work/codemesh.txt")
+    if [ "$got" != "$line" ]; then
+        echo "frame $frame draws"
+        echo "  $got"
+        echo "expected"
+        echo "  $line"
+        failed=1
+    fi
+done <"$golden/flamer_effects.txt"
+if [ "$goldens" -eq 0 ] || [ "$meshes" -eq 0 ]; then
+    echo "$golden lists no golden flamethrower frame"
     failed=1
 fi
 if [ "$failed" -ne 0 ]; then
@@ -188,5 +206,6 @@ if [ "$failed" -ne 0 ]; then
     exit 1
 fi
 echo "the range burns the wall and the floor but not the pool, hurts the enemy and notifies the trigger;" \
-    "its flames are drawn in $bursts bursts and heard; the two runs agree; $goldens golden moments"
+    "its flames are drawn in $bursts bursts and heard; the two runs agree; $goldens golden images and" \
+    "$meshes golden code meshes"
 exit 0

@@ -1,18 +1,19 @@
 #!/bin/sh
-# Re-records the flamethrower range's golden frames (tests/golden/yard_flamer) from one run: plays the
+# Re-records the flamethrower range's golden frames (tests/golden/yard/flamer_*) from one run: plays the
 # range as the check boot_yard_flamer_range does, with the draw log, finds in the draw log the frame of
-# each golden's moment (the wall: 30 frames into the second burst of beams; the enemy: 30 frames into the
-# fourth; the floor: 20 frames after the ground fire is first drawn), and copies the image of the flip that
-# displays that frame over the golden, writing the flip into tests/golden/yard_flamer/frames.txt.
+# each golden's moment (30 frames into the second burst of the stream's beams, at the wall; 40 into the
+# third, at the floor; 30 into the fourth, at the enemy), and copies the image of the flip that
+# displays that frame over the golden, writing the flip into tests/golden/yard/flamer_frames.txt and the
+# frame's code-mesh line, vertex hash included, into tests/golden/yard/flamer_effects.txt.
 # BRANDVELL_PRESET names the build (dev unless set), as for scripts/run. Review the images before
 # committing.
 # usage: tools/yard_flamer_goldens.sh
 set -eu
 cd "$(dirname "$0")/.."
 preset=${BRANDVELL_PRESET:-dev}
-golden=tests/golden/yard_flamer
+golden=tests/golden/yard
 # As many flips as the check plays.
-frames=1600
+frames=900
 # A frame of the draw log is displayed five flips after its marker's number.
 lag=5
 
@@ -31,18 +32,15 @@ if ! "build/$preset/brandvell" --flash "$work/flash" --input data/sample/yard_fl
     exit 1
 fi
 awk '$1 == "frame" { f = $2 } $1 == "codemesh" { print f, $0 }' "$work/draw.txt" >"$work/codemesh.txt"
-awk '/names=(.*,)?Beam(,|$)/ { if (last == "" || $1 > last + 30) print $1; last = $1 }' \
+awk '{ if (gsub(/Beam/, "Beam") >= 3) { if (last == "" || $1 > last + 30) print $1; last = $1 } }' \
     "$work/codemesh.txt" >"$work/bursts.txt"
 
 # moment GOLDEN: the draw log's frame of the golden's moment.
 moment() {
     case $1 in
-    wall.png) echo $(($(sed -n 2p "$work/bursts.txt") + 30)) ;;
-    enemy.png) echo $(($(sed -n 4p "$work/bursts.txt") + 30)) ;;
-    floor.png)
-        echo $(($(awk '/names=(.*,)?misc\/fx_fire_manager[1-8](,|$)/ { print $1; exit }' \
-            "$work/codemesh.txt") + 20))
-        ;;
+    flamer_wall.png) echo $(($(sed -n 2p "$work/bursts.txt") + 30)) ;;
+    flamer_enemy.png) echo $(($(sed -n 4p "$work/bursts.txt") + 30)) ;;
+    flamer_floor.png) echo $(($(sed -n 3p "$work/bursts.txt") + 40)) ;;
     *)
         echo "no moment is known for the golden $1" >&2
         return 1
@@ -52,6 +50,11 @@ moment() {
 
 manifest=$work/frames.txt
 : >"$manifest"
+meshes=$work/effects.txt
+cat >"$meshes" <<'END'
+# The code meshes of the flamethrower range's golden moments: a draw-log frame, then its code-mesh line,
+# vertex hash included. Re-recorded by tools/yard_flamer_goldens.sh; compared by tests/yard_flamer_check.sh.
+END
 while IFS= read -r line; do
     case $line in
     '#'* | '')
@@ -70,6 +73,8 @@ while IFS= read -r line; do
     fi
     cp "$image" "$golden/$name"
     echo "$flip $name $what" >>"$manifest"
+    awk -v f="$frame" '$1 == f' "$work/codemesh.txt" | head -n 1 >>"$meshes"
     echo "$golden/$name: flip $flip (draw-log frame $frame)"
-done <"$golden/frames.txt"
-cp "$manifest" "$golden/frames.txt"
+done <"$golden/flamer_frames.txt"
+cp "$manifest" "$golden/flamer_frames.txt"
+cp "$meshes" "$golden/flamer_effects.txt"

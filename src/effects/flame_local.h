@@ -343,7 +343,8 @@ void Flame_Phys_Collision_Response(bool is_server, trace_t* trace, flameGeneric_
 void Flame_ClipVelocity(const float* in, const float* normal, float* out);
 void trace_sphere(trace_t* trace, const float* start, const float* end, float radius, const col_prim_t* prims,
                   int nprims);
-// Orders the queue by stream record address; items of one stream keep their queue order.
+// Orders the queue by the index of its stream in its side's pool (stable: items of one stream keep their
+// queue order), the same on every machine whatever the records' addresses.
 void Flame_SortByStream(flameGeneric_s** items, int count);
 
 // ---- traces, impacts and damage ----------------------------------------------------------------------

@@ -6,11 +6,11 @@
 #include "cgame/cg_ik.h" // PIXBeginNamedEvent
 #include "cgame/cg_local.h"
 #include "client/cl_viewport.h"
-#include "collision/collision.h"
 #include "collision/cm_world.h"
+#include "collision/collision.h"
+#include "effects/effects.h"
 #include "effects/fx_dynent.h"
 #include "effects/fx_server.h"
-#include "effects/effects.h"
 #include "game/g_random.h"
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_colgeom.h"
@@ -169,7 +169,8 @@ void Flame_Phys_Update_Item_Chunk(flameGeneric_s* item, int t, flameQueue_t& que
     const float b = table->flameVar_streamChunkSizeAgeScale;
     // Both factors average 1: growth leans towards old age and towards slowing down.
     const float ageFactor = (1.0f - b) + 2.0f * b * l;
-    const float speedSq = p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] + p.velocity[2] * p.velocity[2];
+    const float speedSq =
+        p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] + p.velocity[2] * p.velocity[2];
     const float speed = speedSq != 0.0f ? std::sqrt(speedSq) : 0.0f;
     const float speedFactor = (1.0f - a) + 2.0f * a * (1.0f - p.invStartSpeed * speed);
     item->size.current += item->size.rate * dt * ageFactor * speedFactor;
@@ -312,15 +313,16 @@ void Flame_Phys_Update_Items_PerStream(bool is_server, int nitems, flameGeneric_
     unsigned short dynEnts[2][FLAME_DYNENT_GATHER];
     int dynEntsCount[2];
     for (int drawType = 0; drawType < 2; ++drawType)
-        dynEntsCount[drawType] =
-            is_server ? DynEntSv_AreaEntities((DynEntityDrawType)drawType, mins, maxs, -1, FLAME_DYNENT_GATHER,
-                                              dynEnts[drawType])
-                      : DynEntCl_AreaEntities((DynEntityDrawType)drawType, mins, maxs, -1, FLAME_DYNENT_GATHER,
-                                              dynEnts[drawType]);
+        dynEntsCount[drawType] = is_server
+                                     ? DynEntSv_AreaEntities((DynEntityDrawType)drawType, mins, maxs, -1,
+                                                             FLAME_DYNENT_GATHER, dynEnts[drawType])
+                                     : DynEntCl_AreaEntities((DynEntityDrawType)drawType, mins, maxs, -1,
+                                                             FLAME_DYNENT_GATHER, dynEnts[drawType]);
 
     int ents[FLAME_ENTITY_GATHER];
-    const int entsCount = is_server ? CM_AreaEntities(mins, maxs, ents, FLAME_ENTITY_GATHER, (int)FLAME_CONTENT_MASK)
-                                    : CG_AreaEntities(mins, maxs, ents, FLAME_ENTITY_GATHER, (int)FLAME_CONTENT_MASK);
+    const int entsCount =
+        is_server ? CM_AreaEntities(mins, maxs, ents, FLAME_ENTITY_GATHER, (int)FLAME_CONTENT_MASK)
+                  : CG_AreaEntities(mins, maxs, ents, FLAME_ENTITY_GATHER, (int)FLAME_CONTENT_MASK);
 
     int models[FLAME_STATIC_MODEL_GATHER];
     int modelsCount = 0;
@@ -330,7 +332,8 @@ void Flame_Phys_Update_Items_PerStream(bool is_server, int nitems, flameGeneric_
     int skip = 1;
     if (!is_server)
     {
-        const float lod = std::fmin(std::fmax(Flame_NearestViewDistance(centre) / FLAME_LOD_DISTANCE, 0.0f), 1.0f);
+        const float lod =
+            std::fmin(std::fmax(Flame_NearestViewDistance(centre) / FLAME_LOD_DISTANCE, 0.0f), 1.0f);
         const int k = (int)((float)nitems * (1.0f - lod));
         skip = k > 1 ? k : 1;
     }
@@ -348,9 +351,9 @@ void Flame_Phys_Update_Items_PerStream(bool is_server, int nitems, flameGeneric_
         --countdown;
         if (i == 0 || countdown == 0)
         {
-            Flame_Phys_Collision(is_server, &trace, item, visitor.prims, visitor.nprims, dynEnts, dynEntsCount, ents,
-                                 entsCount, closeCharacters, closeCharactersCount, closeTriggers,
-                                 closeTriggersCount);
+            Flame_Phys_Collision(is_server, &trace, item, visitor.prims, visitor.nprims, dynEnts,
+                                 dynEntsCount, ents, entsCount, closeCharacters, closeCharactersCount,
+                                 closeTriggers, closeTriggersCount);
             lastSweep = trace;
             countdown = skip;
         }
@@ -375,9 +378,9 @@ void Flame_Phys_Update_Items_PerStream(bool is_server, int nitems, flameGeneric_
 }
 
 void Flame_Phys_Collision(bool is_server, trace_t* trace, flameGeneric_s* item, col_prim_t* prims, int nprims,
-                          unsigned short (&dynEnts)[2][100], const int* dynEntsCount, int* ents, int entsCount,
-                          int* close_characters, int& close_characters_count, int* close_triggers,
-                          int& close_triggers_count)
+                          unsigned short (&dynEnts)[2][100], const int* dynEntsCount, int* ents,
+                          int entsCount, int* close_characters, int& close_characters_count,
+                          int* close_triggers, int& close_triggers_count)
 {
     static const float mins[3] = {-8.0f, -8.0f, -8.0f};
     static const float maxs[3] = {8.0f, 8.0f, 8.0f};
@@ -385,12 +388,12 @@ void Flame_Phys_Collision(bool is_server, trace_t* trace, flameGeneric_s* item, 
     timer.stamp = (uint64_t)OSGetTime();
     ++timer.calls;
     if (is_server)
-        Flame_Server_Trace(trace, item, item->phys.origin, mins, maxs, item->phys.newPos, prims, nprims, dynEnts,
-                           dynEntsCount, ents, entsCount, close_characters, close_characters_count, close_triggers,
-                           close_triggers_count);
+        Flame_Server_Trace(trace, item, item->phys.origin, mins, maxs, item->phys.newPos, prims, nprims,
+                           dynEnts, dynEntsCount, ents, entsCount, close_characters, close_characters_count,
+                           close_triggers, close_triggers_count);
     else
-        Flame_Client_Trace(trace, item, item->phys.origin, mins, maxs, item->phys.newPos, prims, nprims, dynEnts,
-                           dynEntsCount, ents, entsCount, close_characters, close_characters_count);
+        Flame_Client_Trace(trace, item, item->phys.origin, mins, maxs, item->phys.newPos, prims, nprims,
+                           dynEnts, dynEntsCount, ents, entsCount, close_characters, close_characters_count);
     timer.value += (uint64_t)OSGetTime() - timer.stamp;
 }
 

@@ -2,19 +2,19 @@
 // copies, and the timed burning of server entities.
 #include "effects/flame_local.h"
 
+#include "ai/sentient_local.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_public.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
 #include "cgame/cg_event.h"
+#include "cgame/cg_ik.h" // CG_GetEntity
 #include "cgame/cg_local.h"
 #include "cgame/cg_world.h"
 #include "client/client.h"
-#include "collision/collision.h"
 #include "collision/cm_world.h"
+#include "collision/collision.h"
 #include "collision/sv_world.h"
 #include "core/com_dobj.h"
 #include "core/dvar.h"
-#include "ai/sentient_local.h"
 #include "effects/fx_dynent.h"
 #include "effects/fx_server.h"
 #include "game/g_combat.h"
@@ -23,8 +23,8 @@
 #include "game/g_trace.h"
 #include "game/g_trigger.h"
 #include "game_physics/phys_destructible_client.h"
-#include "hud/cg_weapon_fire_services.h"
 #include "game_script/scr_const.h"
+#include "hud/cg_weapon_fire_services.h"
 #include "server/sv_world_data.h"
 
 #include <climits>
@@ -122,7 +122,8 @@ void Flame_Impact_Server(flameGeneric_s* item, trace_t* trace)
     const flameStream_s* stream = item->stream;
     if (!stream)
         return;
-    const int damage = stream->damage > 0 ? stream->damage : Flame_SaturatingInt(Dvar_GetFloat("defaultHitDamage"));
+    const int damage =
+        stream->damage > 0 ? stream->damage : Flame_SaturatingInt(Dvar_GetFloat("defaultHitDamage"));
     const float duration =
         stream->damageDuration > 0.0f ? stream->damageDuration : Dvar_GetFloat("defaultDamageDuration");
     const float interval =
@@ -177,7 +178,8 @@ void Flame_Impact_Client(flameGeneric_s* item, trace_t* trace, int* models, int 
         if (std::fabs(trace->normal[2]) < FLAME_STEEP_NORMAL_Z)
             BG_SetFireToWall(origin);
         else
-            BG_SetFireToTerrain(0, origin, 1.0f, 1.0f, models, models_count, TERRAIN_FIRE_SOURCE_FLAME_STREAM);
+            BG_SetFireToTerrain(0, origin, 1.0f, 1.0f, models, models_count,
+                                TERRAIN_FIRE_SOURCE_FLAME_STREAM);
     }
     DynEntityDrawType drawType;
     const uint16_t dynEntId = Trace_GetDynEntHitId(trace, &drawType);
@@ -189,7 +191,7 @@ void Flame_Impact_Client(flameGeneric_s* item, trace_t* trace, int* models, int 
     centity_s* cent = CG_GetEntity(0, hitNum);
     if (!cent)
         return;
-    if (cent->pose.eType != ET_ACTOR && CL_IsLocalClientActive(0))
+    if (cent->nextState.eType != ET_ACTOR && CL_IsLocalClientActive(0))
         CG_StartTanning(0, hitNum);
     if (cent->destructible)
         CG_DestructibleDamage(cent, nullptr, kBurnDir, origin, item->stream ? item->stream->damage : 0,
@@ -208,6 +210,10 @@ void Flame_Server_Trace(trace_t* trace, flameGeneric_s* item, const float* start
     float segMins[3];
     float segMaxs[3];
     Flame_SegmentBounds(start, end, segMins, segMaxs);
+    // With nothing gathered around the stream there is nothing to point-trace: the request (which reads
+    // the owner's links) is not needed.
+    if (entsCount <= 0 && dynEntsCount[0] <= 0 && dynEntsCount[1] <= 0)
+        return;
     const int ownerNum = item->stream->entityNum;
     IgnoreEntParams ignore;
     SV_SetupIgnoreEntParams(&ignore, ownerNum);
@@ -314,7 +320,9 @@ void Flame_Client_Trace(trace_t* trace, flameGeneric_s* item, const float* start
         centity_s* cent = CG_GetEntity(0, e);
         if (!cent)
             continue;
-        if (CG_GetEntityDObjContents(cent, Com_GetClientDObj(e, 0)) & FLAME_CLIENT_CHARACTER_CONTENTS)
+        // An entity without an animated object has no body to read contents from: not a character.
+        const DObj_s* dobj = Com_GetClientDObj(e, 0);
+        if (dobj && (CG_GetEntityDObjContents(cent, dobj) & FLAME_CLIENT_CHARACTER_CONTENTS))
         {
             float mins[3];
             float maxs[3];
@@ -356,13 +364,15 @@ void SV_Flame_Apply_Damage(gentity_s* ent)
         if (slot.lastupdate_timestamp == 0)
             slot.lastupdate_timestamp = slot.start_timestamp;
         // An interval under 1 ms would tick forever within one frame; such a slot ticks once a millisecond.
-        const int step = Flame_SaturatingInt(slot.damageInterval) > 0 ? Flame_SaturatingInt(slot.damageInterval) : 1;
+        const int step =
+            Flame_SaturatingInt(slot.damageInterval) > 0 ? Flame_SaturatingInt(slot.damageInterval) : 1;
         const float tickLength = slot.damageInterval > 0.0f ? slot.damageInterval : 1.0f;
         int64_t sum = 0;
         while (slot.lastupdate_timestamp < windowEnd && (int64_t)slot.lastupdate_timestamp + step <= now)
         {
             slot.lastupdate_timestamp += step;
-            const int k = Flame_SaturatingInt((float)((int64_t)slot.lastupdate_timestamp - slot.start_timestamp) / tickLength);
+            const int k = Flame_SaturatingInt(
+                (float)((int64_t)slot.lastupdate_timestamp - slot.start_timestamp) / tickLength);
             sum += (int64_t)slot.damage - k;
         }
         if (now > windowEnd)
@@ -372,7 +382,7 @@ void SV_Flame_Apply_Damage(gentity_s* ent)
             slot.end_timestamp = 0;
         }
         if (sum > 0 && (ent->health >= 0 || ent->destructible))
-            G_Damage(ent, slot.attacker, slot.attacker, kBurnDir, kBurnDir, Flame_ClampToInt(sum), 0, MOD_BURNED,
-                     -1, HITLOC_NONE, 0, 0);
+            G_Damage(ent, slot.attacker, slot.attacker, kBurnDir, kBurnDir, Flame_ClampToInt(sum), 0,
+                     MOD_BURNED, -1, HITLOC_NONE, 0, 0);
     }
 }

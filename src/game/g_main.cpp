@@ -178,6 +178,7 @@ void G_UpdateWeapons(gentity_s* ent)
     if (weapDef && (weapDef->weapClass == WEAPCLASS_GAS || weapDef->weapType == WEAPTYPE_GAS))
     {
         weaponParms parms{};
+        parms.weapDef = weapDef;
         G_CalcMuzzlePoints(ent, &parms);
         Weapon_Flamethrower_Update(ent, &parms);
     }

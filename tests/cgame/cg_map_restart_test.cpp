@@ -130,11 +130,11 @@ const std::vector<std::string> kRespawnAndScripts = {"CG_StopAllRumbles",       
                                                      "CG_AutoRigidBodyRemoveEnt", "G_ResetEntityParsePoint",
                                                      "G_ResetEntityParsePoint",   "G_ResetEntityParsePoint"};
 
-// The weapon's animation trees reset (no view model here to show it), the 16 objectives parsed again and
-// the entity string released.
+// The flames started over (their console variables registered once), the weapon's animation trees reset
+// (no view model here to show it), the 16 objectives parsed again and the entity string released.
 std::vector<std::string> Ending()
 {
-    std::vector<std::string> out;
+    std::vector<std::string> out = {"Flame_Init_DVars"};
     for (int i = 0; i < 16; ++i)
         out.push_back("CG_ParseObjectiveChange");
     out.push_back("G_FreeMapEntity");
@@ -177,7 +177,7 @@ TEST_F(CgMapRestartTest, LoadingASaveKeepsTheEntitiesAndScriptsAndRestoresTheCli
     const std::vector<std::string> trace = Restart(1, true, &error);
     // Neither the entity string's entities nor the scripts come back; the save's client data is read
     // instead (there is none here, so the restore refuses it).
-    EXPECT_EQ(trace, Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity"}}));
+    EXPECT_EQ(trace, Join({kResetSteps, {"CG_StopAllRumbles", "G_LoadMapEntity", "Flame_Init_DVars"}}));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(Scr_TestLog().empty());
     EXPECT_EQ(cg_numFakeEntities[0], 1);

@@ -140,8 +140,9 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
         "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
         "R_ClearSkyboxModel", "R_InitDynamicData", "RB_SetBspImages", "DynEntCl_InitFilter",
-        "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity", "UI_LoadMenus",
-        "UI_AddMenuList",
+        "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity",
+        // The flames start over with the media (their console variables are registered once).
+        "Flame_Init_DVars", "UI_LoadMenus", "UI_AddMenuList",
         // The client-only entities spawned from the entity string, read from its start and rewound after.
         "G_ResetEntityParsePoint", "G_ResetEntityParsePoint", "DynEntCl_InitEntities",
         "R_StreamAllocThreadAndMemory",

@@ -144,8 +144,8 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         "DObjInit", "SV_Init", "NET_Init", "ScrPlace_Init",
         // The client's once-only start: the client game's variables,
         // physics, ragdolls and the client script instance.
-        "DynEntCl_RegisterDvars", "Phys_Init", "Ragdoll_Register", "Scr_InitVariables", "Scr_Init",
-        "R_InitThreads", "R_InitOnce",
+        "DynEntCl_RegisterDvars", "Flame_Init_DVars", "Phys_Init", "Ragdoll_Register", "Scr_InitVariables",
+        "Scr_Init", "R_InitThreads", "R_InitOnce",
         // The renderer's registration sets up the pipe's FIFO.
         "R_InitDrawMethod", "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs",
         // The sound's start: its pause settings, then its whizby, automatic-fire and water resets.

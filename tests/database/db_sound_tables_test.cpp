@@ -454,7 +454,11 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                                   "water/vx_surface",
                                   "water/vx_gulp",
                                   "water/swim_idle_loop",
-                                  "water/swim_loop"};
+                                  "water/swim_loop",
+                                  "weapons/flamer_off_loop",
+                                  "weapons/flamer_on_loop",
+                                  "weapons/flamer_ignite",
+                                  "weapons/flamer_cooldown"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];

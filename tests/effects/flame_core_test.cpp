@@ -1,3 +1,4 @@
+// The flames' pools, lists, render records, utilities, variables and start-up.
 #include "effects/flame_local.h"
 
 #include "core/dvar_fixture.h"

@@ -9,6 +9,10 @@
 #include "collision/collision.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
+#include "game/g_dvars.h"
+#include "game/g_entity.h"
+#include "game/g_handle.h"
+#include "game/g_main.h"
 #include "game/g_random.h"
 #include "support/heap_count.h"
 #include "support/static_pools.h"
@@ -194,7 +198,7 @@ flameTable YardTable()
     t.flameVar_smokeMaxAlpha = 0.6f;
     t.flameVar_smokeBrightness = 0.25f;
     t.flameVar_smokeOriginOffset = 6.0f;
-    t.flameVar_collisionSpeedScale = 0.3f;
+    t.flameVar_collisionSpeedScale = 0.1f;
     t.flameVar_collisionVolumeScale = 1.5f;
     t.name = "sample_flamer_3p";
     return t;
@@ -227,12 +231,12 @@ class FlameDeterminismTest : public EngineTest
         Com_InitHunkMemory();
         Dvar_Shutdown();
         Dvar_Init();
+        G_RegisterDvars();
         map_ = CMB_Build(CMB_YardLevelDescription());
         CMB_Install(map_.get());
         CM_ValidateMap();
         CM_InitAllThreadData();
         cm.isInUse = 1;
-        CM_ClearWorld();
         table_ = YardTable();
     }
     void TearDown() override
@@ -250,6 +254,13 @@ class FlameDeterminismTest : public EngineTest
         flame_randomseed = 12345;
         G_srand(0x89ABCDEFu);
         Flame_Init();
+        // The shooter is the server's player entity, alone in the yard.
+        EntHandle::Init();
+        G_ResetLevel();
+        G_InitGameRecords();
+        level.initializing = 0;
+        CM_ClearWorld();
+        G_InitGentity(&g_entities[kShooter]);
         time_ = 1000;
     }
 

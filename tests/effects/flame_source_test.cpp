@@ -1,3 +1,4 @@
+// The flame sources of both copies and the client's weapon input that feeds them.
 #include "effects/flame_local.h"
 
 #include "bgame/bg_weapons_def.h"

@@ -343,20 +343,30 @@ flamer_range(player, axis)
 		axis[i] thread flamer_burns();
 	level thread flamer_trigger();
 	spots = [];
-	spots[spots.size] = flamer_spot("pool", (200, -672, 0), (25, 0, 0));
+	spots[spots.size] = flamer_spot("pool", (250, -672, 0), (35, 0, 0));
 	spots[spots.size] = flamer_spot("wall", (100, -720, 0), (0, -90, 0));
 	spots[spots.size] = flamer_spot("floor", (100, -720, 0), (50, 180, 0));
-	spots[spots.size] = flamer_spot("enemy", (250, -100, 0), (5, 0, 0));
+	spots[spots.size] = flamer_spot("enemy", (220, -100, 0), (-4, 0, 0));
 	spots[spots.size] = flamer_spot("trigger", (-150, -376, 0), (0, 0, 0));
 	for (i = 0; i < spots.size; i++)
 	{
+		// The enemy is taken where he stands: the player 220 units west of him, aiming a little over his
+		// chest so that the stream clears the cover.
+		if (spots[i].name == "enemy" && isalive(axis[0]))
+		{
+			spots[i].origin = (axis[0].origin[0] - 220, axis[0].origin[1], 0);
+			aim = vectortoangles(axis[0].origin + (0, 0, 48) - (spots[i].origin + (0, 0, 60)));
+			spots[i].angles = (aim[0] - 4, aim[1], 0);
+		}
 		player setorigin(spots[i].origin);
 		player setplayerangles(spots[i].angles);
-		flamer_say("at the " + spots[i].name);
+		flamer_say("at the " + spots[i].name + " from " + int(spots[i].origin[0]) + " " + int(spots[i].origin[1]));
 		if (!flamer_burst(player))
 			flamer_say("no burst at the " + spots[i].name);
 		else
 			flamer_say("fired at the " + spots[i].name);
+		// The burst's last flames land where they were aimed before he moves on.
+		wait 1.5;
 	}
 	flamer_say("range done");
 	// A save while the floor still burns, so that two plays can be compared save for save.
