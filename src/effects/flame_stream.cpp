@@ -80,7 +80,7 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
     stream->g.type = FLAME_TYPE_STREAM;
     stream->entityNum = source->entityNum;
     stream->flameVars = config->fTable;
-    stream->flameRend = rend;
+    stream->flameRend = is_server ? nullptr : rend;
     stream->damage = config->damage;
     stream->damageDuration = config->damageDuration;
     stream->damageInterval = config->damageInterval;
