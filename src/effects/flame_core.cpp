@@ -10,6 +10,7 @@
 #include "effects/fx_cgame.h"
 #include "effects/fx_server.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -79,16 +80,25 @@ template <typename T> void Flame_Sub_Local_Typed(flameGeneric_s* item, T** head)
 }
 } // namespace
 
+int Flame_SaturatedInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int Flame_ClampToInt(int64_t value)
+{
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
 int Flame_MsecFromSeconds(float seconds)
 {
-    const float ms = 1000.0f * seconds;
-    if (std::isnan(ms))
-        return 0;
-    if (ms >= 2147483648.0f)
-        return 2147483647;
-    if (ms <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(ms);
+    return Flame_SaturatedInt(1000.0f * seconds);
 }
 
 void Flame_StaticInit()

@@ -2,33 +2,11 @@
 // ageing.
 #include "effects/flame_local.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 
 namespace
 {
-
-// A child's head start (1000 x f x L, in that order) saturates like Flame_MsecFromSeconds; NaN gives 0.
-int Flame_IntFromMsec(float ms)
-{
-    if (!(ms == ms))
-        return 0;
-    if (ms >= 2147483648.0f)
-        return INT_MAX;
-    if (ms <= -2147483648.0f)
-        return INT_MIN;
-    return (int)ms;
-}
-
-int Flame_ClampTime(int64_t t)
-{
-    if (t > INT_MAX)
-        return INT_MAX;
-    if (t < INT_MIN)
-        return INT_MIN;
-    return (int)t;
-}
 
 float Flame_ChunkLifeFrac(const flameChunk_s* chunk)
 {
@@ -40,8 +18,8 @@ float Flame_ChunkLifeFrac(const flameChunk_s* chunk)
 // A child starts as far into its own life as its chunk is into its.
 void Flame_SetChildTimes(flameGeneric_s& item, int curTime, float lifeFrac, float life)
 {
-    item.age.startTime = Flame_ClampTime((int64_t)curTime - Flame_IntFromMsec(1000.0f * lifeFrac * life));
-    item.age.endTime = Flame_ClampTime((int64_t)item.age.startTime + Flame_MsecFromSeconds(life));
+    item.age.startTime = Flame_ClampToInt((int64_t)curTime - Flame_SaturatedInt(1000.0f * lifeFrac * life));
+    item.age.endTime = Flame_ClampToInt((int64_t)item.age.startTime + Flame_MsecFromSeconds(life));
     item.age.invTimeScale = Flame_CalcTimeScale(item.age.startTime, item.age.endTime);
     item.age.lastUpdateTime = curTime;
 }
@@ -206,7 +184,7 @@ flameSmoke_t* Flame_Class_Smoke_Spawn(flameChunk_s* fromChunk, int curTime)
     // Smoke always starts young.
     g.age.startTime = curTime;
     g.age.lastUpdateTime = curTime;
-    g.age.endTime = Flame_ClampTime((int64_t)curTime + duration);
+    g.age.endTime = Flame_ClampToInt((int64_t)curTime + duration);
     g.age.invTimeScale = Flame_CalcTimeScale(g.age.startTime, g.age.endTime);
 
     g.size.current = chunk.size.current + table->flameVar_smokeStartSizeAdd;

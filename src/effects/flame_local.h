@@ -278,6 +278,10 @@ float Flame_CalcInvStartSpeed(float a, float b);
 // Seconds from a table as integer milliseconds, (int)(1000 x seconds), saturated to the int range (NaN
 // gives 0): tables may hold values whose product no int can carry.
 int Flame_MsecFromSeconds(float seconds);
+// The whole part of a float formed from table or dvar values (a product of several, a damage), saturated
+// the same way; and a sum of times formed in 64 bits, clamped to the int range.
+int Flame_SaturatedInt(float value);
+int Flame_ClampToInt(int64_t value);
 
 // ---- sources ------------------------------------------------------------------------------------------
 

@@ -36,18 +36,6 @@ DvarKeptLookup s_kickOffset{"flame_kick_offset"};
 DvarKeptLookup s_kickSpeed{"flame_kick_speed"};
 DvarKeptLookup s_kickRecoverSpeed{"flame_kick_recover_speed"};
 
-// Table values reach these conversions unchecked: out of the int range they saturate, NaN gives 0.
-int Flame_SaturatedInt(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return 2147483647;
-    if (value <= -2147483648.0f)
-        return (-2147483647 - 1);
-    return (int)value;
-}
-
 unsigned char Flame_LowByte(float value)
 {
     return (unsigned char)(Flame_SaturatedInt(value) & 0xFF);

@@ -4,34 +4,11 @@
 
 #include "core/q_angles.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 
 namespace
 {
-
-// Millisecond values computed from table floats in more than one product (so not through
-// Flame_MsecFromSeconds, whose rounding differs) saturate instead of overflowing; NaN gives 0.
-int Flame_IntFromMsec(float ms)
-{
-    if (!(ms == ms))
-        return 0;
-    if (ms >= 2147483648.0f)
-        return INT_MAX;
-    if (ms <= -2147483648.0f)
-        return INT_MIN;
-    return (int)ms;
-}
-
-int Flame_ClampTime(int64_t t)
-{
-    if (t > INT_MAX)
-        return INT_MAX;
-    if (t < INT_MIN)
-        return INT_MIN;
-    return (int)t;
-}
 
 float Flame_WrapAngleDelta(float d)
 {
@@ -89,7 +66,7 @@ void Flame_Class_Stream_Fire_Chunks(flameSource_t* source, flameWeaponConfig_t* 
     // A muzzle speed of 0 (or any table that makes the spacing non-finite) still emits one chunk a ms.
     const float stepMsec = 1000.0f * table->flameVar_streamChunkStartSize *
                            table->flameVar_streamChunkDistScalar / table->flameVar_streamChunkSpeed;
-    int stepTime = std::isfinite(stepMsec) ? Flame_IntFromMsec(stepMsec) : 1;
+    int stepTime = std::isfinite(stepMsec) ? Flame_SaturatedInt(stepMsec) : 1;
     if (stepTime <= 0)
         stepTime = 1;
     const int chunkLife = Flame_MsecFromSeconds(table->flameVar_streamChunkDuration);
@@ -245,7 +222,7 @@ flameChunk_s* Flame_Class_Chunk_Spawn(bool is_server, flameChunkSpawnVars_t* var
     g.delete_chunk = 0;
 
     g.age.startTime = vars->time;
-    g.age.endTime = Flame_ClampTime((int64_t)vars->time + vars->duration);
+    g.age.endTime = Flame_ClampToInt((int64_t)vars->time + vars->duration);
     g.age.invTimeScale = Flame_CalcTimeScale(g.age.startTime, g.age.endTime);
     g.age.lastUpdateTime = vars->time;
 
@@ -267,7 +244,7 @@ flameChunk_s* Flame_Class_Chunk_Spawn(bool is_server, flameChunkSpawnVars_t* var
     chunk->spawnFireInterval = Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireIntervalStart);
     const int randomPart = (int)((float)chunk->spawnFireInterval * Flame_Random());
     chunk->lastSpawnFire =
-        Flame_ClampTime((int64_t)vars->time - randomPart +
+        Flame_ClampToInt((int64_t)vars->time - randomPart +
                         Flame_MsecFromSeconds(table->flameVar_streamChunkSpawnFireMinLifeFrac));
     chunk->spawnDripsInterval = 0;
     chunk->spawnSmokeInterval = 0;
@@ -360,11 +337,11 @@ void Flame_Phys_Spawn_Items(bool is_server, int curTime, flameChunk_s* chunk)
                           (1.0f - (float)(age - lo) / (float)((int64_t)hi - lo));
         Flame_Class_Fire_Spawn(is_server, chunk, curTime, minLifeFrac);
 
-        chunk->lastSpawnFire = Flame_ClampTime((int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval);
+        chunk->lastSpawnFire = Flame_ClampToInt((int64_t)chunk->lastSpawnFire + chunk->spawnFireInterval);
         const float start = table->flameVar_streamChunkSpawnFireIntervalStart;
         const float end = table->flameVar_streamChunkSpawnFireIntervalEnd;
         chunk->spawnFireInterval =
-            Flame_IntFromMsec(1000.0f * Flame_Random() * (start + lifeFrac * (end - start)));
+            Flame_SaturatedInt(1000.0f * Flame_Random() * (start + lifeFrac * (end - start)));
     }
     if (chunk->spawnDripsInterval && age > chunk->spawnDripsInterval)
     {

@@ -27,7 +27,6 @@
 #include "hud/cg_weapon_fire_services.h"
 #include "server/sv_world_data.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -44,24 +43,6 @@ constexpr int FLAME_BURN_SLOTS = 4;
 const float kCharacterMins[3] = {-15.0f, -15.0f, 0.0f};
 const float kCharacterMaxs[3] = {15.0f, 15.0f, 72.0f};
 const float kBurnDir[3] = {0.0f, 1.0f, 0.0f};
-
-// The whole part of a float (milliseconds, damage); table and dvar values may be huge or not finite, so the
-// conversion saturates (NaN gives 0) instead of overflowing.
-int Flame_SaturatingInt(float ms)
-{
-    if (std::isnan(ms))
-        return 0;
-    if (ms >= 2147483520.0f)
-        return INT_MAX;
-    if (ms <= -2147483648.0f)
-        return INT_MIN;
-    return (int)ms;
-}
-
-int Flame_ClampToInt(int64_t v)
-{
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
-}
 
 void Flame_SegmentBounds(const float* start, const float* end, float* mins, float* maxs)
 {
@@ -123,7 +104,7 @@ void Flame_Impact_Server(flameGeneric_s* item, trace_t* trace)
     if (!stream)
         return;
     const int damage =
-        stream->damage > 0 ? stream->damage : Flame_SaturatingInt(Dvar_GetFloat("defaultHitDamage"));
+        stream->damage > 0 ? stream->damage : Flame_SaturatedInt(Dvar_GetFloat("defaultHitDamage"));
     const float duration =
         stream->damageDuration > 0.0f ? stream->damageDuration : Dvar_GetFloat("defaultDamageDuration");
     const float interval =
@@ -162,7 +143,7 @@ void Flame_Impact_Server(flameGeneric_s* item, trace_t* trace)
         slot.damageDuration = duration;
         slot.damageInterval = interval;
         slot.start_timestamp = now;
-        slot.end_timestamp = Flame_ClampToInt((int64_t)now + Flame_SaturatingInt(interval));
+        slot.end_timestamp = Flame_ClampToInt((int64_t)now + Flame_SaturatedInt(interval));
         if (attacker->r.inuse)
             G_Damage(hit, attacker, attacker, kBurnDir, item->phys.origin, damage, 0, MOD_BURNED, -1,
                      (hitLocation_t)trace->partGroup, trace->modelIndex, trace->partName);
@@ -360,18 +341,18 @@ void SV_Flame_Apply_Damage(gentity_s* ent)
         flame_timed_damage_t& slot = ent->flame_timed_damage[s];
         if (!slot.start_timestamp)
             continue;
-        const int64_t windowEnd = (int64_t)slot.start_timestamp + Flame_SaturatingInt(slot.damageDuration);
+        const int64_t windowEnd = (int64_t)slot.start_timestamp + Flame_SaturatedInt(slot.damageDuration);
         if (slot.lastupdate_timestamp == 0)
             slot.lastupdate_timestamp = slot.start_timestamp;
         // An interval under 1 ms would tick forever within one frame; such a slot ticks once a millisecond.
         const int step =
-            Flame_SaturatingInt(slot.damageInterval) > 0 ? Flame_SaturatingInt(slot.damageInterval) : 1;
+            Flame_SaturatedInt(slot.damageInterval) > 0 ? Flame_SaturatedInt(slot.damageInterval) : 1;
         const float tickLength = slot.damageInterval > 0.0f ? slot.damageInterval : 1.0f;
         int64_t sum = 0;
         while (slot.lastupdate_timestamp < windowEnd && (int64_t)slot.lastupdate_timestamp + step <= now)
         {
             slot.lastupdate_timestamp += step;
-            const int k = Flame_SaturatingInt(
+            const int k = Flame_SaturatedInt(
                 (float)((int64_t)slot.lastupdate_timestamp - slot.start_timestamp) / tickLength);
             sum += (int64_t)slot.damage - k;
         }
