@@ -94,8 +94,8 @@ struct flameStream_s
 struct flameChunk_s
 {
     flameGeneric_s g;
-    int spawnFireInterval; // ms, 0 none
-    int lastSpawnFire;     // ms
+    int spawnFireInterval;  // ms, 0 none
+    int lastSpawnFire;      // ms
     int spawnDripsInterval; // chunk age in ms after which one drips item is spawned, 0 none
     int spawnSmokeInterval; // likewise one smoke item
 };
@@ -290,9 +290,10 @@ flameSource_t* SV_Flame_Source_Get(int entityNum);
 flameSource_t* Flame_Source_Alloc(int entityNum, int time);
 flameSource_t* SV_Flame_Source_Alloc(int entityNum, int time);
 void Flame_Source_Update(flameSource_t* source, flameWeaponConfig_t* config, int time);
-void SV_Flame_Update_Source_Internal(flameSource_t* source, int entityNum, flameWeaponConfig_t* config, int time);
-void CG_Flame_Update_Source_Internal(flameSource_t* source, int entityNum, flameWeaponConfig_t* config, int time,
-                                     flameRender_s* rend);
+void SV_Flame_Update_Source_Internal(flameSource_t* source, int entityNum, flameWeaponConfig_t* config,
+                                     int time);
+void CG_Flame_Update_Source_Internal(flameSource_t* source, int entityNum, flameWeaponConfig_t* config,
+                                     int time, flameRender_s* rend);
 
 // ---- streams and chunks -------------------------------------------------------------------------------
 
@@ -324,7 +325,8 @@ void Flame_Class_Fire_Free(bool is_server, flameFire_t* fire);
 void Flame_Class_Drips_Free(bool is_server, flameDrips_t* drips);
 void Flame_Class_Smoke_Free(flameSmoke_t* smoke);
 flameFire_t* Flame_Class_Fire_Spawn(bool is_server, flameChunk_s* fromChunk, int curTime, float minLifeFrac);
-flameDrips_t* Flame_Class_Drips_Spawn(bool is_server, flameChunk_s* fromChunk, int curTime, float minLifeFrac);
+flameDrips_t* Flame_Class_Drips_Spawn(bool is_server, flameChunk_s* fromChunk, int curTime,
+                                      float minLifeFrac);
 flameSmoke_t* Flame_Class_Smoke_Spawn(flameChunk_s* fromChunk, int curTime);
 void Flame_Class_Fire_Age(bool is_server, int time);
 void Flame_Class_Smoke_Age(bool is_server, int time);
@@ -340,9 +342,9 @@ void Flame_Phys_Update_Item_Drip(flameGeneric_s* item, int t, flameQueue_t& queu
 void Flame_Phys_Update_Items(bool is_server);
 void Flame_Phys_Update_Items_PerStream(bool is_server, int nitems, flameGeneric_s** items);
 void Flame_Phys_Collision(bool is_server, trace_t* trace, flameGeneric_s* item, col_prim_t* prims, int nprims,
-                          unsigned short (&dynEnts)[2][100], const int* dynEntsCount, int* ents, int entsCount,
-                          int* close_characters, int& close_characters_count, int* close_triggers,
-                          int& close_triggers_count);
+                          unsigned short (&dynEnts)[2][100], const int* dynEntsCount, int* ents,
+                          int entsCount, int* close_characters, int& close_characters_count,
+                          int* close_triggers, int& close_triggers_count);
 void Flame_Phys_Collision_Response(bool is_server, trace_t* trace, flameGeneric_s* item);
 void Flame_ClipVelocity(const float* in, const float* normal, float* out);
 void trace_sphere(trace_t* trace, const float* start, const float* end, float radius, const col_prim_t* prims,
@@ -362,7 +364,8 @@ void Flame_Client_Trace(trace_t* trace, flameGeneric_s* item, const float* start
                         const float* maxs, const float* end, col_prim_t* prims, int nprims,
                         unsigned short (&dynEnts)[2][100], const int* dynEntsCount, int* ents, int entsCount,
                         int* close_characters, int& close_characters_count);
-void Flame_Impact_Process(bool is_server, flameGeneric_s* item, trace_t* trace, int* models, int models_count);
+void Flame_Impact_Process(bool is_server, flameGeneric_s* item, trace_t* trace, int* models,
+                          int models_count);
 
 // ---- drawing, light, kick and sound -------------------------------------------------------------------
 
@@ -378,5 +381,5 @@ void Flame_Render_Sprite(cg_s* cgameGlob, Material* material, flameGeneric_s* it
                          unsigned char brightness);
 void Flame_Render_Sprites(cg_s* cgameGlob, Material* material, flameGeneric_s** list, int count);
 void Flame_Class_Source_Sound_Init(flameSource_t* source);
-void Flame_Class_Source_Sound(int localClientNum, bool isFiring, bool isFirstPerson, int time, flameTable* table,
-                              flameSource_t* source);
+void Flame_Class_Source_Sound(int localClientNum, bool isFiring, bool isFirstPerson, int time,
+                              flameTable* table, flameSource_t* source);
