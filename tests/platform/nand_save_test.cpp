@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 #include "core/com_config.h"
 #include "core/flash_fixture.h"
+#include "effects/fx_cgame.h"
 #include "host/loader/loader.h"
 #include "platform/gamer_profile.h"
 #include "platform/memcard.h"
@@ -28,6 +29,9 @@ class NandSaveTest : public FlashTest
     {
         FlashTest::SetUp();
         material_registerHook = [](const char*) -> Material* { return nullptr; };
+        // A started engine registered the flames' variables at its start: the restart an unreadable
+        // flash drops into only finds them again.
+        Flame_Init_DVars();
     }
     void TearDown() override
     {
