@@ -159,9 +159,9 @@ struct Step
         G_srand(0);
         flame_freeze_id = 0;
         flameQueue_t& queue = g_flameServer.queue;
-        queue.clear();
+        queue.m_alloc_count = 0;
         for (int i = 0; i < QUEUED; ++i)
-            queue.push_back(&chunks[i % CHUNKS]->g);
+            Flame_QueuePush(queue, &chunks[i % CHUNKS]->g);
     }
 
     void Ours()
@@ -183,7 +183,7 @@ struct Step
                          (int)prims.size());
             hits += trace.fraction < 1.0f;
         }
-        g_flameServer.queue.clear();
+        g_flameServer.queue.m_alloc_count = 0;
         return hits;
     }
 
@@ -204,9 +204,9 @@ struct Step
         }
         printf("step: %d of %d chunks moved freely, %d stopped or bounced; peer: %d of %d sweeps hit\n",
                moved, CHUNKS, stopped, peerHits, QUEUED);
-        if (g_flameServer.queue.count != 0)
+        if (g_flameServer.queue.m_alloc_count != 0)
         {
-            fprintf(stderr, "the step left %d items queued\n", g_flameServer.queue.count);
+            fprintf(stderr, "the step left %d items queued\n", g_flameServer.queue.m_alloc_count);
             return false;
         }
         if (!moved || !stopped || !peerHits || peerHits == QUEUED)

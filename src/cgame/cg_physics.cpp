@@ -69,13 +69,12 @@ XModel* GameModel(int localClientNum, const centity_s* cent)
 // A rope's end: the body of the entity's physics object and the anchor in the world, or the world body
 // and the anchor as it stands; false when the entity has no physics object yet.
 bool ConstraintEnd(int localClientNum, AttachPointType type, int target, const float* pos, rigid_body** body,
-                   float* anchor)
+                   math::Dir3* anchor)
 {
     *body = phys_sys::get_environment_rigid_body();
     if (type != ATTACH_POINT_ENT)
     {
-        for (int i = 0; i < 3; ++i)
-            anchor[i] = pos[i];
+        *anchor = math::Dir3(pos[0], pos[1], pos[2]);
         return true;
     }
     if (target < 0 || target >= CG_MAX_ENTITIES)
@@ -85,7 +84,9 @@ bool ConstraintEnd(int localClientNum, AttachPointType type, int target, const f
         return false;
     const PhysObjUserData* data = Phys_GetUserData(id);
     *body = data->body;
-    MatrixTransformVector43(pos, data->cg2rb, anchor);
+    float local[3];
+    MatrixTransformVector43(pos, data->cg2rb, local);
+    *anchor = math::Dir3(local[0], local[1], local[2]);
     return true;
 }
 } // namespace
@@ -96,19 +97,18 @@ void CreateConstraint(int localClientNum, PhysConstraint* constraint)
         return;
     rigid_body* body1;
     rigid_body* body2;
-    float anchor1[3];
-    float anchor2[3];
+    math::Dir3 anchor1;
+    math::Dir3 anchor2;
     if (!ConstraintEnd(localClientNum, constraint->attach_point_type1, constraint->target_index1,
-                       constraint->pos, &body1, anchor1) ||
+                       constraint->pos, &body1, &anchor1) ||
         !ConstraintEnd(localClientNum, constraint->attach_point_type2, constraint->target_index2,
-                       constraint->pos2, &body2, anchor2))
+                       constraint->pos2, &body2, &anchor2))
         return;
     // The first body is a dynamic one.
     if (body1 == phys_sys::get_environment_rigid_body())
     {
         std::swap(body1, body2);
-        for (int i = 0; i < 3; ++i)
-            std::swap(anchor1[i], anchor2[i]);
+        std::swap(anchor1, anchor2);
     }
     rigid_body_constraint_distance* rope = phys_sys::create_rbc_dist(body1, body2, 1);
     if (rope)

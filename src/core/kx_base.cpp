@@ -10,10 +10,11 @@
 kxSystemCallbacks kxCurSystemCallbacks;
 int kxMemAllocCounter;
 
-const float Float4_Zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-const float Float4_XAxis[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-const float Float4_YAxis[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-const float Float4_ZAxis[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+const Float4 Float4_Zero = {0.0f, 0.0f, 0.0f, 0.0f};
+const Float4 Float4_XAxis = {1.0f, 0.0f, 0.0f, 0.0f};
+const Float4 Float4_YAxis = {0.0f, 1.0f, 0.0f, 0.0f};
+const Float4 Float4_ZAxis = {0.0f, 0.0f, 1.0f, 0.0f};
+unsigned char kxScratchpadLocked;
 
 static OSThread kxThreads[KX_THREAD_COUNT];
 // The stack of each record's last thread. Stacks come from the general heap and go back there when the

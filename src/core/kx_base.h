@@ -2,6 +2,7 @@
 // constant four-float vectors.
 #pragma once
 
+#include "core/kx_float4.h"
 #include "core/q_shared.h"
 #include "host/os/os.h"
 
@@ -35,11 +36,6 @@ constexpr int KX_THREAD_COUNT = 4;
 
 extern kxSystemCallbacks kxCurSystemCallbacks;
 extern int kxMemAllocCounter; // allocations minus frees made through the base library
-
-extern const float Float4_Zero[4];
-extern const float Float4_XAxis[4];
-extern const float Float4_YAxis[4];
-extern const float Float4_ZAxis[4];
 
 void kxSetSystemCallbacks(const kxSystemCallbacks* callbacks);
 void* kxMemAlloc(unsigned int size, unsigned int align, unsigned int flags);

@@ -111,8 +111,8 @@ void Flame_StaticInit()
             source.soundLerp.goal = 0.0f;
             source.soundLerp.rate = 0.0f;
         }
-        side->queue.storage = side->queue.items;
-        side->queue.count = 0;
+        side->queue.m_slot_array = side->queue.m_buffer;
+        side->queue.m_alloc_count = 0;
     }
 
     g_flameClient.streams.items =
@@ -436,7 +436,7 @@ namespace
 {
 void Flame_Age_All_Objects(bool is_server, int time)
 {
-    Flame_Side(is_server).queue.count = 0;
+    Flame_Side(is_server).queue.m_alloc_count = 0;
     Flame_Class_Chunk_Age(is_server, time);
     Flame_Class_Fire_Age(is_server, time);
     Flame_Class_Smoke_Age(is_server, time);

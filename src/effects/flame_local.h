@@ -5,6 +5,7 @@
 #include "collision/cm_types.h" // trace_t, col_prim_t
 #include "core/kx_glue.h"       // CriticalSection
 #include "effects/fx_flame.h"
+#include "physics/phys_memory.h"
 #include "sound/snd_fader.h"
 
 #include <cstdint>
@@ -206,23 +207,14 @@ constexpr CriticalSection CRITSECT_FLAME_DRIPS_SV = (CriticalSection)35;
 constexpr CriticalSection CRITSECT_FLAME_SMOKE = (CriticalSection)36;
 constexpr CriticalSection CRITSECT_FLAME_FIRE = (CriticalSection)37;
 
-// A fixed array of item pointers and its count; the integrators append, the physics step empties it.
-template <typename T, int N> struct phys_static_array
-{
-    T* storage;
-    int count;
-    T items[N];
-
-    phys_static_array() : storage(items), count(0) {}
-    bool full() const { return count >= N; }
-    void push_back(const T& v)
-    {
-        if (count < N)
-            storage[count++] = v;
-    }
-    void clear() { count = 0; }
-};
+// The items waiting for the physics step: the integrators append, the step empties it.
 using flameQueue_t = phys_static_array<flameGeneric_s*, FLAME_QUEUE_SIZE>;
+// An item past the queue's capacity is left unqueued.
+inline void Flame_QueuePush(flameQueue_t& queue, flameGeneric_s* item)
+{
+    if (queue.m_alloc_count < FLAME_QUEUE_SIZE)
+        queue.m_slot_array[queue.m_alloc_count++] = item;
+}
 
 // One class's records and list heads on one side.
 template <typename T> struct flamePool_t

@@ -184,7 +184,7 @@ void Flame_Phys_Update_Item_Chunk(flameGeneric_s* item, int t, flameQueue_t& que
     p.velocity[2] -= dt * p.gravity;
     for (int i = 0; i < 3; ++i)
         p.newPos[i] = p.origin[i] + dt * p.velocity[i];
-    queue.push_back(item);
+    Flame_QueuePush(queue, item);
 }
 
 void Flame_Phys_Update_Item_Fire(flameGeneric_s* item, int t)
@@ -226,7 +226,7 @@ void Flame_Phys_Update_Item_Drip(flameGeneric_s* item, int t, flameQueue_t& queu
         return;
     Flame_Phys_Ballistic(item, dt, l, table->flameVar_dripsGravity, table->flameVar_dripsGravityEnd,
                          table->flameVar_dripsFriction);
-    queue.push_back(item);
+    Flame_QueuePush(queue, item);
 }
 
 // ---- collision ----------------------------------------------------------------------------------------
@@ -253,11 +253,11 @@ void Flame_SortByStream(flameGeneric_s** items, int count)
 void Flame_Phys_Update_Items(bool is_server)
 {
     flameQueue_t& queue = Flame_Side(is_server).queue;
-    if (queue.count == 0)
+    if (queue.m_alloc_count == 0)
         return;
     PIXBeginNamedEvent(-1, is_server ? "sv_flame_physics" : "cl_flame_physics");
-    flameGeneric_s** items = queue.storage;
-    const int count = queue.count;
+    flameGeneric_s** items = queue.m_slot_array;
+    const int count = queue.m_alloc_count;
     Flame_SortByStreamOnSide(is_server, items, count);
     for (int first = 0; first < count;)
     {
@@ -267,7 +267,7 @@ void Flame_Phys_Update_Items(bool is_server)
         Flame_Phys_Update_Items_PerStream(is_server, end - first, items + first);
         first = end;
     }
-    queue.count = 0;
+    queue.m_alloc_count = 0;
 }
 
 void Flame_Phys_Update_Items_PerStream(bool is_server, int nitems, flameGeneric_s** items)

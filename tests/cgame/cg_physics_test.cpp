@@ -250,11 +250,11 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     EXPECT_EQ(ropes[2].constraintHandle, nullptr);
     ASSERT_NE(ropes[0].constraintHandle, nullptr);
     const rigid_body_constraint_distance& made = *ropes[0].constraintHandle;
-    EXPECT_EQ(made.body1, Phys_GetUserData(cent.pose.physObjId)->body);
-    EXPECT_EQ(made.body2, phys_sys::get_environment_rigid_body());
-    EXPECT_EQ(made.anchor2[2], 300.0f); // the world point as it stands
-    EXPECT_EQ(made.minDist, 0.0f);
-    EXPECT_EQ(made.maxDist, 64.0f);
+    EXPECT_EQ(made.b1, Phys_GetUserData(cent.pose.physObjId)->body);
+    EXPECT_EQ(made.b2, phys_sys::get_environment_rigid_body());
+    EXPECT_EQ(made.m_b2_r_loc.v.z, 300.0f); // the world point as it stands
+    EXPECT_EQ(made.m_min_distance, 0.0f);
+    EXPECT_EQ(made.m_max_distance, 64.0f);
 
     // Made once: a later object of the same entity leaves it.
     Com_ClearCallTrace();
@@ -268,9 +268,9 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     ropes[0].constraintHandle = nullptr;
     CreateConstraint(0, &ropes[0]);
     ASSERT_NE(ropes[0].constraintHandle, nullptr);
-    EXPECT_EQ(ropes[0].constraintHandle->anchor1[0], 5.0f);
-    EXPECT_EQ(ropes[0].constraintHandle->anchor1[1], 7.0f);
-    EXPECT_EQ(ropes[0].constraintHandle->anchor1[2], 7.0f);
+    EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.x, 5.0f);
+    EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.y, 7.0f);
+    EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.z, 7.0f);
     cm.constraints = savedConstraints_;
     cm.num_constraints = savedNumConstraints_;
 }

@@ -357,12 +357,12 @@ TEST_F(FlameCoreTest, TheVariablesMatchTheGoldenTableAndRegisterOnce)
 
 TEST_F(FlameCoreTest, AgeingEmptiesTheSidesQueueFirst)
 {
-    g_flameServer.queue.count = 7;
-    g_flameClient.queue.count = 9;
+    g_flameServer.queue.m_alloc_count = 7;
+    g_flameClient.queue.m_alloc_count = 9;
     SV_Flame_Age_All_Objects(1000);
-    EXPECT_EQ(g_flameServer.queue.count, 0);
-    EXPECT_EQ(g_flameClient.queue.count, 9);
+    EXPECT_EQ(g_flameServer.queue.m_alloc_count, 0);
+    EXPECT_EQ(g_flameClient.queue.m_alloc_count, 9);
     CG_Flame_Age_All_Objects(1000);
-    EXPECT_EQ(g_flameClient.queue.count, 0);
+    EXPECT_EQ(g_flameClient.queue.m_alloc_count, 0);
 }
 } // namespace

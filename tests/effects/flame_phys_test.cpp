@@ -61,8 +61,8 @@ class FlamePhysTest : public DvarTest
     }
     void TearDown() override
     {
-        Flame_Side(true).queue.clear();
-        Flame_Side(false).queue.clear();
+        Flame_Side(true).queue.m_alloc_count = 0;
+        Flame_Side(false).queue.m_alloc_count = 0;
         DvarTest::TearDown();
     }
 
@@ -105,7 +105,7 @@ TEST_F(FlamePhysTest, AnItemAtTheEndOfItsLifeKeepsItsPlaceAndIsNotQueued)
         g->size = {4.0f, 10.0f};
         step(g, 1000, queue); // life fraction exactly 1
         EXPECT_EQ(g->age.lastUpdateTime, 1000);
-        EXPECT_EQ(queue.count, 0);
+        EXPECT_EQ(queue.m_alloc_count, 0);
         EXPECT_EQ(g->size.current, 4.0f);
         for (int i = 0; i < 3; ++i)
         {
@@ -115,7 +115,7 @@ TEST_F(FlamePhysTest, AnItemAtTheEndOfItsLifeKeepsItsPlaceAndIsNotQueued)
         // A second call at the same time is not due at all.
         g->age.startTime = 900;
         step(g, 1000, queue);
-        EXPECT_EQ(queue.count, 0);
+        EXPECT_EQ(queue.m_alloc_count, 0);
     }
 }
 
@@ -139,8 +139,8 @@ TEST_F(FlamePhysTest, AChunkGrowsByHowMuchItHasSlowed)
         Flame_Phys_Update_Item_Chunk(g, 500, queue);
         EXPECT_FLOAT_EQ(g->size.current - 2.0f, c.growth);
         // The chunk is queued with its target; its origin waits for the sweep.
-        ASSERT_EQ(queue.count, 1);
-        EXPECT_EQ(queue.items[0], g);
+        ASSERT_EQ(queue.m_alloc_count, 1);
+        EXPECT_EQ(queue.m_slot_array[0], g);
         EXPECT_EQ(g->phys.origin[0], 0.0f);
         EXPECT_FLOAT_EQ(g->phys.newPos[0], 0.5f * c.speed);
     }
@@ -153,14 +153,14 @@ TEST_F(FlamePhysTest, AFullQueueLeavesTheNextChunkUnmovedWhileItsClockRuns)
     const float velocity[3] = {100.0f, 0.0f, 0.0f};
     for (int i = 0; i < FLAME_QUEUE_SIZE; ++i)
         Flame_Phys_Update_Item_Chunk(Item(origin, velocity), 100, queue);
-    ASSERT_EQ(queue.count, FLAME_QUEUE_SIZE);
+    ASSERT_EQ(queue.m_alloc_count, FLAME_QUEUE_SIZE);
     flameGeneric_s* last = Item(origin, velocity);
     Flame_Phys_Update_Item_Chunk(last, 100, queue);
-    EXPECT_EQ(queue.count, FLAME_QUEUE_SIZE);
+    EXPECT_EQ(queue.m_alloc_count, FLAME_QUEUE_SIZE);
     EXPECT_EQ(last->age.lastUpdateTime, 100);
 
     Flame_Phys_Update_Items(true);
-    EXPECT_EQ(queue.count, 0);
+    EXPECT_EQ(queue.m_alloc_count, 0);
     EXPECT_EQ(last->phys.origin[0], 0.0f);
     EXPECT_FLOAT_EQ(items_[0]->g.phys.origin[0], 10.0f);
 }

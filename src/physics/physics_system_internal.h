@@ -1,0 +1,24 @@
+// The time step's own helpers: island merging and the two stable sorts.
+#pragma once
+
+#include <cstdint>
+
+class rigid_body;
+struct rigid_body_constraint_contact;
+
+// b's partition appended to a's; both are partition heads.
+void IPN_merge(rigid_body* a, rigid_body* b);
+// Partition heads by size, largest first; stable.
+void rigid_body_island_qsort(rigid_body** list, int list_count);
+// Contacts by solver priority, smallest first; stable.
+void merge_sort(rigid_body_constraint_contact** list, int list_count);
+// The visit counter after count (>= 0) more visits, modulo 2^32, stepping over the value that reads as the
+// fresh-cache key -1, so that months of play never make a fresh cache look visited.
+inline int phys_visit_counter_add(int counter, int count)
+{
+    const uint32_t c = static_cast<uint32_t>(counter);
+    uint64_t s = static_cast<uint64_t>(c) + static_cast<uint32_t>(count);
+    if (c != 0xFFFFFFFFu && s >= 0xFFFFFFFFull)
+        ++s;
+    return static_cast<int>(static_cast<uint32_t>(s));
+}

@@ -1,0 +1,55 @@
+// A rigid-body world for tests, laid out and started as its owner does: the requirements planned from
+// counts, one buffer carved, the world started, and the solver lent its scratch around each frame.
+#pragma once
+
+#include "physics/physics_system.h"
+
+#include <cstddef>
+
+struct PhysWorldCounts
+{
+    int bodies = 16;
+    int user_bodies = 4;
+    int contacts = 16;
+    int contact_point_buffer = 8192; // bytes of each of the two buffers
+    int points = 8;
+    int hinges = 0;
+    int dists = 8;
+    int ragdolls = 0;
+    int wheels = 4;
+    int angular_actuators = 0;
+    int uprights = 0;
+    int custom_orientations = 0;
+    int custom_paths = 0;
+    int solver_buffer = 256576; // the per-frame scratch the owner lends
+};
+
+class PhysWorld
+{
+public:
+    // Plans and carves the buffer and starts the world (unless start is false: then start() does it, for a
+    // test that counts what starting allocates). Gravity is the library's default; the collision callback
+    // is none.
+    explicit PhysWorld(const PhysWorldCounts& counts = {}, bool start = true);
+    // Forgets the world: g_physics_system and the profiling hooks are cleared.
+    ~PhysWorld();
+    PhysWorld(const PhysWorld&) = delete;
+    PhysWorld& operator=(const PhysWorld&) = delete;
+
+    void start();
+    physics_system* world() const { return g_physics_system; }
+
+    // One frame as the owner runs it: the scratch is lent, the world advanced, the scratch taken back.
+    void advance(float delta_t);
+    // A dynamic body with a box's inertia for its mass, at pos, at rest; gravity as given.
+    rigid_body* box(float mass, const math::Dir3& sides, const math::Dir3& pos, const math::Dir3& gravity);
+    // A user body driven by the matrix (which must outlive the body's use).
+    user_rigid_body* user_body(math::Mat43* dictator);
+
+    phys_mem_info m_pmi;
+    phys_memory_pool_info_list m_list;
+    phys_memory_manager_new m_pmm;
+    unsigned char* m_buffer = nullptr; // the world's, aligned as the plan asks
+    unsigned char* m_scratch = nullptr;
+    int m_scratch_size = 0;
+};
