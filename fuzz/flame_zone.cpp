@@ -41,20 +41,7 @@ std::vector<uint8_t> BaseContent(BaseAssets* a)
     Fuzz_FillFlameTable(&a->world, "flamer_world", m);
     a->world.flameVar_streamFlameNumSegments = (float)FLAME_MAX_SEGMENTS;
     WeaponDef& w = a->weapon;
-    // Every string member empty rather than null, as the asset tools write them.
-    const DBStoredType* t = &db_type_WeaponDef;
-    for (int i = 0; i < t->fieldCount; ++i)
-    {
-        const DBField* f = &t->fields[i];
-        if (f->kind != DBF_STRING)
-            continue;
-        for (int k = 0; k < f->count; ++k)
-        {
-            const char* empty = "";
-            memcpy(reinterpret_cast<uint8_t*>(&w) + f->nativeOffset + k * sizeof(void*), &empty,
-                   sizeof(empty));
-        }
-    }
+    FF_EmptyStrings(&db_type_WeaponDef, &w);
     w.szInternalName = "flamer";
     w.weapType = WEAPTYPE_GAS;
     w.weapClass = WEAPCLASS_GAS;

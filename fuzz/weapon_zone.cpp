@@ -24,20 +24,7 @@ struct BaseAssets
 std::vector<uint8_t> BaseContent(BaseAssets* a)
 {
     WeaponDef& w = a->weapon;
-    // Every string member empty rather than null, as the asset tools write them.
-    const DBStoredType* t = &db_type_WeaponDef;
-    for (int i = 0; i < t->fieldCount; ++i)
-    {
-        const DBField* f = &t->fields[i];
-        if (f->kind != DBF_STRING)
-            continue;
-        for (int k = 0; k < f->count; ++k)
-        {
-            const char* empty = "";
-            memcpy(reinterpret_cast<uint8_t*>(&w) + f->nativeOffset + k * sizeof(void*), &empty,
-                   sizeof(empty));
-        }
-    }
+    FF_EmptyStrings(&db_type_WeaponDef, &w);
     w.szInternalName = "rifle";
     w.szAmmoName = "rifle_ammo";
     w.szClipName = "rifle_clip";

@@ -605,6 +605,19 @@ void FF_WriteInflatedInto(std::vector<uint8_t>& content, const FFZone& zone)
     FF_WriteInflatedWith(w, zone, content);
 }
 
+void FF_EmptyStrings(const DBStoredType* t, void* record)
+{
+    static const char* const empty = "";
+    for (int i = 0; i < t->fieldCount; ++i)
+    {
+        const DBField* f = &t->fields[i];
+        if (f->kind != DBF_STRING)
+            continue;
+        for (int k = 0; k < f->count; ++k)
+            memcpy(static_cast<uint8_t*>(record) + f->nativeOffset + k * sizeof(void*), &empty, sizeof(empty));
+    }
+}
+
 std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records, uint32_t count, int block)
 {
     DB_InitStoredTypes();

@@ -32,6 +32,9 @@ struct DBStoredType;
 // The inflated content of a stream holding just count records of type t, placed and walked in block
 // (for loading records that no asset type holds yet).
 std::vector<uint8_t> FF_WriteRecords(const DBStoredType* t, const void* records, uint32_t count, int block);
+// Points every string member of a record of type t at an empty text, as the asset tools write a record
+// whose texts are unset (the loader reads null as no text at all).
+void FF_EmptyStrings(const DBStoredType* t, void* record);
 // A whole fast file: the 12-byte header and the zlib stream of the content.
 std::vector<uint8_t> FF_WrapFile(const std::vector<uint8_t>& inflated, const char* magic = "ZYffu100",
                                  uint32_t version = 411, int level = 1);

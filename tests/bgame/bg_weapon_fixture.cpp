@@ -3,6 +3,7 @@
 #include "bgame/bg_items.h"
 #include "bgame/bg_weapons_local.h"
 #include "database/db_fields.h"
+#include "tools/ff_writer.h"
 
 #include <cstring>
 
@@ -27,20 +28,7 @@ WeaponDef& WeaponTest::Def(const char* name)
 {
     WeaponDef& def = defs_.emplace_back();
     memset(&def, 0, sizeof(def));
-    // Every string member is empty rather than null, as the asset tools write them.
-    const DBStoredType* t = &db_type_WeaponDef;
-    for (int i = 0; i < t->fieldCount; ++i)
-    {
-        const DBField* f = &t->fields[i];
-        if (f->kind != DBF_STRING)
-            continue;
-        for (int k = 0; k < f->count; ++k)
-        {
-            const char* empty = "";
-            memcpy(reinterpret_cast<uint8_t*>(&def) + f->nativeOffset + k * sizeof(void*), &empty,
-                   sizeof(empty));
-        }
-    }
+    FF_EmptyStrings(&db_type_WeaponDef, &def);
     def.szInternalName = names_.emplace_back(name).c_str();
     def.szAmmoName = def.szInternalName;
     def.szClipName = def.szInternalName;

@@ -11,6 +11,7 @@
 #include "sound/snd_data.h"
 #include "sound/snd_play.h"
 #include "sound/snd_sound_file.h"
+#include "tools/ff_writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -378,19 +379,7 @@ TEST_F(SoundLoadTest, ASoundFileOfAnUnknownTypeIsACorruptZone)
 WeaponDef BlankWeapon(const char* name)
 {
     WeaponDef w{};
-    const DBStoredType* t = &db_type_WeaponDef;
-    for (int i = 0; i < t->fieldCount; ++i)
-    {
-        const DBField* f = &t->fields[i];
-        if (f->kind != DBF_STRING)
-            continue;
-        for (int k = 0; k < f->count; ++k)
-        {
-            const char* empty = "";
-            std::memcpy(reinterpret_cast<uint8_t*>(&w) + f->nativeOffset + k * sizeof(void*), &empty,
-                        sizeof(empty));
-        }
-    }
+    FF_EmptyStrings(&db_type_WeaponDef, &w);
     w.szInternalName = name;
     return w;
 }

@@ -24,6 +24,7 @@
 #include "server/server.h"
 #include "server/sv_world_data.h"
 #include "support/server_support.h"
+#include "tools/ff_writer.h"
 
 #include <cstddef>
 #include <cstring>
@@ -63,15 +64,7 @@ class SpawnTest : public ScriptCompilerTest
         crate_.name = "props/crate";
         // Every zone set carries the default weapon, which stands in for weapon names that are not found.
         std::memset(&defaultWeapon_, 0, sizeof(defaultWeapon_));
-        const DBStoredType* t = &db_type_WeaponDef;
-        for (int i = 0; i < t->fieldCount; ++i)
-            for (int k = 0; t->fields[i].kind == DBF_STRING && k < t->fields[i].count; ++k)
-            {
-                const char* empty = "";
-                std::memcpy(reinterpret_cast<unsigned char*>(&defaultWeapon_) + t->fields[i].nativeOffset +
-                                k * sizeof(void*),
-                            &empty, sizeof(empty));
-            }
+        FF_EmptyStrings(&db_type_WeaponDef, &defaultWeapon_);
         defaultWeapon_.szInternalName = "defaultweapon";
         FFZone zone;
         zone.scriptStrings = {""};

@@ -259,8 +259,13 @@ TEST_F(DvdTest, SixteenReadsInFlightAtOnceTakeNoHeap)
     for (DVDFileInfo& f : files)
         ASSERT_TRUE(DVDOpen("f.bin", &f));
     g_completions.reserve(17);
-    // The drive's thread starts with the first read, once in a process.
+    // The drive's thread starts with the first read, once in a process. The count is of every thread's
+    // allocations, and a thread allocates as it starts running, which on a loaded machine can be long
+    // after it was made: the first read is held until the drive's thread has it, so the thread runs.
+    DVDHostHoldReads(true);
     ASSERT_TRUE(DVDReadAsyncPrio(&files[0], buffers[0], 32, 0, RecordCompletion, 2));
+    DVDHostDrain();
+    DVDHostHoldReads(false);
     DVDHostDrain();
 
     DVDHostHoldReads(true);

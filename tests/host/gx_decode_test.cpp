@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace
 {
 using namespace gxtest;
@@ -841,7 +843,7 @@ TEST_F(GXFrameHashTest, HashDoesNotDependOnWhereTheRingWraps)
 // and in the closing count.
 TEST_F(GXFrameHashTest, TheFifoLogGivesEachFrameOnceAndEveryFault)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "gx_fifo_log.txt";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("gx_fifo_log_" + std::to_string(getpid()) + ".txt");
     ASSERT_TRUE(GXHostOpenFifoLog(path.c_str()));
     const uint32_t list = Place(Bytes().Bp(0x42, 5).PadTo(32), 0);
     GXHostSetRecording(0);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 using namespace gxtest;
@@ -900,7 +902,7 @@ TEST_F(GXRasterTest, DisplayCopiesTakeTheFramesImageAndClearIt)
 
 TEST_F(GXRasterTest, FramesAsPngAreTheLastDisplayCopysImageAtEachFlip)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "gx_raster_frames" / "a" / "b";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("gx_raster_frames_" + std::to_string(getpid())) / "a" / "b";
     std::filesystem::remove_all(dir.parent_path().parent_path());
     ASSERT_TRUE(GXHostSetFramesPngFolder(dir.c_str()));
     GXHostWriteFramePng(1); // before any copy: black
@@ -926,7 +928,7 @@ TEST_F(GXRasterTest, FramesAsPngAreTheLastDisplayCopysImageAtEachFlip)
 
 TEST(GXPngTest, MalformedFilesAreRefusedWithAReason)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "gx_png_bad.png";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("gx_png_bad_" + std::to_string(getpid()) + ".png");
     std::vector<uint8_t> rgb;
     int w, h;
     std::string error;
