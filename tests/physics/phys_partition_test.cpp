@@ -179,6 +179,7 @@ struct Keyed
 
 TEST(PhysSorts, BothSortsAreStableUnderRandomKeys)
 {
+    PhysWorld w; // the contacts' destructors look for them in its tree
     std::mt19937 rng(104);
     for (int n : {0, 1, 2, 3, 4, 5, 7, 16, 33, 100})
     {

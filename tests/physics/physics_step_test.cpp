@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -246,5 +248,45 @@ TEST_F(StepWorld, TheWorldsCounterNeverReadsAsTheFreshKey)
     EXPECT_EQ(w.world()->m_psc_visit_counter, -2);
     w.advance(0.01f);
     EXPECT_EQ(w.world()->m_psc_visit_counter, 0);
+}
+} // namespace
+
+namespace
+{
+int g_started[num_phys_proftimers];
+int g_stopped[num_phys_proftimers];
+int g_counted[num_phys_profcounters];
+
+TEST_F(StepWorld, EveryTimedPhaseStopsAndTheStepReportsItsBodiesAndIslands)
+{
+    std::fill(std::begin(g_started), std::end(g_started), 0);
+    std::fill(std::begin(g_stopped), std::end(g_stopped), 0);
+    std::fill(std::begin(g_counted), std::end(g_counted), 0);
+    phys_proftimer_callbacks hooks{};
+    hooks.proftimer_start = [](phys_proftimer_e t) { ++g_started[t]; };
+    hooks.proftimer_stop = [](phys_proftimer_e t) { ++g_stopped[t]; };
+    hooks.profcounter_add = [](phys_profcounter_e c, int n) { g_counted[c] += n; };
+    rigid_body* a = w.box(1.0f, side, math::Dir3(0, 0, 0), zero);
+    rigid_body* b = w.box(1.0f, side, math::Dir3(1, 0, 0), zero);
+    w.box(1.0f, side, math::Dir3(5, 0, 0), zero);
+    phys_sys::create_rbc_point(a, b, 0);
+    phys_sys::set_phys_proftimer_callbacks(hooks);
+    phys_sys::set_max_delta_t(0.05f);
+    w.advance(0.1f);
+    for (int t = 0; t < num_phys_proftimers; ++t)
+        EXPECT_EQ(g_started[t], g_stopped[t]) << t;
+    for (phys_proftimer_e t : {phys_proftimer_phys_collision_total, phys_proftimer_phys_collision_prolog,
+                               phys_proftimer_phys_rbc_contact_purge, phys_proftimer_phys_priority_sort,
+                               phys_proftimer_phys_generate_partitions, phys_proftimer_phys_solver,
+                               phys_proftimer_phys_misc})
+        EXPECT_EQ(g_started[t], 2) << t;
+    EXPECT_EQ(g_counted[phys_profcounter_total_rigid_bodies], 6);
+    EXPECT_EQ(g_counted[phys_profcounter_total_solver_islands], 4);
+    // Hooks may be left out one by one.
+    hooks.proftimer_stop = nullptr;
+    hooks.profcounter_add = nullptr;
+    phys_sys::set_phys_proftimer_callbacks(hooks);
+    w.advance(0.1f);
+    EXPECT_EQ(g_started[phys_proftimer_phys_solver], 4);
 }
 } // namespace
