@@ -26,7 +26,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,38 @@ std::string PrintedSince(int start)
         text += com_consoleBuffer[line];
     return text;
 }
+
+// A rigid-body world of two bodies and two ropes, planned, carved and started as its owner does. (The
+// tests' shared world fixture cannot be named here: its class shares its name with the game physics'
+// enumeration of worlds.)
+struct RopeWorld
+{
+    phys_mem_info pmi;
+    phys_memory_pool_info_list list;
+    phys_memory_manager_new pmm;
+    void* buffer = nullptr;
+    std::align_val_t alignment{16};
+
+    RopeWorld()
+    {
+        pmi.m_num_rigid_body = 2;
+        pmi.m_num_rbc_dist = 2;
+        if (!phys_sys::setup_mem_info(pmi, &list) || !pmm.calc_size(list))
+            return;
+        alignment = std::align_val_t{static_cast<size_t>(std::max(16, pmm.m_memory_buffer_alignment))};
+        buffer = ::operator new(static_cast<size_t>(pmm.m_memory_buffer_size), alignment);
+        pmm.set_buffer(buffer, pmm.m_memory_buffer_size);
+        phys_sys::phys_init(pmi, pmm);
+    }
+    ~RopeWorld()
+    {
+        g_physics_system = nullptr;
+        if (buffer)
+            ::operator delete(buffer, alignment);
+    }
+    RopeWorld(const RopeWorld&) = delete;
+    RopeWorld& operator=(const RopeWorld&) = delete;
+};
 
 class CgPhysicsTest : public CgTest
 {
@@ -223,6 +257,10 @@ TEST_F(CgPhysicsTest, AnItemsShapeIsItsWeaponsWorldModel)
 
 TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
 {
+    // The ropes are the rigid-body library's: a small world holds them.
+    RopeWorld physics;
+    ASSERT_NE(g_physics_system, nullptr);
+
     PhysConstraint ropes[3] = {};
     // World (side 1) to entity 35 (side 2): exchanged so the entity's body is first.
     ropes[0].type = CONSTRAINT_ROPE;
@@ -255,11 +293,13 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     EXPECT_EQ(made.m_b2_r_loc.v.z, 300.0f); // the world point as it stands
     EXPECT_EQ(made.m_min_distance, 0.0f);
     EXPECT_EQ(made.m_max_distance, 64.0f);
+    EXPECT_EQ(made.m_next_max_distance, 64.0f);
+    EXPECT_EQ(made.m_flags, RBC_DIST_ENABLED);
+    EXPECT_EQ(phys_sys::get_rbc_dist_alloc_count(), 1);
 
     // Made once: a later object of the same entity leaves it.
-    Com_ClearCallTrace();
     CreateConstraint(0, &ropes[0]);
-    EXPECT_EQ(Count(Trace(), "create_rbc_dist"), 0);
+    EXPECT_EQ(phys_sys::get_rbc_dist_alloc_count(), 1);
 
     // The entity's anchor goes through its object's frame.
     PhysObjUserData* data = Phys_GetUserData(cent.pose.physObjId);
@@ -271,6 +311,7 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.x, 5.0f);
     EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.y, 7.0f);
     EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.z, 7.0f);
+    EXPECT_EQ(phys_sys::get_rbc_dist_alloc_count(), 2);
     cm.constraints = savedConstraints_;
     cm.num_constraints = savedNumConstraints_;
 }
