@@ -8,7 +8,10 @@ namespace
 {
 // A body the solver moves in this sub-step; the environment, a user body and a body whose node did not
 // fit are fixed.
-bool has_node(const rigid_body* rb) { return rb != nullptr && rb->m_node != nullptr; }
+bool has_node(const rigid_body* rb)
+{
+    return rb != nullptr && rb->m_node != nullptr;
+}
 } // namespace
 
 void rigid_body_constraint_point::set(const math::Dir3& b1_r_loc, const math::Dir3& b2_r_loc)

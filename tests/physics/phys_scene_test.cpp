@@ -21,10 +21,19 @@ const Dir3 kNoGravity(0.0f, 0.0f, 0.0f);
 const Dir3 kGravity(0.0f, -9.8f, 0.0f);
 const Dir3 kCube(1.0f, 1.0f, 1.0f);
 
-float Length(const Dir3& d) { return std::sqrt(math::AbsSquared(d)); }
-Dir3 Origin(const rigid_body* rb) { return toDir3(rb->m_mat.w); }
+float Length(const Dir3& d)
+{
+    return std::sqrt(math::AbsSquared(d));
+}
+Dir3 Origin(const rigid_body* rb)
+{
+    return toDir3(rb->m_mat.w);
+}
 // A body's anchor in the world.
-Dir3 Anchor(const rigid_body* rb, const Dir3& local) { return Origin(rb) + local * rb->m_mat; }
+Dir3 Anchor(const rigid_body* rb, const Dir3& local)
+{
+    return Origin(rb) + local * rb->m_mat;
+}
 
 TEST(FreeFall, FollowsTheSemiImplicitSumExactly)
 {
@@ -116,7 +125,8 @@ TEST(SpringJoint, RingsDownAsADampedSpring)
     PhysWorld w;
     rigid_body* mass = w.box(1.0f, kCube, Dir3(0.5f, 0.0f, 0.0f), kNoGravity);
     ASSERT_NE(mass, nullptr);
-    rigid_body_constraint_point* spring = phys_sys::create_rbc_point(mass, phys_sys::get_environment_rigid_body(), 0);
+    rigid_body_constraint_point* spring =
+        phys_sys::create_rbc_point(mass, phys_sys::get_environment_rigid_body(), 0);
     ASSERT_NE(spring, nullptr);
     spring->set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
     spring->m_spring_enabled = true;
