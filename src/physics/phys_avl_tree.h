@@ -28,8 +28,8 @@ template <typename Key, typename T, typename Accessor> struct phys_inplace_avl_t
 
     // The element whose key equals key, or null.
     T* find(const Key& key) const;
-    // Stores the key in the element and links it in; an equal key goes right. The element must not be in
-    // the tree.
+    // Stores the key in the element and links it in; an equal key goes right. An element met on the way
+    // down is already in the tree and is left as it is.
     void add(const Key& key, T* element);
     // Unlinks the element with this key; a key that is not in the tree changes nothing.
     void remove(const Key& key);

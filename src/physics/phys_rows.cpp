@@ -1,48 +1,440 @@
 // The normal, angular and point rows: their set-up from the bodies and nodes, the bounding rule, the
-// prologs that warm-start them and the relaxation steps.
+// prologs that warm-start them and the relaxation steps. Every sum keeps its written order, so a row gives
+// the same bits on every machine.
 #include "physics/phys_rows.h"
 
 #include "physics/phys_solver.h"
+#include "physics/rigid_body.h"
 
-void pulse_sum_normal::set(rigid_body*, const math::Dir3&, rigid_body*, const math::Dir3&, const math::Dir3&,
-                           pulse_sum_cache*, const math::Dir3&)
-{
-}
-float pulse_sum_normal::get_vel() const { return 0.0f; }
-math::Dir3 pulse_sum_normal::get_relative_velocity() const { return math::Dir3_Zero(); }
-float pulse_sum_normal::get_pos() const { return 0.0f; }
-math::Dir3 pulse_sum_normal::get_relative_velocity_change_dir() const { return math::Dir3_Zero(); }
-float pulse_sum_normal::get_objective() const { return 0.0f; }
-float pulse_sum_normal::clamp_pulse_sum(float ps) { return ps; }
-void pulse_sum_normal::apply(const float&) {}
-float pulse_sum_normal::get_unclamped_pulse_sum() { return 0.0f; }
-void pulse_sum_normal::SOLVER_solver_prolog(int, float) {}
-void pulse_sum_normal::SOLVER_apply_relaxation(float&, bool) {}
+#include <cmath>
 
-void pulse_sum_angular::set(rigid_body*, const math::Dir3&, rigid_body*, const math::Dir3&, const math::Dir3&,
-                            pulse_sum_cache*)
-{
-}
-float pulse_sum_angular::get_vel() const { return 0.0f; }
-float pulse_sum_angular::get_pos() const { return 0.0f; }
-void pulse_sum_angular::apply(const float&) {}
-void pulse_sum_angular::SOLVER_solver_prolog(int, float) {}
-void pulse_sum_angular::SOLVER_apply_relaxation(float&) {}
+using math::Cross;
+using math::Dir3;
+using math::Dot;
 
-void pulse_sum_point::set(rigid_body*, const math::Dir3&, rigid_body*, const math::Dir3&, pulse_sum_cache*, float, bool,
-                          float, float)
+namespace
 {
+const Dir3& position_of(const rigid_body* rb)
+{
+    return toDir3(rb->m_mat.w);
 }
-math::Dir3 pulse_sum_point::get_vel() const { return math::Dir3_Zero(); }
-math::Dir3 pulse_sum_point::get_pos() const { return math::Dir3_Zero(); }
-math::Dir3 pulse_sum_point::get_objective() const { return math::Dir3_Zero(); }
-void pulse_sum_point::apply(const math::Dir3&) {}
-void pulse_sum_point::SOLVER_solver_prolog(int, float) {}
-void pulse_sum_point::SOLVER_apply_relaxation(float&) {}
 
-void pulse_sum_calc_spring_params(float, float, float, float* erp, float* cfm)
+// The world velocity of the point at lever arm r of the body.
+Dir3 anchor_velocity(const rigid_body* rb, const Dir3& r)
 {
-    *erp = 0.0f;
-    *cfm = 0.0f;
+    return rb->m_t_vel + Cross(rb->m_a_vel, r);
 }
-math::Dir3 phys_diag_multiply_and_square(const math::Dir3&, const math::Dir3&) { return math::Dir3_Zero(); }
+
+// The same for a node's velocity changes.
+Dir3 anchor_velocity_change(const pulse_sum_node* node, const Dir3& r)
+{
+    return node->t_vel + Cross(node->a_vel, r);
+}
+
+Dir3 node_multiply(const pulse_sum_node* node, const Dir3& v)
+{
+    return phys_multiply33(node->m_world_inv_inertia, v);
+}
+
+// A warm start accepts only the value stored for this visit; any other is dropped for good, so a row that
+// was not solved in the preceding sub-step starts from nothing.
+float warm_start_value(pulse_sum_cache* cache, int visit)
+{
+    if (cache->m_visit_key != visit)
+        cache->m_pulse_sum = 0.0f;
+    return cache->m_pulse_sum;
+}
+
+float clamp_to_bounds(float ps, float lo, float hi)
+{
+    if (ps < lo)
+        return lo;
+    if (ps > hi)
+        return hi;
+    return ps;
+}
+} // namespace
+
+// --- the scalar row
+// -----------------------------------------------------------------------------------------
+
+void pulse_sum_normal::set(rigid_body* b1, const Dir3& b1_r, rigid_body* b2, const Dir3& b2_r, const Dir3& ud,
+                           pulse_sum_cache* cache, const Dir3& b1_r_offset)
+{
+    if (b1->m_node)
+    {
+        m_b1 = b1->m_node;
+        m_b1_r = b1_r;
+        m_ud = ud;
+        if (b2->m_node)
+        {
+            m_b2 = b2->m_node;
+            m_b2_r = b2_r;
+        }
+        else
+        {
+            m_b2 = nullptr;
+            m_b2_ap = anchor_velocity(b2, b2_r);
+            m_b2_r = position_of(b2) + b2_r;
+        }
+    }
+    else
+    {
+        // The row needs a moving first side: b2 takes it, and the direction turns round with it, so the
+        // row measures and pushes exactly as it would unswapped.
+        m_b1 = b2->m_node;
+        m_b1_r = b2_r;
+        m_ud = -ud;
+        m_b2 = nullptr;
+        m_b2_ap = anchor_velocity(b1, b1_r);
+        m_b2_r = position_of(b1) + b1_r;
+    }
+    m_pulse_sum_cache = cache;
+    m_flags = 0;
+
+    // The offset moves the torque arm only; the plain arm measures, so m_denom stays the change of
+    // get_objective() per unit impulse.
+    const Dir3 c1 = Cross(m_b1_r + b1_r_offset, m_ud);
+    m_b1_ap = node_multiply(m_b1, c1);
+    m_denom = m_b1->m_inv_mass + Dot(Cross(m_b1_ap, m_b1_r), m_ud);
+    if (m_b2)
+    {
+        const Dir3 c2 = Cross(m_b2_r, m_ud);
+        m_b2_ap = node_multiply(m_b2, c2);
+        m_denom += m_b2->m_inv_mass + Dot(m_b2_ap, c2);
+    }
+}
+
+float pulse_sum_normal::get_vel() const
+{
+    return Dot(get_relative_velocity(), m_ud);
+}
+
+Dir3 pulse_sum_normal::get_relative_velocity() const
+{
+    const Dir3 x1 = anchor_velocity(m_b1->m_rb, m_b1_r);
+    const Dir3 x2 = m_b2 ? anchor_velocity(m_b2->m_rb, m_b2_r) : m_b2_ap;
+    return x1 - x2;
+}
+
+float pulse_sum_normal::get_pos() const
+{
+    const Dir3 a1 = position_of(m_b1->m_rb) + m_b1_r;
+    const Dir3 a2 = m_b2 ? position_of(m_b2->m_rb) + m_b2_r : m_b2_r;
+    return Dot(a1 - a2, m_ud);
+}
+
+Dir3 pulse_sum_normal::get_relative_velocity_change_dir() const
+{
+    Dir3 r = m_ud * m_b1->m_inv_mass + Cross(m_b1_ap, m_b1_r);
+    if (m_b2)
+        r += m_ud * m_b2->m_inv_mass + Cross(m_b2_ap, m_b2_r);
+    return r;
+}
+
+float pulse_sum_normal::get_objective() const
+{
+    Dir3 u = anchor_velocity_change(m_b1, m_b1_r);
+    if (m_b2)
+        u -= anchor_velocity_change(m_b2, m_b2_r);
+    return Dot(u, m_ud);
+}
+
+float pulse_sum_normal::clamp_pulse_sum(float ps)
+{
+    if (m_flags & PSN_FLAG_PARENT_BOUNDS)
+    {
+        // Recomputed at every bounding, so the bounds follow the parent while it is being solved.
+        m_pulse_sum_max = m_pulse_limit_ratio * std::fabs(m_pulse_parent->m_pulse_sum);
+        m_pulse_sum_min = -m_pulse_sum_max;
+    }
+    if (ps < m_pulse_sum_min)
+    {
+        m_flags |= PSN_FLAG_BOUNDED;
+        return m_pulse_sum_min;
+    }
+    if (ps > m_pulse_sum_max)
+    {
+        m_flags |= PSN_FLAG_BOUNDED;
+        return m_pulse_sum_max;
+    }
+    m_flags &= ~PSN_FLAG_BOUNDED;
+    return ps;
+}
+
+void pulse_sum_normal::apply(const float& dp)
+{
+    m_b1->t_vel += m_ud * (dp * m_b1->m_inv_mass);
+    m_b1->a_vel += m_b1_ap * dp;
+    if (m_b2)
+    {
+        m_b2->t_vel -= m_ud * (dp * m_b2->m_inv_mass);
+        m_b2->a_vel -= m_b2_ap * dp;
+    }
+}
+
+float pulse_sum_normal::get_unclamped_pulse_sum()
+{
+    return clamp_pulse_sum(m_pulse_sum + ((m_right_side - get_objective()) - m_cfm * m_pulse_sum) / m_denom);
+}
+
+void pulse_sum_normal::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t)
+{
+    // The bodies already carry this sub-step's forces: from here on the row asks for a velocity change.
+    m_right_side -= get_vel();
+    m_pulse_sum = delta_t * warm_start_value(m_pulse_sum_cache, pulse_sum_cache_visit_counter);
+    m_pulse_sum = clamp_pulse_sum(m_pulse_sum);
+    apply(m_pulse_sum);
+}
+
+void pulse_sum_normal::SOLVER_apply_relaxation(float& error_sq, bool measure)
+{
+    const float old = m_pulse_sum;
+    const float e = (m_cfm * old + get_objective()) - m_right_side;
+    const float next = clamp_pulse_sum(old - e / m_denom);
+    m_pulse_sum = next;
+    const float dp = next - old;
+    apply(dp);
+    if (measure)
+    {
+        const float q = phys_sqr(m_denom * dp);
+        if (q > error_sq)
+            error_sq = q;
+    }
+}
+
+// --- the angular row
+// ----------------------------------------------------------------------------------------
+
+void pulse_sum_angular::set(rigid_body* b1, const Dir3& b1_r, rigid_body* b2, const Dir3& b2_r,
+                            const Dir3& ud, pulse_sum_cache* cache)
+{
+    if (b1->m_node)
+    {
+        m_b1 = b1->m_node;
+        m_b1_r = b1_r;
+        m_b2_r = b2_r;
+        m_ud = ud;
+        m_b2 = b2->m_node;
+        if (!m_b2)
+            m_b2_ap = b2->m_a_vel;
+    }
+    else
+    {
+        // As the scalar row: the sides swap and the axis turns round, so the row means the same.
+        m_b1 = b2->m_node;
+        m_b1_r = b2_r;
+        m_b2_r = b1_r;
+        m_b2 = nullptr;
+        m_b2_ap = b1->m_a_vel;
+        m_ud = -ud;
+    }
+    m_pulse_sum_cache = cache;
+    m_flags = 0;
+    m_b1_ap = node_multiply(m_b1, m_ud);
+    m_denom = Dot(m_b1_ap, m_ud);
+    if (m_b2)
+    {
+        m_b2_ap = node_multiply(m_b2, m_ud);
+        m_denom += Dot(m_b2_ap, m_ud);
+    }
+}
+
+float pulse_sum_angular::get_vel() const
+{
+    const Dir3& y2 = m_b2 ? m_b2->m_rb->m_a_vel : m_b2_ap;
+    return Dot(m_b1->m_rb->m_a_vel - y2, m_ud);
+}
+
+float pulse_sum_angular::get_pos() const
+{
+    return -Dot(Cross(m_b1_r, m_b2_r), m_ud);
+}
+
+void pulse_sum_angular::apply(const float& dp)
+{
+    m_b1->a_vel += m_b1_ap * dp;
+    if (m_b2)
+        m_b2->a_vel -= m_b2_ap * dp;
+}
+
+void pulse_sum_angular::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t)
+{
+    m_right_side -= get_vel();
+    m_pulse_sum = delta_t * warm_start_value(m_pulse_sum_cache, pulse_sum_cache_visit_counter);
+    m_pulse_sum = clamp_to_bounds(m_pulse_sum, m_pulse_sum_min, m_pulse_sum_max);
+    apply(m_pulse_sum);
+}
+
+void pulse_sum_angular::SOLVER_apply_relaxation(float& error_sq)
+{
+    const float old = m_pulse_sum;
+    const float objective = m_b2 ? Dot(m_b1->a_vel - m_b2->a_vel, m_ud) : Dot(m_b1->a_vel, m_ud);
+    const float e = (m_cfm * old + objective) - m_right_side;
+    const float next = clamp_to_bounds(old - e / m_denom, m_pulse_sum_min, m_pulse_sum_max);
+    m_pulse_sum = next;
+    const float dp = next - old;
+    apply(dp);
+    const float q = phys_sqr(m_denom * dp);
+    if (q > error_sq)
+        error_sq = q;
+}
+
+// --- the point row
+// ------------------------------------------------------------------------------------------
+
+void pulse_sum_point::set(rigid_body* b1, const Dir3& b1_r, rigid_body* b2, const Dir3& b2_r,
+                          pulse_sum_cache* cache, float delta_t, bool is_spring, float spring_k, float damp_k)
+{
+    // The first side must move. When b1 cannot (the environment, a user body), b2 takes that side: a point
+    // row has no direction, so the exchanged row ties the same two anchors, and its impulse is the one
+    // the given b2 receives.
+    rigid_body* s1 = b1;
+    rigid_body* s2 = b2;
+    const Dir3* r1 = &b1_r;
+    const Dir3* r2 = &b2_r;
+    if (!b1->m_node)
+    {
+        s1 = b2;
+        s2 = b1;
+        r1 = &b2_r;
+        r2 = &b1_r;
+    }
+
+    m_b1 = s1->m_node;
+    m_b1_r = *r1;
+    if (s2->m_node)
+    {
+        m_b2 = s2->m_node;
+        m_b2_r = *r2;
+    }
+    else
+    {
+        m_b2 = nullptr;
+        m_b2_apx = anchor_velocity(s2, *r2);
+        m_b2_r = position_of(s2) + *r2;
+    }
+    m_pulse_sum_cache = cache;
+
+    // The columns of the effective-mass matrix K: body 1's three first, then body 2's terms in the same
+    // order.
+    const Dir3 e[3] = {math::UnitDirX(), math::UnitDirY(), math::UnitDirZ()};
+    Dir3* const ap1[3] = {&m_b1_apx, &m_b1_apy, &m_b1_apz};
+    Dir3* const ap2[3] = {&m_b2_apx, &m_b2_apy, &m_b2_apz};
+    Dir3 k[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        *ap1[i] = node_multiply(m_b1, Cross(m_b1_r, e[i]));
+        k[i] = Cross(*ap1[i], m_b1_r) + m_b1->m_inv_mass * e[i];
+    }
+    if (m_b2)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            *ap2[i] = node_multiply(m_b2, Cross(m_b2_r, e[i]));
+            k[i] += Cross(*ap2[i], m_b2_r) + m_b2->m_inv_mass * e[i];
+        }
+    }
+
+    const Dir3 d = get_pos();
+    // A spring with neither stiffness nor damping would divide by zero: it holds as a rigid joint.
+    if (is_spring && !(spring_k == 0.0f && damp_k == 0.0f))
+    {
+        float erp;
+        pulse_sum_calc_spring_params(spring_k, damp_k, delta_t, &erp, &m_cfm);
+        k[0].v.x += m_cfm;
+        k[1].v.y += m_cfm;
+        k[2].v.z += m_cfm;
+        m_right_side = (-erp / delta_t) * d;
+        m_big_dirt = math::Dir3_Zero();
+    }
+    else
+    {
+        m_big_dirt = (-0.5f / kx_max(delta_t, MIN_NERP_DELTA_T)) * d;
+        m_right_side = math::Dir3_Zero();
+        m_cfm = 0.0f;
+    }
+
+    // K is symmetric, so the cross products of its columns over its determinant are the rows of K^-1.
+    m_cr23 = Cross(k[1], k[2]);
+    m_cr31 = Cross(k[2], k[0]);
+    m_cr12 = Cross(k[0], k[1]);
+    m_denom = Dir3(k[0].v.x, k[1].v.y, k[2].v.z);
+    const float inv_det = 1.0f / Dot(m_cr12, k[2]);
+    m_cr23 *= inv_det;
+    m_cr31 *= inv_det;
+    m_cr12 *= inv_det;
+}
+
+Dir3 pulse_sum_point::get_vel() const
+{
+    const Dir3 x1 = anchor_velocity(m_b1->m_rb, m_b1_r);
+    const Dir3 x2 = m_b2 ? anchor_velocity(m_b2->m_rb, m_b2_r) : m_b2_apx;
+    return x1 - x2;
+}
+
+Dir3 pulse_sum_point::get_pos() const
+{
+    const Dir3 a1 = position_of(m_b1->m_rb) + m_b1_r;
+    const Dir3 a2 = m_b2 ? position_of(m_b2->m_rb) + m_b2_r : m_b2_r;
+    return a1 - a2;
+}
+
+Dir3 pulse_sum_point::get_objective() const
+{
+    Dir3 u = anchor_velocity_change(m_b1, m_b1_r);
+    if (m_b2)
+        u -= anchor_velocity_change(m_b2, m_b2_r);
+    return u;
+}
+
+void pulse_sum_point::apply(const Dir3& p)
+{
+    m_b1->t_vel += p * m_b1->m_inv_mass;
+    m_b1->a_vel += (m_b1_apx * p.v.x + m_b1_apy * p.v.y) + m_b1_apz * p.v.z;
+    if (m_b2)
+    {
+        m_b2->t_vel -= p * m_b2->m_inv_mass;
+        m_b2->a_vel -= (m_b2_apx * p.v.x + m_b2_apy * p.v.y) + m_b2_apz * p.v.z;
+    }
+}
+
+void pulse_sum_point::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t)
+{
+    m_right_side -= get_vel();
+    m_pulse_sum = Dir3(delta_t * warm_start_value(&m_pulse_sum_cache[0], pulse_sum_cache_visit_counter),
+                       delta_t * warm_start_value(&m_pulse_sum_cache[1], pulse_sum_cache_visit_counter),
+                       delta_t * warm_start_value(&m_pulse_sum_cache[2], pulse_sum_cache_visit_counter));
+    project();
+}
+
+void pulse_sum_point::SOLVER_apply_relaxation(float& error_sq)
+{
+    const Dir3 old = m_pulse_sum;
+    const Dir3 e = (get_objective() + m_cfm * m_pulse_sum) - m_right_side;
+    m_pulse_sum -= (m_cr23 * e.v.x + m_cr31 * e.v.y) + m_cr12 * e.v.z;
+    const Dir3 dp = m_pulse_sum - old;
+    apply(dp);
+    const Dir3 q = phys_diag_multiply_and_square(dp, m_denom);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (q[static_cast<unsigned long>(i)] > error_sq)
+            error_sq = q[static_cast<unsigned long>(i)];
+    }
+}
+
+// --- shared terms
+// -------------------------------------------------------------------------------------------
+
+void pulse_sum_calc_spring_params(float k, float d, float dt, float* erp, float* cfm)
+{
+    const float s = dt * (dt * k);
+    const float q = dt * d + s;
+    *cfm = 1.0f / q;
+    *erp = *cfm * s;
+}
+
+Dir3 phys_diag_multiply_and_square(const Dir3& a, const Dir3& b)
+{
+    return Dir3(phys_sqr(a.v.x * b.v.x), phys_sqr(a.v.y * b.v.y), phys_sqr(a.v.z * b.v.z));
+}

@@ -107,7 +107,7 @@ struct pulse_sum_point : phys_link_list_base<pulse_sum_point>
     pulse_sum_node* m_b2;
     pulse_sum_cache* m_pulse_sum_cache; // three consecutive: x, y, z
 
-    // b1 must have a node (the caller swaps).
+    // A first body without a node swaps the sides (the row has no direction to turn round).
     void set(rigid_body* b1, const math::Dir3& b1_r, rigid_body* b2, const math::Dir3& b2_r, pulse_sum_cache* cache,
              float delta_t, bool is_spring, float spring_k, float damp_k);
     math::Dir3 get_vel() const;

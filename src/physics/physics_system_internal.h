@@ -22,3 +22,19 @@ inline int phys_visit_counter_add(int counter, int count)
         ++s;
     return static_cast<int>(static_cast<uint32_t>(s));
 }
+
+// Calls f on every constraint pool of the world in the one kind order all of its walks share: point,
+// hinge, distance, ragdoll, wheel, angular actuator, upright, contact, custom orientation, custom path.
+template <typename World, typename F> void phys_for_each_constraint_pool(World* ps, F&& f)
+{
+    f(ps->m_list_rbc_point);
+    f(ps->m_list_rbc_hinge);
+    f(ps->m_list_rbc_dist);
+    f(ps->m_list_rbc_ragdoll);
+    f(ps->m_list_rbc_wheel);
+    f(ps->m_list_rbc_angular_actuator);
+    f(ps->m_list_rbc_upright);
+    f(ps->m_list_rbc_contact);
+    f(ps->m_list_rbc_custom_orientation);
+    f(ps->m_list_rbc_custom_path);
+}

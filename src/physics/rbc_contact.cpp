@@ -3,11 +3,78 @@
 
 #include "physics/physics_system.h"
 
-phys_memory_heap* contact_point_info::get_cpi_allocater() { return nullptr; }
-contact_point_info* contact_point_info::create_cpi(int, phys_memory_heap*) { return nullptr; }
-rigid_body_pair_key::rigid_body_pair_key(rigid_body* b1, rigid_body* b2) : m_b1(b1), m_b2(b2) {}
-int phys_avl_compare(const rigid_body_pair_key&, const rigid_body_pair_key&) { return 0; }
-rigid_body_constraint_contact::~rigid_body_constraint_contact() {}
-int rigid_body_constraint_contact::current_point_pair_count() const { return 0; }
-void rigid_body_constraint_contact::setup_constraint(pulse_sum_constraint_solver*, float) {}
-void rigid_body_constraint_contact::epilog_vel_constraint(float) {}
+#include <cstddef>
+#include <cstdint>
+
+phys_memory_heap* contact_point_info::get_cpi_allocater() { return &g_physics_system->m_contact_point_buffer_1; }
+
+contact_point_info* contact_point_info::create_cpi(int n, phys_memory_heap* heap)
+{
+    constexpr uintptr_t align = alignof(contact_point_info);
+    static_assert(sizeof(contact_point_info) % alignof(math::Dir3) == 0);
+    static_assert(alignof(pulse_sum_cache_info) <= alignof(math::Dir3));
+    if (n < 0)
+        return nullptr;
+    const uintptr_t cur = reinterpret_cast<uintptr_t>(heap->m_buffer_cur);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(heap->m_buffer_end);
+    const uintptr_t start = (cur + (align - 1)) & ~(align - 1);
+    const size_t count = static_cast<size_t>(n);
+    const size_t size = sizeof(contact_point_info) + 2 * count * sizeof(math::Dir3) + count * sizeof(pulse_sum_cache_info);
+    // The block fits when the room left after rounding holds it; no address past the end is formed.
+    if (start < cur || start > end || end - start < size)
+        return nullptr;
+    char* block = heap->m_buffer_cur + (start - cur);
+    contact_point_info* cpi = reinterpret_cast<contact_point_info*>(block);
+    char* arrays = block + sizeof(contact_point_info);
+    cpi->m_list_b1_r_loc = reinterpret_cast<math::Dir3*>(arrays);
+    cpi->m_list_b2_r_loc = cpi->m_list_b1_r_loc + n;
+    cpi->m_list_pulse_sum_cache_info = reinterpret_cast<pulse_sum_cache_info*>(cpi->m_list_b2_r_loc + n);
+    cpi->m_point_pair_count = n;
+    cpi->m_flags = 0;
+    heap->m_buffer_cur = block + size;
+    return cpi;
+}
+
+rigid_body_pair_key::rigid_body_pair_key(rigid_body* b1, rigid_body* b2)
+{
+    const bool ordered = reinterpret_cast<uintptr_t>(b1) <= reinterpret_cast<uintptr_t>(b2);
+    m_b1 = ordered ? b1 : b2;
+    m_b2 = ordered ? b2 : b1;
+}
+
+int phys_avl_compare(const rigid_body_pair_key& a, const rigid_body_pair_key& b)
+{
+    const int first = phys_avl_compare(a.m_b1, b.m_b1);
+    return first != 0 ? first : phys_avl_compare(a.m_b2, b.m_b2);
+}
+
+rigid_body_constraint_contact::~rigid_body_constraint_contact()
+{
+    g_physics_system->m_search_tree_rbc_contact.remove(m_avl_key);
+}
+
+int rigid_body_constraint_contact::current_point_pair_count() const
+{
+    int sum = 0;
+    for (const contact_point_info* cpi : m_list_contact_point_info_buffer_1)
+        sum += cpi->m_point_pair_count;
+    return sum;
+}
+
+void rigid_body_constraint_contact::setup_constraint(pulse_sum_constraint_solver*, float)
+{
+    // The previous points served the narrow phase's matching; from here the rows come from the current ones.
+    m_list_contact_point_info_buffer_2.m_first = nullptr;
+}
+
+void rigid_body_constraint_contact::epilog_vel_constraint(float)
+{
+    if (b1 && b2 && (b2->m_flags & RB_FLAG_ENVIRONMENT))
+    {
+        for (const contact_point_info* cpi : m_list_contact_point_info_buffer_1)
+            if (cpi->m_translation_lambda < b1->m_smallest_lambda)
+                b1->m_smallest_lambda = cpi->m_translation_lambda;
+    }
+    m_list_contact_point_info_buffer_2.m_first = m_list_contact_point_info_buffer_1.m_first;
+    m_list_contact_point_info_buffer_1.m_first = nullptr;
+}

@@ -20,10 +20,16 @@ constexpr float RB_DEFAULT_GRAVITY_Y = -9.8f;
 constexpr float RB_USER_MAX_PREDICTION_ANGLE = 1000.0f;
 
 // A reciprocal of these must be a usable mass or moment: NaN fails both comparisons.
-bool rb_is_finite_positive(float x) { return x > 0.0f && std::isfinite(x); }
+bool rb_is_finite_positive(float x)
+{
+    return x > 0.0f && std::isfinite(x);
+}
 
 // The fourth lane carries no meaning and reaches no result, so only three are asked of the owner.
-bool rb_is_finite(const math::Dir3& d) { return std::isfinite(d.v.x) && std::isfinite(d.v.y) && std::isfinite(d.v.z); }
+bool rb_is_finite(const math::Dir3& d)
+{
+    return std::isfinite(d.v.x) && std::isfinite(d.v.y) && std::isfinite(d.v.z);
+}
 
 bool rb_is_finite_positive(const math::Dir3& d)
 {
@@ -59,7 +65,8 @@ void rigid_body::set_mass(float mass)
 
 void rigid_body::set_inertia(const math::Dir3& inertia)
 {
-    PHYS_CHECK(rb_is_finite_positive(inertia), "rigid_body::set_inertia", "a moment is not finite and positive");
+    PHYS_CHECK(rb_is_finite_positive(inertia), "rigid_body::set_inertia",
+               "a moment is not finite and positive");
     m_inv_inertia = math::Inv(inertia);
 }
 
@@ -123,7 +130,10 @@ void rigid_body::swap_last_position()
     m_last_position = current;
 }
 
-void rigid_body::update_last_position() { m_last_position += m_smallest_lambda * m_moved_vec; }
+void rigid_body::update_last_position()
+{
+    m_last_position += m_smallest_lambda * m_moved_vec;
+}
 
 void user_rigid_body::set(const math::Mat43* mat)
 {
@@ -239,22 +249,26 @@ void nuge::calc_velocities(const math::Mat43& mat0, const math::Mat43& mat1, flo
     if (!(trace < -0.333332986f))
     {
         const float t = trace + 1.0f;
-        q = math::Quaternion(m[2][1] - m[1][2], m[0][2] - m[2][0], m[1][0] - m[0][1], t) * (0.5f * math::RSqrt(t));
+        q = math::Quaternion(m[2][1] - m[1][2], m[0][2] - m[2][0], m[1][0] - m[0][1], t) *
+            (0.5f * math::RSqrt(t));
     }
     else if (m[0][0] < m[1][1] && m[2][2] < m[1][1])
     {
         const float t = ((m[1][1] - m[0][0]) - m[2][2]) + 1.0f;
-        q = math::Quaternion(m[0][1] + m[1][0], t, m[2][1] + m[1][2], m[0][2] - m[2][0]) * (0.5f * math::RSqrt(t));
+        q = math::Quaternion(m[0][1] + m[1][0], t, m[2][1] + m[1][2], m[0][2] - m[2][0]) *
+            (0.5f * math::RSqrt(t));
     }
     else if (m[0][0] >= m[1][1] && m[2][2] < m[0][0])
     {
         const float t = ((m[0][0] - m[1][1]) - m[2][2]) + 1.0f;
-        q = math::Quaternion(t, m[1][0] + m[0][1], m[2][0] + m[0][2], m[2][1] - m[1][2]) * (0.5f * math::RSqrt(t));
+        q = math::Quaternion(t, m[1][0] + m[0][1], m[2][0] + m[0][2], m[2][1] - m[1][2]) *
+            (0.5f * math::RSqrt(t));
     }
     else
     {
         const float t = ((m[2][2] - m[0][0]) - m[1][1]) + 1.0f;
-        q = math::Quaternion(m[0][2] + m[2][0], m[2][1] + m[1][2], t, m[1][0] - m[0][1]) * (0.5f * math::RSqrt(t));
+        q = math::Quaternion(m[0][2] + m[2][0], m[2][1] + m[1][2], t, m[1][0] - m[0][1]) *
+            (0.5f * math::RSqrt(t));
     }
 
     const float angle = 2.0f * (1.57079637f - nuge_asin(q.v.w));
@@ -283,7 +297,8 @@ void rbint::setup_constraint(rigid_body* rb, pulse_sum_node* node)
     const float ix = rb->m_inv_inertia.v.x;
     const float iy = rb->m_inv_inertia.v.y;
     const float iz = rb->m_inv_inertia.v.z;
-    float* rows[3] = {&node->m_world_inv_inertia.x.x, &node->m_world_inv_inertia.y.x, &node->m_world_inv_inertia.z.x};
+    float* rows[3] = {&node->m_world_inv_inertia.x.x, &node->m_world_inv_inertia.y.x,
+                      &node->m_world_inv_inertia.z.x};
     for (int i = 0; i < 3; ++i)
     {
         for (int j = 0; j < 3; ++j)
