@@ -174,15 +174,13 @@ TEST_F(IntegrateTest, AngularSpeedAboveTheCapIsScaledToIt)
     for (const Case& c : cases)
         Body(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3_Zero(), c.a_vel)->m_max_avel = 10.0f;
     Predict(0.01f);
+    // Speeds whose scaling rounds exactly: the cap is met to the bit.
     for (int i = 0; i < m_count; ++i)
     {
-        const Dir3& w = m_bodies[i].m_a_vel;
-        EXPECT_NEAR(w.v.x, cases[i].expected.v.x, 2e-6f);
-        EXPECT_NEAR(w.v.y, cases[i].expected.v.y, 2e-6f);
-        EXPECT_NEAR(w.v.z, cases[i].expected.v.z, 2e-6f);
-        EXPECT_NEAR(std::sqrt(math::AbsSquared(w)), 10.0f, 2e-6f);
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(SameBits(m_bodies[i].m_a_vel, cases[i].expected));
+        EXPECT_EQ(math::AbsSquared(m_bodies[i].m_a_vel), 100.0f);
     }
-    EXPECT_TRUE(SameBits(m_bodies[2].m_a_vel, Dir3(6.0f, 8.0f, 0.0f)));
 }
 
 // A long step makes the gyroscopic term gain energy; the guard takes it back only above 1e-5.
