@@ -24,9 +24,11 @@ FX_SpawnBoltedEffect            bolted at the bone with or without an origin and
 G_SafeDObjFree                  the object of an entity, or of a handle and a local client
 G_SetupDestructible             by the entity alone, or with the destructible named
 GScr_LoadScriptAndLabel         a label checked for existence, or one taken from a function table
+make_rotate                     a rotation from its cosine and sine, or from a rate over a time
 Path_ConnectPath                to a node by number, or through one of its links
 Path_DisconnectPath             a link alone, or a link an entity blocks
 Path_RemoveBadPlace             by the bad place name, or by its slot
+phys_sys::destroy               one per kind of body and constraint the physics world keeps
 R_RegisterSkyboxModel           the skybox model the loaded world names, or one named by the caller
 Scr_AllocVector                 a vector of zeros, or of given components
 Scr_Error                       of the server instance, or of a named one

@@ -8,7 +8,10 @@
 
 namespace
 {
-bool has_node(const rigid_body* rb) { return rb != nullptr && rb->m_node != nullptr; }
+bool has_node(const rigid_body* rb)
+{
+    return rb != nullptr && rb->m_node != nullptr;
+}
 
 // Slack may close by at most its own length in one sub-step; a violation is taken out by three tenths
 // per sub-step in the position pass, never faster than 1700 units a second.
@@ -41,11 +44,14 @@ void clear_unset(pulse_sum_normal* row, float pulse_sum_min, float pulse_sum_max
     row->m_pulse_parent = nullptr;
 }
 
-math::Dir3 off_line(const math::Dir3& v, const math::Dir3& ud) { return v - ud * math::Dot(v, ud); }
+math::Dir3 off_line(const math::Dir3& v, const math::Dir3& ud)
+{
+    return v - ud * math::Dot(v, ud);
+}
 } // namespace
 
-void rigid_body_constraint_distance::set(const math::Dir3& b1_r_loc, const math::Dir3& b2_r_loc, float min_distance,
-                                         float max_distance)
+void rigid_body_constraint_distance::set(const math::Dir3& b1_r_loc, const math::Dir3& b2_r_loc,
+                                         float min_distance, float max_distance)
 {
     m_b1_r_loc = b1_r_loc;
     m_b2_r_loc = b2_r_loc;
@@ -73,7 +79,10 @@ void rigid_body_constraint_distance::inner_update(float delta_t)
     m_max_distance = m_max_distance + delta_t * m_max_distance_vel;
 }
 
-void rigid_body_constraint_distance::outer_epilog_update(float) { m_max_distance = m_next_max_distance; }
+void rigid_body_constraint_distance::outer_epilog_update(float)
+{
+    m_max_distance = m_next_max_distance;
+}
 
 void rigid_body_constraint_distance::setup_constraint(pulse_sum_constraint_solver* psys, float delta_t)
 {

@@ -21,10 +21,19 @@ const Dir3 kNoGravity(0.0f, 0.0f, 0.0f);
 const Dir3 kGravity(0.0f, -9.8f, 0.0f);
 const Dir3 kCube(1.0f, 1.0f, 1.0f);
 
-float Length(const Dir3& d) { return std::sqrt(math::AbsSquared(d)); }
-Dir3 Origin(const rigid_body* rb) { return toDir3(rb->m_mat.w); }
+float Length(const Dir3& d)
+{
+    return std::sqrt(math::AbsSquared(d));
+}
+Dir3 Origin(const rigid_body* rb)
+{
+    return toDir3(rb->m_mat.w);
+}
 // A body's anchor in the world.
-Dir3 Anchor(const rigid_body* rb, const Dir3& local) { return Origin(rb) + local * rb->m_mat; }
+Dir3 Anchor(const rigid_body* rb, const Dir3& local)
+{
+    return Origin(rb) + local * rb->m_mat;
+}
 
 TEST(FreeFall, FollowsTheSemiImplicitSumExactly)
 {
@@ -116,7 +125,8 @@ TEST(SpringJoint, RingsDownAsADampedSpring)
     PhysWorld w;
     rigid_body* mass = w.box(1.0f, kCube, Dir3(0.5f, 0.0f, 0.0f), kNoGravity);
     ASSERT_NE(mass, nullptr);
-    rigid_body_constraint_point* spring = phys_sys::create_rbc_point(mass, phys_sys::get_environment_rigid_body(), 0);
+    rigid_body_constraint_point* spring =
+        phys_sys::create_rbc_point(mass, phys_sys::get_environment_rigid_body(), 0);
     ASSERT_NE(spring, nullptr);
     spring->set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
     spring->m_spring_enabled = true;
@@ -154,8 +164,9 @@ TEST(SpringJoint, RingsDownAsADampedSpring)
     EXPECT_LT(peaks.back(), 0.5f * 0.9f);
 }
 
-// A bob on a 5-long rope from the world, the rope wound in to 3 over one frame.
-TEST(Rope, HoldsItsBobAndIsWoundInToExactlyTheWantedLength)
+// A bob hanging on a 5-long rope from the world, wound in to 3 at 1.2 units a second: every frame ends
+// with the maximum exactly where its owner asked, and the bob comes to hang at the new length.
+TEST(Rope, HoldsItsBobAndIsWoundInFrameByFrame)
 {
     PhysWorld w;
     const Dir3 hook(0.0f, 10.0f, 0.0f);
@@ -170,12 +181,18 @@ TEST(Rope, HoldsItsBobAndIsWoundInToExactlyTheWantedLength)
         w.advance(kFrame);
     EXPECT_NEAR(Length(Origin(bob) - hook), 5.0f, 0.05f);
 
-    rope->m_next_max_distance = 3.0f;
-    w.advance(1.0f / 30.0f);
-    EXPECT_EQ(rope->m_max_distance, 3.0f);
+    float wanted = 5.0f;
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        wanted -= 0.02f;
+        rope->m_next_max_distance = wanted;
+        w.advance(kFrame);
+        ASSERT_EQ(rope->m_max_distance, wanted) << "frame " << frame;
+    }
     for (int frame = 0; frame < 60; ++frame)
         w.advance(kFrame);
-    EXPECT_NEAR(Length(Origin(bob) - hook), 3.0f, 0.05f);
+    EXPECT_NEAR(Length(Origin(bob) - hook), wanted, 0.05f);
+    EXPECT_NEAR(wanted, 3.0f, 1e-4f);
 }
 
 // Two bobs hang from one user body that its owner carries along x: both joints share one copy, which the

@@ -53,13 +53,13 @@ class RopeRows : public ::testing::Test
         ASSERT_NE(node, nullptr);
         rbint::setup_constraint(&moving_, node);
         FreeRows();
-        rows_ = static_cast<char*>(::operator new(static_cast<size_t>(row_bytes), std::align_val_t{16}));
+        rows_ = static_cast<char*>(::operator new (static_cast<size_t>(row_bytes), std::align_val_t{16}));
         psys_.m_solver_memory_allocater.set(rows_, row_bytes);
     }
     void FreeRows()
     {
         if (rows_)
-            ::operator delete(rows_, std::align_val_t{16});
+            ::operator delete (rows_, std::align_val_t{16});
         rows_ = nullptr;
     }
     std::vector<pulse_sum_normal*> Rows() const
@@ -230,12 +230,12 @@ struct DampCase
 const DampCase kDampCases[] = {
     {"sideways swing", Dir3(0, 0, 0), Dir3(5, 0, 0), Dir3(0, 3, 0), RBC_DIST_ENABLED, true, Dir3(0, 1, 0),
      Dir3(0, 0, 0)},
-    {"along the line, anchor on the line", Dir3(0, 0, 0), Dir3(5, 0, 0), Dir3(3, 0, 0), RBC_DIST_ENABLED, false,
-     Dir3(0, 0, 0), Dir3(0, 0, 0)},
+    {"along the line, anchor on the line", Dir3(0, 0, 0), Dir3(5, 0, 0), Dir3(3, 0, 0), RBC_DIST_ENABLED,
+     false, Dir3(0, 0, 0), Dir3(0, 0, 0)},
     {"along the line, anchor off it", Dir3(1, 1, 0), Dir3(6, 1, 0), Dir3(3, 0, 0), RBC_DIST_ENABLED, true,
      Dir3(0, 1, 0), Dir3(1, 1, 0)},
-    {"at b2's anchor", Dir3(1, 1, 0), Dir3(6, 1, 0), Dir3(3, 0, 0), RBC_DIST_ENABLED | RBC_DIST_DAMP_AT_B2, true,
-     Dir3(0, 1, 0), Dir3(6, 1, 0)},
+    {"at b2's anchor", Dir3(1, 1, 0), Dir3(6, 1, 0), Dir3(3, 0, 0), RBC_DIST_ENABLED | RBC_DIST_DAMP_AT_B2,
+     true, Dir3(0, 1, 0), Dir3(6, 1, 0)},
 };
 
 TEST_F(RopeRows, TautRopeDampsTheSidewaysSwingOfItsEnds)

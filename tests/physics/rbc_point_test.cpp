@@ -50,13 +50,13 @@ class JointRow : public ::testing::Test
         ASSERT_NE(node, nullptr);
         rbint::setup_constraint(&moving_, node);
         FreeRows();
-        rows_ = static_cast<char*>(::operator new(static_cast<size_t>(row_bytes), std::align_val_t{16}));
+        rows_ = static_cast<char*>(::operator new (static_cast<size_t>(row_bytes), std::align_val_t{16}));
         psys_.m_solver_memory_allocater.set(rows_, row_bytes);
     }
     void FreeRows()
     {
         if (rows_)
-            ::operator delete(rows_, std::align_val_t{16});
+            ::operator delete (rows_, std::align_val_t{16});
         rows_ = nullptr;
     }
     pulse_sum_point* OnlyRow() const
@@ -201,7 +201,8 @@ TEST(JointScene, ARigidJointHalvesItsGapEachSubStep)
     PhysWorld w;
     rigid_body* body = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3(0.4f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
     ASSERT_NE(body, nullptr);
-    rigid_body_constraint_point* joint = phys_sys::create_rbc_point(body, phys_sys::get_environment_rigid_body(), 0);
+    rigid_body_constraint_point* joint =
+        phys_sys::create_rbc_point(body, phys_sys::get_environment_rigid_body(), 0);
     ASSERT_NE(joint, nullptr);
     joint->set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
     float gap = 0.4f;

@@ -463,9 +463,9 @@ TEST_F(RigidBodyRefusal, MassAndMomentsMustBeFiniteAndPositive)
         EXPECT_DEATH(rb.set_mass(v), "rigid_body::set_mass");
         EXPECT_DEATH(rb.set_inertia(inertia), "rigid_body::set_inertia");
         EXPECT_DEATH(rb.set(v, Dir3(1.0f, 1.0f, 1.0f), PHYS_IDENTITY_MATRIX, Dir3_Zero(), Dir3_Zero(), 0),
-                     "rigid_body::set");
+                     "rigid_body::set: ");
         EXPECT_DEATH(rb.set(1.0f, inertia, PHYS_IDENTITY_MATRIX, Dir3_Zero(), Dir3_Zero(), 0),
-                     "rigid_body::set");
+                     "rigid_body::set: ");
     }
 }
 
@@ -481,15 +481,15 @@ TEST_F(RigidBodyRefusal, SetTakesOnlyAFiniteMatrixAndVelocities)
         (*rows[i])[static_cast<unsigned long>(i % 3)] = v;
         rigid_body rb;
         EXPECT_DEATH(rb.set(1.0f, Dir3(1.0f, 1.0f, 1.0f), mat, Dir3_Zero(), Dir3_Zero(), 0),
-                     "rigid_body::set");
+                     "rigid_body::set: ");
         if (i < 2)
         {
             EXPECT_DEATH(rb.set(1.0f, Dir3(1.0f, 1.0f, 1.0f), PHYS_IDENTITY_MATRIX, Dir3(0.0f, v, 0.0f),
                                 Dir3_Zero(), 0),
-                         "rigid_body::set");
+                         "rigid_body::set: ");
             EXPECT_DEATH(rb.set(1.0f, Dir3(1.0f, 1.0f, 1.0f), PHYS_IDENTITY_MATRIX, Dir3_Zero(),
                                 Dir3(0.0f, 0.0f, v), 0),
-                         "rigid_body::set");
+                         "rigid_body::set: ");
         }
     }
     // A fourth lane means nothing and is not asked about.

@@ -31,6 +31,11 @@ PhysWorld::PhysWorld(const PhysWorldCounts& counts, bool start)
     m_pmi.m_num_rbc_custom_path = counts.custom_paths;
     m_scratch_size = counts.solver_buffer;
     m_scratch = AlignedBlock(m_scratch_size, 16);
+    // The owner's buffer is the owner's allocation: made here, so that starting the world takes none.
+    phys_sys::setup_mem_info(m_pmi, &m_list);
+    m_pmm.calc_size(m_list);
+    m_buffer = AlignedBlock(m_pmm.m_memory_buffer_size, m_pmm.m_memory_buffer_alignment);
+    m_pmm.set_buffer(m_buffer, m_pmm.m_memory_buffer_size);
     if (start)
         this->start();
 }
@@ -45,10 +50,6 @@ PhysWorld::~PhysWorld()
 
 void PhysWorld::start()
 {
-    phys_sys::setup_mem_info(m_pmi, &m_list);
-    m_pmm.calc_size(m_list);
-    m_buffer = AlignedBlock(m_pmm.m_memory_buffer_size, m_pmm.m_memory_buffer_alignment);
-    m_pmm.set_buffer(m_buffer, m_pmm.m_memory_buffer_size);
     phys_sys::phys_init(m_pmi, m_pmm);
 }
 

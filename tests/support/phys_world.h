@@ -27,8 +27,8 @@ struct PhysWorldCounts
 class PhysWorld
 {
 public:
-    // Plans and carves the buffer and starts the world (unless start is false: then start() does it, for a
-    // test that counts what starting allocates). Gravity is the library's default; the collision callback
+    // Plans and carves the buffer and starts the world (unless start is false: then start() starts it, for
+    // a test that counts what starting allocates). Gravity is the library's default; the collision callback
     // is none.
     explicit PhysWorld(const PhysWorldCounts& counts = {}, bool start = true);
     // Forgets the world: g_physics_system and the profiling hooks are cleared.
