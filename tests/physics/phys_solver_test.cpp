@@ -487,6 +487,11 @@ TEST(PhysSolver, AUserBodyCopyMovesOncePerSubStep)
 
     EXPECT_EQ(j1->b2, u);
     EXPECT_EQ(j2->b1, u);
+    // The solve left the real body alone: it keeps the frame's velocities and ends on its dictator.
+    Dir3 t_vel, a_vel;
+    nuge::calc_velocities(start, dictator, 0.1f, &t_vel, &a_vel);
+    EXPECT_TRUE(SameBits(&u->m_t_vel, &t_vel, sizeof(Dir3)));
+    EXPECT_TRUE(SameBits(&u->m_a_vel, &a_vel, sizeof(Dir3)));
     EXPECT_TRUE(SameBits(&u->m_mat, &dictator, sizeof(math::Mat43)));
     EXPECT_EQ(u->m_flags & RB_FLAG_IN_STEP, 0u);
 }
