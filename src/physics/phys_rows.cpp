@@ -36,15 +36,6 @@ Dir3 node_multiply(const pulse_sum_node* node, const Dir3& v)
     return phys_multiply33(node->m_world_inv_inertia, v);
 }
 
-// A warm start accepts only the value stored for this visit; any other is dropped for good, so a row that
-// was not solved in the preceding sub-step starts from nothing.
-float warm_start_value(pulse_sum_cache* cache, int visit)
-{
-    if (cache->m_visit_key != visit)
-        cache->m_pulse_sum = 0.0f;
-    return cache->m_pulse_sum;
-}
-
 float clamp_to_bounds(float ps, float lo, float hi)
 {
     if (ps < lo)
@@ -182,7 +173,9 @@ void pulse_sum_normal::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, f
 {
     // The bodies already carry this sub-step's forces: from here on the row asks for a velocity change.
     m_right_side -= get_vel();
-    m_pulse_sum = delta_t * warm_start_value(m_pulse_sum_cache, pulse_sum_cache_visit_counter);
+    // A cache stored for another visit warm-starts from nothing, and is emptied for good.
+    m_pulse_sum = delta_t * pulse_sum_constraint_solver::get_pulse_sum(m_pulse_sum_cache,
+                                                                       pulse_sum_cache_visit_counter);
     m_pulse_sum = clamp_pulse_sum(m_pulse_sum);
     apply(m_pulse_sum);
 }
@@ -261,7 +254,8 @@ void pulse_sum_angular::apply(const float& dp)
 void pulse_sum_angular::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t)
 {
     m_right_side -= get_vel();
-    m_pulse_sum = delta_t * warm_start_value(m_pulse_sum_cache, pulse_sum_cache_visit_counter);
+    m_pulse_sum = delta_t * pulse_sum_constraint_solver::get_pulse_sum(m_pulse_sum_cache,
+                                                                       pulse_sum_cache_visit_counter);
     m_pulse_sum = clamp_to_bounds(m_pulse_sum, m_pulse_sum_min, m_pulse_sum_max);
     apply(m_pulse_sum);
 }
@@ -402,9 +396,12 @@ void pulse_sum_point::apply(const Dir3& p)
 void pulse_sum_point::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t)
 {
     m_right_side -= get_vel();
-    m_pulse_sum = Dir3(delta_t * warm_start_value(&m_pulse_sum_cache[0], pulse_sum_cache_visit_counter),
-                       delta_t * warm_start_value(&m_pulse_sum_cache[1], pulse_sum_cache_visit_counter),
-                       delta_t * warm_start_value(&m_pulse_sum_cache[2], pulse_sum_cache_visit_counter));
+    m_pulse_sum = Dir3(delta_t * pulse_sum_constraint_solver::get_pulse_sum(&m_pulse_sum_cache[0],
+                                                                            pulse_sum_cache_visit_counter),
+                       delta_t * pulse_sum_constraint_solver::get_pulse_sum(&m_pulse_sum_cache[1],
+                                                                            pulse_sum_cache_visit_counter),
+                       delta_t * pulse_sum_constraint_solver::get_pulse_sum(&m_pulse_sum_cache[2],
+                                                                            pulse_sum_cache_visit_counter));
     project();
 }
 

@@ -170,7 +170,8 @@ void pulse_sum_constraint_solver::add_urb(temp_tree* tree, temp_list* temps, res
     }
 
     // Without a record to put the real body back the slot is not redirected at all.
-    auto* info = carve<user_rigid_body_restore_info>(m_solver_memory_allocater, "user_rigid_body_restore_info");
+    auto* info =
+        carve<user_rigid_body_restore_info>(m_solver_memory_allocater, "user_rigid_body_restore_info");
     if (!info)
         return;
     info->m_rbc_urb = slot;
@@ -241,7 +242,8 @@ void pulse_sum_constraint_solver::solve_constraints()
 
 void phys_constraint_solver_multithreaded::init() {}
 
-void phys_constraint_solver_multithreaded::list_constraint_solver::process(const physics_system* psys, int next_visit)
+void phys_constraint_solver_multithreaded::list_constraint_solver::process(const physics_system* psys,
+                                                                           int next_visit)
 {
     pulse_sum_constraint_solver& s = *m_constraint_solver;
     if (!s.m_first_partition_head)
@@ -265,10 +267,12 @@ void phys_constraint_solver_multithreaded::list_constraint_solver::process(const
         s.m_solver_memory_allocater.reset();
 
         for_each_body(h, [](rigid_body* rb) { rb->swap_last_position(); });
-        for_each_constraint(h, [&](auto* rbc) {
-            s.add_urb(&tree, &temps, &restores, rbc);
-            rbc->do_collision(T);
-        });
+        for_each_constraint(h,
+                            [&](auto* rbc)
+                            {
+                                s.add_urb(&tree, &temps, &restores, rbc);
+                                rbc->do_collision(T);
+                            });
         for_each_body(h, [](rigid_body* rb) { rb->m_flags &= ~RB_FLAG_IN_STEP; });
         for (pulse_sum_constraint_solver::temp_user_rigid_body* copy : temps)
             copy->m_flags &= ~RB_FLAG_IN_STEP;
@@ -296,13 +300,15 @@ void phys_constraint_solver_multithreaded::list_constraint_solver::process(const
 
             // A body whose node does not fit sits this sub-step out: no node, so the rows read it as fixed
             // and the integration leaves it where it is.
-            for_each_body(h, [&](rigid_body* rb) {
-                pulse_sum_node* node = s.create_pulse_sum_node();
-                if (node)
-                    rbint::setup_constraint(rb, node);
-                else
-                    rb->m_node = nullptr;
-            });
+            for_each_body(h,
+                          [&](rigid_body* rb)
+                          {
+                              pulse_sum_node* node = s.create_pulse_sum_node();
+                              if (node)
+                                  rbint::setup_constraint(rb, node);
+                              else
+                                  rb->m_node = nullptr;
+                          });
             for_each_constraint(h, [&](auto* rbc) { rbc->setup_constraint(&s, dt); });
 
             s.m_si.m_psc_visit_counter = phys_visit_counter_add(s.m_psys_psc_visit_counter, i);

@@ -76,6 +76,11 @@ TEST_F(StepWorld, OnlyTheLastSubStepPutsAUserBodyOnItsDictator)
     w.advance(0.1f);
     EXPECT_EQ(std::memcmp(&u->m_mat, &dictator, sizeof(dictator)), 0);
     EXPECT_EQ(u->m_flags & RB_FLAG_IN_STEP, 0u);
+    // The frame drove it at the velocity that covers the move in the frame's time.
+    EXPECT_NEAR(u->m_t_vel.v.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(u->m_t_vel.v.y, -2.0f, 1e-4f);
+    EXPECT_NEAR(u->m_t_vel.v.z, 7.0f, 1e-4f);
+    EXPECT_NEAR(u->m_a_vel.v.z, 15.70796f, 1e-3f);
 }
 
 TEST_F(StepWorld, AFrameOfNoTimeOrOfATimeThatIsNotFiniteChangesNothing)
