@@ -95,6 +95,9 @@ void CreateConstraint(int localClientNum, PhysConstraint* constraint)
 {
     if (constraint->type != CONSTRAINT_ROPE || constraint->constraintHandle)
         return;
+    // Ropes are constraints of the physics world, which the game physics starts; before it, none is made.
+    if (!g_physics_system)
+        return;
     rigid_body* body1;
     rigid_body* body2;
     math::Dir3 anchor1;

@@ -150,7 +150,7 @@ void user_rigid_body::set(const math::Mat43* mat)
     m_gravity_acc_vec = math::Dir3_Zero();
 
     // The owner's matrix itself, so that moving it moves the body; the library only reads through it.
-    m_dictator = const_cast<math::Mat43*>(mat);
+    m_dictator = mat;
     m_node = nullptr;
     m_max_delta_t = RB_DEFAULT_MAX_DELTA_T;
     m_flags = RB_FLAG_USER;

@@ -105,7 +105,7 @@ public:
 class user_rigid_body : public rigid_body
 {
 public:
-    math::Mat43* m_dictator; // the owner's matrix given to set, or m_dictator_mat after setPosition
+    const math::Mat43* m_dictator; // the owner's matrix given to set, or m_dictator_mat after setPosition
     math::Mat43 m_dictator_mat;
 
     // mat stays the owner's and keeps driving the body until setPosition.

@@ -17,6 +17,7 @@
 #include "database/xasset.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_object.h"
+#include "support/phys_world.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -41,38 +42,6 @@ std::string PrintedSince(int start)
         text += com_consoleBuffer[line];
     return text;
 }
-
-// A rigid-body world of two bodies and two ropes, planned, carved and started as its owner does. (The
-// tests' shared world fixture cannot be named here: its class shares its name with the game physics'
-// enumeration of worlds.)
-struct RopeWorld
-{
-    phys_mem_info pmi;
-    phys_memory_pool_info_list list;
-    phys_memory_manager_new pmm;
-    void* buffer = nullptr;
-    std::align_val_t alignment{16};
-
-    RopeWorld()
-    {
-        pmi.m_num_rigid_body = 2;
-        pmi.m_num_rbc_dist = 2;
-        if (!phys_sys::setup_mem_info(pmi, &list) || !pmm.calc_size(list))
-            return;
-        alignment = std::align_val_t{static_cast<size_t>(std::max(16, pmm.m_memory_buffer_alignment))};
-        buffer = ::operator new(static_cast<size_t>(pmm.m_memory_buffer_size), alignment);
-        pmm.set_buffer(buffer, pmm.m_memory_buffer_size);
-        phys_sys::phys_init(pmi, pmm);
-    }
-    ~RopeWorld()
-    {
-        g_physics_system = nullptr;
-        if (buffer)
-            ::operator delete(buffer, alignment);
-    }
-    RopeWorld(const RopeWorld&) = delete;
-    RopeWorld& operator=(const RopeWorld&) = delete;
-};
 
 class CgPhysicsTest : public CgTest
 {
@@ -255,10 +224,26 @@ TEST_F(CgPhysicsTest, AnItemsShapeIsItsWeaponsWorldModel)
     EXPECT_EQ(DObjGetModel(obj, 0), weapon.worldModel[1]);
 }
 
+TEST_F(CgPhysicsTest, NoRopeIsMadeBeforeThePhysicsWorldStarts)
+{
+    ASSERT_EQ(g_physics_system, nullptr);
+    PhysConstraint rope = {};
+    rope.type = CONSTRAINT_ROPE;
+    rope.attach_point_type1 = ATTACH_POINT_WORLD;
+    rope.attach_point_type2 = ATTACH_POINT_WORLD;
+    rope.pos2[2] = 10.0f;
+    rope.distance = 64.0f;
+    CreateConstraint(0, &rope);
+    EXPECT_EQ(rope.constraintHandle, nullptr);
+}
+
 TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
 {
     // The ropes are the rigid-body library's: a small world holds them.
-    RopeWorld physics;
+    PhysTestWorldCounts counts;
+    counts.bodies = 2;
+    counts.dists = 2;
+    PhysTestWorld physics(counts);
     ASSERT_NE(g_physics_system, nullptr);
 
     PhysConstraint ropes[3] = {};

@@ -13,7 +13,7 @@ namespace
 // Builds the partitions of the world as a sub-step does, without solving them.
 struct PartitionWorld : ::testing::Test
 {
-    PhysWorld w;
+    PhysTestWorld w;
     const math::Dir3 side{1, 1, 1};
     const math::Dir3 zero{0, 0, 0};
     int next_visit = 0;
@@ -179,7 +179,7 @@ struct Keyed
 
 TEST(PhysSorts, BothSortsAreStableUnderRandomKeys)
 {
-    PhysWorld w; // the contacts' destructors look for them in its tree
+    PhysTestWorld w; // the contacts' destructors look for them in its tree
     std::mt19937 rng(104);
     for (int n : {0, 1, 2, 3, 4, 5, 7, 16, 33, 100})
     {

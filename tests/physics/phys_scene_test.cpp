@@ -37,7 +37,7 @@ Dir3 Anchor(const rigid_body* rb, const Dir3& local)
 
 TEST(FreeFall, FollowsTheSemiImplicitSumExactly)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     rigid_body* body = w.box(2.0f, kCube, Dir3(0.0f, 100.0f, 0.0f), kGravity);
     ASSERT_NE(body, nullptr);
 
@@ -65,7 +65,7 @@ TEST(Pendulum, KeepsItsLengthWithinOnePercentOverTenSeconds)
     for (bool world_first : {false, true})
     {
         SCOPED_TRACE(world_first ? "the world as b1" : "the body as b1");
-        PhysWorld w;
+        PhysTestWorld w;
         const Dir3 pivot(0.0f, 5.0f, 0.0f);
         rigid_body* bob = w.box(1.0f, Dir3(0.2f, 0.2f, 0.2f), Dir3(3.0f, 5.0f, 0.0f), kGravity);
         ASSERT_NE(bob, nullptr);
@@ -95,7 +95,7 @@ TEST(Pendulum, KeepsItsLengthWithinOnePercentOverTenSeconds)
 // A bob hanging still: the joint carries its weight, and a joint with no moving body is not simulated.
 TEST(JointStress, IsTheSquaredWeightAtRestAndKeptWhenNotSimulated)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     rigid_body* env = phys_sys::get_environment_rigid_body();
     rigid_body* bob = w.box(2.0f, kCube, Dir3(0.0f, 3.0f, 0.0f), kGravity);
     ASSERT_NE(bob, nullptr);
@@ -122,7 +122,7 @@ TEST(JointStress, IsTheSquaredWeightAtRestAndKeptWhenNotSimulated)
 // period, and each swing is smaller than the last.
 TEST(SpringJoint, RingsDownAsADampedSpring)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     rigid_body* mass = w.box(1.0f, kCube, Dir3(0.5f, 0.0f, 0.0f), kNoGravity);
     ASSERT_NE(mass, nullptr);
     rigid_body_constraint_point* spring =
@@ -168,7 +168,7 @@ TEST(SpringJoint, RingsDownAsADampedSpring)
 // with the maximum exactly where its owner asked, and the bob comes to hang at the new length.
 TEST(Rope, HoldsItsBobAndIsWoundInFrameByFrame)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     const Dir3 hook(0.0f, 10.0f, 0.0f);
     rigid_body* bob = w.box(1.0f, Dir3(0.2f, 0.2f, 0.2f), Dir3(0.0f, 5.0f, 0.0f), kGravity);
     ASSERT_NE(bob, nullptr);
@@ -199,7 +199,7 @@ TEST(Rope, HoldsItsBobAndIsWoundInFrameByFrame)
 // sub-steps move once each, and the real body ends every frame exactly on its matrix.
 TEST(UserBody, TwoJointsShareOneCopyAndTheBodyEndsOnItsMatrix)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     math::Mat43 dictator = PHYS_IDENTITY_MATRIX;
     user_rigid_body* carrier = w.user_body(&dictator);
     ASSERT_NE(carrier, nullptr);
@@ -238,7 +238,7 @@ struct JointScene
     math::Mat43 dictator = PHYS_IDENTITY_MATRIX;
     rigid_body* bodies[4] = {};
 
-    bool Build(PhysWorld& w)
+    bool Build(PhysTestWorld& w)
     {
         rigid_body* env = phys_sys::get_environment_rigid_body();
         bodies[0] = w.box(1.0f, kCube, Dir3(3.0f, 5.0f, 0.0f), kGravity);
@@ -267,7 +267,7 @@ struct JointScene
         carried->set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, -2.0f, -4.0f));
         return true;
     }
-    void Frame(PhysWorld& w, int frame)
+    void Frame(PhysTestWorld& w, int frame)
     {
         dictator.w.v.x = 0.5f * std::sin(0.05f * static_cast<float>(frame));
         w.advance(kFrame);
@@ -276,7 +276,7 @@ struct JointScene
 
 TEST(JointSceneRun, AllocatesNothingFromStartUpThroughAThousandFrames)
 {
-    PhysWorld w(PhysWorldCounts{}, false);
+    PhysTestWorld w(PhysTestWorldCounts{}, false);
     JointScene scene;
     HeapCount_Start();
     w.start();
@@ -299,7 +299,7 @@ struct BodyState
 
 std::vector<BodyState> RunJointScene()
 {
-    PhysWorld w;
+    PhysTestWorld w;
     JointScene scene;
     std::vector<BodyState> states;
     if (!scene.Build(w))

@@ -182,7 +182,7 @@ TEST(PhysSolver, BudgetsAreSharedAmongSubSteps)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.sub_steps << " sub-steps, world budget " << c.world_vel_iters);
-        PhysWorld pw;
+        PhysTestWorld pw;
         phys_sys::set_max_delta_t(1.0f);
         phys_sys::set_v_tol(c.world_vel_iters);
         rigid_body* a = pw.box(1.0f, kCube, Dir3(0.0f, 0.0f, 0.0f), kNoGravity);
@@ -299,7 +299,7 @@ struct ChainRun
 ChainState RunChain(int start_counter, int frames, CacheEdit edit_before_last, ChainRun run = {})
 {
     run.frames = frames;
-    PhysWorld pw;
+    PhysTestWorld pw;
     phys_sys::set_max_delta_t(1.0f);
     physics_system* w = pw.world();
     w->m_psc_visit_counter = start_counter;
@@ -397,7 +397,7 @@ TEST(PhysSolver, VisitCountersWrapWithoutLosingWarmStarts)
 // the constraint on the real body.
 TEST(PhysSolver, UserBodiesEnterAsOneSharedCopy)
 {
-    PhysWorld pw;
+    PhysTestWorld pw;
     math::Mat43 mu = PHYS_IDENTITY_MATRIX;
     math::Mat43 mv = PHYS_IDENTITY_MATRIX;
     mv.w = Dir3(3.0f, 0.0f, 0.0f);
@@ -460,7 +460,7 @@ TEST(PhysSolver, UserBodiesEnterAsOneSharedCopy)
 // the real body, which ends on its dictator.
 TEST(PhysSolver, AUserBodyCopyMovesOncePerSubStep)
 {
-    PhysWorld pw;
+    PhysTestWorld pw;
     phys_sys::set_max_delta_t(1.0f);
     math::Mat43 dictator = PHYS_IDENTITY_MATRIX;
     user_rigid_body* u = pw.user_body(&dictator);
@@ -500,7 +500,7 @@ TEST(PhysSolver, AUserBodyCopyMovesOncePerSubStep)
 // times), the step's epilog once with T (the contact hands its points over once: twice would leave none).
 TEST(PhysSolver, HooksRunPerSubStepAndPerStep)
 {
-    PhysWorld pw;
+    PhysTestWorld pw;
     rigid_body* a = pw.box(1.0f, kCube, Dir3(0.0f, 0.0f, 0.0f), kNoGravity);
     rigid_body* env = phys_sys::get_environment_rigid_body();
     rigid_body_constraint_distance* rope = phys_sys::create_rbc_dist(a, env, 0);
@@ -548,7 +548,7 @@ TEST(PhysSolver, ScratchThatRunsShortSkipsWholeRecords)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        PhysWorld pw;
+        PhysTestWorld pw;
         rigid_body* env = phys_sys::get_environment_rigid_body();
         rigid_body* a = pw.box(1.0f, kCube, Dir3(0.0f, -1.0f, 0.0f), kGravity);
         rigid_body* b = pw.box(1.0f, kCube, Dir3(0.0f, -2.0f, 0.0f), kGravity);

@@ -31,7 +31,7 @@ void TouchContacts()
 
 struct StepWorld : ::testing::Test
 {
-    PhysWorld w;
+    PhysTestWorld w;
     const math::Dir3 side{1, 1, 1};
     const math::Dir3 zero{0, 0, 0};
     void SetUp() override

@@ -127,7 +127,7 @@ TEST(PhysInit, StartsWithTheDefaultSettingsAndAPoolOfNoneStillTakesSpareRoom)
 
 TEST(PhysSysSettings, AStepThatIsNotFiniteAndPositiveIsRefused)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     for (float bad : {0.0f, -0.02f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         phys_sys::set_max_delta_t(0.02f);
@@ -149,10 +149,10 @@ bool Fresh(const pulse_sum_cache* caches, int n)
 
 TEST(PhysSysCreate, EveryKindStartsFreshWithItsDefaultsOnItsBodies)
 {
-    PhysWorldCounts counts;
+    PhysTestWorldCounts counts;
     counts.hinges = counts.ragdolls = counts.angular_actuators = counts.uprights = 1;
     counts.custom_orientations = counts.custom_paths = 1;
-    PhysWorld w(counts);
+    PhysTestWorld w(counts);
     rigid_body* a = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));
     rigid_body* b = phys_sys::get_environment_rigid_body();
 
@@ -193,9 +193,9 @@ TEST(PhysSysCreate, EveryKindStartsFreshWithItsDefaultsOnItsBodies)
 
 TEST(PhysSysCreate, AnExhaustedPoolGivesNull)
 {
-    PhysWorldCounts counts;
+    PhysTestWorldCounts counts;
     counts.points = 1;
-    PhysWorld w(counts);
+    PhysTestWorld w(counts);
     rigid_body* a = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));
     // The fixture's plan is exact, but other pools' unused room may be taken by this one: fill them all.
     while (phys_sys::create_rbc_point(a, nullptr, 0))
@@ -208,7 +208,7 @@ TEST(PhysSysCreate, AnExhaustedPoolGivesNull)
 
 TEST(PhysSysCreateContact, EitherOrderFindsThePairsOneContactWithItsFirstOrder)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     rigid_body* a = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));
     rigid_body* b = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(2, 0, 0), math::Dir3(0, 0, 0));
     rigid_body_constraint_contact* first = phys_sys::create_rbc_contact(b, a, 0);
@@ -227,7 +227,7 @@ TEST(PhysSysCreateContact, EitherOrderFindsThePairsOneContactWithItsFirstOrder)
 
 TEST(PhysSysDestroy, ABodyGoesWithEveryConstraintThatNamesIt)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     const math::Dir3 side(1, 1, 1), zero(0, 0, 0);
     rigid_body* a = w.box(1.0f, side, math::Dir3(0, 0, 0), zero);
     rigid_body* b = w.box(1.0f, side, math::Dir3(2, 0, 0), zero);
@@ -266,7 +266,7 @@ TEST(PhysSysDestroy, ABodyGoesWithEveryConstraintThatNamesIt)
 
 TEST(PhysSysDestroy, AUserBodyGoesWithItsJoints)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     math::Mat43 dictator = PHYS_IDENTITY_MATRIX;
     user_rigid_body* u = w.user_body(&dictator);
     rigid_body* a = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));

@@ -134,7 +134,7 @@ TEST_F(ContactLists, EpilogLowersTheSafeFractionOnlyAgainstTheEnvironmentAndHand
 
 TEST(ContactConstraint, DestructorTakesItOutOfTheWorldsTree)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     rigid_body* a = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));
     rigid_body* b = w.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(2, 0, 0), math::Dir3(0, 0, 0));
     rigid_body_constraint_contact* rbc = phys_sys::create_rbc_contact(a, b, 0);

@@ -198,7 +198,7 @@ TEST(JointStress, IsTheSquaredForceOfTheLastSubStep)
 // half of what is left.
 TEST(JointScene, ARigidJointHalvesItsGapEachSubStep)
 {
-    PhysWorld w;
+    PhysTestWorld w;
     rigid_body* body = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3(0.4f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
     ASSERT_NE(body, nullptr);
     rigid_body_constraint_point* joint =

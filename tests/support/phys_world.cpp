@@ -14,7 +14,7 @@ unsigned char* AlignedBlock(int size, int alignment)
 }
 } // namespace
 
-PhysWorld::PhysWorld(const PhysWorldCounts& counts, bool start)
+PhysTestWorld::PhysTestWorld(const PhysTestWorldCounts& counts, bool start)
 {
     m_pmi.m_num_rigid_body = counts.bodies;
     m_pmi.m_num_user_rigid_body = counts.user_bodies;
@@ -40,7 +40,7 @@ PhysWorld::PhysWorld(const PhysWorldCounts& counts, bool start)
         this->start();
 }
 
-PhysWorld::~PhysWorld()
+PhysTestWorld::~PhysTestWorld()
 {
     g_physics_system = nullptr;
     g_phys_proftimer_callbacks = phys_proftimer_callbacks{};
@@ -48,19 +48,19 @@ PhysWorld::~PhysWorld()
     std::free(m_scratch);
 }
 
-void PhysWorld::start()
+void PhysTestWorld::start()
 {
     phys_sys::phys_init(m_pmi, m_pmm);
 }
 
-void PhysWorld::advance(float delta_t)
+void PhysTestWorld::advance(float delta_t)
 {
     phys_sys::solver_memory_buffer_set(m_scratch, m_scratch_size);
     phys_sys::phys_frame_advance(delta_t);
     phys_sys::solver_memory_buffer_nullify();
 }
 
-rigid_body* PhysWorld::box(float mass, const math::Dir3& sides, const math::Dir3& pos, const math::Dir3& gravity)
+rigid_body* PhysTestWorld::box(float mass, const math::Dir3& sides, const math::Dir3& pos, const math::Dir3& gravity)
 {
     rigid_body* rb = phys_sys::create_rigid_body(0);
     if (!rb)
@@ -75,7 +75,7 @@ rigid_body* PhysWorld::box(float mass, const math::Dir3& sides, const math::Dir3
     return rb;
 }
 
-user_rigid_body* PhysWorld::user_body(math::Mat43* dictator)
+user_rigid_body* PhysTestWorld::user_body(math::Mat43* dictator)
 {
     user_rigid_body* urb = phys_sys::create_user_rigid_body(0);
     if (urb)

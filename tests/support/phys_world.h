@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-struct PhysWorldCounts
+struct PhysTestWorldCounts
 {
     int bodies = 16;
     int user_bodies = 4;
@@ -24,17 +24,17 @@ struct PhysWorldCounts
     int solver_buffer = 256576; // the per-frame scratch the owner lends
 };
 
-class PhysWorld
+class PhysTestWorld
 {
 public:
     // Plans and carves the buffer and starts the world (unless start is false: then start() starts it, for
     // a test that counts what starting allocates). Gravity is the library's default; the collision callback
     // is none.
-    explicit PhysWorld(const PhysWorldCounts& counts = {}, bool start = true);
+    explicit PhysTestWorld(const PhysTestWorldCounts& counts = {}, bool start = true);
     // Forgets the world: g_physics_system and the profiling hooks are cleared.
-    ~PhysWorld();
-    PhysWorld(const PhysWorld&) = delete;
-    PhysWorld& operator=(const PhysWorld&) = delete;
+    ~PhysTestWorld();
+    PhysTestWorld(const PhysTestWorld&) = delete;
+    PhysTestWorld& operator=(const PhysTestWorld&) = delete;
 
     void start();
     physics_system* world() const { return g_physics_system; }
