@@ -4,13 +4,13 @@
 #include "physics/phys_solver.h"
 #include "physics/rbc_distance.h"
 #include "physics/rigid_body.h"
+#include "tests/physics/joint_sub_step.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <vector>
 
 namespace
@@ -20,48 +20,20 @@ using math::Position3;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-void MakeBody(rigid_body* rb, const Dir3& pos, float inv_mass)
-{
-    std::memset(static_cast<void*>(rb), 0, sizeof(*rb));
-    rb->m_mat = PHYS_IDENTITY_MATRIX;
-    rb->m_mat.w = toPosition3(pos);
-    rb->m_inv_mass = inv_mass;
-    rb->m_inv_inertia = inv_mass == 0.0f ? math::Dir3_Zero() : Dir3(1.0f, 1.0f, 1.0f);
-}
-
 // A solver as one sub-step of a partition holds it: the moving body's node made, then the rows' heap
 // over its own block (of a chosen size, so that a block one row short shows what is written past it).
-class RopeRows : public ::testing::Test
+class RopeRows : public JointSubStep
 {
   protected:
     void SetUp() override
     {
         std::memset(static_cast<void*>(&rope_), 0, sizeof(rope_));
         pulse_sum_cache_reset(rope_.m_ps_cache_list, 3);
-        MakeBody(&moving_, Dir3(0.0f, 0.0f, 0.0f), 1.0f);
-        MakeBody(&fixed_, Dir3(0.0f, 0.0f, 0.0f), 0.0f);
+        JointTestBody(&moving_, Dir3(0.0f, 0.0f, 0.0f), 1.0f);
+        JointTestBody(&fixed_, Dir3(0.0f, 0.0f, 0.0f), 0.0f);
         rbcint::set(&rope_, &moving_, &fixed_);
     }
     // The node first, then the rows' heap over `row_bytes` bytes of their own.
-    void TearDown() override { FreeRows(); }
-    void StartSubStep(int row_bytes = 4096)
-    {
-        psys_.m_list_pulse_sum_node.remove_all();
-        psys_.m_list_pulse_sum_normal.remove_all();
-        psys_.m_solver_memory_allocater.set(node_block_, sizeof(node_block_));
-        pulse_sum_node* node = psys_.create_pulse_sum_node();
-        ASSERT_NE(node, nullptr);
-        rbint::setup_constraint(&moving_, node);
-        FreeRows();
-        rows_ = static_cast<char*>(::operator new (static_cast<size_t>(row_bytes), std::align_val_t{16}));
-        psys_.m_solver_memory_allocater.set(rows_, row_bytes);
-    }
-    void FreeRows()
-    {
-        if (rows_)
-            ::operator delete (rows_, std::align_val_t{16});
-        rows_ = nullptr;
-    }
     std::vector<pulse_sum_normal*> Rows() const
     {
         std::vector<pulse_sum_normal*> rows;
@@ -71,11 +43,6 @@ class RopeRows : public ::testing::Test
     }
     void Place(float distance) { fixed_.m_mat.w = Position3(distance, 0.0f, 0.0f); }
 
-    alignas(16) unsigned char node_block_[1024];
-    char* rows_ = nullptr; // its end is the block's end, where the address checker watches
-    pulse_sum_constraint_solver psys_{};
-    rigid_body moving_;
-    rigid_body fixed_;
     rigid_body_constraint_distance rope_;
 };
 
@@ -155,8 +122,8 @@ TEST_F(RopeRows, MaximumAndMinimumRowsShapeTheirBias)
 // The environment as b1: the row moves b2 and still reads the rope's own distance.
 TEST_F(RopeRows, AFixedFirstBodyLeavesTheBiasAsItIs)
 {
-    MakeBody(&fixed_, Dir3(0.0f, 0.0f, 0.0f), 0.0f);
-    MakeBody(&moving_, Dir3(5.5f, 0.0f, 0.0f), 1.0f);
+    JointTestBody(&fixed_, Dir3(0.0f, 0.0f, 0.0f), 0.0f);
+    JointTestBody(&moving_, Dir3(5.5f, 0.0f, 0.0f), 1.0f);
     rbcint::set(&rope_, &fixed_, &moving_);
     rope_.set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f), 0.0f, 5.0f);
     StartSubStep();

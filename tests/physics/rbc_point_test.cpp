@@ -4,13 +4,13 @@
 #include "physics/phys_solver.h"
 #include "physics/rbc_point.h"
 #include "physics/rigid_body.h"
+#include "tests/physics/joint_sub_step.h"
 #include "support/phys_world.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -18,46 +18,18 @@ using math::Dir3;
 
 constexpr float kStep = 1.0f / 60.0f;
 
-void MakeBody(rigid_body* rb, const Dir3& pos, float inv_mass)
-{
-    std::memset(static_cast<void*>(rb), 0, sizeof(*rb));
-    rb->m_mat = PHYS_IDENTITY_MATRIX;
-    rb->m_mat.w = toPosition3(pos);
-    rb->m_inv_mass = inv_mass;
-    rb->m_inv_inertia = inv_mass == 0.0f ? math::Dir3_Zero() : Dir3(1.0f, 1.0f, 1.0f);
-}
-
 // One sub-step's solver: the moving body's node, then the rows' heap over a block of its own.
-class JointRow : public ::testing::Test
+class JointRow : public JointSubStep
 {
   protected:
     void SetUp() override
     {
         std::memset(static_cast<void*>(&joint_), 0, sizeof(joint_));
         pulse_sum_cache_reset(joint_.m_ps_cache_list, 3);
-        MakeBody(&moving_, Dir3(0.0f, 0.0f, 0.0f), 1.0f);
-        MakeBody(&fixed_, Dir3(0.3f, 0.0f, 0.0f), 0.0f);
+        JointTestBody(&moving_, Dir3(0.0f, 0.0f, 0.0f), 1.0f);
+        JointTestBody(&fixed_, Dir3(0.3f, 0.0f, 0.0f), 0.0f);
         rbcint::set(&joint_, &moving_, &fixed_);
         joint_.set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
-    }
-    void TearDown() override { FreeRows(); }
-    void StartSubStep(int row_bytes = 4096)
-    {
-        psys_.m_list_pulse_sum_node.remove_all();
-        psys_.m_list_pulse_sum_point.remove_all();
-        psys_.m_solver_memory_allocater.set(node_block_, sizeof(node_block_));
-        pulse_sum_node* node = psys_.create_pulse_sum_node();
-        ASSERT_NE(node, nullptr);
-        rbint::setup_constraint(&moving_, node);
-        FreeRows();
-        rows_ = static_cast<char*>(::operator new (static_cast<size_t>(row_bytes), std::align_val_t{16}));
-        psys_.m_solver_memory_allocater.set(rows_, row_bytes);
-    }
-    void FreeRows()
-    {
-        if (rows_)
-            ::operator delete (rows_, std::align_val_t{16});
-        rows_ = nullptr;
     }
     pulse_sum_point* OnlyRow() const
     {
@@ -67,11 +39,6 @@ class JointRow : public ::testing::Test
         return row;
     }
 
-    alignas(16) unsigned char node_block_[1024];
-    char* rows_ = nullptr;
-    pulse_sum_constraint_solver psys_{};
-    rigid_body moving_;
-    rigid_body fixed_;
     rigid_body_constraint_point joint_;
 };
 
