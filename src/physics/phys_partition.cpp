@@ -126,22 +126,6 @@ template <typename T> void distribute(T* rbc)
     first = rbc;
 }
 
-// A ratio past this is no real sub-step count, and beyond it the int conversion would not be defined.
-constexpr float MAX_SUB_STEP_RATIO = 1073741824.0f;
-
-int partition_sub_steps(float group_delta_t, float dt_min)
-{
-    const float ratio = group_delta_t / dt_min;
-    int n = 1;
-    if (ratio >= MAX_SUB_STEP_RATIO)
-        n = static_cast<int>(MAX_SUB_STEP_RATIO);
-    else if (ratio >= 1.0f)
-        n = static_cast<int>(ratio);
-    if (group_delta_t / static_cast<float>(n) > dt_min)
-        ++n;
-    return n;
-}
-
 // Recursive halving with an insertion merge that stops at the first element already in place; keys that
 // tie never pass each other.
 template <typename T, typename Before> void halving_sort(T** list, int count, Before before)
@@ -253,7 +237,7 @@ void physics_system::generate_partitions_and_stuff(phys_constraint_solver_multit
         for (rigid_body* b = n.m_next_node; b; b = b->m_partition_node.m_next_node)
             if (b->m_max_delta_t < dt_min)
                 dt_min = b->m_max_delta_t;
-        n.m_sub_steps = partition_sub_steps(n.m_group_delta_t, dt_min);
+        n.m_sub_steps = phys_sub_step_count(n.m_group_delta_t, dt_min);
         if (n.m_sub_steps > *next_psc_visit_counter)
             *next_psc_visit_counter = n.m_sub_steps;
     }

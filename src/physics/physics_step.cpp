@@ -39,23 +39,6 @@ struct scratchpad_lock
     scratchpad_lock& operator=(const scratchpad_lock&) = delete;
 };
 
-// The largest sub-step count a frame is split into; a ratio past it is the owner's mistake, and beyond
-// it the int conversion would not be defined.
-constexpr float MAX_SUB_STEP_RATIO = 1073741824.0f;
-
-int sub_step_count(float delta_t, float max_delta_t)
-{
-    const float ratio = delta_t / max_delta_t;
-    int n = 1;
-    if (ratio >= MAX_SUB_STEP_RATIO)
-        n = static_cast<int>(MAX_SUB_STEP_RATIO);
-    else if (ratio >= 1.0f)
-        n = static_cast<int>(ratio);
-    if (delta_t / static_cast<float>(n) > max_delta_t)
-        ++n;
-    return n;
-}
-
 bool is_dynamic(const rigid_body* rb) { return rb && !(rb->m_flags & (RB_FLAG_ENVIRONMENT | RB_FLAG_USER)); }
 
 // The contacts relinked by priority through a pointer array carved from the scratch; when the scratch
@@ -99,7 +82,7 @@ void physics_system::frame_advance(float delta_t)
     // no time, or of a time that is not finite, would corrupt every body, so it changes nothing.
     if (!std::isfinite(delta_t) || delta_t <= 0.0f)
         return;
-    const int n = sub_step_count(delta_t, m_max_delta_t);
+    const int n = phys_sub_step_count(delta_t, m_max_delta_t);
     const float h = delta_t / static_cast<float>(n);
 
     for (rigid_body* rb : m_list_rigid_body)

@@ -38,3 +38,20 @@ template <typename World, typename F> void phys_for_each_constraint_pool(World* 
     f(ps->m_list_rbc_custom_orientation);
     f(ps->m_list_rbc_custom_path);
 }
+
+// How many equal steps of at most max_delta_t cover delta_t: the ratio truncated, at least 1, and one more
+// when a step would still be longer than max_delta_t. A ratio past 2^30 is no real step count (the owner's
+// mistake), and beyond it the int conversion would not be defined.
+inline int phys_sub_step_count(float delta_t, float max_delta_t)
+{
+    constexpr float MAX_SUB_STEP_RATIO = 1073741824.0f;
+    const float ratio = delta_t / max_delta_t;
+    int n = 1;
+    if (ratio >= MAX_SUB_STEP_RATIO)
+        n = static_cast<int>(MAX_SUB_STEP_RATIO);
+    else if (ratio >= 1.0f)
+        n = static_cast<int>(ratio);
+    if (delta_t / static_cast<float>(n) > max_delta_t)
+        ++n;
+    return n;
+}
