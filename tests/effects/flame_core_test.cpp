@@ -6,7 +6,7 @@
 #include "effects/fx_cgame.h"
 #include "effects/fx_server.h"
 #include "support/dvar_golden_row.h"
-#include "support/static_pools.h"
+#include "tests/effects/flame_fresh.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,7 @@ class FlameCoreTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
-        StaticPools_Init();
-        std::memset(flameVarList, 0, sizeof(flameVarList));
-        numFlameVars = 0;
-        Flame_Init();
+        FlameTest_Fresh();
     }
 
     static std::vector<flameGeneric_s*> Global(flameGeneric_s* head)

@@ -2,7 +2,7 @@
 
 #include "core/dvar_fixture.h"
 #include "effects/effects.h"
-#include "support/static_pools.h"
+#include "tests/effects/flame_fresh.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,7 @@ class FlameItemsTest : public DvarTest
 
     void Reset()
     {
-        StaticPools_Init();
-        std::memset(flameVarList, 0, sizeof(flameVarList));
-        numFlameVars = 0;
-        Flame_Init();
+        FlameTest_Fresh();
 
         table = flameTable{};
         table.flameVar_fireLife = 1.0f;

@@ -10,7 +10,7 @@
 #include "game_script/scr_const.h"
 #include "hud/hud_cgame.h"
 #include "support/cg_arrays.h"
-#include "support/static_pools.h"
+#include "tests/effects/flame_fresh.h"
 #include "vehicle/veh_info.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +35,7 @@ class FlameSourceTest : public DvarTest
     void SetUp() override
     {
         DvarTest::SetUp();
-        StaticPools_Init();
-        std::memset(flameVarList, 0, sizeof(flameVarList));
-        numFlameVars = 0;
-        Flame_Init();
+        FlameTest_Fresh();
 
         for (int i = 0; i < W_COUNT; ++i)
         {

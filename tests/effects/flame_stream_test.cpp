@@ -3,7 +3,7 @@
 #include "core/dvar_fixture.h"
 #include "core/q_angles.h"
 #include "effects/effects.h"
-#include "support/static_pools.h"
+#include "tests/effects/flame_fresh.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,7 @@ class FlameStreamTest : public DvarTest
     // Fresh pools, sources and table, for each row of a table of cases.
     void Reset()
     {
-        StaticPools_Init();
-        std::memset(flameVarList, 0, sizeof(flameVarList));
-        numFlameVars = 0;
-        Flame_Init();
+        FlameTest_Fresh();
 
         table = flameTable{};
         table.flameVar_streamChunkStartSize = 10.0f;
