@@ -164,6 +164,9 @@ class SndInitTest : public DvarTestOn<DatabaseTest>
         snd_channel_info_t& info = g_snd.chaninfo[index];
         info.alias0 = info.alias1 = &aliases_[0];
         info.system = system;
+        // Heard at full level, as a start leaves it: a silent fade would stop the channel at the first
+        // update after a millisecond has passed.
+        info.fade.set_value(1.0f);
         g_snd.channelAliasHash[index] = aliases_[0].aliasNameHash;
         if (stream)
             info.soundFileInfo.loadingState = SFLS_LOADED;
