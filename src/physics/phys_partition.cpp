@@ -249,8 +249,7 @@ void physics_system::generate_partitions_and_stuff(phys_constraint_solver_multit
 
     pulse_sum_constraint_solver* solver = list_cs->m_constraint_solver;
     auto hand_over = [solver](rigid_body* head) {
-        if (g_phys_proftimer_callbacks.profcounter_add)
-            g_phys_proftimer_callbacks.profcounter_add(phys_profcounter_total_solver_islands, 1);
+        phys_prof_count(phys_profcounter_total_solver_islands, 1);
         head->m_partition_node.m_next_partition_head = solver->m_first_partition_head;
         solver->m_first_partition_head = head;
         solver->m_total_cpu_cost += head->m_partition_node.m_partition_size;

@@ -12,24 +12,6 @@
 
 namespace
 {
-void prof_start(phys_proftimer_e timer)
-{
-    if (g_phys_proftimer_callbacks.proftimer_start)
-        g_phys_proftimer_callbacks.proftimer_start(timer);
-}
-
-void prof_stop(phys_proftimer_e timer)
-{
-    if (g_phys_proftimer_callbacks.proftimer_stop)
-        g_phys_proftimer_callbacks.proftimer_stop(timer);
-}
-
-void prof_count(phys_profcounter_e counter, int amount)
-{
-    if (g_phys_proftimer_callbacks.profcounter_add)
-        g_phys_proftimer_callbacks.profcounter_add(counter, amount);
-}
-
 // The base library is told the solver works in scratch memory for exactly as long as it does.
 struct scratchpad_lock
 {
@@ -118,25 +100,25 @@ void physics_system::frame_advance(float delta_t)
 void physics_system::time_step(float outside_delta_t, bool last_step)
 {
     m_outside_sub_delta_t = outside_delta_t;
-    prof_start(phys_proftimer_phys_collision_total);
+    phys_prof_start(phys_proftimer_phys_collision_total);
     for (rigid_body* rb : m_list_rigid_body)
         rb->m_flags |= RB_FLAG_IN_STEP;
     for (user_rigid_body* urb : m_list_user_rigid_body)
         urb->m_flags |= RB_FLAG_IN_STEP;
     m_flags |= PHYS_WORLD_FLAG_COLLISION;
-    prof_start(phys_proftimer_phys_collision_prolog);
+    phys_prof_start(phys_proftimer_phys_collision_prolog);
     for (rigid_body* rb : m_list_rigid_body)
         rigid_body_predict(rb, outside_delta_t);
     for (user_rigid_body* urb : m_list_user_rigid_body)
         user_rigid_body_predict(urb, outside_delta_t);
-    prof_stop(phys_proftimer_phys_collision_prolog);
+    phys_prof_stop(phys_proftimer_phys_collision_prolog);
     if (m_collision_callback)
         m_collision_callback();
     m_flags &= ~PHYS_WORLD_FLAG_COLLISION;
 
     // A contact that got no points this sub-step is over; one between bodies none of which is dynamic
     // would join no partition and is dropped with them.
-    prof_start(phys_proftimer_phys_rbc_contact_purge);
+    phys_prof_start(phys_proftimer_phys_rbc_contact_purge);
     for (auto it = m_list_rbc_contact.begin(); it != m_list_rbc_contact.end();)
     {
         rigid_body_constraint_contact* rbc = *it;
@@ -147,40 +129,40 @@ void physics_system::time_step(float outside_delta_t, bool last_step)
             m_list_rbc_contact.remove(rbc);
         }
     }
-    prof_stop(phys_proftimer_phys_rbc_contact_purge);
-    prof_stop(phys_proftimer_phys_collision_total);
-    prof_count(phys_profcounter_total_rigid_bodies, m_list_rigid_body.get_count());
+    phys_prof_stop(phys_proftimer_phys_rbc_contact_purge);
+    phys_prof_stop(phys_proftimer_phys_collision_total);
+    phys_prof_count(phys_profcounter_total_rigid_bodies, m_list_rigid_body.get_count());
 
-    prof_start(phys_proftimer_phys_priority_sort);
+    phys_prof_start(phys_proftimer_phys_priority_sort);
     priority_sort(this);
-    prof_stop(phys_proftimer_phys_priority_sort);
+    phys_prof_stop(phys_proftimer_phys_priority_sort);
 
-    prof_start(phys_proftimer_phys_generate_partitions);
+    phys_prof_start(phys_proftimer_phys_generate_partitions);
     phys_constraint_solver_multithreaded::list_constraint_solver list_cs{&m_constraint_solver};
     m_constraint_solver.m_first_partition_head = nullptr;
     m_constraint_solver.m_total_cpu_cost = 0;
     m_constraint_solver.m_solver_memory_allocater.set(m_solver_buffer, m_solver_buffer ? m_solver_buffer_size : 0);
     int next_psc_visit_counter = 0;
     generate_partitions_and_stuff(&list_cs, &next_psc_visit_counter, outside_delta_t);
-    prof_stop(phys_proftimer_phys_generate_partitions);
+    phys_prof_stop(phys_proftimer_phys_generate_partitions);
 
-    prof_start(phys_proftimer_phys_solver);
+    phys_prof_start(phys_proftimer_phys_solver);
     {
         const scratchpad_lock lock;
         const int counter = phys_visit_counter_add(m_psc_visit_counter, next_psc_visit_counter);
         list_cs.process(this, counter);
         m_psc_visit_counter = counter;
     }
-    prof_stop(phys_proftimer_phys_solver);
+    phys_prof_stop(phys_proftimer_phys_solver);
 
     for (user_rigid_body* urb : m_list_user_rigid_body)
         urb->m_flags &= ~RB_FLAG_IN_STEP;
 
-    prof_start(phys_proftimer_phys_misc);
+    phys_prof_start(phys_proftimer_phys_misc);
     for (user_rigid_body* urb : m_list_user_rigid_body)
         urb->m_mat = last_step ? *urb->m_dictator : urb->m_col_mat;
     // This sub-step's points stay readable as the previous ones; the older block takes the next points.
     std::swap(m_contact_point_buffer_1, m_contact_point_buffer_2);
     m_contact_point_buffer_1.reset();
-    prof_stop(phys_proftimer_phys_misc);
+    phys_prof_stop(phys_proftimer_phys_misc);
 }

@@ -101,6 +101,23 @@ struct phys_proftimer_callbacks
 };
 extern phys_proftimer_callbacks g_phys_proftimer_callbacks;
 
+// Each hook is called only when the owner set it.
+inline void phys_prof_start(phys_proftimer_e timer)
+{
+    if (g_phys_proftimer_callbacks.proftimer_start)
+        g_phys_proftimer_callbacks.proftimer_start(timer);
+}
+inline void phys_prof_stop(phys_proftimer_e timer)
+{
+    if (g_phys_proftimer_callbacks.proftimer_stop)
+        g_phys_proftimer_callbacks.proftimer_stop(timer);
+}
+inline void phys_prof_count(phys_profcounter_e counter, int amount)
+{
+    if (g_phys_proftimer_callbacks.profcounter_add)
+        g_phys_proftimer_callbacks.profcounter_add(counter, amount);
+}
+
 class physics_system
 {
 public:
