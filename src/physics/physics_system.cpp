@@ -10,6 +10,7 @@
 
 physics_system* g_physics_system;
 phys_proftimer_callbacks g_phys_proftimer_callbacks;
+phys_cpi_params_callback g_phys_cpi_params_callback = nullptr;
 
 physics_system::physics_system()
     : m_flags(0), m_outside_sub_delta_t(0.0f), m_psc_visit_counter(0), m_collision_callback(nullptr),
@@ -85,6 +86,7 @@ void phys_sys::set_max_delta_t(float max_delta_t)
 }
 void phys_sys::set_v_tol(int max_vel_iters) { g_physics_system->m_max_vel_iters = max_vel_iters; }
 void phys_sys::set_collision_callback(void (*callback)()) { g_physics_system->m_collision_callback = callback; }
+void phys_sys::set_cpi_params_callback(phys_cpi_params_callback callback) { g_phys_cpi_params_callback = callback; }
 void phys_sys::set_phys_proftimer_callbacks(const phys_proftimer_callbacks& callbacks)
 {
     g_phys_proftimer_callbacks = callbacks;

@@ -168,6 +168,14 @@ public:
 
 extern physics_system* g_physics_system;
 
+struct contact_point_info;
+struct phys_collision_pair;
+// The owner's contact-parameter hook: friction, bounce, restitution cap, flags (bits 0-2 the solver
+// priority) and the second entity of each new contact point info, from the pair's two entries. It leaves
+// the point pairs alone.
+using phys_cpi_params_callback = void (*)(contact_point_info* cpi, phys_collision_pair* pcp);
+extern phys_cpi_params_callback g_phys_cpi_params_callback;
+
 namespace phys_sys
 {
 // Appends the world's 15 requirements to the list; false when the list cannot take them all.
@@ -178,6 +186,9 @@ void phys_init(phys_mem_info& pmi, phys_memory_manager_new& pmm);
 void set_max_delta_t(float max_delta_t);
 void set_v_tol(int max_vel_iters);
 void set_collision_callback(void (*callback)());
+// Installed beside the collision callback; with none, a contact gets no friction, no bounce, no
+// restitution cap, flags 0 and the pair's second entry as its entity.
+void set_cpi_params_callback(phys_cpi_params_callback callback);
 void set_phys_proftimer_callbacks(const phys_proftimer_callbacks& callbacks);
 void solver_memory_buffer_set(void* buffer, int size);
 void solver_memory_buffer_nullify();

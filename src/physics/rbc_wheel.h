@@ -3,8 +3,10 @@
 
 #include "physics/phys_constraint.h"
 #include "physics/phys_math.h"
+#include "physics/phys_memory.h"
 
 struct pulse_sum_normal;
+struct rigid_body_constraint_upright;
 
 constexpr unsigned int RBC_WHEEL_GROUNDED = 0x1;
 
@@ -39,4 +41,41 @@ struct rigid_body_constraint_wheel : rigid_body_constraint
     pulse_sum_normal* m_ps_suspension;
     pulse_sum_normal* m_ps_side_fric;
     pulse_sum_normal* m_ps_fwd_fric;
+
+    // The ray the broad phase casts for this wheel at the chassis matrix: top and bottom of the wheel
+    // along its suspension.
+    void get_wheel_collide_segment(const math::Mat43& chassis_mat, math::Dir3* top, math::Dir3* bottom) const;
+    // No ground: flag 0x1 cleared and b2 null; the last hit point and normal stay stored.
+    void set_no_collision();
+    // Ground under the wheel: the hit body becomes b2; point and unit normal in its frame.
+    void set_collision(rigid_body* hit_rb, const math::Dir3& hitp_loc, const math::Dir3& hitn_loc);
+    rigid_body* get_chassis() { return b1; }
+};
+
+constexpr int RB_VEHICLE_MAX_WHEELS = 6;
+
+// The wheel set of one vehicle; the library reads only m_wheels, which the owner fills.
+struct rb_vehicle_model
+{
+    math::Dir3 m_right_dir_loc;
+    math::Dir3 m_forward_dir_loc;
+    phys_static_array<rigid_body_constraint_wheel*, RB_VEHICLE_MAX_WHEELS> m_wheels;
+    float m_desired_speed_factor;
+    float m_acceleration_factor;
+    float m_power_braking_factor;
+    float m_braking_factor;
+    float m_coasting_factor;
+    float m_reference_wheel_radius;
+    float m_steer_factor;
+    float m_steer_factor_offset;
+    float m_steer_current_angle;
+    float m_steer_max_angle;
+    float m_steer_speed;
+    math::Dir3 m_steer_front_pt_loc;
+    float m_steer_front_back_length;
+    unsigned int m_state_flags;
+    rigid_body_constraint_upright* m_rbc_upright;
+
+    rigid_body_constraint_wheel* get_wheel(int i) { return m_wheels.m_slot_array[i]; }
+    int get_wheel_count() const { return m_wheels.m_alloc_count; }
 };

@@ -1,5 +1,7 @@
 #include "support/phys_world.h"
 
+#include "physics/phys_sweep_and_prune.h"
+
 #include <cstdlib>
 
 namespace
@@ -29,9 +31,16 @@ PhysTestWorld::PhysTestWorld(const PhysTestWorldCounts& counts, bool start)
     m_pmi.m_num_rbc_contact = counts.contacts;
     m_pmi.m_num_rbc_custom_orientation = counts.custom_orientations;
     m_pmi.m_num_rbc_custom_path = counts.custom_paths;
+    m_bpmi.m_num_gjk_ci = counts.gjk_cache_records;
+    m_bpmi.m_num_bpi = counts.entries;
+    m_bpmi.m_num_bpg = counts.groups;
+    m_bpmi.m_num_bpcp = counts.forced_pairs;
+    m_bpmi.m_num_sap_nodes = counts.sap_nodes;
+    m_bpmi.m_num_sap_active_pairs = counts.sap_pairs;
     m_scratch_size = counts.solver_buffer;
     m_scratch = AlignedBlock(m_scratch_size, 16);
     // The owner's buffer is the owner's allocation: made here, so that starting the world takes none.
+    broad_phase_system_setup_mem_info(&m_bpmi, &m_list);
     phys_sys::setup_mem_info(m_pmi, &m_list);
     m_pmm.calc_size(m_list);
     m_buffer = AlignedBlock(m_pmm.m_memory_buffer_size, m_pmm.m_memory_buffer_alignment);
@@ -43,13 +52,17 @@ PhysTestWorld::PhysTestWorld(const PhysTestWorldCounts& counts, bool start)
 PhysTestWorld::~PhysTestWorld()
 {
     g_physics_system = nullptr;
+    G_BPM = nullptr;
+    g_axis_aligned_sweep_and_prune = nullptr;
     g_phys_proftimer_callbacks = phys_proftimer_callbacks{};
+    g_phys_cpi_params_callback = nullptr;
     std::free(m_buffer);
     std::free(m_scratch);
 }
 
 void PhysTestWorld::start()
 {
+    broad_phase_system_init(m_bpmi, m_pmm);
     phys_sys::phys_init(m_pmi, m_pmm);
 }
 

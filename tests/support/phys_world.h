@@ -2,6 +2,7 @@
 // counts, one buffer carved, the world started, and the solver lent its scratch around each frame.
 #pragma once
 
+#include "physics/phys_broad_phase.h"
 #include "physics/physics_system.h"
 
 #include <cstddef>
@@ -22,6 +23,13 @@ struct PhysTestWorldCounts
     int custom_orientations = 0;
     int custom_paths = 0;
     int solver_buffer = 256576; // the per-frame scratch the owner lends
+    // The broad phase, planned into the same buffer and started with the world.
+    int gjk_cache_records = 64;
+    int entries = 32;
+    int groups = 8;
+    int forced_pairs = 8;
+    int sap_nodes = 40;
+    int sap_pairs = 64;
 };
 
 class PhysTestWorld
@@ -31,7 +39,8 @@ public:
     // a test that counts what starting allocates). Gravity is the library's default; the collision callback
     // is none.
     explicit PhysTestWorld(const PhysTestWorldCounts& counts = {}, bool start = true);
-    // Forgets the world: g_physics_system and the profiling hooks are cleared.
+    // Forgets the world and the broad phase: g_physics_system, G_BPM, the sweep and prune, the profiling
+    // and contact-parameter hooks are cleared.
     ~PhysTestWorld();
     PhysTestWorld(const PhysTestWorld&) = delete;
     PhysTestWorld& operator=(const PhysTestWorld&) = delete;
@@ -47,6 +56,7 @@ public:
     user_rigid_body* user_body(math::Mat43* dictator);
 
     phys_mem_info m_pmi;
+    broad_phase_memory_info m_bpmi;
     phys_memory_pool_info_list m_list;
     phys_memory_manager_new m_pmm;
     unsigned char* m_buffer = nullptr; // the world's, aligned as the plan asks
