@@ -94,10 +94,8 @@ void unlink_pairs(active_pair** head, const sap_node* node)
 
 // A maximum end of a has just passed a minimum end of b on one axis: the two intervals begin to overlap
 // there. The ends of one node cross only when its box was inverted; a node never pairs with itself.
-void begin_overlap(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
+void add_active_pair(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
 {
-    if (a == b || !overlap_by_rank(a, b) || sap.m_list_active_pair.get_count() >= sap.m_max_num_active_pairs)
-        return;
     active_pair* pair = sap.m_list_active_pair.add(0, "active_pair");
     if (!pair)
         return;
@@ -125,13 +123,20 @@ void begin_overlap(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
     *list = pair;
 }
 
+inline void begin_overlap(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
+{
+    if (a != b && overlap_by_rank(a, b) && sap.m_list_active_pair.get_count() < sap.m_max_num_active_pairs)
+        add_active_pair(sap, a, b);
+}
+
 // The sort's values read through the elements (a table handed to merge_sort) ...
 struct element_keys
 {
     axis_element** list;
     float at(int i) const { return list[i]->m_val; }
     element_keys from(int i) const { return element_keys{list + i}; }
-    void exchange(int) const {}
+    void move_up(int) const {}
+    void put(int, float) const {}
 };
 
 // ... or kept beside them in a packed copy, so that the update's comparisons stay in a few cache lines.
@@ -140,19 +145,17 @@ struct packed_keys
     float* keys;
     float at(int i) const { return keys[i]; }
     packed_keys from(int i) const { return packed_keys{keys + i}; }
-    void exchange(int i) const
-    {
-        const float t = keys[i];
-        keys[i] = keys[i + 1];
-        keys[i + 1] = t;
-    }
+    void move_up(int i) const { keys[i + 1] = keys[i]; }
+    void put(int i, float value) const { keys[i] = value; }
 };
 
 // Carries the element at pos down past every earlier element of greater value, one exchange of neighbours
 // at a time, as swap makes them; only a minimum end moving down can begin an overlap.
 template <bool MOVING_IS_MINIMUM, typename Keys>
-inline void carry_down(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys& keys, int pos, float value)
+inline void carry_down(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys keys, int pos, float value)
 {
+    // Each exchange of the carried element with the one before it, as swap makes it; the carried element
+    // itself is written once, where it stops.
     axis_element* down = list[pos];
     int index = down->m_ae_list_index;
     do
@@ -162,32 +165,44 @@ inline void carry_down(axis_aligned_sweep_and_prune& sap, axis_element** list, c
         down->m_ae_list_index = --index;
         if (MOVING_IS_MINIMUM && up->m_min_max == 1)
             begin_overlap(sap, up->m_node, down->m_node);
-        list[pos - 1] = down;
         list[pos] = up;
-        keys.exchange(pos - 1);
+        keys.move_up(pos - 1);
         --pos;
     } while (pos > 0 && value < keys.at(pos - 1));
+    list[pos] = down;
+    keys.put(pos, value);
 }
 
-// The sort of merge_sort: halves sorted alike, then merged by insertion. The lists are nearly sorted step
-// to step, so the merge usually ends at its first comparison.
 template <typename Keys>
-void sort_run(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys& keys, int list_count)
+inline void sort_pair(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys keys, int list_count)
+{
+    if (list_count == 2 && keys.at(1) < keys.at(0))
+    {
+        if (list[1]->m_min_max == 0)
+            carry_down<true>(sap, list, keys, 1, keys.at(1));
+        else
+            carry_down<false>(sap, list, keys, 1, keys.at(1));
+    }
+}
+
+template <typename Keys>
+void sort_run(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys keys, int list_count)
 {
     if (list_count < 3)
     {
-        if (list_count == 2 && keys.at(1) < keys.at(0))
-        {
-            if (list[1]->m_min_max == 0)
-                carry_down<true>(sap, list, keys, 1, keys.at(1));
-            else
-                carry_down<false>(sap, list, keys, 1, keys.at(1));
-        }
+        sort_pair(sap, list, keys, list_count);
         return;
     }
+    // Halves of fewer than three are sorted here rather than by a call of their own.
     const int middle = list_count / 2;
-    sort_run(sap, list, keys, middle);
-    sort_run(sap, list + middle, keys.from(middle), list_count - middle);
+    if (middle < 3)
+        sort_pair(sap, list, keys, middle);
+    else
+        sort_run(sap, list, keys, middle);
+    if (list_count - middle < 3)
+        sort_pair(sap, list + middle, keys.from(middle), list_count - middle);
+    else
+        sort_run(sap, list + middle, keys.from(middle), list_count - middle);
     // The position before cur always holds the greatest value seen so far.
     for (int cur = middle; cur < list_count; ++cur)
     {
