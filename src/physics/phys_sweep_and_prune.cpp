@@ -162,13 +162,18 @@ inline void carry_down(axis_aligned_sweep_and_prune& sap, axis_element** list, c
     {
         axis_element* up = list[pos - 1];
         ++up->m_ae_list_index;
-        down->m_ae_list_index = --index;
+        --index;
         if (MOVING_IS_MINIMUM && up->m_min_max == 1)
+        {
+            // The overlap test reads the carried element's place as of this exchange.
+            down->m_ae_list_index = index;
             begin_overlap(sap, up->m_node, down->m_node);
+        }
         list[pos] = up;
         keys.move_up(pos - 1);
         --pos;
     } while (pos > 0 && value < keys.at(pos - 1));
+    down->m_ae_list_index = index;
     list[pos] = down;
     keys.put(pos, value);
 }
