@@ -6,7 +6,8 @@
 #include "physics/phys_gjk.h"
 #include "physics/phys_math.h"
 
-// A box of the given half extents about its origin, optionally rounded; its ray cast is exact.
+// A box of the given half extents about its origin, optionally rounded; its ray cast is exact (a rounded
+// box is cast as the box grown by its radius, square corners).
 class PhysKitBox : public phys_gjk_geom
 {
 public:
