@@ -41,7 +41,7 @@ struct Motion
 
     explicit Motion(int count) : boxes(count)
     {
-        // The same density at both sizes: about two overlaps per box.
+        // The same density at both sizes: some two pairs for every three boxes.
         const int side = static_cast<int>(std::lround(96.0 * std::cbrt(count / 1024.0)));
         extent = static_cast<float>(side + 16);
         std::mt19937 rng(1234u + static_cast<unsigned>(count));

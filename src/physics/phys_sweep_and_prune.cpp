@@ -320,36 +320,37 @@ void axis_aligned_sweep_and_prune::update()
     {
         phys_prof_start(phys_proftimer_aasap_sort);
         const int element_count = 2 * node_count;
-        // The axes are sorted one after another, so one array of element pointers (and its packed values)
-        // serves all three: every list's positions are numbered before the first sort, and relinking an
-        // axis changes nothing the next axis's sort reads.
         phys_memory_heap& scratch = *g_physics_system->get_free_contact_point_buffer();
         scratch.capture_user_start();
-        axis_element** array = take_scratch<axis_element*>(scratch, element_count);
-        float* keys = array ? take_scratch<float>(scratch, element_count) : nullptr;
-        if (!keys)
+        axis_element** arrays[3];
+        arrays[0] = take_scratch<axis_element*>(scratch, element_count);
+        arrays[1] = arrays[0] ? take_scratch<axis_element*>(scratch, element_count) : nullptr;
+        arrays[2] = arrays[1] ? take_scratch<axis_element*>(scratch, element_count) : nullptr;
+        if (!arrays[2])
         {
             // No room for the sort: the lists and pairs stay as the last step left them.
             scratch.reset_to_user_start();
             phys_prof_stop(phys_proftimer_aasap_sort);
             return;
         }
+        // The values of the axis being sorted, packed so that the sort's comparisons stay in a few cache
+        // lines; without room for them the sort reads them through the elements.
+        float* keys = take_scratch<float>(scratch, element_count);
 
         phys_prof_start(phys_proftimer_aasap_sort0);
         for (sap_node* node : m_list_sap_node)
             node->update_ae_val();
         phys_prof_stop(phys_proftimer_aasap_sort0);
 
-        axis_element** heads[3] = {&m_x_list, &m_y_list, &m_z_list};
-        axis_element** lasts[3] = {&m_x_list_last, &m_y_list_last, &m_z_list_last};
         phys_prof_start(phys_proftimer_aasap_sort1);
         axis_element* ex = m_x_list;
         axis_element* ey = m_y_list;
         axis_element* ez = m_z_list;
         for (int i = 0; i < element_count; ++i)
         {
-            array[i] = ex;
-            keys[i] = ex->m_val;
+            arrays[0][i] = ex;
+            arrays[1][i] = ey;
+            arrays[2][i] = ez;
             ex->m_ae_list_index = i;
             ey->m_ae_list_index = i;
             ez->m_ae_list_index = i;
@@ -359,31 +360,36 @@ void axis_aligned_sweep_and_prune::update()
         }
         phys_prof_stop(phys_proftimer_aasap_sort1);
 
+        // Axis by axis: a pair is born on the axis where the last of its three overlaps begins.
         for (int axis = 0; axis < 3; ++axis)
         {
-            if (axis > 0)
+            axis_element** array = arrays[axis];
+            if (keys)
             {
-                phys_prof_start(phys_proftimer_aasap_sort1);
-                axis_element* e = *heads[axis];
-                for (int i = 0; i < element_count; ++i, e = e->m_next)
-                {
-                    array[i] = e;
-                    keys[i] = e->m_val;
-                }
-                phys_prof_stop(phys_proftimer_aasap_sort1);
+                for (int i = 0; i < element_count; ++i)
+                    keys[i] = array[i]->m_val;
+                sort_run(*this, array, packed_keys{keys}, element_count);
             }
-            // Axis by axis: a pair is born on the axis where the last of its three overlaps begins.
-            sort_run(*this, array, packed_keys{keys}, element_count);
+            else
+            {
+                merge_sort(array, element_count);
+            }
+        }
 
-            phys_prof_start(phys_proftimer_aasap_sort2);
+        phys_prof_start(phys_proftimer_aasap_sort2);
+        axis_element** heads[3] = {&m_x_list, &m_y_list, &m_z_list};
+        axis_element** lasts[3] = {&m_x_list_last, &m_y_list_last, &m_z_list_last};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            axis_element** array = arrays[axis];
             for (int i = 0; i + 1 < element_count; ++i)
                 array[i]->m_next = array[i + 1];
             array[element_count - 1]->m_next = nullptr;
             *heads[axis] = array[0];
             *lasts[axis] = array[element_count - 1];
-            phys_prof_stop(phys_proftimer_aasap_sort2);
         }
         scratch.reset_to_user_start();
+        phys_prof_stop(phys_proftimer_aasap_sort2);
         phys_prof_stop(phys_proftimer_aasap_sort);
     }
 

@@ -186,7 +186,8 @@ std::set<IndexPair> Both(const std::set<IndexPair>& a, const std::set<IndexPair>
 struct RandomCase
 {
     const char* name;
-    int max_pairs; // the pair pool's limit
+    int max_pairs;            // the pair pool's limit
+    int contact_point_buffer; // the sort's scratch
 };
 
 class SweepAndPruneRandom : public ::testing::TestWithParam<RandomCase>
@@ -201,7 +202,7 @@ TEST_P(SweepAndPruneRandom, MatchesTheReferenceEveryStep)
 {
     constexpr int BOXES = 234;
     constexpr int STEPS = 1000;
-    SapBed bed(BOXES, GetParam().max_pairs);
+    SapBed bed(BOXES, GetParam().max_pairs, GetParam().contact_point_buffer);
     std::mt19937 rng(20261231u);
     std::uniform_int_distribution<int> cell(0, 60);
     std::uniform_int_distribution<int> side(1, 8);
@@ -272,7 +273,11 @@ TEST_P(SweepAndPruneRandom, MatchesTheReferenceEveryStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pools, SweepAndPruneRandom,
-                         ::testing::Values(RandomCase{"unbounded", 1 << 20}, RandomCase{"full_pool", 40}),
+                         // Exactly the three arrays of 2 x 234 end pointers: the sort reads its values
+                         // through the elements.
+                         ::testing::Values(RandomCase{"unbounded", 1 << 20, 1 << 16},
+                                           RandomCase{"full_pool", 40, 1 << 16},
+                                           RandomCase{"scratch_for_the_arrays_alone", 1 << 20, 3 * 468 * 8}),
                          [](const ::testing::TestParamInfo<RandomCase>& param) { return param.param.name; });
 
 // Three boxes already sorted; a fourth overlapping all three is added at the lists' ends. Its pairs are
