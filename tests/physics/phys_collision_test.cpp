@@ -498,7 +498,10 @@ TEST_F(NarrowPhaseList, SeparatedPairRunsBothTimersWithoutReachingTheManifold)
     m_pcp.m_gjk_ci = nullptr;
     m_list.m_pcd_list.append(&m_pcp);
     collide();
+    // Eight apart: the first pair of supports already shows the separation.
     const std::vector<std::pair<bool, phys_proftimer_e>> expected = {{true, phys_proftimer_gjk},
+                                                                     {true, phys_proftimer_gjk_support},
+                                                                     {false, phys_proftimer_gjk_support},
                                                                      {false, phys_proftimer_gjk},
                                                                      {true, phys_proftimer_contact_manifold},
                                                                      {false, phys_proftimer_contact_manifold}};
