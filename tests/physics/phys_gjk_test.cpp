@@ -236,6 +236,7 @@ TEST(PhysGjk, SeparatedPairLeavesAWorldDirectionThatAimsTheNextQuery)
     GjkQuery q;
     // Shape 1 turned a quarter about z: the cached direction is the world one, not shape 1's.
     EXPECT_EQ(q.run(&counted, turned_z(kQuarterTurn, Dir3(0, 0, 0)), &box, at(6, 0, 0), &ci), 0);
+    EXPECT_EQ(counted.m_calls, 1); // the first support plane already shows the separation
     EXPECT_EQ(ci.m_flags & (GJK_CI_FLAG_USED | GJK_CI_FLAG_DIR_VALID | GJK_CI_FLAG_SIMPLEX_VALID),
               GJK_CI_FLAG_USED | GJK_CI_FLAG_DIR_VALID);
     expect_near(unit(ci.m_support_dir), Dir3(-1, 0, 0), kTol, "world direction from box 2 to box 1");
@@ -399,6 +400,72 @@ TEST(PhysGjk, ColdRunsMakeAtMostThirtyOneSupportPairs)
             EXPECT_TRUE(finite(info.cg1_cinfo_loc.m_p1));
             EXPECT_TRUE(finite(info.cg1_cinfo_loc.m_n));
         }
+    }
+}
+
+// A distance run between a hull and a point at the origin of shape 1's frame.
+gjk_retval_e run_gjk_on_point(phys_gjk_info* info, phys_gjk_geom* shape, float pen_thresh_sq)
+{
+    static PhysKitSphere point(0.0f);
+    phys_gjk_input input{};
+    input.gjk_cg1 = shape;
+    input.gjk_cg2 = &point;
+    info->cg2_to_cg1_xform = at(0, 0, 0);
+    info->m_gjk_origin = math::Dir3_Zero();
+    info->m_flags = 0;
+    info->m_gjk_sep_thresh = 1.02f;
+    info->m_gjk_pen_thresh_sq = pen_thresh_sq;
+    return info->gjk(&input, Dir3(1, 0.1f, 0.2f), false);
+}
+
+TEST(PhysGjk, OriginInsideATetrahedronIsPenetration)
+{
+    const Dir3 points[4] = {Dir3(-1, -1, -1), Dir3(3, -1, -1), Dir3(-1, 3, -1), Dir3(-1, -1, 3)};
+    PhysKitHull tetra(points, 4);
+    phys_gjk_info info{};
+    EXPECT_EQ(run_gjk_on_point(&info, &tetra, 0.0f), GJK_PENETRATING);
+    EXPECT_EQ(info.m_w_set, 15);
+
+    // Reusing an empty simplex is a cold start.
+    phys_gjk_info reused{};
+    reused.m_w_set = 0;
+    phys_gjk_input input{};
+    PhysKitSphere point(0.0f);
+    input.gjk_cg1 = &tetra;
+    input.gjk_cg2 = &point;
+    reused.cg2_to_cg1_xform = at(0, 0, 0);
+    reused.m_gjk_sep_thresh = 1.02f;
+    EXPECT_EQ(reused.gjk(&input, Dir3(1, 0.1f, 0.2f), true), GJK_PENETRATING);
+    EXPECT_EQ(reused.m_w_set, 15);
+}
+
+TEST(PhysGjk, ClosestPointOfASubsetFallsBackToALineWhenFlat)
+{
+    struct Case
+    {
+        const char* name;
+        Dir3 w[3];
+        int set;
+        Dir3 v;
+    };
+    const Case cases[] = {
+        {"one vertex", {Dir3(1, 2, 3), Dir3(), Dir3()}, 1, Dir3(1, 2, 3)},
+        {"segment", {Dir3(-1, 1, 0), Dir3(3, 1, 0), Dir3()}, 3, Dir3(0, 1, 0)},
+        {"triangle", {Dir3(1, 0, 2), Dir3(-1, 1, 2), Dir3(0, -1, 2)}, 7, Dir3(0, 0, 2)},
+        {"collinear, longest side last", {Dir3(0, 1, 1), Dir3(1, 1, 1), Dir3(4, 1, 1)}, 7, Dir3(0, 1, 1)},
+        {"collinear, longest side first", {Dir3(-4, 2, 0), Dir3(-3, 2, 0), Dir3(1, 2, 0)}, 7, Dir3(0, 2, 0)},
+        {"coincident ends", {Dir3(2, 0, 0), Dir3(2, 0, 0), Dir3()}, 3, Dir3(2, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        phys_gjk_info info{};
+        for (int i = 0; i < 3; ++i)
+            info.m_w_verts[i] = c.w[i];
+        Dir3 v;
+        info.comp_v(c.set, &v);
+        EXPECT_TRUE(finite(v));
+        expect_near(v, c.v, 1e-6f, "v");
     }
 }
 
