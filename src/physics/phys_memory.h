@@ -162,6 +162,24 @@ template <typename T> struct phys_free_list
 
     static constexpr int slot_size() { return static_cast<int>(sizeof(T_internal)); }
 
+    phys_free_list() = default;
+    phys_free_list(const phys_free_list&) = default;
+    phys_free_list& operator=(const phys_free_list&) = default;
+    // The slots live on in the manager's buffer: a pool that ends hands every taken slot back to its free
+    // chain, so whatever still walks that chain (an owner's pool kept in one of ours) finds them all free.
+    // No object's destructor runs, as with remove.
+    ~phys_free_list()
+    {
+        while (T_internal* slot = m_first_allocated_slot)
+        {
+            m_first_allocated_slot = slot->m_next_T_internal;
+            slot->m_prev_T_internal = nullptr;
+            slot->m_next_T_internal = m_first_free_slot;
+            m_first_free_slot = slot;
+        }
+        m_allocated_slot_count = 0;
+    }
+
     // A slot for one object, or null when no slot is free and the buffer holds no more. Plain records are
     // handed out as they were left; a type with a constructor has it run. The arguments are debugging tags.
     T* add(int, const char*)
