@@ -39,10 +39,14 @@ void kit_points_aabb(const math::Mat43& xform, const math::Dir3* points, int cou
     *aabb_max = hi + r;
 }
 
-float kit_sign_pick(float d, float e) { return d < 0.0f ? -e : e; }
+float kit_sign_pick(float d, float e)
+{
+    return d < 0.0f ? -e : e;
+}
 } // namespace
 
-PhysKitBox::PhysKitBox(const math::Dir3& half_extents, float radius) : m_half_extents(half_extents), m_radius(radius)
+PhysKitBox::PhysKitBox(const math::Dir3& half_extents, float radius)
+    : m_half_extents(half_extents), m_radius(radius)
 {
 }
 
@@ -52,7 +56,10 @@ math::Dir3 PhysKitBox::support(const math::Dir3& dir) const
                       kit_sign_pick(dir.v.z, m_half_extents.v.z));
 }
 
-math::Dir3 PhysKitBox::get_center() const { return math::Dir3_Zero(); }
+math::Dir3 PhysKitBox::get_center() const
+{
+    return math::Dir3_Zero();
+}
 
 void PhysKitBox::get_feature(phys_contact_manifold* manifold) const
 {
@@ -118,9 +125,15 @@ bool PhysKitBox::ray_cast(const math::Dir3& start, const math::Dir3& dir, float 
 
 PhysKitSphere::PhysKitSphere(float radius) : m_radius(radius) {}
 
-math::Dir3 PhysKitSphere::support(const math::Dir3&) const { return math::Dir3_Zero(); }
+math::Dir3 PhysKitSphere::support(const math::Dir3&) const
+{
+    return math::Dir3_Zero();
+}
 
-math::Dir3 PhysKitSphere::get_center() const { return math::Dir3_Zero(); }
+math::Dir3 PhysKitSphere::get_center() const
+{
+    return math::Dir3_Zero();
+}
 
 void PhysKitSphere::get_feature(phys_contact_manifold* manifold) const
 {
@@ -133,14 +146,19 @@ void PhysKitSphere::calc_aabb(const math::Mat43& xform, math::Dir3* aabb_min, ma
     kit_points_aabb(xform, &centre, 1, m_radius, aabb_min, aabb_max);
 }
 
-PhysKitCapsule::PhysKitCapsule(float half_length, float radius) : m_half_length(half_length), m_radius(radius) {}
+PhysKitCapsule::PhysKitCapsule(float half_length, float radius) : m_half_length(half_length), m_radius(radius)
+{
+}
 
 math::Dir3 PhysKitCapsule::support(const math::Dir3& dir) const
 {
     return math::Dir3(0.0f, 0.0f, kit_sign_pick(dir.v.z, m_half_length));
 }
 
-math::Dir3 PhysKitCapsule::get_center() const { return math::Dir3_Zero(); }
+math::Dir3 PhysKitCapsule::get_center() const
+{
+    return math::Dir3_Zero();
+}
 
 void PhysKitCapsule::get_feature(phys_contact_manifold* manifold) const
 {
@@ -150,7 +168,8 @@ void PhysKitCapsule::get_feature(phys_contact_manifold* manifold) const
 
 void PhysKitCapsule::calc_aabb(const math::Mat43& xform, math::Dir3* aabb_min, math::Dir3* aabb_max) const
 {
-    const math::Dir3 ends[2] = {math::Dir3(0.0f, 0.0f, -m_half_length), math::Dir3(0.0f, 0.0f, m_half_length)};
+    const math::Dir3 ends[2] = {math::Dir3(0.0f, 0.0f, -m_half_length),
+                                math::Dir3(0.0f, 0.0f, m_half_length)};
     kit_points_aabb(xform, ends, 2, m_radius, aabb_min, aabb_max);
 }
 
