@@ -234,6 +234,28 @@ void PhysKitInstall(PhysKitEnvironment* environment)
     phys_sys::set_cpi_params_callback(PhysKitCpiParams);
 }
 
+broad_phase_info* PhysKitAddEntry(rigid_body* rb, phys_gjk_geom* shape, unsigned int geom_id,
+                                  unsigned int env_collision_flags)
+{
+    static math::Mat43 identity = PHYS_IDENTITY_MATRIX;
+    broad_phase_info* bpi = create_broad_phase_info();
+    if (!bpi)
+        return nullptr;
+    bpi->m_env_collision_flags = env_collision_flags;
+    bpi->m_list_bpb_cluster_next = nullptr;
+    bpi->m_rb = rb;
+    bpi->m_rb_to_world_xform = &rb->m_mat;
+    bpi->m_cg_to_world_xform = &rb->m_mat;
+    bpi->m_cg_to_rb_xform = &identity;
+    bpi->m_gjk_geom = shape;
+    bpi->m_gjk_geom_id = geom_id;
+    bpi->m_surface_type = 0;
+    bpi->m_client_data = nullptr;
+    bpi->m_aabb_min_whace = math::Dir3_Zero();
+    bpi->m_aabb_max_whace = math::Dir3_Zero();
+    return bpi;
+}
+
 void PhysKitCollisionCallback()
 {
     alignas(16) static char scratch[PHYS_KIT_SCRATCH_SIZE];

@@ -89,6 +89,11 @@ void PhysKitInstall(PhysKitEnvironment* environment);
 constexpr int PHYS_KIT_SCRATCH_SIZE = 256576;
 void PhysKitCollisionCallback();
 
+// A simulated entry of the shape on the body, the shape at the body's origin (its world matrix is the
+// body's), in the object list; null when the pool is exhausted. Its box is the next step's.
+broad_phase_info* PhysKitAddEntry(rigid_body* rb, phys_gjk_geom* shape, unsigned int geom_id,
+                                  unsigned int env_collision_flags = 0xFFFFFFFFu);
+
 // The parameter hook's fixed values.
 struct PhysKitCpiSettings
 {
