@@ -659,7 +659,8 @@ void pulse_sum_contact::set(rigid_body* b1, rigid_body* b2, contact_point_info* 
         c.m_pulse_sum_cache = &cpi->m_list_pulse_sum_cache_info[i].m_ps_cache_list[0];
 
         // A gap lets the points approach by at most the gap within the sub-step; a penetration is pushed
-        // out in the position pass only, so that it adds no energy the velocity pass would keep.
+        // out in the position pass only, whose impulses are never cached, so the push-out is not carried
+        // into the next sub-step as velocity.
         const float d = c.get_impact_dist(this);
         float b = -d / correction_dt;
         if (b < 0.0f)

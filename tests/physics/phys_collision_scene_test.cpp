@@ -1,1 +1,298 @@
+// Whole worlds with collision, run frame by frame as the owner runs them: the kit's ground answering the
+// environment query, its boxes as broad-phase entries, and the whole road from the sweep and prune to the
+// contact rows. A dropped box and a stack come to rest and sleep, a sliding box slows at mu g, a thousand
+// frames allocate nothing, and a scene repeats to the bit.
+//
+// Units: z up as the kit's ground, boxes of side 10 and 10 units to the metre (gravity 98 units/s^2 down),
+// 60 frames a second, the world's longest sub-step 1 s and 8 velocity iterations, as the game sets them.
+// The solver stops iterating once no row changes a velocity by more than 3.4 units/s; under a heavier
+// gravity (392) a five-box stack, solved that loosely, drifts until it falls within seconds.
+#include "physics/phys_broad_phase.h"
+#include "physics/phys_sweep_and_prune.h"
+#include "physics/physics_system.h"
+#include "physics/rbc_contact.h"
+#include "physics/rigid_body.h"
+#include "support/heap_count.h"
+#include "support/phys_kit_env.h"
+#include "support/phys_kit_shapes.h"
+#include "support/phys_world.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using math::Dir3;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kHalfSide = 5.0f;
+constexpr float kGroundTop = 0.0f; // the kit's ground box has its top face at z = 0
+constexpr float kMass = 10.0f;
+// Contacts keep the shapes a skin of 0.34 apart each: a box rests this far above what it stands on.
+constexpr float kRestGap = 2.0f * 0.34f;
+const Dir3 kGravity(0.0f, 0.0f, -9.8f * 10.0f);
+
+PhysTestWorldCounts SceneCounts()
+{
+    PhysTestWorldCounts c;
+    c.bodies = 16;
+    c.contacts = 48;
+    c.contact_point_buffer = 65536;
+    c.entries = 16;
+    c.sap_nodes = 24;
+    c.sap_pairs = 64;
+    c.gjk_cache_records = 128;
+    return c;
+}
+
+// One box: its shape, the shape's world matrix the broad phase keeps up to date, and its entry.
+struct SceneBox
+{
+    PhysKitBox shape{Dir3(kHalfSide, kHalfSide, kHalfSide)};
+    math::Mat43 shape_to_body = PHYS_IDENTITY_MATRIX;
+    math::Mat43 shape_to_world = PHYS_IDENTITY_MATRIX;
+    rigid_body* rb = nullptr;
+    broad_phase_info* bpi = nullptr;
+};
+
+// A started world with the kit installed and room for a few boxes.
+class KitScene
+{
+  public:
+    static constexpr int kMaxBoxes = 12;
+    static constexpr size_t kQueryLog = 16384;
+
+    KitScene() : world_(SceneCounts()), boxes_(new SceneBox[kMaxBoxes])
+    {
+        g_phys_kit_cpi_settings = PhysKitCpiSettings{};
+        PhysKitInstall(&environment_);
+        // The environment logs every query; room for a long run is made before any frame.
+        environment_.m_query_min.reserve(kQueryLog);
+        environment_.m_query_max.reserve(kQueryLog);
+        environment_.m_query_flags.reserve(kQueryLog);
+        phys_sys::set_max_delta_t(1.0f);
+        phys_sys::set_v_tol(8);
+    }
+
+    // A box with its bottom face at bottom, resting unless given a velocity.
+    rigid_body* AddBox(float x, float y, float bottom, const Dir3& velocity = math::Dir3_Zero())
+    {
+        if (count_ == kMaxBoxes)
+            return nullptr;
+        SceneBox& b = boxes_[count_];
+        b.rb = world_.box(kMass, Dir3(2.0f * kHalfSide, 2.0f * kHalfSide, 2.0f * kHalfSide),
+                          Dir3(x, y, bottom + kHalfSide), kGravity);
+        if (!b.rb)
+            return nullptr;
+        b.rb->m_t_vel = velocity;
+        b.bpi = create_broad_phase_info();
+        if (!b.bpi)
+            return nullptr;
+        b.bpi->m_rb = b.rb;
+        b.bpi->m_rb_to_world_xform = &b.rb->m_mat;
+        b.bpi->m_cg_to_world_xform = &b.shape_to_world;
+        b.bpi->m_cg_to_rb_xform = &b.shape_to_body;
+        b.bpi->m_gjk_geom = &b.shape;
+        b.bpi->m_gjk_geom_id = static_cast<unsigned int>(count_ + 1);
+        b.bpi->m_surface_type = 0;
+        b.bpi->m_client_data = nullptr;
+        b.bpi->m_env_collision_flags = ~0u;
+        b.bpi->set_flag(BPB_FLAG_RECOMPUTE_XFORM, 1);
+        aasap_add_node(b.bpi);
+        ++count_;
+        return b.rb;
+    }
+
+    void Frame() { world_.advance(kFrame); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+
+    // The points the box's contact with the ground received in the last step (the step's epilog has
+    // already made them the previous list); 0 when there is no such contact.
+    static int GroundPoints(rigid_body* rb)
+    {
+        rigid_body* env = phys_sys::get_environment_rigid_body();
+        rigid_body_constraint_contact* rbc =
+            g_physics_system->m_search_tree_rbc_contact.find(rigid_body_pair_key(rb, env));
+        if (!rbc)
+            return 0;
+        int n = 0;
+        for (const contact_point_info* cpi : rbc->m_list_contact_point_info_buffer_2)
+            n += cpi->m_point_pair_count;
+        return n;
+    }
+
+    int count() const { return count_; }
+    const SceneBox& box(int i) const { return boxes_[i]; }
+
+  private:
+    PhysTestWorld world_;
+    PhysKitEnvironment environment_;
+    std::unique_ptr<SceneBox[]> boxes_;
+    int count_ = 0;
+};
+
+bool Asleep(const rigid_body* rb)
+{
+    return (rb->m_flags & RB_FLAG_ASLEEP) != 0;
+}
+Dir3 Origin(const rigid_body* rb)
+{
+    return toDir3(rb->m_mat.w);
+}
+float Length(const Dir3& d)
+{
+    return std::sqrt(math::AbsSquared(d));
+}
+// How far the box's up axis leans from the world's.
+float Tilt(const rigid_body* rb)
+{
+    return Length(rb->m_mat.z - Dir3(0.0f, 0.0f, 1.0f));
+}
+
+TEST(CollisionScene, ADroppedBoxComesToRestOnFourPointsAndSleeps)
+{
+    KitScene scene;
+    rigid_body* box = scene.AddBox(0.0f, 0.0f, kGroundTop + 10.0f);
+    ASSERT_NE(box, nullptr);
+
+    int frame = 0;
+    int points_at_rest = -1;
+    for (; frame < 600 && !Asleep(box); ++frame)
+    {
+        scene.Frame();
+        EXPECT_GT(Origin(box).v.z, kGroundTop) << "frame " << frame; // never through the ground
+        if (!Asleep(box))
+            points_at_rest = KitScene::GroundPoints(box);
+    }
+    ASSERT_TRUE(Asleep(box)) << "still awake after " << frame << " frames";
+    EXPECT_EQ(points_at_rest, 4);
+    // On its face, on the skins, not turned.
+    EXPECT_NEAR(Origin(box).v.z, kGroundTop + kRestGap + kHalfSide, 0.1f);
+    EXPECT_NEAR(Origin(box).v.x, 0.0f, 0.1f);
+    EXPECT_NEAR(Origin(box).v.y, 0.0f, 0.1f);
+    EXPECT_LT(Tilt(box), 0.01f);
+
+    // Asleep it stays where it lies.
+    const Dir3 rest = Origin(box);
+    scene.Frames(60);
+    EXPECT_TRUE(Asleep(box));
+    EXPECT_NEAR(Origin(box).v.z, rest.v.z, 1e-4f);
+}
+
+TEST(CollisionScene, AStackOfFiveStandsAndSleeps)
+{
+    KitScene scene;
+    rigid_body* stack[5] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        // Each on the skins of the one below, as they rest.
+        stack[i] =
+            scene.AddBox(0.0f, 0.0f, kGroundTop + kRestGap + (10.0f + kRestGap) * static_cast<float>(i));
+        ASSERT_NE(stack[i], nullptr);
+    }
+    const Dir3 top_start = Origin(stack[4]);
+
+    scene.Frames(600);
+    EXPECT_LT(Length(Origin(stack[4]) - top_start), 1.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(::testing::Message() << "box " << i);
+        EXPECT_TRUE(Asleep(stack[i]));
+        EXPECT_LT(Tilt(stack[i]), 0.02f);
+    }
+}
+
+TEST(CollisionScene, ASlidingBoxSlowsAtMuG)
+{
+    KitScene scene;
+    ASSERT_EQ(g_phys_kit_cpi_settings.friction, 0.5f);
+    rigid_body* box = scene.AddBox(0.0f, 0.0f, kGroundTop + kRestGap, Dir3(300.0f, 0.0f, 0.0f));
+    ASSERT_NE(box, nullptr);
+
+    // Let the contact settle, then measure over half a second while it still slides (it stops after
+    // about 6 s).
+    scene.Frames(10);
+    const float v1 = box->m_t_vel.v.x;
+    scene.Frames(30);
+    const float v2 = box->m_t_vel.v.x;
+    ASSERT_GT(v2, 0.0f);
+    const float deceleration = (v1 - v2) / (30.0f * kFrame);
+    const float expected = 0.5f * -kGravity.v.z;
+    EXPECT_NEAR(deceleration, expected, 0.05f * expected);
+    // It slides; it does not tip or leave the ground.
+    EXPECT_LT(Tilt(box), 0.02f);
+    EXPECT_NEAR(Origin(box).v.z, kGroundTop + kRestGap + kHalfSide, 0.1f);
+    EXPECT_NEAR(box->m_t_vel.v.y, 0.0f, 0.01f);
+}
+
+// Every scene at once, apart from each other: a dropped box, a stack of five, a sliding box.
+void BuildAllScenes(KitScene& scene)
+{
+    scene.AddBox(-300.0f, 0.0f, kGroundTop + 10.0f);
+    for (int i = 0; i < 5; ++i)
+        scene.AddBox(0.0f, 0.0f, kGroundTop + kRestGap + (10.0f + kRestGap) * static_cast<float>(i));
+    scene.AddBox(300.0f, 0.0f, kGroundTop + kRestGap, Dir3(300.0f, 0.0f, 0.0f));
+}
+
+TEST(CollisionScene, AThousandFramesAllocateNothing)
+{
+    KitScene scene;
+    BuildAllScenes(scene);
+    ASSERT_EQ(scene.count(), 7);
+    HeapCount_Start();
+    scene.Frames(1000);
+    EXPECT_EQ(HeapCount_Stop(), 0);
+}
+
+// What a body's motion leaves, without the pointers that depend on where the buffer lies.
+struct BodyState
+{
+    math::Mat43 mat;
+    math::Dir3 t_vel, a_vel;
+    unsigned int flags;
+};
+
+std::vector<BodyState> RunAllScenes()
+{
+    std::vector<BodyState> states;
+    KitScene scene;
+    BuildAllScenes(scene);
+    states.reserve(static_cast<size_t>(scene.count()) * 20);
+    for (int frame = 1; frame <= 600; ++frame)
+    {
+        scene.Frame();
+        if (frame % 30 != 0)
+            continue;
+        for (int i = 0; i < scene.count(); ++i)
+        {
+            const rigid_body* rb = scene.box(i).rb;
+            BodyState s;
+            std::memset(static_cast<void*>(&s), 0, sizeof(s));
+            s.mat = rb->m_mat;
+            s.t_vel = rb->m_t_vel;
+            s.a_vel = rb->m_a_vel;
+            s.flags = rb->m_flags;
+            states.push_back(s);
+        }
+    }
+    return states;
+}
+
+TEST(CollisionScene, TheSameSceneTwiceGivesTheSameBits)
+{
+    const std::vector<BodyState> first = RunAllScenes();
+    const std::vector<BodyState> second = RunAllScenes();
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_FALSE(first.empty());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(BodyState)), 0) << "record " << i;
+}
+} // namespace
