@@ -65,7 +65,8 @@ TEST(BroadPhaseSetUp, PlanListsNineRequirementsInOrderAfterTheOwnersOwn)
         bool pooled;
     } expected[] = {
         {static_cast<int>(sizeof(broad_phase_memory)), 1, false},
-        {phys_free_list<phys_heap_gjk_cache_system_avl_tree::phys_gjk_cache_info_internal>::slot_size(), 11, true},
+        {phys_free_list<phys_heap_gjk_cache_system_avl_tree::phys_gjk_cache_info_internal>::slot_size(), 11,
+         true},
         {phys_free_list<broad_phase_info>::slot_size(), 12, true},
         {phys_free_list<broad_phase_group>::slot_size(), 13, true},
         {phys_free_list<broad_phase_collision_pair>::slot_size(), 14, true},
@@ -327,8 +328,8 @@ TEST_F(QueuePair, UserBodiesAreSecondAndNeverMeetEachOther)
         bool turned;
     };
     const Case cases[] = {
-        {&m_dyn, &m_dyn2, true, true, false},   {&m_user, &m_dyn, true, true, true},
-        {&m_dyn, &m_user, true, true, false},   {&m_user, &m_user2, true, false, false},
+        {&m_dyn, &m_dyn2, true, true, false},    {&m_user, &m_dyn, true, true, true},
+        {&m_dyn, &m_user, true, true, false},    {&m_user, &m_user2, true, false, false},
         {&m_user, &m_user2, false, true, false}, // an environment pair keeps its order untested
         {&m_user, &m_dyn, false, true, false},
     };
