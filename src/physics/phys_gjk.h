@@ -10,7 +10,7 @@ struct phys_gjk_cache_info;
 
 class phys_gjk_geom
 {
-public:
+  public:
     virtual ~phys_gjk_geom() {}
     // The core's point furthest along dir (local frame, any length above zero).
     virtual math::Dir3 support(const math::Dir3& dir) const = 0;
@@ -24,7 +24,10 @@ public:
     virtual void calc_aabb(const math::Mat43& xform, math::Dir3* aabb_min, math::Dir3* aabb_max) const = 0;
     // A hit along dir nearer than max_fraction: its fraction and the surface normal (local frame, not
     // necessarily unit length). No hit leaves the outputs alone.
-    virtual bool ray_cast(const math::Dir3&, const math::Dir3&, float, float*, math::Dir3*) const { return false; }
+    virtual bool ray_cast(const math::Dir3&, const math::Dir3&, float, float*, math::Dir3*) const
+    {
+        return false;
+    }
 };
 
 struct phys_gjk_input
@@ -102,13 +105,34 @@ struct phys_gjk_info
     gjk_retval_e collide(phys_gjk_input* d);
     gjk_retval_e gjk(phys_gjk_input* d, const math::Dir3& initial_support_dir, bool restart);
     gjk_retval_e gjk_ray_cast(phys_gjk_input* d, const math::Dir3& initial_support_dir, bool restart);
-    int gjk_subalgorithm(int, int);
-    int seed_simplex(int);
-    int compress_verts(int);
-    void comp_v(int, math::Dir3*);
+    // Johnson's reduction after new_index joined w_set: the subsets holding it get their cofactors, the
+    // others keep theirs; returns the subset to keep (accepted only when its m_candidate is set).
+    int gjk_subalgorithm(int w_set, int new_index);
+    // Builds the dot products and cofactors of slots 0 .. vert_count - 1 (1 to 3) from scratch.
+    int seed_simplex(int vert_count);
+    // Packs the support points of w_set's slots to the front; returns how many.
+    int compress_verts(int w_set);
+    // The point of the subset's affine hull closest to the origin.
+    void comp_v(int w_set, math::Dir3* v);
+
+    // The cofactor of slot j added to from_set, measured against from_set's member k.
+    float cofactor(int from_set, int j, int k) const;
+    // Bounds, warm start from the current slots (reuse) or the cache's simplex, or a cold start.
+    void gjk_start(phys_gjk_input* d, const math::Dir3& initial_support_dir, bool reuse);
+    // Both shapes' support points along v into the slot; returns the new vertex w.
+    math::Dir3 gjk_support_vertex(phys_gjk_input* d, int slot, const math::Dir3& v);
+    // w within 0.001 of a vertex of the simplex before the last reduction.
+    bool gjk_is_repeated_vertex(const math::Dir3& w) const;
+    // w joins the simplex in slot; returns the sub-algorithm's subset, now m_w_set.
+    int gjk_add_vertex(int slot, const math::Dir3& w);
 };
 
+// The least-deep direction of two overlapping cores, guessed from their Minkowski difference sampled along
+// an icosahedron's vertex directions; shape 1's frame, not normalised.
 struct gjk_sep_dir
 {
     static math::Dir3 comp_sep_dir(phys_gjk_input* m_pcd, phys_gjk_info* m_gjk_info);
+
+    static const math::Dir3 m_list_support_dir[12]; // unit vertex directions
+    static const int m_list_triangle[20][3];        // faces as direction indices
 };

@@ -4,6 +4,7 @@
 #include "physics/phys_rows.h"
 
 #include "physics/phys_solver.h"
+#include "physics/rbc_contact.h"
 #include "physics/rigid_body.h"
 
 #include <cmath>
@@ -417,6 +418,288 @@ void pulse_sum_point::SOLVER_apply_relaxation(float& error_sq)
     {
         if (q[static_cast<unsigned long>(i)] > error_sq)
             error_sq = q[static_cast<unsigned long>(i)];
+    }
+}
+
+// --- the contact rows
+// --------------------------------------------------------------------------------------
+
+namespace
+{
+// Below this length a tangent has no direction worth following.
+constexpr float CONTACT_MIN_TANGENT_LEN = 1e-4f;
+// A penetration is pushed out at this share of its depth per sub-step...
+constexpr float CONTACT_PENETRATION_ERP = 0.3f;
+// ...but never faster than this, in units per second.
+constexpr float CONTACT_MAX_CORRECTION_VEL = 170.0f;
+// A bounce needs a coefficient and a speed cap above this.
+constexpr float CONTACT_MIN_RESTITUTION = 1e-5f;
+// Impacts slower than this share of the body's gravity do not bounce: a resting body would jitter.
+constexpr float CONTACT_BOUNCE_GRAVITY_SHARE = 0.3f;
+
+// The part of v across the unit normal n, over all four lanes.
+Dir3 tangential_part(const Dir3& v, const Dir3& n)
+{
+    return v - n * Dot(v, n);
+}
+
+// t / len, lane by lane.
+Dir3 divided(const Dir3& t, float len)
+{
+    Dir3 r;
+    r.v = {t.v.x / len, t.v.y / len, t.v.z / len, t.v.w / len};
+    return r;
+}
+
+float length_of(const Dir3& t)
+{
+    return std::sqrt(math::AbsSquared(t));
+}
+
+// The velocity of the point of body 2 the row measures against: moving with its node, or frozen when set.
+Dir3 contact_b2_velocity(const pulse_sum_contact* psc, const pulse_sum_contact::psc_cpi& c)
+{
+    return psc->m_b2 ? anchor_velocity(psc->m_b2->m_rb, c.m_b2_r) : c.m_b2_ap_n;
+}
+
+Dir3 contact_relative_velocity(const pulse_sum_contact* psc, const pulse_sum_contact::psc_cpi& c)
+{
+    return anchor_velocity(psc->m_b1->m_rb, c.m_b1_r) - contact_b2_velocity(psc, c);
+}
+} // namespace
+
+void pulse_sum_contact::psc_cpi::calc_fric_dir(pulse_sum_contact* psc, const Dir3& relative_velocity)
+{
+    const Dir3& n = psc->m_ud_n;
+    Dir3 t = tangential_part(relative_velocity, n);
+    float len = length_of(t);
+    if (len >= CONTACT_MIN_TANGENT_LEN)
+    {
+        m_ud_f1 = divided(t, len);
+        return;
+    }
+
+    // At rest the point slides, if at all, the way a push along the normal makes it slide.
+    Dir3 response = n * psc->m_b1->m_inv_mass + Cross(m_b1_ap_n, m_b1_r);
+    if (psc->m_b2)
+        response += n * psc->m_b2->m_inv_mass + Cross(m_b2_ap_n, m_b2_r);
+    t = tangential_part(response, n);
+    len = length_of(t);
+    if (len >= CONTACT_MIN_TANGENT_LEN)
+    {
+        m_ud_f1 = divided(t, len);
+        return;
+    }
+
+    t = Cross(n, math::UnitDirX());
+    len = length_of(t);
+    if (len < CONTACT_MIN_TANGENT_LEN)
+    {
+        t = Cross(n, math::UnitDirY());
+        len = length_of(t);
+        if (len < CONTACT_MIN_TANGENT_LEN)
+        {
+            t = Cross(n, math::UnitDirZ());
+            len = length_of(t);
+        }
+    }
+    m_ud_f1 = divided(t, len);
+}
+
+float pulse_sum_contact::psc_cpi::get_impact_dist(pulse_sum_contact* psc) const
+{
+    const Dir3 a1 = position_of(psc->m_b1->m_rb) + m_b1_r;
+    const Dir3 a2 = psc->m_b2 ? position_of(psc->m_b2->m_rb) + m_b2_r : m_b2_r;
+    return Dot(a1 - a2, psc->m_ud_n);
+}
+
+float pulse_sum_contact::psc_cpi::get_impact_vel(pulse_sum_contact* psc, const Dir3& relative_velocity) const
+{
+    const rigid_body* rb1 = psc->m_b1->m_rb;
+    const Dir3 l1 = rb1->m_last_t_vel + Cross(rb1->m_last_a_vel, m_b1_r);
+    Dir3 l2 = m_b2_ap_n;
+    if (psc->m_b2)
+    {
+        const rigid_body* rb2 = psc->m_b2->m_rb;
+        l2 = rb2->m_last_t_vel + Cross(rb2->m_last_a_vel, m_b2_r);
+    }
+    const float now = Dot(relative_velocity, psc->m_ud_n);
+    const float before = Dot(l1 - l2, psc->m_ud_n);
+    return now > before ? now : before;
+}
+
+void pulse_sum_contact::psc_cpi::apply(pulse_sum_contact* psc, const vec2& p)
+{
+    const Dir3 l = psc->m_ud_n * p.x + m_ud_f1 * p.y;
+    psc->m_b1->t_vel += l * psc->m_b1->m_inv_mass;
+    psc->m_b1->a_vel += m_b1_ap_n * p.x + m_b1_ap_f1 * p.y;
+    if (psc->m_b2)
+    {
+        psc->m_b2->t_vel -= l * psc->m_b2->m_inv_mass;
+        psc->m_b2->a_vel -= m_b2_ap_n * p.x + m_b2_ap_f1 * p.y;
+    }
+}
+
+void pulse_sum_contact::psc_cpi::clamp_n(pulse_sum_contact*)
+{
+    if (m_pulse_sum.x > 0.0f)
+        m_pulse_sum.x = 0.0f;
+}
+
+void pulse_sum_contact::psc_cpi::clamp_f(pulse_sum_contact* psc)
+{
+    const float limit = -psc->m_fric_coef * m_pulse_sum.x;
+    if (m_pulse_sum.y > limit)
+        m_pulse_sum.y = limit;
+    else if (m_pulse_sum.y < -limit)
+        m_pulse_sum.y = -limit;
+}
+
+void pulse_sum_contact::psc_cpi::SOLVER_solver_prolog(pulse_sum_contact* psc,
+                                                      int pulse_sum_cache_visit_counter, float delta_t)
+{
+    // The bodies already carry this sub-step's forces: from here on both rows ask for velocity changes.
+    const Dir3 rv = contact_relative_velocity(psc, *this);
+    m_right_side.x -= Dot(rv, psc->m_ud_n);
+    m_right_side.y -= Dot(rv, m_ud_f1);
+    m_pulse_sum.x = delta_t * pulse_sum_constraint_solver::get_pulse_sum(&m_pulse_sum_cache[0],
+                                                                         pulse_sum_cache_visit_counter);
+    m_pulse_sum.y = delta_t * pulse_sum_constraint_solver::get_pulse_sum(&m_pulse_sum_cache[1],
+                                                                         pulse_sum_cache_visit_counter);
+    // Friction is bounded by the normal impulse as it will be applied.
+    clamp_n(psc);
+    clamp_f(psc);
+    apply(psc, m_pulse_sum);
+}
+
+void pulse_sum_contact::psc_cpi::SOLVER_apply_relaxation(pulse_sum_contact* psc, float& error_sq)
+{
+    const vec2 old = m_pulse_sum;
+    Dir3 u = anchor_velocity_change(psc->m_b1, m_b1_r);
+    if (psc->m_b2)
+        u -= anchor_velocity_change(psc->m_b2, m_b2_r);
+    const float ex = Dot(u, psc->m_ud_n) - m_right_side.x;
+    float ey = Dot(u, m_ud_f1) - m_right_side.y;
+
+    float x = old.x - ex / m_denom_xx;
+    if (x > 0.0f)
+        x = 0.0f;
+    // The normal step just taken moves the point along the friction direction too.
+    ey += m_denom_xy * (x - old.x);
+    float y = old.y - ey / m_denom_yy;
+    const float limit = -psc->m_fric_coef * x;
+    if (y > limit)
+        y = limit;
+    else if (y < -limit)
+        y = -limit;
+
+    m_pulse_sum = vec2(x, y);
+    apply(psc, vec2(x - old.x, y - old.y));
+    const float q0 = phys_sqr((x - old.x) * m_denom_xx);
+    const float q1 = phys_sqr((y - old.y) * m_denom_yy);
+    if (q0 > error_sq)
+        error_sq = q0;
+    if (q1 > error_sq)
+        error_sq = q1;
+}
+
+void pulse_sum_contact::set(rigid_body* b1, rigid_body* b2, contact_point_info* cpi, float delta_t)
+{
+    m_b1 = b1->m_node;
+    m_b2 = b2->m_node;
+    m_ud_n = cpi->m_normal;
+    m_fric_coef = cpi->m_fric_coef;
+    const Dir3& n = m_ud_n;
+    const float correction_dt = kx_max<float, float>(delta_t, MIN_NERP_DELTA_T);
+    const bool may_bounce =
+        cpi->m_bounce_coef > CONTACT_MIN_RESTITUTION && cpi->m_max_restitution_vel > CONTACT_MIN_RESTITUTION;
+
+    for (int i = 0; i < cpi->m_point_pair_count; ++i)
+    {
+        psc_cpi& c = m_list_cpi[i];
+        c.m_b1_r = cpi->m_list_b1_r_loc[i] * b1->m_mat;
+        const Dir3 r2 = cpi->m_list_b2_r_loc[i] * b2->m_mat;
+        if (m_b2)
+        {
+            c.m_b2_r = r2;
+        }
+        else
+        {
+            c.m_b2_ap_n = anchor_velocity(b2, r2);
+            c.m_b2_r = position_of(b2) + r2;
+        }
+        // Set before the sub-step's forces: the velocities the previous sub-step ended with.
+        const Dir3 rv = contact_relative_velocity(this, c);
+
+        const Dir3 c1 = Cross(c.m_b1_r, n);
+        c.m_b1_ap_n = node_multiply(m_b1, c1);
+        c.m_denom_xx = m_b1->m_inv_mass + Dot(c.m_b1_ap_n, c1);
+        Dir3 c2;
+        if (m_b2)
+        {
+            c2 = Cross(c.m_b2_r, n);
+            c.m_b2_ap_n = node_multiply(m_b2, c2);
+            c.m_denom_xx += m_b2->m_inv_mass + Dot(c.m_b2_ap_n, c2);
+        }
+
+        c.calc_fric_dir(this, rv);
+
+        const Dir3 g1 = Cross(c.m_b1_r, c.m_ud_f1);
+        c.m_b1_ap_f1 = node_multiply(m_b1, g1);
+        c.m_denom_yy = m_b1->m_inv_mass + Dot(c.m_b1_ap_f1, g1);
+        c.m_denom_xy = Dot(c1, c.m_b1_ap_f1);
+        if (m_b2)
+        {
+            const Dir3 g2 = Cross(c.m_b2_r, c.m_ud_f1);
+            c.m_b2_ap_f1 = node_multiply(m_b2, g2);
+            c.m_denom_yy += m_b2->m_inv_mass + Dot(c.m_b2_ap_f1, g2);
+            c.m_denom_xy += Dot(c2, c.m_b2_ap_f1);
+        }
+
+        c.m_pulse_sum_cache = &cpi->m_list_pulse_sum_cache_info[i].m_ps_cache_list[0];
+
+        // A gap lets the points approach by at most the gap within the sub-step; a penetration is pushed
+        // out in the position pass only, so that it adds no energy the velocity pass would keep.
+        const float d = c.get_impact_dist(this);
+        float b = -d / correction_dt;
+        if (b < 0.0f)
+            b *= CONTACT_PENETRATION_ERP;
+        if (b < -CONTACT_MAX_CORRECTION_VEL)
+            b = -CONTACT_MAX_CORRECTION_VEL;
+        if (b >= 0.0f)
+        {
+            c.m_right_side = vec2(b, 0.0f);
+            c.m_big_dirt = 0.0f;
+        }
+        else
+        {
+            c.m_right_side = vec2(0.0f, 0.0f);
+            c.m_big_dirt = b;
+        }
+
+        if (!may_bounce || !(d >= 0.0f))
+            continue;
+        const float v = c.get_impact_vel(this, rv);
+        if (!(v > 0.0f))
+            continue;
+        if (!(v * v > math::AbsSquared(b1->m_gravity_acc_vec * CONTACT_BOUNCE_GRAVITY_SHARE)))
+            continue;
+        float s = v * cpi->m_bounce_coef;
+        if (s > cpi->m_max_restitution_vel)
+            s = cpi->m_max_restitution_vel;
+        if (c.m_big_dirt <= -CONTACT_MIN_RESTITUTION)
+        {
+            // The bounce replaces the correction only when it separates faster.
+            if (-s < c.m_big_dirt)
+            {
+                c.m_right_side.x = -s;
+                c.m_big_dirt = 0.0f;
+            }
+        }
+        else
+        {
+            c.m_right_side.x -= s;
+        }
     }
 }
 

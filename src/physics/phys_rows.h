@@ -144,7 +144,23 @@ struct pulse_sum_contact : phys_link_list_base<pulse_sum_contact>
         float m_denom_xx;
         float m_denom_yy;
         float m_denom_xy;
-        pulse_sum_cache* m_pulse_sum_cache;
+        pulse_sum_cache* m_pulse_sum_cache; // entry 0 normal, entry 1 friction
+
+        // The sliding direction of this moment; at rest the normal impulse's own sliding response, and
+        // failing that a fixed perpendicular.
+        void calc_fric_dir(pulse_sum_contact* psc, const math::Dir3& relative_velocity);
+        // Positive: penetration depth; negative: the gap.
+        float get_impact_dist(pulse_sum_contact* psc) const;
+        // The approach speed now or at the start of the latest solved sub-step, whichever is larger.
+        float get_impact_vel(pulse_sum_contact* psc, const math::Dir3& relative_velocity) const;
+        void apply(pulse_sum_contact* psc, const vec2& p);
+        // The normal impulse never pulls.
+        void clamp_n(pulse_sum_contact* psc);
+        // Coulomb: |friction| <= mu * |normal|.
+        void clamp_f(pulse_sum_contact* psc);
+        void SOLVER_solver_prolog(pulse_sum_contact* psc, int pulse_sum_cache_visit_counter, float delta_t);
+        // The normal and friction impulses as one 2x2 block, the normal first.
+        void SOLVER_apply_relaxation(pulse_sum_contact* psc, float& error_sq);
     };
 
     math::Dir3 m_ud_n;
@@ -153,6 +169,10 @@ struct pulse_sum_contact : phys_link_list_base<pulse_sum_contact>
     pulse_sum_node* m_b2;
     psc_cpi* m_list_cpi;
     int m_list_cpi_count;
+
+    // Fills the entry and its m_list_cpi_count point rows from the info; the caller has carved them,
+    // linked the entry and set m_list_cpi and m_list_cpi_count. b1 must have a node.
+    void set(rigid_body* b1, rigid_body* b2, contact_point_info* cpi, float delta_t);
 };
 
 // A wheel's suspension row with its side and forward rows, solved as one chain.

@@ -104,12 +104,10 @@ void store_contact(pulse_sum_contact* psc, int key, float delta_t)
     }
 }
 
-// The wheel chain's and the contact points' own warm starts and relaxation steps come with those rows;
-// until then nothing builds such an entry, and these keep the passes' order in place for them.
+// The wheel chain's own warm start and relaxation step come with its rows; until then nothing builds such
+// an entry, and these keep the passes' order in place for it.
 void wheel_entry_prolog(pulse_sum_wheel*, int, float) {}
 void wheel_entry_relaxation(pulse_sum_wheel*, float&) {}
-void contact_point_prolog(pulse_sum_contact*, pulse_sum_contact::psc_cpi*, int, float) {}
-void contact_point_relaxation(pulse_sum_contact*, pulse_sum_contact::psc_cpi*, float&) {}
 } // namespace
 
 template <> pulse_sum_normal* pulse_sum_constraint_solver::create_pulse_sum<pulse_sum_normal>()
@@ -198,7 +196,7 @@ void pulse_sum_constraint_solver::solve_iterative(int max_iters, float max_error
             wheel_entry_relaxation(w, error_sq);
         for (pulse_sum_contact* c = m_list_pulse_sum_contact.m_first; c; c = c->m_next_link)
             for (int i = 0; i < c->m_list_cpi_count; ++i)
-                contact_point_relaxation(c, &c->m_list_cpi[i], error_sq);
+                c->m_list_cpi[i].SOLVER_apply_relaxation(c, error_sq);
     }
 }
 
@@ -219,7 +217,7 @@ void pulse_sum_constraint_solver::solve_constraints()
         wheel_entry_prolog(w, visit, dt);
     for (pulse_sum_contact* c = m_list_pulse_sum_contact.m_first; c; c = c->m_next_link)
         for (int i = 0; i < c->m_list_cpi_count; ++i)
-            contact_point_prolog(c, &c->m_list_cpi[i], visit, dt);
+            c->m_list_cpi[i].SOLVER_solver_prolog(c, visit, dt);
 
     solve_iterative(m_si.m_max_vel_iters, m_si.m_max_vel_error_sq);
 

@@ -1,10 +1,14 @@
 // Contact point infos in the double-buffered contact memory and the contact constraint's records.
 #include "physics/rbc_contact.h"
 
+#include "physics/phys_solver.h"
 #include "physics/physics_system.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 phys_memory_heap* contact_point_info::get_cpi_allocater() { return &g_physics_system->m_contact_point_buffer_1; }
 
@@ -61,10 +65,35 @@ int rigid_body_constraint_contact::current_point_pair_count() const
     return sum;
 }
 
-void rigid_body_constraint_contact::setup_constraint(pulse_sum_constraint_solver*, float)
+void rigid_body_constraint_contact::setup_constraint(pulse_sum_constraint_solver* psys, float delta_t)
 {
     // The previous points served the narrow phase's matching; from here the rows come from the current ones.
     m_list_contact_point_info_buffer_2.m_first = nullptr;
+    // The rows push body 1's node; a contact whose first body is not in the solve has nothing to push.
+    if (!b1 || !b2 || !b1->m_node)
+        return;
+
+    static_assert(sizeof(pulse_sum_contact) % alignof(pulse_sum_contact::psc_cpi) == 0);
+    static_assert(std::is_trivially_copyable_v<pulse_sum_contact::psc_cpi>);
+    phys_memory_heap& heap = psys->m_solver_memory_allocater;
+    for (contact_point_info* cpi : m_list_contact_point_info_buffer_1)
+    {
+        const int n = cpi->m_point_pair_count;
+        const size_t size = sizeof(pulse_sum_contact) +
+                            static_cast<size_t>(n < 0 ? 0 : n) * sizeof(pulse_sum_contact::psc_cpi);
+        if (n < 0 || size > static_cast<size_t>(INT_MAX))
+            continue;
+        // Out of room this info gets no rows this sub-step; a smaller one after it may still fit.
+        char* block = heap.allocate(static_cast<int>(size), static_cast<int>(alignof(pulse_sum_contact)),
+                                    "pulse_sum_contact");
+        if (!block)
+            continue;
+        pulse_sum_contact* psc = ::new (static_cast<void*>(block)) pulse_sum_contact;
+        psys->m_list_pulse_sum_contact.append(psc);
+        psc->m_list_cpi = reinterpret_cast<pulse_sum_contact::psc_cpi*>(block + sizeof(pulse_sum_contact));
+        psc->m_list_cpi_count = n;
+        psc->set(b1, b2, cpi, delta_t);
+    }
 }
 
 void rigid_body_constraint_contact::epilog_vel_constraint(float)

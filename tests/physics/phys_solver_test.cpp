@@ -222,21 +222,40 @@ TEST(PhysSolver, TheStoreKeepsImpulsesPerUnitTime)
     wheel.m_side = &side;
     wheel.m_fwd = &fwd;
 
+    // Two contact entries, each a point at its body's position on a node of its own (outside the node list,
+    // so the sub-step does not move it), warm-started for this visit with right sides the warm start
+    // already meets: the velocity iterations keep the impulses the store is to see.
     pulse_sum_cache_info infos[2] = {};
+    infos[0].m_ps_cache_list[0] = {4, -8.0f};
+    infos[0].m_ps_cache_list[1] = {4, 2.0f};
+    infos[1].m_ps_cache_list[0] = {4, -4.0f};
+    infos[1].m_ps_cache_list[1] = {4, -1.0f};
+    rigid_body bodies[2]{};
+    pulse_sum_node nodes[2]{};
     pulse_sum_contact::psc_cpi points[2] = {};
-    points[0].m_pulse_sum = pulse_sum_contact::vec2(-2.0f, 0.5f);
-    points[0].m_right_side = pulse_sum_contact::vec2(1.0f, 1.0f);
-    points[0].m_big_dirt = -4.0f;
-    points[1].m_pulse_sum = pulse_sum_contact::vec2(-1.0f, -0.25f);
+    pulse_sum_contact contacts[2]{};
+    const pulse_sum_contact::vec2 warm[2] = {{-2.0f, 0.5f}, {-1.0f, -0.25f}};
     for (int i = 0; i < 2; ++i)
+    {
+        nodes[i].m_inv_mass = 1.0f;
+        nodes[i].m_rb = &bodies[i];
+        points[i].m_ud_f1 = Dir3(1.0f, 0.0f, 0.0f);
+        points[i].m_right_side = warm[i];
+        points[i].m_denom_xx = 1.0f;
+        points[i].m_denom_yy = 1.0f;
         points[i].m_pulse_sum_cache = infos[i].m_ps_cache_list;
-    pulse_sum_contact contact{};
-    contact.m_list_cpi = points;
-    contact.m_list_cpi_count = 2;
+        contacts[i].m_ud_n = Dir3(0.0f, 1.0f, 0.0f);
+        contacts[i].m_fric_coef = 1.0f;
+        contacts[i].m_b1 = &nodes[i];
+        contacts[i].m_list_cpi = &points[i];
+        contacts[i].m_list_cpi_count = 1;
+    }
+    points[0].m_big_dirt = -4.0f;
 
     pulse_sum_constraint_solver s{};
     s.m_list_pulse_sum_wheel.append(&wheel);
-    s.m_list_pulse_sum_contact.append(&contact);
+    s.m_list_pulse_sum_contact.append(&contacts[0]);
+    s.m_list_pulse_sum_contact.append(&contacts[1]);
     s.m_si.m_psc_visit_counter = 4;
     s.m_si.m_next_psc_visit_counter = 5;
     s.m_si.m_max_vel_iters = 1;
@@ -257,8 +276,10 @@ TEST(PhysSolver, TheStoreKeepsImpulsesPerUnitTime)
     EXPECT_EQ(infos[1].m_ps_cache_list[1].m_pulse_sum, -1.0f);
     EXPECT_EQ(infos[1].m_ps_cache_list[0].m_visit_key, 5);
     EXPECT_EQ(infos[1].m_ps_cache_list[1].m_visit_key, 5);
-    EXPECT_EQ(points[0].m_right_side.x, -3.0f);
-    EXPECT_EQ(points[0].m_right_side.y, 1.0f);
+    EXPECT_EQ(infos[0].m_ps_cache_list[0].m_visit_key, 5);
+    EXPECT_EQ(infos[0].m_ps_cache_list[1].m_visit_key, 5);
+    EXPECT_EQ(points[0].m_right_side.x, -6.0f);
+    EXPECT_EQ(points[0].m_right_side.y, 0.5f);
 
     // Without a side row the forward row is not the wheel's.
     wheel.m_side = nullptr;

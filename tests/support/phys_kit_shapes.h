@@ -6,10 +6,11 @@
 #include "physics/phys_gjk.h"
 #include "physics/phys_math.h"
 
-// A box of the given half extents about its origin, optionally rounded; its ray cast is exact.
+// A box of the given half extents about its origin, optionally rounded; its ray cast is exact (a rounded
+// box is cast as the box grown by its radius, square corners).
 class PhysKitBox : public phys_gjk_geom
 {
-public:
+  public:
     explicit PhysKitBox(const math::Dir3& half_extents, float radius = 0.0f);
     math::Dir3 support(const math::Dir3& dir) const override;
     math::Dir3 get_center() const override;
@@ -27,7 +28,7 @@ public:
 // A sphere: a point core at the origin with a radius.
 class PhysKitSphere : public phys_gjk_geom
 {
-public:
+  public:
     explicit PhysKitSphere(float radius);
     math::Dir3 support(const math::Dir3& dir) const override;
     math::Dir3 get_center() const override;
@@ -42,7 +43,7 @@ public:
 // A capsule: the segment from -half_length to +half_length along local z, with a radius.
 class PhysKitCapsule : public phys_gjk_geom
 {
-public:
+  public:
     PhysKitCapsule(float half_length, float radius);
     math::Dir3 support(const math::Dir3& dir) const override;
     math::Dir3 get_center() const override;
@@ -59,7 +60,7 @@ public:
 // is a vertex: the support is the farthest point, the feature the points near the supporting plane.
 class PhysKitHull : public phys_gjk_geom
 {
-public:
+  public:
     PhysKitHull(const math::Dir3* points, int count, float radius = 0.0f);
     math::Dir3 support(const math::Dir3& dir) const override;
     math::Dir3 get_center() const override;
