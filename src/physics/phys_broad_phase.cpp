@@ -196,14 +196,15 @@ void bpb_list_remove(broad_phase_info* bpi)
     object_list_unlink(bpi);
 }
 
-bool broad_phase_queue_collision_pair(broad_phase_info* bpi1, broad_phase_info* bpi2, phys_gjk_cache_info* gjk_ci,
-                                      bool user_body_rule)
+bool broad_phase_queue_collision_pair(broad_phase_info* bpi1, broad_phase_info* bpi2,
+                                      phys_gjk_cache_info* gjk_ci, bool user_body_rule)
 {
-    phys_collision_multithreaded::list_phys_collide_data* list = G_BPM ? G_BPM->g_list_phys_collide_data : nullptr;
+    phys_collision_multithreaded::list_phys_collide_data* list =
+        G_BPM ? G_BPM->g_list_phys_collide_data : nullptr;
     if (!list)
         return false;
-    char* mem = G_BPM->g_collision_memory_buffer.allocate(static_cast<int>(sizeof(phys_collision_pair)),
-                                                          alignof(phys_collision_pair), "phys_collision_pair");
+    char* mem = G_BPM->g_collision_memory_buffer.allocate(
+        static_cast<int>(sizeof(phys_collision_pair)), alignof(phys_collision_pair), "phys_collision_pair");
     if (!mem)
         return false;
     phys_collision_pair* pcp = ::new (static_cast<void*>(mem)) phys_collision_pair;
@@ -232,7 +233,8 @@ void broad_phase_info::collision_prolog()
 }
 
 void phys_calc_translation_aabb_whace(const phys_gjk_geom* geom, const math::Mat43& xform,
-                                      const math::Dir3& translation, math::Dir3* aabb_min, math::Dir3* aabb_max)
+                                      const math::Dir3& translation, math::Dir3* aabb_min,
+                                      math::Dir3* aabb_max)
 {
     geom->calc_aabb(xform, aabb_min, aabb_max);
     const math::Dir3 lo = phys_min(*aabb_min, *aabb_min + translation);

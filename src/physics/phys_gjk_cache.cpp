@@ -28,8 +28,8 @@ void phys_gjk_cache_info::update_swapped(bool swapped)
     }
 }
 
-phys_gjk_cache_info* phys_heap_gjk_cache_system_avl_tree::get_gjk_cache_info(unsigned int id1, unsigned int id2,
-                                                                             bool swapped)
+phys_gjk_cache_info* phys_heap_gjk_cache_system_avl_tree::get_gjk_cache_info(unsigned int id1,
+                                                                             unsigned int id2, bool swapped)
 {
     const phys_gjk_geom_id_pair_key key(id1, id2);
     if (phys_gjk_cache_info_internal* found = m_search_tree.find(key))
