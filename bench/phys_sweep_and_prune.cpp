@@ -336,6 +336,10 @@ int main(int argc, char** argv)
     reporter.PrintRatio("234 boxes: ours / Bullet's axis sweep", "BM_SapStep234", "BM_BulletStep234", "at most 1");
     reporter.PrintRatio("1,024 boxes: ours / Bullet's axis sweep", "BM_SapStep1024", "BM_BulletStep1024",
                         "at most 1");
+    std::printf("the same in processor time (steadier on a busy machine):\n");
+    reporter.PrintCpuRatio("234 boxes: ours / Bullet's axis sweep", "BM_SapStep234", "BM_BulletStep234", "at most 1");
+    reporter.PrintCpuRatio("1,024 boxes: ours / Bullet's axis sweep", "BM_SapStep1024", "BM_BulletStep1024",
+                           "at most 1");
     benchmark::Shutdown();
     return 0;
 }

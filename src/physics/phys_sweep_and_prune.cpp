@@ -92,8 +92,7 @@ void unlink_pairs(active_pair** head, const sap_node* node)
     }
 }
 
-// A maximum end of a has just passed a minimum end of b on one axis: the two intervals begin to overlap
-// there. The ends of one node cross only when its box was inverted; a node never pairs with itself.
+// Files a new pair at the head of its kind's list; an entry paired with a group is always first.
 void add_active_pair(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
 {
     active_pair* pair = sap.m_list_active_pair.add(0, "active_pair");
@@ -123,6 +122,9 @@ void add_active_pair(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b
     *list = pair;
 }
 
+// A maximum end of a has just passed a minimum end of b on one axis: the two intervals begin to overlap
+// there. The ends of one node cross only when its box was inverted; a node never pairs with itself. A full
+// pool ignores the overlap until the ends cross again.
 inline void begin_overlap(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
 {
     if (a != b && overlap_by_rank(a, b) && sap.m_list_active_pair.get_count() < sap.m_max_num_active_pairs)
