@@ -63,7 +63,9 @@ struct Motion
         {
             for (int b = 0; b < count; ++b)
             {
-                float* out = &frames[(static_cast<size_t>(f) * static_cast<size_t>(count) + static_cast<size_t>(b)) * 6];
+                float* out =
+                    &frames[(static_cast<size_t>(f) * static_cast<size_t>(count) + static_cast<size_t>(b)) *
+                            6];
                 for (int axis = 0; axis < 3; ++axis)
                 {
                     const size_t k = static_cast<size_t>(b) * 3 + static_cast<size_t>(axis);
@@ -124,7 +126,7 @@ struct Ours
         sap->m_max_num_active_pairs = 1 << 20;
         g_axis_aligned_sweep_and_prune = sap.get();
         rigid_body* body = World().box(1.0f, math::Dir3(1.0f, 1.0f, 1.0f), math::Dir3(0.0f, 0.0f, 0.0f),
-                                     math::Dir3(0.0f, 0.0f, 0.0f));
+                                       math::Dir3(0.0f, 0.0f, 0.0f));
         SetBoxes(motion.Step(0));
         for (size_t i = 0; i < entries.size(); ++i)
         {
@@ -165,8 +167,10 @@ struct Ours
         PairSet out;
         for (const sap_t::active_pair* p = sap->m_list_bpi_bpi; p; p = p->m_next)
         {
-            const int a = static_cast<int>(static_cast<const broad_phase_info*>(p->m_p1->m_bpb) - entries.data());
-            const int b = static_cast<int>(static_cast<const broad_phase_info*>(p->m_p2->m_bpb) - entries.data());
+            const int a =
+                static_cast<int>(static_cast<const broad_phase_info*>(p->m_p1->m_bpb) - entries.data());
+            const int b =
+                static_cast<int>(static_cast<const broad_phase_info*>(p->m_p2->m_bpb) - entries.data());
             out.insert({std::min(a, b), std::max(a, b)});
         }
         return out;
@@ -198,11 +202,10 @@ struct Peer
     {
         const float* boxes = motion.Step(0);
         for (int i = 0; i < m.boxes; ++i, boxes += 6)
-            proxies.push_back(sweep.createProxy(btVector3(boxes[0], boxes[1], boxes[2]),
-                                                btVector3(boxes[3], boxes[4], boxes[5]), BOX_SHAPE_PROXYTYPE,
-                                                reinterpret_cast<void*>(static_cast<intptr_t>(i)),
-                                                btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter,
-                                                nullptr));
+            proxies.push_back(sweep.createProxy(
+                btVector3(boxes[0], boxes[1], boxes[2]), btVector3(boxes[3], boxes[4], boxes[5]),
+                BOX_SHAPE_PROXYTYPE, reinterpret_cast<void*>(static_cast<intptr_t>(i)),
+                btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter, nullptr));
     }
     ~Peer()
     {
@@ -333,9 +336,15 @@ int main(int argc, char** argv)
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratio to the peer over paired repetitions (per step):\n");
-    reporter.PrintRatio("234 boxes: ours / Bullet's axis sweep", "BM_SapStep234", "BM_BulletStep234", "at most 1");
+    reporter.PrintRatio("234 boxes: ours / Bullet's axis sweep", "BM_SapStep234", "BM_BulletStep234",
+                        "at most 1");
     reporter.PrintRatio("1,024 boxes: ours / Bullet's axis sweep", "BM_SapStep1024", "BM_BulletStep1024",
                         "at most 1");
+    std::printf("the same in processor time (steadier on a busy machine):\n");
+    reporter.PrintCpuRatio("234 boxes: ours / Bullet's axis sweep", "BM_SapStep234", "BM_BulletStep234",
+                           "at most 1");
+    reporter.PrintCpuRatio("1,024 boxes: ours / Bullet's axis sweep", "BM_SapStep1024", "BM_BulletStep1024",
+                           "at most 1");
     benchmark::Shutdown();
     return 0;
 }

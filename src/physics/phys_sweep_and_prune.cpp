@@ -48,7 +48,8 @@ template <typename T> T* take_scratch(phys_memory_heap& buffer, int count)
     const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
     if (bytes > static_cast<std::size_t>(INT_MAX))
         return nullptr;
-    return reinterpret_cast<T*>(buffer.allocate(static_cast<int>(bytes), static_cast<int>(alignof(T)), "aasap sort"));
+    return reinterpret_cast<T*>(
+        buffer.allocate(static_cast<int>(bytes), static_cast<int>(alignof(T)), "aasap sort"));
 }
 
 // Unlinks the node's two elements from one axis list; the last element before a removed last one becomes
@@ -92,8 +93,7 @@ void unlink_pairs(active_pair** head, const sap_node* node)
     }
 }
 
-// A maximum end of a has just passed a minimum end of b on one axis: the two intervals begin to overlap
-// there. The ends of one node cross only when its box was inverted; a node never pairs with itself.
+// Files a new pair at the head of its kind's list; an entry paired with a group is always first.
 void add_active_pair(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
 {
     active_pair* pair = sap.m_list_active_pair.add(0, "active_pair");
@@ -123,6 +123,9 @@ void add_active_pair(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b
     *list = pair;
 }
 
+// A maximum end of a has just passed a minimum end of b on one axis: the two intervals begin to overlap
+// there. The ends of one node cross only when its box was inverted; a node never pairs with itself. A full
+// pool ignores the overlap until the ends cross again.
 inline void begin_overlap(axis_aligned_sweep_and_prune& sap, sap_node* a, sap_node* b)
 {
     if (a != b && overlap_by_rank(a, b) && sap.m_list_active_pair.get_count() < sap.m_max_num_active_pairs)
@@ -152,7 +155,8 @@ struct packed_keys
 // Carries the element at pos down past every earlier element of greater value, one exchange of neighbours
 // at a time, as swap makes them; only a minimum end moving down can begin an overlap.
 template <bool MOVING_IS_MINIMUM, typename Keys>
-inline void carry_down(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys keys, int pos, float value)
+inline void carry_down(axis_aligned_sweep_and_prune& sap, axis_element** list, const Keys keys, int pos,
+                       float value)
 {
     // Each exchange of the carried element with the one before it, as swap makes it; the carried element
     // itself is written once, where it stops.
@@ -283,7 +287,8 @@ void axis_aligned_sweep_and_prune::process_active_pair_list()
                     if (pair->m_gjk_ci)
                         pair->m_gjk_ci->constructor(phys_gjk_geom_id_pair_key(1, 2), false);
                 }
-                queueing = broad_phase_queue_collision_pair(o1->get_bpi(), o2->get_bpi(), pair->m_gjk_ci, true);
+                queueing =
+                    broad_phase_queue_collision_pair(o1->get_bpi(), o2->get_bpi(), pair->m_gjk_ci, true);
             }
             else if (kind == 1)
             {

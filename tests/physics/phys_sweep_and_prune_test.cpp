@@ -138,7 +138,8 @@ struct Oracle
     {
         for (int axis = 0; axis < 3; ++axis)
         {
-            auto value = [&](int id) {
+            auto value = [&](int id)
+            {
                 const broad_phase_info& b = boxes[static_cast<size_t>(id / 2)];
                 return (id % 2 ? b.m_aabb_max_whace : b.m_aabb_min_whace)[static_cast<unsigned long>(axis)];
             };
@@ -214,12 +215,13 @@ TEST_P(SweepAndPruneRandom, MatchesTheReferenceEveryStep)
         lo[static_cast<size_t>(i)] = cell(rng);
         size[static_cast<size_t>(i)] = side(rng);
     }
-    auto place = [&]() {
+    auto place = [&]()
+    {
         for (int i = 0; i < BOXES; ++i)
         {
             const size_t k = static_cast<size_t>(3 * i);
-            SapBed::SetBox(bed.entries[static_cast<size_t>(i)], 0.5f * lo[k], 0.5f * lo[k + 1], 0.5f * lo[k + 2],
-                           0.5f * (lo[k] + size[k]), 0.5f * (lo[k + 1] + size[k + 1]),
+            SapBed::SetBox(bed.entries[static_cast<size_t>(i)], 0.5f * lo[k], 0.5f * lo[k + 1],
+                           0.5f * lo[k + 2], 0.5f * (lo[k] + size[k]), 0.5f * (lo[k + 1] + size[k + 1]),
                            0.5f * (lo[k + 2] + size[k + 2]));
         }
     };
@@ -317,7 +319,8 @@ TEST(SweepAndPrune, ANewNodeOverThreeOthersPairsWhileSortingZ)
     bed.sap->merge_sort(arrays[2].data(), 8);
     EXPECT_EQ(bed.LivePairs(), (std::set<IndexPair>{{0, 3}, {1, 3}, {2, 3}}));
     for (const sap_t::active_pair* p = bed.sap->m_list_bpi_bpi; p; p = p->m_next)
-        EXPECT_EQ(bed.Index(p->m_p2), 3) << "the new minimum moved down: the other's maximum is the pair's first";
+        EXPECT_EQ(bed.Index(p->m_p2), 3)
+            << "the new minimum moved down: the other's maximum is the pair's first";
 }
 
 // A node added and removed before a step leaves the lists and the pairs as they were, and the step then
@@ -325,7 +328,8 @@ TEST(SweepAndPrune, ANewNodeOverThreeOthersPairsWhileSortingZ)
 TEST(SweepAndPrune, AddAndRemoveBeforeAStepChangeNothing)
 {
     SapBed bed(5);
-    const float boxes[4][6] = {{0, 0, 0, 2, 2, 2}, {1, 1, 1, 3, 3, 3}, {5, 5, 5, 6, 6, 6}, {2.5f, 0, 0, 4, 2, 2}};
+    const float boxes[4][6] = {
+        {0, 0, 0, 2, 2, 2}, {1, 1, 1, 3, 3, 3}, {5, 5, 5, 6, 6, 6}, {2.5f, 0, 0, 4, 2, 2}};
     for (int i = 0; i < 4; ++i)
     {
         const float* b = boxes[i];
@@ -336,9 +340,10 @@ TEST(SweepAndPrune, AddAndRemoveBeforeAStepChangeNothing)
     const std::set<IndexPair> pairs = bed.LivePairs();
     ASSERT_EQ(pairs, (std::set<IndexPair>{{0, 1}, {1, 3}}));
     std::vector<const sap_t::axis_element*> lists[3] = {SapBed::AxisOrder(bed.sap->m_x_list),
-                                                         SapBed::AxisOrder(bed.sap->m_y_list),
-                                                         SapBed::AxisOrder(bed.sap->m_z_list)};
-    const sap_t::axis_element* lasts[3] = {bed.sap->m_x_list_last, bed.sap->m_y_list_last, bed.sap->m_z_list_last};
+                                                        SapBed::AxisOrder(bed.sap->m_y_list),
+                                                        SapBed::AxisOrder(bed.sap->m_z_list)};
+    const sap_t::axis_element* lasts[3] = {bed.sap->m_x_list_last, bed.sap->m_y_list_last,
+                                           bed.sap->m_z_list_last};
 
     SapBed::SetBox(bed.entries[4], 0, 0, 0, 6, 6, 6);
     aasap_add_node(&bed.entries[4]);
@@ -360,7 +365,8 @@ TEST(SweepAndPrune, AddAndRemoveBeforeAStepChangeNothing)
 TEST(SweepAndPrune, RemovingANodeReturnsItsPairsAndTheirCaches)
 {
     SapBed bed(4);
-    const float boxes[4][6] = {{0, 0, 0, 4, 4, 4}, {1, 1, 1, 2, 2, 2}, {3, 3, 3, 5, 5, 5}, {4.5f, 4.5f, 4.5f, 6, 6, 6}};
+    const float boxes[4][6] = {
+        {0, 0, 0, 4, 4, 4}, {1, 1, 1, 2, 2, 2}, {3, 3, 3, 5, 5, 5}, {4.5f, 4.5f, 4.5f, 6, 6, 6}};
     for (int i = 0; i < 4; ++i)
     {
         const float* b = boxes[i];
@@ -468,7 +474,8 @@ TEST_P(SweepAndPruneMergeSort, SortsStablyByNeighbourExchanges)
     }
     std::vector<sap_t::axis_element*> expected = table;
     std::stable_sort(expected.begin(), expected.end(),
-                     [](const sap_t::axis_element* a, const sap_t::axis_element* b) { return a->m_val < b->m_val; });
+                     [](const sap_t::axis_element* a, const sap_t::axis_element* b)
+                     { return a->m_val < b->m_val; });
     bool sorted = std::is_sorted(values.begin(), values.end());
     bed.sap->merge_sort(table.data(), count);
     EXPECT_EQ(table, expected);
@@ -480,14 +487,15 @@ TEST_P(SweepAndPruneMergeSort, SortsStablyByNeighbourExchanges)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, SweepAndPruneMergeSort,
-    ::testing::Values(SortCase{"empty", {}}, SortCase{"one", {3.0f}}, SortCase{"two_reversed", {2.0f, 1.0f}},
-                      SortCase{"sorted", {1, 2, 3, 4, 5, 6, 7}}, SortCase{"reversed", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
-                      SortCase{"all_equal", {4, 4, 4, 4, 4, 4}},
-                      SortCase{"ties_among_disorder", {3, 1, 3, 2, 1, 3, 2, 1, 0, 3, 2}},
-                      SortCase{"one_late_small", {1, 2, 3, 4, 5, 6, 7, 8, 0}}),
-    [](const ::testing::TestParamInfo<SortCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tables, SweepAndPruneMergeSort,
+                         ::testing::Values(SortCase{"empty", {}}, SortCase{"one", {3.0f}},
+                                           SortCase{"two_reversed", {2.0f, 1.0f}},
+                                           SortCase{"sorted", {1, 2, 3, 4, 5, 6, 7}},
+                                           SortCase{"reversed", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+                                           SortCase{"all_equal", {4, 4, 4, 4, 4, 4}},
+                                           SortCase{"ties_among_disorder", {3, 1, 3, 2, 1, 3, 2, 1, 0, 3, 2}},
+                                           SortCase{"one_late_small", {1, 2, 3, 4, 5, 6, 7, 8, 0}}),
+                         [](const ::testing::TestParamInfo<SortCase>& param) { return param.param.name; });
 
 // A maximum end passing a minimum end gives birth to one pair, the maximum's node first; the reverse
 // crossing gives none.
