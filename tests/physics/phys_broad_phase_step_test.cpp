@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -336,5 +337,49 @@ TEST(BroadPhaseStepScratch, ASegmentWithoutRoomToSortIsSkippedAndTheBufferKeepsI
     EXPECT_EQ(world.world()->get_free_contact_point_buffer()->m_buffer_cur, before);
     // The boxes are still brought up to date for the sweep and prune.
     EXPECT_FLOAT_EQ(e1->m_aabb_max_whace.v.z, 0.5f + 1.0f + 0.51f);
+}
+} // namespace
+
+namespace
+{
+// A shape whose bounds come out broken, as a shape with corrupt data would give them.
+class BrokenBoundsSphere : public PhysKitSphere
+{
+public:
+    BrokenBoundsSphere(float lo, float hi) : PhysKitSphere(1.0f), m_lo(lo), m_hi(hi) {}
+    void calc_aabb(const math::Mat43&, math::Dir3* aabb_min, math::Dir3* aabb_max) const override
+    {
+        *aabb_min = math::Dir3(m_lo, 0, 0);
+        *aabb_max = math::Dir3(m_hi, 1, 1);
+    }
+    float m_lo, m_hi;
+};
+
+TEST(BroadPhaseStepDeathTest, AnEntryThatCannotBoundItselfIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"not a number", std::nanf(""), 1.0f},
+        {"infinite", -INFINITY, 1.0f},
+        {"inverted past the widening", 3.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysTestWorld world;
+        PhysKitEnvironment env;
+        PhysKitInstall(&env);
+        BrokenBoundsSphere shape(c.lo, c.hi);
+        rigid_body* rb = world.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));
+        rb->m_moved_vec = math::Dir3(0, 0, 0);
+        PhysKitAddEntry(rb, &shape, 1);
+        // Asserted where asserts are built; elsewhere the entry is left out of the clusters and queries.
+        EXPECT_DEBUG_DEATH(PhysKitCollisionCallback(), "not finite or is inverted");
+        EXPECT_EQ(env.m_query_count, 0);
+    }
 }
 } // namespace
