@@ -16,7 +16,8 @@ constexpr float NARROW_PHASE_SEP_THRESH = 1.02f;
 
 void phys_collision_multithreaded::init() {}
 
-void phys_collision_multithreaded::process_list_do_gjk_collide_and_contact_manifold(list_phys_collide_data* list_pcd)
+void phys_collision_multithreaded::process_list_do_gjk_collide_and_contact_manifold(
+    list_phys_collide_data* list_pcd)
 {
     // One GJK record and one manifold scratch serve the whole list.
     phys_gjk_info gjk_info;
@@ -33,7 +34,8 @@ void phys_collision_multithreaded::process_list_do_gjk_collide_and_contact_manif
         input.cg1_to_world_xform = pcp->m_bpi1->m_cg_to_world_xform;
         input.cg2_to_world_xform = pcp->m_bpi2->m_cg_to_world_xform;
         input.gjk_ci = pcp->m_gjk_ci;
-        const int touching = gjk_info.phys_collide_do_gjk_collide(&input, NARROW_PHASE_SEP_THRESH, false, true);
+        const int touching =
+            gjk_info.phys_collide_do_gjk_collide(&input, NARROW_PHASE_SEP_THRESH, false, true);
         phys_prof_stop(phys_proftimer_gjk);
         phys_prof_start(phys_proftimer_contact_manifold);
         if (touching)

@@ -35,9 +35,18 @@ constexpr float PARALLEL_EPS = 0.0001f;
 
 using mesh_point = contact_manifold_mesh_point;
 
-float cross2(const math::Dir3& a, const math::Dir3& b) { return a.v.x * b.v.y - b.v.x * a.v.y; }
-float dot2(const math::Dir3& a, const math::Dir3& b) { return a.v.x * b.v.x + a.v.y * b.v.y; }
-float length_sq2(const math::Dir3& a) { return a.v.x * a.v.x + a.v.y * a.v.y; }
+float cross2(const math::Dir3& a, const math::Dir3& b)
+{
+    return a.v.x * b.v.y - b.v.x * a.v.y;
+}
+float dot2(const math::Dir3& a, const math::Dir3& b)
+{
+    return a.v.x * b.v.x + a.v.y * b.v.y;
+}
+float length_sq2(const math::Dir3& a)
+{
+    return a.v.x * a.v.x + a.v.y * a.v.y;
+}
 
 math::Dir3 place(const math::Dir3& p, const math::Mat43& m)
 {
@@ -45,9 +54,20 @@ math::Dir3 place(const math::Dir3& p, const math::Mat43& m)
     return math::Dir3(q.v.x, q.v.y, q.v.z);
 }
 
-math::Dir3 normalized(const math::Dir3& v) { return v * (1.0f / std::sqrt(math::AbsSquared(v))); }
+math::Dir3 normalized(const math::Dir3& v)
+{
+    return v * (1.0f / std::sqrt(math::AbsSquared(v)));
+}
 
-float clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
+math::Dir3 divided(const math::Dir3& v, float s)
+{
+    return math::Dir3(v.v.x / s, v.v.y / s, v.v.z / s);
+}
+
+float clamp01(float t)
+{
+    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+}
 
 // The heap's cursor rounded up to align, or its end when the rounding passes it: where the next carve of
 // that alignment starts, with nothing reserved.
@@ -149,7 +169,8 @@ void phys_contact_manifold::add_feature_vertex(const math::Dir3& vertex)
 void phys_contact_manifold::comp_feature_normal()
 {
     const int n = m_list_mesh_point_count;
-    char* mem = m_allocater->allocate(n * static_cast<int>(sizeof(mesh_point*)), alignof(mesh_point*), nullptr);
+    char* mem =
+        m_allocater->allocate(n * static_cast<int>(sizeof(mesh_point*)), alignof(mesh_point*), nullptr);
     if (!mem)
     {
         m_out_of_memory = true;
@@ -246,7 +267,8 @@ void phys_contact_manifold::comp_feature_normal()
             mesh_point* p = sorted[i];
             const float dot_p_fn = math::Dot(p->m_p, nf);
             const float orth_dist_sq = dot_p_fn * dot_p_fn / nfeature_normal_sq;
-            if (orth_dist_sq <= dist_eps_sq || orth_dist_sq <= m_sin_feautre_angular_eps_sq * p->m_contact_p.v.y)
+            if (orth_dist_sq <= dist_eps_sq ||
+                orth_dist_sq <= m_sin_feautre_angular_eps_sq * p->m_contact_p.v.y)
             {
                 p->m_p = (p->m_p + m_feature_hitp) - nf * (dot_p_fn / nfeature_normal_sq);
                 sorted[kept++] = p;
@@ -294,7 +316,8 @@ void phys_contact_manifold::generate_convex_poly_internal()
     std::ptrdiff_t len = 0;
     // b (the chain's last corner) goes when a, b, p make no strict left turn of more than 1 degree between
     // edges longer than 0.34.
-    auto pops = [&](const mesh_point* p) {
+    auto pops = [&](const mesh_point* p)
+    {
         const math::Dir3 e0 = chain[len - 1]->m_contact_p - chain[len - 2]->m_contact_p;
         const math::Dir3 e1 = p->m_contact_p - chain[len - 1]->m_contact_p;
         const float cross = cross2(e0, e1);
@@ -303,7 +326,8 @@ void phys_contact_manifold::generate_convex_poly_internal()
         return cross <= 0.0f || e0_sq <= MIN_POLY_EDGE_LENGTH_SQ || e1_sq <= MIN_POLY_EDGE_LENGTH_SQ ||
                cross * cross / (e0_sq * e1_sq) <= MIN_POLY_TURN_SIN_SQ;
     };
-    auto append = [&](mesh_point* p) {
+    auto append = [&](mesh_point* p)
+    {
         if (len >= room)
         {
             m_out_of_memory = true;
@@ -346,21 +370,26 @@ float phys_contact_manifold::compute_convex_poly_perimeter()
 
 void feature_qsort(contact_manifold_mesh_point** list, int n)
 {
-    pointer_qsort(list, n, [](const mesh_point* a, const mesh_point* b) { return a->m_contact_p.v.x > b->m_contact_p.v.x; });
+    pointer_qsort(list, n,
+                  [](const mesh_point* a, const mesh_point* b)
+                  { return a->m_contact_p.v.x > b->m_contact_p.v.x; });
 }
 
 void convex_poly_qsort(contact_manifold_mesh_point** list, int n)
 {
-    pointer_qsort(list, n, [](const mesh_point* a, const mesh_point* b) {
-        return a->m_contact_p.v.x < b->m_contact_p.v.x ||
-               (a->m_contact_p.v.x == b->m_contact_p.v.x && a->m_contact_p.v.y < b->m_contact_p.v.y);
-    });
+    pointer_qsort(list, n,
+                  [](const mesh_point* a, const mesh_point* b)
+                  {
+                      return a->m_contact_p.v.x < b->m_contact_p.v.x ||
+                             (a->m_contact_p.v.x == b->m_contact_p.v.x &&
+                              a->m_contact_p.v.y < b->m_contact_p.v.y);
+                  });
 }
 
 namespace
 {
-void manifold_start(phys_contact_manifold* cman, const math::Dir3& hitp, const math::Dir3& hitn, float distance_eps,
-                    float sin_eps_sq)
+void manifold_start(phys_contact_manifold* cman, const math::Dir3& hitp, const math::Dir3& hitn,
+                    float distance_eps, float sin_eps_sq)
 {
     cman->m_feature_normal = hitn;
     cman->m_feature_hitp = hitp;
@@ -378,7 +407,10 @@ void manifold_start(phys_contact_manifold* cman, const math::Dir3& hitp, const m
 }
 
 // Too few points on either side for a polygon, or two edges that meet in a point.
-bool single_point_counts(int c1, int c2) { return c1 < 2 || c2 < 2 || (c1 == 2 && c2 == 2); }
+bool single_point_counts(int c1, int c2)
+{
+    return c1 < 2 || c2 < 2 || (c1 == 2 && c2 == 2);
+}
 
 // Twice the area of the triangle u, c, v in the contact plane.
 float area_weight(const mesh_point* u, const mesh_point* c, const mesh_point* v)
@@ -534,7 +566,8 @@ void phys_contact_manifold_process::intersect_poly_poly()
     // Bridges are written at the cursor and reserved once the walk is done; a walk that would write past
     // the scratch finds no region.
     bridge* list_bridge = reinterpret_cast<bridge*>(heap_cursor(&m_allocater, alignof(bridge)));
-    const std::ptrdiff_t bridge_room = heap_room(&m_allocater, reinterpret_cast<const char*>(list_bridge), sizeof(bridge));
+    const std::ptrdiff_t bridge_room =
+        heap_room(&m_allocater, reinterpret_cast<const char*>(list_bridge), sizeof(bridge));
     std::ptrdiff_t list_bridge_count = 0;
     const int max_ctr = cman1.m_list_contact_point_count + cman2.m_list_contact_point_count;
     for (int ctr = 0; ctr <= max_ctr; ++ctr)
@@ -601,7 +634,8 @@ void phys_contact_manifold_process::intersect_poly_poly()
     if (!m_allocater.allocate(bridge_count * static_cast<int>(sizeof(bridge)), alignof(bridge), nullptr))
         return;
     mesh_point** region = reinterpret_cast<mesh_point**>(heap_cursor(&m_allocater, alignof(mesh_point*)));
-    const std::ptrdiff_t region_room = heap_room(&m_allocater, reinterpret_cast<const char*>(region), sizeof(mesh_point*));
+    const std::ptrdiff_t region_room =
+        heap_room(&m_allocater, reinterpret_cast<const char*>(region), sizeof(mesh_point*));
     std::ptrdiff_t count = 0;
     for (int i = 0; i < bridge_count; ++i)
     {
@@ -624,8 +658,8 @@ void phys_contact_manifold_process::intersect_poly_poly()
         left_gb = right_gb;
         right_gb = t;
     }
-    if (!m_allocater.allocate(static_cast<int>(count) * static_cast<int>(sizeof(mesh_point*)), alignof(mesh_point*),
-                              nullptr))
+    if (!m_allocater.allocate(static_cast<int>(count) * static_cast<int>(sizeof(mesh_point*)),
+                              alignof(mesh_point*), nullptr))
         return;
     m_list_isect_point = region;
     m_contact_point_count = static_cast<int>(count);
@@ -669,8 +703,8 @@ void phys_contact_manifold_process::process(phys_collision_pair* pcp, phys_gjk_i
 
     manifold_start(&cman1, p1, n, add_point_eps, sin_feature_ang_eps_sq);
     bpi1->m_gjk_geom->get_feature(&cman1);
-    manifold_start(&cman2, phys_full_inv_multiply(cg2_to_cg1, p2), phys_inv_multiply(cg2_to_cg1, -n), add_point_eps,
-                   sin_feature_ang_eps_sq);
+    manifold_start(&cman2, phys_full_inv_multiply(cg2_to_cg1, p2), phys_inv_multiply(cg2_to_cg1, -n),
+                   add_point_eps, sin_feature_ang_eps_sq);
     bpi2->m_gjk_geom->get_feature(&cman2);
 
     const math::Dir3 cg1_relative_translation_loc =
@@ -706,8 +740,9 @@ void phys_contact_manifold_process::process(phys_collision_pair* pcp, phys_gjk_i
         }
         cman2.m_feature_normal = cman2.m_feature_normal * cg2_to_cg1;
         cman2.generate_convex_poly(contact_mat);
-        single_point = cman1.m_out_of_memory || cman2.m_out_of_memory ||
-                       single_point_counts(cman1.m_list_contact_point_count, cman2.m_list_contact_point_count);
+        single_point =
+            cman1.m_out_of_memory || cman2.m_out_of_memory ||
+            single_point_counts(cman1.m_list_contact_point_count, cman2.m_list_contact_point_count);
     }
     if (!single_point)
     {
@@ -727,7 +762,7 @@ void phys_contact_manifold_process::process(phys_collision_pair* pcp, phys_gjk_i
         {
             // Keep the deepest corner and the corners that carry the most area. The gap between the two
             // skin planes along n grows with q . w2 over the contact plane.
-            const math::Dir3 w = fn2 * (1.0f / d2) - fn1 * (1.0f / d1);
+            const math::Dir3 w = divided(fn2, d2) - divided(fn1, d1);
             const math::Dir3 w2(math::Dot(w, contact_mat.x), math::Dot(w, contact_mat.y), 0.0f);
             mesh_point** list = m_list_isect_point;
             int count = m_contact_point_count;
@@ -831,8 +866,9 @@ void phys_contact_manifold_process::process(phys_collision_pair* pcp, phys_gjk_i
             const float normal_sq = math::AbsSquared(m_cpi->m_normal - old->m_normal);
             for (int j = 0; j < old->m_point_pair_count; ++j)
             {
-                const float score = (normal_sq + math::AbsSquared(old->m_list_b1_r_loc[j] - m_cpi->m_list_b1_r_loc[i])) +
-                                    math::AbsSquared(old->m_list_b2_r_loc[j] - m_cpi->m_list_b2_r_loc[i]);
+                const float score =
+                    (normal_sq + math::AbsSquared(old->m_list_b1_r_loc[j] - m_cpi->m_list_b1_r_loc[i])) +
+                    math::AbsSquared(old->m_list_b2_r_loc[j] - m_cpi->m_list_b2_r_loc[i]);
                 if (score < best)
                 {
                     best = score;

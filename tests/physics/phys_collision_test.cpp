@@ -34,29 +34,42 @@ Mat43 Pose(const Dir3& x, const Dir3& y, const Dir3& z, const Dir3& w)
     return m;
 }
 
-Mat43 At(const Dir3& w) { return Pose(math::UnitDirX(), math::UnitDirY(), math::UnitDirZ(), w); }
+Mat43 At(const Dir3& w)
+{
+    return Pose(math::UnitDirX(), math::UnitDirY(), math::UnitDirZ(), w);
+}
 
-Dir3 Unit(const Dir3& v) { return v * (1.0f / std::sqrt(math::AbsSquared(v))); }
+Dir3 Unit(const Dir3& v)
+{
+    return v * (1.0f / std::sqrt(math::AbsSquared(v)));
+}
 
 // A capsule's axis (local z) along world x.
-Mat43 AlongX(const Dir3& w) { return Pose(math::UnitDirY(), math::UnitDirZ(), math::UnitDirX(), w); }
-Mat43 AlongY(const Dir3& w) { return Pose(math::UnitDirZ(), math::UnitDirX(), math::UnitDirY(), w); }
+Mat43 AlongX(const Dir3& w)
+{
+    return Pose(math::UnitDirY(), math::UnitDirZ(), math::UnitDirX(), w);
+}
+Mat43 AlongY(const Dir3& w)
+{
+    return Pose(math::UnitDirZ(), math::UnitDirX(), math::UnitDirY(), w);
+}
 
 ::testing::AssertionResult Near(const Dir3& a, const Dir3& b, float tol)
 {
     if (std::fabs(a.v.x - b.v.x) <= tol && std::fabs(a.v.y - b.v.y) <= tol && std::fabs(a.v.z - b.v.z) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.v.x << ", " << a.v.y << ", " << a.v.z << ") vs (" << b.v.x
-                                         << ", " << b.v.y << ", " << b.v.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.v.x << ", " << a.v.y << ", " << a.v.z << ") vs ("
+                                         << b.v.x << ", " << b.v.y << ", " << b.v.z << ")";
 }
 
 // Two bodies with one shape each (shape frame = body frame), their broad-phase entries made by hand, and a
 // GJK result written as GJK leaves it for the pair.
 class CollisionPair : public ::testing::Test
 {
-protected:
+  protected:
     std::unique_ptr<PhysTestWorld> m_world;
-    std::unique_ptr<phys_contact_manifold_process> m_process = std::make_unique<phys_contact_manifold_process>();
+    std::unique_ptr<phys_contact_manifold_process> m_process =
+        std::make_unique<phys_contact_manifold_process>();
     phys_gjk_info m_gjk{};
     broad_phase_info m_bpi[2]{};
     rigid_body* m_rb[2] = {};
@@ -117,11 +130,13 @@ protected:
     rigid_body_constraint_contact* contact() { return phys_sys::create_rbc_contact(m_rb[0], m_rb[1], 0); }
 
     // The point pairs in the world, b1's and b2's, through the constraint's own bodies.
-    std::vector<std::pair<Dir3, Dir3>> world_pairs(const contact_point_info* cpi, rigid_body_constraint_contact* rbc)
+    std::vector<std::pair<Dir3, Dir3>> world_pairs(const contact_point_info* cpi,
+                                                   rigid_body_constraint_contact* rbc)
     {
         std::vector<std::pair<Dir3, Dir3>> out;
         for (int i = 0; i < cpi->m_point_pair_count; ++i)
-            out.emplace_back(Place(cpi->m_list_b1_r_loc[i], rbc->b1->m_mat), Place(cpi->m_list_b2_r_loc[i], rbc->b2->m_mat));
+            out.emplace_back(Place(cpi->m_list_b1_r_loc[i], rbc->b1->m_mat),
+                             Place(cpi->m_list_b2_r_loc[i], rbc->b2->m_mat));
         return out;
     }
 };
@@ -196,7 +211,8 @@ TEST_F(CollisionPair, ReductionNeverDropsTheDeepestCorner)
     // the first to go, unless the ground under it is tilted up to make it the deepest.
     std::vector<Dir3> plate_points;
     for (int k = 0; k < 6; ++k)
-        plate_points.emplace_back(2.0f * std::cos(1.04719755f * float(k)), 2.0f * std::sin(1.04719755f * float(k)), 0.0f);
+        plate_points.emplace_back(2.0f * std::cos(1.04719755f * float(k)),
+                                  2.0f * std::sin(1.04719755f * float(k)), 0.0f);
     const Dir3 extra(1.8f * std::cos(0.523598776f), 1.8f * std::sin(0.523598776f), 0.0f);
     plate_points.push_back(extra);
     PhysKitHull plate(plate_points.data(), static_cast<int>(plate_points.size()));
@@ -231,8 +247,10 @@ TEST_F(CollisionPair, FeaturesThatMeetInAPointGiveOnePairAnEdgeOnAFaceTwo)
     const Case cases[] = {
         {"edge on edge", &rod, AlongX(Dir3(0, 0, 0.5f)), &cross_rod, AlongY(Dir3(0, 0, -0.5f)), Dir3(0, 0, 0),
          Dir3(0, 0, 0), 1},
-        {"vertex on face", &ball, At(Dir3(1, 2, 1)), &slab, At(Dir3(0, 0, -1)), Dir3(1, 2, 0), Dir3(1, 2, 0), 1},
-        {"edge on face", &rod, AlongX(Dir3(1, 2, 0.5f)), &slab, At(Dir3(0, 0, -1)), Dir3(1, 2, 0), Dir3(1, 2, 0), 2},
+        {"vertex on face", &ball, At(Dir3(1, 2, 1)), &slab, At(Dir3(0, 0, -1)), Dir3(1, 2, 0), Dir3(1, 2, 0),
+         1},
+        {"edge on face", &rod, AlongX(Dir3(1, 2, 0.5f)), &slab, At(Dir3(0, 0, -1)), Dir3(1, 2, 0),
+         Dir3(1, 2, 0), 2},
     };
     for (const Case& c : cases)
     {
@@ -349,7 +367,8 @@ TEST_F(CollisionPair, FarPreviousPointStillMatchesBelowTheSearchStart)
     // for 1,000 and above it for 3,000.
     PhysKitSphere a(1.0f);
     PhysKitSphere b(1.0f);
-    for (const auto& [offset, matched] : {std::pair{0.0f, true}, std::pair{1000.0f, true}, std::pair{3000.0f, false}})
+    for (const auto& [offset, matched] :
+         {std::pair{0.0f, true}, std::pair{1000.0f, true}, std::pair{3000.0f, false}})
     {
         SetUp();
         shapes(&a, At(Dir3(0, 0, 2)), &b, At(Dir3(0, 0, 0)));
@@ -444,8 +463,21 @@ TEST_F(CollisionPair, FullContactBufferOrPoolGivesThePairNoContact)
 
 // The work list, observed through the profiling hooks and the contact-parameter hook.
 std::vector<std::pair<bool, phys_proftimer_e>> g_timer_events;
-void TimerStart(phys_proftimer_e t) { g_timer_events.emplace_back(true, t); }
-void TimerStop(phys_proftimer_e t) { g_timer_events.emplace_back(false, t); }
+// Only the work list's own two timers; GJK may time its inner steps between them.
+bool ListTimer(phys_proftimer_e t)
+{
+    return t == phys_proftimer_gjk || t == phys_proftimer_contact_manifold;
+}
+void TimerStart(phys_proftimer_e t)
+{
+    if (ListTimer(t))
+        g_timer_events.emplace_back(true, t);
+}
+void TimerStop(phys_proftimer_e t)
+{
+    if (ListTimer(t))
+        g_timer_events.emplace_back(false, t);
+}
 int g_processed = 0;
 void CountingHook(contact_point_info* cpi, phys_collision_pair* pcp)
 {
@@ -459,7 +491,7 @@ void CountingHook(contact_point_info* cpi, phys_collision_pair* pcp)
 
 class NarrowPhaseList : public CollisionPair
 {
-protected:
+  protected:
     PhysKitBox m_box1{Dir3(1, 1, 1)};
     PhysKitBox m_box2{Dir3(1, 1, 1)};
     phys_collision_multithreaded::list_phys_collide_data m_list;
@@ -498,13 +530,25 @@ TEST_F(NarrowPhaseList, SeparatedPairRunsBothTimersWithoutReachingTheManifold)
     m_pcp.m_gjk_ci = nullptr;
     m_list.m_pcd_list.append(&m_pcp);
     collide();
-    const std::vector<std::pair<bool, phys_proftimer_e>> expected = {{true, phys_proftimer_gjk},
-                                                                     {false, phys_proftimer_gjk},
-                                                                     {true, phys_proftimer_contact_manifold},
-                                                                     {false, phys_proftimer_contact_manifold}};
+    const std::vector<std::pair<bool, phys_proftimer_e>> expected = {
+        {true, phys_proftimer_gjk},
+        {false, phys_proftimer_gjk},
+        {true, phys_proftimer_contact_manifold},
+        {false, phys_proftimer_contact_manifold}};
     EXPECT_EQ(g_timer_events, expected);
     EXPECT_EQ(g_processed, 0);
     EXPECT_EQ(phys_sys::get_rbc_contact_alloc_count(), 0);
 }
 
+TEST_F(NarrowPhaseList, TouchingPairWithoutACacheIsStillCollided)
+{
+    shapes(&m_box1, At(Dir3(0, 0, 2.5f)), &m_box2, At(Dir3(0, 0, 0)));
+    m_pcp.m_gjk_ci = nullptr;
+    m_list.m_pcd_list.append(&m_pcp);
+    collide();
+    EXPECT_EQ(g_processed, 1);
+    rigid_body_constraint_contact* rbc = contact();
+    ASSERT_NE(rbc->m_list_contact_point_info_buffer_1.m_first, nullptr);
+    EXPECT_EQ(rbc->m_list_contact_point_info_buffer_1.m_first->m_point_pair_count, 4);
+}
 } // namespace

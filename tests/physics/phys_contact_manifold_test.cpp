@@ -21,14 +21,16 @@ struct Pt
 // One pair's scratch and its two manifolds, as the narrow phase sets them up.
 class ContactManifold : public ::testing::Test
 {
-protected:
-    std::unique_ptr<phys_contact_manifold_process> m_process = std::make_unique<phys_contact_manifold_process>();
+  protected:
+    std::unique_ptr<phys_contact_manifold_process> m_process =
+        std::make_unique<phys_contact_manifold_process>();
     phys_contact_manifold& m_cman = m_process->cman1;
 
     void SetUp() override { m_process->m_allocater.reset(); }
 
     // The manifold ready for the shape's get_feature: hit point and normal, gathering tolerances.
-    void start(phys_contact_manifold& cman, const Dir3& hitp, const Dir3& hitn, float dist_eps, float sin_eps_sq)
+    void start(phys_contact_manifold& cman, const Dir3& hitp, const Dir3& hitn, float dist_eps,
+               float sin_eps_sq)
     {
         cman.m_feature_hitp = hitp;
         cman.m_feature_hitn = hitn;
