@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -345,7 +346,7 @@ namespace
 // A shape whose bounds come out broken, as a shape with corrupt data would give them.
 class BrokenBoundsSphere : public PhysKitSphere
 {
-public:
+  public:
     BrokenBoundsSphere(float lo, float hi) : PhysKitSphere(1.0f), m_lo(lo), m_hi(hi) {}
     void calc_aabb(const math::Mat43&, math::Dir3* aabb_min, math::Dir3* aabb_max) const override
     {
@@ -381,5 +382,48 @@ TEST(BroadPhaseStepDeathTest, AnEntryThatCannotBoundItselfIsRefused)
         EXPECT_DEBUG_DEATH(PhysKitCollisionCallback(), "not finite or is inverted");
         EXPECT_EQ(env.m_query_count, 0);
     }
+}
+} // namespace
+
+namespace
+{
+TEST(BroadPhaseClusterSort, RecordsSortByTheirBoxMinimumOnTheSortAxisKeepingTiesInOrder)
+{
+    struct Case
+    {
+        int axis;
+        std::vector<float> keys;
+    };
+    const Case cases[] = {
+        {1, {3, 1, 2, 1, 5, 0, 1}},
+        {2, {1, 1, 1}},
+        {0, {4, 3, 2, 1, 0}},
+        {0, {2, 1}},
+    };
+    const int saved_axis = g_bpb_cluster_sort_axis;
+    for (const Case& c : cases)
+    {
+        std::vector<broad_phase_base> records(c.keys.size());
+        std::vector<broad_phase_base*> list;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+        {
+            records[i].m_aabb_min_whace = math::Dir3(-9, -9, -9);
+            records[i].m_aabb_min_whace[static_cast<unsigned long>(c.axis)] = c.keys[i];
+            list.push_back(&records[i]);
+        }
+        g_bpb_cluster_sort_axis = c.axis;
+        merge_sort_bpb(list.data(), static_cast<int>(list.size()));
+        std::vector<broad_phase_base*> expected;
+        for (size_t i = 0; i < records.size(); ++i)
+            expected.push_back(&records[i]);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](broad_phase_base* a, broad_phase_base* b)
+                         {
+                             return a->m_aabb_min_whace[static_cast<unsigned long>(c.axis)] <
+                                    b->m_aabb_min_whace[static_cast<unsigned long>(c.axis)];
+                         });
+        EXPECT_EQ(list, expected);
+    }
+    g_bpb_cluster_sort_axis = saved_axis;
 }
 } // namespace
