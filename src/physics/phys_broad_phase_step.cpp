@@ -123,9 +123,11 @@ void vehicle_without_ground(broad_phase_base* b)
         vehicle->get_wheel(i)->set_no_collision();
 }
 
+// Before the first environment pass there is no sort axis; a sort then goes by x.
 float sort_key(const broad_phase_base* b)
 {
-    return b->m_aabb_min_whace[static_cast<unsigned long>(g_bpb_cluster_sort_axis)];
+    const int axis = g_bpb_cluster_sort_axis;
+    return b->m_aabb_min_whace[axis >= 0 && axis <= 2 ? static_cast<unsigned long>(axis) : 0ul];
 }
 
 void process_forced_pairs()

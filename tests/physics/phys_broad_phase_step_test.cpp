@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -336,5 +338,92 @@ TEST(BroadPhaseStepScratch, ASegmentWithoutRoomToSortIsSkippedAndTheBufferKeepsI
     EXPECT_EQ(world.world()->get_free_contact_point_buffer()->m_buffer_cur, before);
     // The boxes are still brought up to date for the sweep and prune.
     EXPECT_FLOAT_EQ(e1->m_aabb_max_whace.v.z, 0.5f + 1.0f + 0.51f);
+}
+} // namespace
+
+namespace
+{
+// A shape whose bounds come out broken, as a shape with corrupt data would give them.
+class BrokenBoundsSphere : public PhysKitSphere
+{
+  public:
+    BrokenBoundsSphere(float lo, float hi) : PhysKitSphere(1.0f), m_lo(lo), m_hi(hi) {}
+    void calc_aabb(const math::Mat43&, math::Dir3* aabb_min, math::Dir3* aabb_max) const override
+    {
+        *aabb_min = math::Dir3(m_lo, 0, 0);
+        *aabb_max = math::Dir3(m_hi, 1, 1);
+    }
+    float m_lo, m_hi;
+};
+
+TEST(BroadPhaseStepDeathTest, AnEntryThatCannotBoundItselfIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        float lo, hi;
+    };
+    const Case cases[] = {
+        {"not a number", std::nanf(""), 1.0f},
+        {"infinite", -INFINITY, 1.0f},
+        {"inverted past the widening", 3.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysTestWorld world;
+        PhysKitEnvironment env;
+        PhysKitInstall(&env);
+        BrokenBoundsSphere shape(c.lo, c.hi);
+        rigid_body* rb = world.box(1.0f, math::Dir3(1, 1, 1), math::Dir3(0, 0, 0), math::Dir3(0, 0, 0));
+        rb->m_moved_vec = math::Dir3(0, 0, 0);
+        PhysKitAddEntry(rb, &shape, 1);
+        // Asserted where asserts are built; elsewhere the entry is left out of the clusters and queries.
+        EXPECT_DEBUG_DEATH(PhysKitCollisionCallback(), "not finite or is inverted");
+        EXPECT_EQ(env.m_query_count, 0);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(BroadPhaseClusterSort, RecordsSortByTheirBoxMinimumOnTheSortAxisKeepingTiesInOrder)
+{
+    struct Case
+    {
+        int axis;
+        std::vector<float> keys;
+    };
+    const Case cases[] = {
+        {1, {3, 1, 2, 1, 5, 0, 1}},
+        {2, {1, 1, 1}},
+        {0, {4, 3, 2, 1, 0}},
+        {0, {2, 1}},
+    };
+    const int saved_axis = g_bpb_cluster_sort_axis;
+    for (const Case& c : cases)
+    {
+        std::vector<broad_phase_base> records(c.keys.size());
+        std::vector<broad_phase_base*> list;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+        {
+            records[i].m_aabb_min_whace = math::Dir3(-9, -9, -9);
+            records[i].m_aabb_min_whace[static_cast<unsigned long>(c.axis)] = c.keys[i];
+            list.push_back(&records[i]);
+        }
+        g_bpb_cluster_sort_axis = c.axis;
+        merge_sort_bpb(list.data(), static_cast<int>(list.size()));
+        std::vector<broad_phase_base*> expected;
+        for (size_t i = 0; i < records.size(); ++i)
+            expected.push_back(&records[i]);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](broad_phase_base* a, broad_phase_base* b)
+                         {
+                             return a->m_aabb_min_whace[static_cast<unsigned long>(c.axis)] <
+                                    b->m_aabb_min_whace[static_cast<unsigned long>(c.axis)];
+                         });
+        EXPECT_EQ(list, expected);
+    }
+    g_bpb_cluster_sort_axis = saved_axis;
 }
 } // namespace

@@ -156,20 +156,44 @@ struct TestVehicle
 
 TEST_F(EnvCollision, AWakeUpRunsOncePerRecordAndStepForTheFirstObjectInClusterOrder)
 {
-    for (bool as_group : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(as_group ? "group" : "entry");
+        const char* name;
+        bool prop_as_group, objects_as_groups;
+    };
+    const Case cases[] = {
+        {"entry wakes from entries", false, false},
+        {"group wakes from entries", true, false},
+        {"entry wakes from groups", false, true},
+        {"group wakes from groups", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         PhysTestWorld world;
         PhysKitEnvironment env;
         env.m_ground_enabled = false;
         PhysKitInstall(&env);
         PhysKitBox prop(math::Dir3(1, 1, 1));
         PhysKitWakeHook hook;
-        env.add_prop(&prop, At(math::Dir3(0, 0, 50)), 900, &hook, as_group);
+        env.add_prop(&prop, At(math::Dir3(0, 0, 50)), 900, &hook, c.prop_as_group);
         // Both touch the prop; the later one in sort order joins the cluster's chain in front.
         broad_phase_info* low = sphere(math::Dir3(-1.5f, 0, 50));
         broad_phase_info* high = sphere(math::Dir3(1.5f, 0, 50));
-        (void)low;
+        if (c.objects_as_groups)
+            for (broad_phase_info* member : {low, high})
+            {
+                bpb_list_remove(member);
+                member->m_list_bpb_next = nullptr;
+                broad_phase_group* g = create_broad_phase_group();
+                ASSERT_NE(g, nullptr);
+                g->m_flags = 0;
+                g->m_list_bpi_head = member;
+                g->m_bpi_count = 1;
+                g->m_rbvm = nullptr;
+                g->m_list_wci = nullptr;
+                g->m_sap_node = nullptr;
+            }
         PhysKitCollisionCallback();
         EXPECT_EQ(hook.m_calls, 1);
         EXPECT_EQ(hook.m_last_bpi, high);
