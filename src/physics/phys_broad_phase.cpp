@@ -203,6 +203,8 @@ bool broad_phase_queue_collision_pair(broad_phase_info* bpi1, broad_phase_info* 
         G_BPM ? G_BPM->g_list_phys_collide_data : nullptr;
     if (!list)
         return false;
+    if (!bpi1->has_sound_box() || !bpi2->has_sound_box())
+        return true;
     char* mem = G_BPM->g_collision_memory_buffer.allocate(
         static_cast<int>(sizeof(phys_collision_pair)), alignof(phys_collision_pair), "phys_collision_pair");
     if (!mem)

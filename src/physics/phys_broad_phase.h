@@ -8,6 +8,8 @@
 #include "physics/phys_math.h"
 #include "physics/phys_memory.h"
 
+#include <cmath>
+
 class rigid_body;
 class phys_gjk_geom;
 class phys_auto_activate_callback;
@@ -55,6 +57,19 @@ struct broad_phase_base
     broad_phase_group* get_bpg();
     const math::Dir3& get_aabb_min_whace() const { return m_aabb_min_whace; }
     const math::Dir3& get_aabb_max_whace() const { return m_aabb_max_whace; }
+    // False for a box that is not finite or is inverted on x, y or z: a shape that cannot bound itself,
+    // which takes part in no pair.
+    bool has_sound_box() const
+    {
+        for (unsigned long i = 0; i < 3; ++i)
+        {
+            const float lo = m_aabb_min_whace[i];
+            const float hi = m_aabb_max_whace[i];
+            if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
+                return false;
+        }
+        return true;
+    }
 };
 
 // One collision shape of one body.
@@ -194,8 +209,8 @@ void bpb_list_remove(broad_phase_info* bpi);
 
 // Queues a narrow-phase pair in the step's list, taken from the step's collision memory. A pair of two
 // simulated objects (user_body_rule) is dropped when both bodies are user bodies and turned so that a
-// user body is always second. False when the collision memory is full: the pair is not queued, and the
-// caller queues nothing more this step.
+// user body is always second. A pair with a record whose box is not sound is left out. False when the
+// collision memory is full: the pair is not queued, and the caller queues nothing more this step.
 bool broad_phase_queue_collision_pair(broad_phase_info* bpi1, broad_phase_info* bpi2, phys_gjk_cache_info* gjk_ci,
                                       bool user_body_rule);
 

@@ -80,27 +80,15 @@ bool boxes_meet(const broad_phase_base* a, const broad_phase_base* b)
     return true;
 }
 
-bool box_is_sound(const broad_phase_base* b)
-{
-    for (unsigned long i = 0; i < 3; ++i)
-    {
-        const float lo = b->m_aabb_min_whace[i];
-        const float hi = b->m_aabb_max_whace[i];
-        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
-            return false;
-    }
-    return true;
-}
-
 // A shape that cannot bound itself (a box not finite, or inverted) is the owner's fault; it takes part in
 // no pair of this step rather than spread its box through a cluster and the environment query.
 bool record_is_sound(broad_phase_base* b)
 {
-    bool sound = box_is_sound(b);
+    bool sound = b->has_sound_box();
     if (!b->is_bpi())
         for (broad_phase_info* m = b->get_bpg()->m_list_bpi_head; m && sound;
              m = static_cast<broad_phase_info*>(m->m_list_bpb_next))
-            sound = box_is_sound(m);
+            sound = m->has_sound_box();
     assert(sound && "a broad-phase record's swept box is not finite or is inverted");
     return sound;
 }
@@ -136,7 +124,7 @@ void process_forced_pairs()
     {
         broad_phase_info* a = pair->m_bpi1;
         broad_phase_info* b = pair->m_bpi2;
-        if (!a || !b || !box_is_sound(a) || !box_is_sound(b) || !boxes_meet(a, b))
+        if (!a || !b || !a->has_sound_box() || !b->has_sound_box() || !boxes_meet(a, b))
             continue;
         if (!broad_phase_queue_collision_pair(a, b, nullptr, true))
             return; // the step's memory is full
@@ -229,7 +217,7 @@ void broad_phase_process_object_environment_collision(bpi_environment_collision_
             record_prolog(b);
             b->m_list_bpb_cluster_next = nullptr;
             b->set_flag(BPB_FLAG_IN_CLUSTER, 0);
-            if (box_is_sound(b))
+            if (b->has_sound_box())
             {
                 total_min = phys_min(total_min, b->m_aabb_min_whace);
                 total_max = phys_max(total_max, b->m_aabb_max_whace);
@@ -306,7 +294,7 @@ void broad_phase_process_object_environment_collision(bpi_environment_collision_
                 broad_phase_base* bj = list[j];
                 if (bj->m_aabb_min_whace[axis] - bi->m_aabb_min_whace[axis] > BPC_THRESHOLD)
                     break;
-                if (bj->get_flag(BPB_FLAG_IN_CLUSTER) || !box_is_sound(bj))
+                if (bj->get_flag(BPB_FLAG_IN_CLUSTER) || !bj->has_sound_box())
                     continue;
                 const math::Dir3 lo = phys_min(cluster->m_aabb_min_whace, bj->m_aabb_min_whace);
                 const math::Dir3 hi = phys_max(cluster->m_aabb_max_whace, bj->m_aabb_max_whace);

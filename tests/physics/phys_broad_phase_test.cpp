@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -379,6 +380,39 @@ TEST_F(QueuePair, FullCollisionMemoryRefusesAndWritesNothingOutside)
     G_BPM->g_list_phys_collide_data = nullptr;
     G_BPM->g_collision_memory_buffer.reset();
     EXPECT_FALSE(broad_phase_queue_collision_pair(&a, &b, nullptr, true));
+}
+
+TEST_F(QueuePair, ARecordThatCannotBoundItselfIsInNoPair)
+{
+    alignas(16) static char memory[4096];
+    G_BPM->g_collision_memory_buffer.set(memory, sizeof(memory));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        math::Dir3 min, max;
+        bool queued;
+    };
+    const Case cases[] = {
+        {math::Dir3(0, 0, 0), math::Dir3(1, 1, 1), true},
+        {math::Dir3(1, 1, 1), math::Dir3(1, 1, 1), true}, // a point is a box
+        {math::Dir3(0, 2, 0), math::Dir3(1, 1, 1), false},
+        {math::Dir3(0, 0, nan), math::Dir3(1, 1, 1), false},
+        {math::Dir3(0, 0, 0), math::Dir3(inf, 1, 1), false},
+    };
+    for (const Case& c : cases)
+        for (int side = 0; side < 2; ++side)
+        {
+            m_list.m_pcd_list.remove_all();
+            broad_phase_info a{}, b{};
+            a.m_rb = &m_dyn;
+            b.m_rb = &m_dyn2;
+            broad_phase_info& odd = side ? b : a;
+            odd.m_aabb_min_whace = c.min;
+            odd.m_aabb_max_whace = c.max;
+            EXPECT_TRUE(broad_phase_queue_collision_pair(&a, &b, nullptr, true));
+            EXPECT_EQ(Queued().size(), c.queued ? 1u : 0u) << (&c - cases) << " side " << side;
+        }
 }
 
 Mat43 Translation(float x, float y, float z)
