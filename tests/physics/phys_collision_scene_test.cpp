@@ -253,16 +253,9 @@ TEST(CollisionScene, AThousandFramesAllocateNothing)
 }
 
 // What a body's motion leaves, without the pointers that depend on where the buffer lies.
-struct BodyState
+std::vector<PhysBodyBits> RunAllScenes()
 {
-    math::Mat43 mat;
-    math::Dir3 t_vel, a_vel;
-    unsigned int flags;
-};
-
-std::vector<BodyState> RunAllScenes()
-{
-    std::vector<BodyState> states;
+    std::vector<PhysBodyBits> states;
     KitScene scene;
     BuildAllScenes(scene);
     states.reserve(static_cast<size_t>(scene.count()) * 20);
@@ -272,27 +265,18 @@ std::vector<BodyState> RunAllScenes()
         if (frame % 30 != 0)
             continue;
         for (int i = 0; i < scene.count(); ++i)
-        {
-            const rigid_body* rb = scene.box(i).rb;
-            BodyState s;
-            std::memset(static_cast<void*>(&s), 0, sizeof(s));
-            s.mat = rb->m_mat;
-            s.t_vel = rb->m_t_vel;
-            s.a_vel = rb->m_a_vel;
-            s.flags = rb->m_flags;
-            states.push_back(s);
-        }
+            states.push_back(PhysTestBodyBits(scene.box(i).rb));
     }
     return states;
 }
 
 TEST(CollisionScene, TheSameSceneTwiceGivesTheSameBits)
 {
-    const std::vector<BodyState> first = RunAllScenes();
-    const std::vector<BodyState> second = RunAllScenes();
+    const std::vector<PhysBodyBits> first = RunAllScenes();
+    const std::vector<PhysBodyBits> second = RunAllScenes();
     ASSERT_EQ(first.size(), second.size());
     ASSERT_FALSE(first.empty());
     for (size_t i = 0; i < first.size(); ++i)
-        EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(BodyState)), 0) << "record " << i;
+        EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(PhysBodyBits)), 0) << "record " << i;
 }
 } // namespace

@@ -289,45 +289,27 @@ TEST(JointSceneRun, AllocatesNothingFromStartUpThroughAThousandFrames)
 }
 
 // What a body's motion leaves, without the pointers that depend on where the buffer lies.
-struct BodyState
-{
-    math::Mat43 mat;
-    math::Dir3 t_vel, a_vel, last_position;
-    float stable_te;
-    unsigned int flags;
-};
-
-std::vector<BodyState> RunJointScene()
+std::vector<PhysBodyBits> RunJointScene()
 {
     PhysTestWorld w;
     JointScene scene;
-    std::vector<BodyState> states;
+    std::vector<PhysBodyBits> states;
     if (!scene.Build(w))
         return states;
     for (int frame = 0; frame < 300; ++frame)
         scene.Frame(w, frame);
     for (const rigid_body* rb : scene.bodies)
-    {
-        BodyState s;
-        std::memset(static_cast<void*>(&s), 0, sizeof(s));
-        s.mat = rb->m_mat;
-        s.t_vel = rb->m_t_vel;
-        s.a_vel = rb->m_a_vel;
-        s.last_position = rb->m_last_position;
-        s.stable_te = rb->m_stable_te;
-        s.flags = rb->m_flags;
-        states.push_back(s);
-    }
+        states.push_back(PhysTestBodyBits(rb));
     return states;
 }
 
 TEST(JointSceneRun, RepeatsToTheBit)
 {
-    const std::vector<BodyState> first = RunJointScene();
-    const std::vector<BodyState> second = RunJointScene();
+    const std::vector<PhysBodyBits> first = RunJointScene();
+    const std::vector<PhysBodyBits> second = RunJointScene();
     ASSERT_EQ(first.size(), 4u);
     ASSERT_EQ(second.size(), 4u);
-    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(BodyState)), 0);
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(PhysBodyBits)), 0);
     // The scene moved: nothing is trivially equal.
     EXPECT_NE(first[0].mat.w.v.y, 5.0f);
 }

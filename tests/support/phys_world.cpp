@@ -3,6 +3,7 @@
 #include "physics/phys_sweep_and_prune.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -94,4 +95,17 @@ user_rigid_body* PhysTestWorld::user_body(math::Mat43* dictator)
     if (urb)
         urb->set(dictator);
     return urb;
+}
+
+PhysBodyBits PhysTestBodyBits(const rigid_body* rb)
+{
+    PhysBodyBits s;
+    std::memset(static_cast<void*>(&s), 0, sizeof(s));
+    s.mat = rb->m_mat;
+    s.t_vel = rb->m_t_vel;
+    s.a_vel = rb->m_a_vel;
+    s.last_position = rb->m_last_position;
+    s.stable_te = rb->m_stable_te;
+    s.flags = rb->m_flags;
+    return s;
 }

@@ -32,6 +32,17 @@ struct PhysTestWorldCounts
     int sap_pairs = 64;
 };
 
+// What a body's motion leaves behind, as a plain record with its padding zeroed, so that two runs can be
+// compared to the bit.
+struct PhysBodyBits
+{
+    math::Mat43 mat;
+    math::Dir3 t_vel, a_vel, last_position;
+    float stable_te;
+    unsigned int flags;
+};
+PhysBodyBits PhysTestBodyBits(const rigid_body* rb);
+
 class PhysTestWorld
 {
 public:
