@@ -26,6 +26,17 @@ constexpr float GJK_FULL_PEN_THRESH_SQ = 0.00115600007f;
 // 0.0001^2: the smallest squared length of a usable direction.
 constexpr float GJK_MIN_DIR_SQ = 9.99999905e-09f;
 
+// No progress: the new vertex w = v + e lies within 0.15 degrees of the plane through v normal to v, and
+// the distance it would win along v is within the repeated-vertex tolerance. The angle alone is not
+// enough: a vertex far out on a large shape (a floor thousands of units wide) makes a tiny angle while
+// still bringing the simplex units closer, and stopping there keeps a simplex that is not the nearest
+// feature (a box sinking into the floor is then measured as standing clear of it).
+bool gjk_no_progress(float ev, float v_sq, float e_sq)
+{
+    const float ev_sq = ev * ev;
+    return ev_sq <= GJK_NO_PROGRESS_SIN_SQ * v_sq * e_sq && ev_sq <= GJK_TOLERANCE_SQ * v_sq;
+}
+
 int gjk_lowest_free_slot(int w_set)
 {
     if (!(w_set & 1))
@@ -364,7 +375,7 @@ gjk_retval_e phys_gjk_info::gjk(phys_gjk_input* d, const math::Dir3& initial_sup
                 return GJK_VALID;
             const math::Dir3 e = w - v;
             const float ev = math::Dot(e, v);
-            if (ev * ev <= GJK_NO_PROGRESS_SIN_SQ * m_upper_dist_sq * math::AbsSquared(e))
+            if (gjk_no_progress(ev, m_upper_dist_sq, math::AbsSquared(e)))
                 return GJK_VALID;
         }
         if (gjk_is_repeated_vertex(w))
@@ -437,7 +448,7 @@ gjk_retval_e phys_gjk_info::gjk_ray_cast(phys_gjk_input* d, const math::Dir3& in
                 return GJK_VALID;
             const math::Dir3 e = w - v;
             const float ev = math::Dot(e, v);
-            if (ev * ev <= GJK_NO_PROGRESS_SIN_SQ * m_upper_dist_sq * math::AbsSquared(e))
+            if (gjk_no_progress(ev, m_upper_dist_sq, math::AbsSquared(e)))
                 return GJK_VALID;
         }
         if (!(m_flags & GJK_FLAG_CC_DISTANCE_MODE))

@@ -66,7 +66,8 @@ class KitScene
     static constexpr int kMaxBoxes = 12;
     static constexpr size_t kQueryLog = 16384;
 
-    KitScene() : world_(SceneCounts()), boxes_(new SceneBox[kMaxBoxes])
+    explicit KitScene(const Dir3& gravity = kGravity)
+        : world_(SceneCounts()), boxes_(new SceneBox[kMaxBoxes]), gravity_(gravity)
     {
         g_phys_kit_cpi_settings = PhysKitCpiSettings{};
         PhysKitInstall(&environment_);
@@ -85,7 +86,7 @@ class KitScene
             return nullptr;
         SceneBox& b = boxes_[count_];
         b.rb = world_.box(kMass, Dir3(2.0f * kHalfSide, 2.0f * kHalfSide, 2.0f * kHalfSide),
-                          Dir3(x, y, bottom + kHalfSide), kGravity);
+                          Dir3(x, y, bottom + kHalfSide), gravity_);
         if (!b.rb)
             return nullptr;
         b.rb->m_t_vel = velocity;
@@ -136,6 +137,7 @@ class KitScene
     PhysTestWorld world_;
     PhysKitEnvironment environment_;
     std::unique_ptr<SceneBox[]> boxes_;
+    Dir3 gravity_;
     int count_ = 0;
 };
 
@@ -278,5 +280,51 @@ TEST(CollisionScene, TheSameSceneTwiceGivesTheSameBits)
     ASSERT_FALSE(first.empty());
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(PhysBodyBits)), 0) << "record " << i;
+}
+// The lowest of the box's corners, world z.
+float LowestCorner(const rigid_body* rb)
+{
+    float lowest = Origin(rb).v.z;
+    for (int c = 0; c < 8; ++c)
+    {
+        const Dir3 corner((c & 1) ? kHalfSide : -kHalfSide, (c & 2) ? kHalfSide : -kHalfSide,
+                          (c & 4) ? kHalfSide : -kHalfSide);
+        lowest = std::fmin(lowest, (corner * rb->m_mat).v.z + rb->m_mat.w.v.z);
+    }
+    return lowest;
+}
+
+// Under four times the gravity a stack of five falls: its boxes tumble onto the ground, each landing on
+// a face with its corners far out over the floor's wide top. Wherever they land, none sinks more than
+// a little into the ground, and none goes through it.
+TEST(CollisionScene, BoxesOfAFallingStackStayOnTheGround)
+{
+    KitScene scene(Dir3(0.0f, 0.0f, -4.0f * 9.8f * 10.0f));
+    rigid_body* stack[5] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        stack[i] = scene.AddBox(0.0f, 0.0f, kGroundTop + (10.0f + kRestGap) * static_cast<float>(i));
+        ASSERT_NE(stack[i], nullptr);
+    }
+    float lowest = kGroundTop + kHalfSide;
+    int lowest_box = -1;
+    int lowest_frame = -1;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        scene.Frame();
+        for (int i = 0; i < 5; ++i)
+        {
+            const float z = LowestCorner(stack[i]);
+            if (z < lowest)
+            {
+                lowest = z;
+                lowest_box = i;
+                lowest_frame = frame;
+            }
+        }
+    }
+    EXPECT_GT(lowest, kGroundTop - 1.0f) << "box " << lowest_box << " at frame " << lowest_frame;
+    // It did fall: the top box left the stack.
+    EXPECT_GT(Tilt(stack[4]), 0.3f);
 }
 } // namespace

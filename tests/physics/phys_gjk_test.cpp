@@ -290,6 +290,56 @@ TEST(PhysGjk, NullCacheAnswersAsAnEmptyRecord)
     }
 }
 
+// A box lying on a floor thousands of units wide, its cores overlapping, with the pair's cache holding a
+// triangle that took one vertex from the box's top face. Every floor vertex lies thousands of units out,
+// so a new vertex makes a tiny angle with the plane through v even when it brings the simplex units
+// closer: the search must not stop there, or it reports the box standing clear, units above the floor,
+// while it sinks.
+TEST(PhysGjk, FarVerticesOfALargeFloorDoNotEndTheSearchEarly)
+{
+    PhysKitBox box(Dir3(5.0f, 5.0f, 5.0f));
+    PhysKitBox floor(Dir3(4096.0f, 4096.0f, 64.0f));
+    Mat43 box_xform;
+    box_xform.x = Dir3(0x1.fef9f2p-1f, 0x1.c853fcp-7f, 0x1.f90b5p-5f);
+    box_xform.y = Dir3(0x1.f9076ap-5f, 0x1.2791a4p-11f, -0x1.ff06acp-1f);
+    box_xform.z = Dir3(-0x1.c8995ap-7f, 0x1.fff346p-1f, -0x1.36434p-12f);
+    box_xform.w = math::Position3(-0x1.46248ep+1f, 0x1.d9cc8ep+2f, 0x1.3b54b8p+2f);
+    const Mat43 floor_xform = at(0.0f, 0.0f, -64.0f); // top face at z = 0
+    const Dir3 move(-0x1.341bcp-4f, 0x1.03d96p-2f, -0x1.da7cp-6f);
+
+    phys_gjk_cache_info ci = empty_cache();
+    ci.set_flag(GJK_CI_FLAG_DIR_VALID | GJK_CI_FLAG_SIMPLEX_VALID, true);
+    ci.m_support_dir = Dir3(0x1.3fe6ap-10f, -0x1.7e48p-20f, 0x1.ffffe8p-1f);
+    ci.m_support_count = 3;
+    const Dir3 a[3] = {Dir3(-5.0f, -5.0f, 5.0f), Dir3(-5.0f, 5.0f, 5.0f), Dir3(-5.0f, 5.0f, -5.0f)};
+    const Dir3 b[3] = {Dir3(4096.0f, -4096.0f, 64.0f), Dir3(-4096.0f, -4096.0f, 64.0f),
+                       Dir3(-4096.0f, 4096.0f, 64.0f)};
+    for (int i = 0; i < 3; ++i)
+    {
+        ci.m_support_a[i] = a[i];
+        ci.m_support_b[i] = b[i];
+    }
+
+    // How deep the box's lowest corner is under the floor's top face.
+    float lowest = 1e9f;
+    for (int c = 0; c < 8; ++c)
+    {
+        const Dir3 corner((c & 1) ? 5.0f : -5.0f, (c & 2) ? 5.0f : -5.0f, (c & 4) ? 5.0f : -5.0f);
+        lowest = std::fmin(lowest, (corner * box_xform).v.z + box_xform.w.v.z);
+    }
+    ASSERT_LT(lowest, 0.0f);
+
+    GjkQuery q;
+    ASSERT_EQ(q.run(&box, box_xform, &floor, floor_xform, &ci, true, move), 1);
+    // The floor pushes the box up, by the depth of its lowest corner.
+    const Dir3 n_world = q.info.cg1_cinfo_loc.m_n * box_xform;
+    EXPECT_GT(n_world.v.z, 0.99f);
+    EXPECT_NEAR(q.gap(), lowest, 0.05f);
+    // The box's witness point is on its bottom face.
+    const Dir3 p1_world = q.info.cg1_cinfo_loc.m_p1 * box_xform + toDir3(box_xform.w);
+    EXPECT_LT(p1_world.v.z, lowest + 0.5f);
+}
+
 TEST(PhysGjk, SweptSphereStopsShortOfAThinBox)
 {
     PhysKitSphere sphere(0.1f);
