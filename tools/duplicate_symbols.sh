@@ -11,6 +11,7 @@ dir=${1:-build/ci}
 intended_overloads='
 Actor_FindPathToNode            with and without the flag that ignores bad places
 BG_CanPlayerHaveWeapon_Buddy    of a weapon index and of a weapon definition
+broad_phase_process_object_environment_collision  every segment of the object list in turns, or one
 cCurve::AddNode                 a node at the next time, or at a given time
 cCurveManager::AddNodeToCurve   the same two forms on a curve of the manager
 CG_DrawWaterTrail               the frame pass, one entity, and one trail point
