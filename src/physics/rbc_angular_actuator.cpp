@@ -72,7 +72,8 @@ void rigid_body_constraint_angular_actuator::outer_epilog_update(float)
     m_target_mat = m_next_target_mat;
 }
 
-void rigid_body_constraint_angular_actuator::setup_constraint(pulse_sum_constraint_solver* psys, float delta_t)
+void rigid_body_constraint_angular_actuator::setup_constraint(pulse_sum_constraint_solver* psys,
+                                                              float delta_t)
 {
     if (!m_enabled)
         return;

@@ -70,36 +70,46 @@ TEST(ActuatorTarget, SetHoldsTheTargetAtFullPowerScaleAndEnabled)
     ExpectSameRows(a.m_next_target_mat, target);
 }
 
-// A next target 0.5 rad about b1's z, a frame of 0.1 s in four sub-steps: the rate is 5 about z, the target
-// turns 0.125 rad a sub-step, and the frame ends exactly on the wanted target.
+// A next target 0.5 rad about one of b1's axes, a frame of 0.1 s in four sub-steps: the rate is 5 about
+// that axis, the target turns 0.125 rad a sub-step, and the frame ends exactly on the wanted target.
 TEST(ActuatorTarget, TurnsAtOneRateOverTheFrameAndLandsOnTheNextTarget)
 {
-    rigid_body_constraint_angular_actuator a;
-    a.set(10.0f, PHYS_IDENTITY_MATRIX);
-    a.m_target_mat.w = math::Position3(7.0f, 8.0f, 9.0f); // not part of the target
-    const Mat43 next = TurnZ(0.5f);
-    a.m_next_target_mat = next;
-    a.m_next_target_mat.w = math::Position3(-1.0f, 0.0f, 4.0f);
-
-    a.outer_prolog_update(0.1f);
-    EXPECT_EQ(a.m_target_mat.w.v.x, 0.0f);
-    EXPECT_EQ(a.m_next_target_mat.w.v.z, 0.0f);
-    EXPECT_NEAR(std::sqrt(math::AbsSquared(a.m_a_vel)), 5.0f, 1e-4f);
-    ExpectNearDir(a.m_a_vel, Dir3(0.0f, 0.0f, 5.0f), 1e-4f);
-
-    for (int sub = 1; sub <= 4; ++sub)
+    struct Case
     {
-        SCOPED_TRACE(sub);
-        a.inner_update(0.025f);
-        const Mat43 want = TurnZ(0.125f * static_cast<float>(sub));
-        ExpectNearDir(a.m_target_mat.x, want.x, 1e-5f);
-        ExpectNearDir(a.m_target_mat.y, want.y, 1e-5f);
-        ExpectNearDir(a.m_target_mat.z, want.z, 1e-6f);
+        const char* name;
+        Mat43 (*turn)(float);
+        Dir3 a_vel;
+    } cases[] = {{"about z", TurnZ, Dir3(0.0f, 0.0f, 5.0f)}, {"about x", TurnX, Dir3(5.0f, 0.0f, 0.0f)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rigid_body_constraint_angular_actuator a;
+        a.set(10.0f, PHYS_IDENTITY_MATRIX);
+        a.m_target_mat.w = math::Position3(7.0f, 8.0f, 9.0f); // not part of the target
+        const Mat43 next = c.turn(0.5f);
+        a.m_next_target_mat = next;
+        a.m_next_target_mat.w = math::Position3(-1.0f, 0.0f, 4.0f);
+
+        a.outer_prolog_update(0.1f);
+        EXPECT_EQ(a.m_target_mat.w.v.x, 0.0f);
+        EXPECT_EQ(a.m_next_target_mat.w.v.z, 0.0f);
+        EXPECT_NEAR(std::sqrt(math::AbsSquared(a.m_a_vel)), 5.0f, 1e-4f);
+        ExpectNearDir(a.m_a_vel, c.a_vel, 1e-4f);
+
+        for (int sub = 1; sub <= 4; ++sub)
+        {
+            SCOPED_TRACE(sub);
+            a.inner_update(0.025f);
+            const Mat43 want = c.turn(0.125f * static_cast<float>(sub));
+            ExpectNearDir(a.m_target_mat.x, want.x, 1e-5f);
+            ExpectNearDir(a.m_target_mat.y, want.y, 1e-5f);
+            ExpectNearDir(a.m_target_mat.z, want.z, 1e-5f);
+        }
+        a.outer_epilog_update(0.1f);
+        Mat43 landed = next;
+        landed.w = math::Position3(0.0f, 0.0f, 0.0f);
+        ExpectSameRows(a.m_target_mat, landed);
     }
-    a.outer_epilog_update(0.1f);
-    Mat43 landed = next;
-    landed.w = math::Position3(0.0f, 0.0f, 0.0f);
-    ExpectSameRows(a.m_target_mat, landed);
 }
 
 // A target that does not move, and frames without time, give no rate: the sub-steps leave the target where
@@ -230,7 +240,7 @@ TEST_F(ActuatorRows, TheErrorGoesInOneSubStepAndTheRateIsFollowed)
         int axis; // world axis of b2's extra turn
         float angle;
         Dir3 a_vel_loc;
-        float pos[3];       // per row: about goal y (world -x), goal z (world z), goal x (world y)
+        float pos[3]; // per row: about goal y (world -x), goal z (world z), goal x (world y)
         float right_side[3];
     } cases[] = {
         {"on the goal, following", 0, 0.0f, Dir3(1.0f, 2.0f, 3.0f), {0, 0, 0}, {-2.0f, -3.0f, -1.0f}},
@@ -291,16 +301,27 @@ TEST_F(ActuatorRows, ARowThatDoesNotFitIsLeftOut)
     EXPECT_EQ(psys_.m_solver_memory_allocater.m_buffer_cur, psys_.m_solver_memory_allocater.m_buffer_end);
 }
 
-// A weightless box held by the world: its target turns 0.5 rad about z in a frame of 0.1 s. With power
-// the box ends the frame on the target, turning at the target's rate; without power it stays put.
+// A weightless box held by the world, at rest on the identity. Its target turns 0.5 rad about z in a frame
+// of 0.1 s: with power the box ends the frame on the target, turning at the target's rate; without power
+// it stays put, and so does it with the actuator disabled, whose target still lands. A target already 0.5
+// rad away that stands still is reached within the frame.
 TEST(ActuatorScene, AServoTurnsTheBoxOntoItsTarget)
 {
     struct Case
     {
         const char* name;
         float power;
-        float angle, spin; // the box's turn about z after the frame, and its rate
-    } cases[] = {{"powered", 1000.0f, 0.5f, 5.0f}, {"no power", 0.0f, 0.0f, 0.0f}};
+        bool enabled;
+        float from;  // the target at the frame's start, about z
+        float angle; // the box's turn about z after the frame
+        bool spin_checked;
+        float spin; // its rate about z
+    } cases[] = {
+        {"powered", 1000.0f, true, 0.0f, 0.5f, true, 5.0f},
+        {"no power", 0.0f, true, 0.0f, 0.0f, true, 0.0f},
+        {"disabled", 1000.0f, false, 0.0f, 0.0f, true, 0.0f},
+        {"a still target away", 1000.0f, true, 0.5f, 0.5f, false, 0.0f},
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -312,13 +333,15 @@ TEST(ActuatorScene, AServoTurnsTheBoxOntoItsTarget)
         rigid_body_constraint_angular_actuator* a =
             phys_sys::create_rbc_angular_actuator(phys_sys::get_environment_rigid_body(), box, 0);
         ASSERT_NE(a, nullptr);
-        a->set(c.power, PHYS_IDENTITY_MATRIX);
+        a->set(c.power, TurnZ(c.from));
+        a->m_enabled = c.enabled;
         a->m_next_target_mat = TurnZ(0.5f);
         w.advance(0.1f);
         const Mat43 want = TurnZ(c.angle);
         ExpectNearDir(box->m_mat.x, want.x, 1e-3f);
         ExpectNearDir(box->m_mat.y, want.y, 1e-3f);
-        ExpectNearDir(box->m_a_vel, Dir3(0.0f, 0.0f, c.spin), 1e-2f);
+        if (c.spin_checked)
+            ExpectNearDir(box->m_a_vel, Dir3(0.0f, 0.0f, c.spin), 1e-2f);
         ExpectSameRows(a->m_target_mat, a->m_next_target_mat);
     }
 }
