@@ -246,6 +246,47 @@ TEST_F(OrientationRows, RowsThatDoNotFitAreLeftOut)
     EXPECT_EQ(psys_.m_solver_memory_allocater.m_buffer_cur, psys_.m_solver_memory_allocater.m_buffer_end);
 }
 
+// A box tilted 30 degrees nose down against the environment, uprighting on and no resistance: with
+// correction it is righted within the frame's one sub-step; without, it is only kept from tipping
+// further, and turns back up freely.
+TEST(OrientationKeeper, RightsTheBodyOrOnlyStopsItTippingFurther)
+{
+    struct Case
+    {
+        const char* name;
+        bool no_correction;
+        float spin; // about the world's y: positive tips the nose further down
+        int frames;
+        float tilt_min, tilt_max; // degrees
+    } cases[] = {
+        {"corrected from rest", false, 0.0f, 1, 0.0f, 2.0f},
+        {"uncorrected, tipping further", true, 2.0f, 30, 29.0f, 31.0f},
+        {"uncorrected, turning back up", true, -0.5f, 30, 14.5f, 17.0f}, // 30 less half a radian
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysTestWorldCounts counts;
+        counts.custom_orientations = 1;
+        PhysTestWorld w(counts);
+        rigid_body* body = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
+        ASSERT_NE(body, nullptr);
+        SetAxes(body, Turned('y', 30.0f));
+        body->m_a_vel = Dir3(0.0f, c.spin, 0.0f);
+        rigid_body_constraint_custom_orientation* keeper =
+            phys_sys::create_rbc_custom_orientation(body, phys_sys::get_environment_rigid_body(), 0);
+        ASSERT_NE(keeper, nullptr);
+        keeper->m_active = true;
+        keeper->m_no_orientation_correction = c.no_correction;
+        keeper->m_torque_resistance = 0.0f;
+        for (int frame = 0; frame < c.frames; ++frame)
+            w.advance(kStep);
+        const float tilt = static_cast<float>(std::acos(body->m_mat.z.v.z > 1.0f ? 1.0f : body->m_mat.z.v.z)) / kDeg;
+        EXPECT_GE(tilt, c.tilt_min);
+        EXPECT_LE(tilt, c.tilt_max);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The path follower: the moving body led after a fixed carrier.
 
