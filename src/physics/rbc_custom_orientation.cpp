@@ -24,7 +24,8 @@ void bound(pulse_sum_angular* row, float pulse_sum_min, float pulse_sum_max, flo
 }
 } // namespace
 
-void rigid_body_constraint_custom_orientation::setup_constraint(pulse_sum_constraint_solver* psys, float delta_t)
+void rigid_body_constraint_custom_orientation::setup_constraint(pulse_sum_constraint_solver* psys,
+                                                                float delta_t)
 {
     // The rows read both bodies' axes and need one side that moves.
     if (b1 == nullptr || b2 == nullptr || !(has_node(b1) || has_node(b2)))

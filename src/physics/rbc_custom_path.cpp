@@ -34,7 +34,8 @@ float inertia_about(const rigid_body* rb, const math::Dir3& a)
     const float ax = math::Dot(a, rb->m_mat.x);
     const float ay = math::Dot(a, rb->m_mat.y);
     const float az = math::Dot(a, rb->m_mat.z);
-    return (ax * ax / rb->m_inv_inertia.v.x + ay * ay / rb->m_inv_inertia.v.y) + az * az / rb->m_inv_inertia.v.z;
+    return (ax * ax / rb->m_inv_inertia.v.x + ay * ay / rb->m_inv_inertia.v.y) +
+           az * az / rb->m_inv_inertia.v.z;
 }
 
 float length(const math::Dir3& v)

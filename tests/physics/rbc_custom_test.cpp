@@ -140,12 +140,9 @@ TEST_F(OrientationRows, SwitchedOffPartsBuildNoRows)
         bool active;
         int rows;
     } cases[] = {
-        {"no resistance, inactive", 0.0f, 100.0f, false, 0},
-        {"negative resistance", -5.0f, 100.0f, false, 0},
-        {"inactive, any strength", 100.0f, 1e6f, false, 2},
-        {"active, no strength", 0.0f, 0.0f, true, 0},
-        {"active, uprighting only", 0.0f, 100.0f, true, 2},
-        {"active, both", 100.0f, 100.0f, true, 4},
+        {"no resistance, inactive", 0.0f, 100.0f, false, 0}, {"negative resistance", -5.0f, 100.0f, false, 0},
+        {"inactive, any strength", 100.0f, 1e6f, false, 2},  {"active, no strength", 0.0f, 0.0f, true, 0},
+        {"active, uprighting only", 0.0f, 100.0f, true, 2},  {"active, both", 100.0f, 100.0f, true, 4},
     };
     for (const Case& c : cases)
     {
@@ -269,7 +266,8 @@ TEST(OrientationKeeper, RightsTheBodyOrOnlyStopsItTippingFurther)
         PhysTestWorldCounts counts;
         counts.custom_orientations = 1;
         PhysTestWorld w(counts);
-        rigid_body* body = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
+        rigid_body* body =
+            w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
         ASSERT_NE(body, nullptr);
         SetAxes(body, Turned('y', 30.0f));
         body->m_a_vel = Dir3(0.0f, c.spin, 0.0f);
@@ -281,7 +279,8 @@ TEST(OrientationKeeper, RightsTheBodyOrOnlyStopsItTippingFurther)
         keeper->m_torque_resistance = 0.0f;
         for (int frame = 0; frame < c.frames; ++frame)
             w.advance(kStep);
-        const float tilt = static_cast<float>(std::acos(body->m_mat.z.v.z > 1.0f ? 1.0f : body->m_mat.z.v.z)) / kDeg;
+        const float tilt =
+            static_cast<float>(std::acos(body->m_mat.z.v.z > 1.0f ? 1.0f : body->m_mat.z.v.z)) / kDeg;
         EXPECT_GE(tilt, c.tilt_min);
         EXPECT_LE(tilt, c.tilt_max);
     }
