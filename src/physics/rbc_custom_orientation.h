@@ -10,4 +10,6 @@ struct rigid_body_constraint_custom_orientation : rigid_body_constraint
     bool m_no_orientation_correction;
     float m_torque_resistance;
     float m_upright_strength;
+
+    void setup_constraint(pulse_sum_constraint_solver* psys, float delta_t);
 };

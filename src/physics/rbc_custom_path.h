@@ -12,4 +12,6 @@ struct rigid_body_constraint_custom_path : rigid_body_constraint
     math::Dir3 b1_r_loc;
     user_rigid_body* m_urb;
     pulse_sum_cache m_list_psc[4]; // world x, world y, heading, tilt
+
+    void setup_constraint(pulse_sum_constraint_solver* psys, float delta_t);
 };
