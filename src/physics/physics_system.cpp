@@ -201,6 +201,24 @@ rigid_body_constraint_upright* phys_sys::create_rbc_upright(rigid_body* b1, rigi
     rigid_body_constraint_upright* rbc = g_physics_system->m_list_rbc_upright.add(0, nullptr);
     if (!rbc)
         return nullptr;
+    // A slot comes back as its last user left it: the keeper starts disabled and with nothing measured,
+    // for the owner to give it its axes and enable it.
+    const math::Dir3 zero(0.0f, 0.0f, 0.0f);
+    rbc->m_b1_forward_axis_loc = zero;
+    rbc->m_b1_right_axis_loc = zero;
+    rbc->m_b1_up_axis_loc = zero;
+    rbc->m_b1_lean_axis_loc = zero;
+    rbc->m_b2_up_axis_loc = zero;
+    rbc->m_last_t_vel = zero;
+    rbc->m_last_a_vel = zero;
+    rbc->m_avg_side_force = 0.0f;
+    rbc->m_avg_normal_force = 0.0f;
+    rbc->m_lean_angle_calc_delta_t = 0.0f;
+    rbc->m_lean_angle = 0.0f;
+    rbc->m_lean_angle_multiplier = 0.0f;
+    rbc->m_max_lean_angle = 0.0f;
+    rbc->m_moving_average_total_time = 0.0f;
+    rbc->m_enabled = false;
     pulse_sum_cache_reset(rbc->m_ps_cache_list, 1);
     rbcint::set(rbc, b1, b2);
     return rbc;

@@ -248,3 +248,30 @@ TEST(UprightScene, ARolledBoxSettlesOnItsLeanAxis)
     }
 }
 } // namespace
+
+namespace
+{
+// A slot handed back and taken again starts as a new keeper: disabled, its measures zero, so that a
+// box it is given to is not held to the last user's axes before its owner sets them.
+TEST(RbcUpright, ReusedSlotStartsDisabledAndZero)
+{
+    PhysTestWorldCounts counts;
+    counts.uprights = 1;
+    PhysTestWorld w(counts);
+    rigid_body* box = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(box, nullptr);
+    rigid_body_constraint_upright* first = phys_sys::create_rbc_upright(box, phys_sys::get_environment_rigid_body(), 0);
+    ASSERT_NE(first, nullptr);
+    Configure(first, 0.2f);
+    first->m_lean_angle = 1.0f;
+    first->m_lean_angle_calc_delta_t = 2.0f;
+    phys_sys::destroy(first);
+    rigid_body_constraint_upright* again = phys_sys::create_rbc_upright(box, phys_sys::get_environment_rigid_body(), 0);
+    ASSERT_EQ(again, first);
+    EXPECT_FALSE(again->m_enabled);
+    EXPECT_EQ(again->m_lean_angle, 0.0f);
+    EXPECT_EQ(again->m_lean_angle_calc_delta_t, 0.0f);
+    EXPECT_EQ(again->m_b1_lean_axis_loc.v.z, 0.0f);
+    EXPECT_EQ(again->m_b2_up_axis_loc.v.z, 0.0f);
+}
+} // namespace
