@@ -31,21 +31,24 @@ struct ragdoll_joint_limit_info
 
 struct rigid_body_constraint_ragdoll : rigid_body_constraint
 {
-    math::Dir3 m_b1_r_loc;
-    math::Dir3 m_b2_r_loc;
+    // Until the set-up has run the directions are zero: a plain ball joint then decides its (unused)
+    // axis-angle bits the same way in every run, and its damping row, without a measurable relative
+    // rotation, has no axis to fall back on and is not built.
+    math::Dir3 m_b1_r_loc = math::Dir3_Zero();
+    math::Dir3 m_b2_r_loc = math::Dir3_Zero();
     unsigned int m_flags;
     // point x, y, z; damping; alignment 1, 2; lower; upper; cone 0, 1
     pulse_sum_cache m_ps_cache_list[10];
-    math::Dir3 m_b1_axis_loc; // unit; zero when given zero
-    math::Dir3 m_b2_axis_loc;
-    math::Dir3 m_b1_a1_loc; // hinge: perpendicular to the axis; zero with a zero axis
-    math::Dir3 m_b1_a2_loc; // axis x a1
-    math::Dir3 m_b1_ref_loc;
-    math::Dir3 m_b2_ref_min_loc; // b2's reference turned by theta_min about b2's axis
-    math::Dir3 m_b2_ref_max_loc;
+    math::Dir3 m_b1_axis_loc = math::Dir3_Zero(); // unit; zero when given zero
+    math::Dir3 m_b2_axis_loc = math::Dir3_Zero();
+    math::Dir3 m_b1_a1_loc = math::Dir3_Zero(); // hinge: perpendicular to the axis; zero with a zero axis
+    math::Dir3 m_b1_a2_loc = math::Dir3_Zero(); // axis x a1
+    math::Dir3 m_b1_ref_loc = math::Dir3_Zero();
+    math::Dir3 m_b2_ref_min_loc = math::Dir3_Zero(); // b2's reference turned by theta_min about b2's axis
+    math::Dir3 m_b2_ref_max_loc = math::Dir3_Zero();
     ragdoll_joint_limit_info m_joint_limits[2];
     int m_joint_limits_count; // 0 to 2; further limits are ignored
-    float m_damp_k;
+    float m_damp_k = 0.0f;
     // The axis-angle limits lie more than half a turn apart, so a sine test alone would also pass deep
     // inside the range: there a limit counts only when its reference lies at least as near as the other's.
     bool m_wide_range = false;
@@ -63,4 +66,11 @@ struct rigid_body_constraint_ragdoll : rigid_body_constraint
     void set_damp_k(float damp_k);
     // Moves body 2 (its position only) so that the anchors meet; the squared distance it closed.
     float pull_together();
+
+    // Decides the step's active limits from the predicted poses.
+    void do_collision(float delta_t);
+    void setup_constraint(pulse_sum_constraint_solver* psys, float delta_t);
+    // The rows of the active axis-angle limits, about b2_axis, from b1_ref (world axes).
+    void setup_hinge(pulse_sum_constraint_solver* psys, const math::Dir3& b1_ref, const math::Dir3& b2_axis,
+                     float delta_t);
 };
