@@ -1,10 +1,15 @@
 // The ray-cast wheel: which rows a sub-step gets from it (free rolling, driving, braking, the hard stop
 // near the end of travel), the rows left out when the scratch is short, the friction ellipse of its chain,
-// and what it reports after the step.
+// and what it reports after the step; then a four-wheeled vehicle on the kit's ground, its wheel rays
+// answered by the ground box's exact ray cast.
 #include "physics/phys_check.h"
 #include "physics/phys_solver.h"
+#include "physics/physics_system.h"
 #include "physics/rbc_wheel.h"
 #include "physics/rigid_body.h"
+#include "support/phys_kit_env.h"
+#include "support/phys_test_vehicle.h"
+#include "support/phys_world.h"
 #include "tests/physics/joint_sub_step.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -427,6 +433,188 @@ TEST_F(WheelEllipse, InsideKeepsTheImpulsesAndOnOrOutsidePullsThemBackAlongTheir
         EXPECT_LE(b * b * s * s + a * a * f * f, a * a * b * b * (1.0f + 1e-6f));
         if (c.sliding && c.load != 0.0f)
             ExpectClose(s / f, c.s / c.f);
+    }
+}
+// ---------------------------------------------------------------------------------------------------------
+// The test vehicle on the kit's ground at the scenes' gravity: 100 of mass, so each wheel carries 2,450 at
+// rest on a suspension that sinks 2 under it.
+
+class VehicleScene : public ::testing::Test
+{
+  protected:
+    void SetUp() override { Start(); }
+    // A fresh world with the ground and the vehicle above it, at rest.
+    void Start()
+    {
+        v_.reset();
+        env_.reset();
+        world_.reset();
+        PhysTestWorldCounts counts;
+        counts.custom_orientations = 1;
+        world_ = std::make_unique<PhysTestWorld>(counts);
+        env_ = std::make_unique<PhysKitEnvironment>();
+        PhysKitInstall(env_.get());
+        v_ = std::make_unique<PhysTestVehicle>();
+        ASSERT_TRUE(PhysTestVehicleBuild(v_.get()));
+        slid_ = false;
+        tilt_max_ = 0.0f;
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            world_->advance(kStep);
+            for (const rigid_body_constraint_wheel* w : v_->wheels)
+                slid_ = slid_ || (w->m_wheel_flags & RBC_WHEEL_SLID) != 0;
+            tilt_max_ = std::fmax(tilt_max_, Tilt());
+        }
+    }
+    float Speed() const { return std::sqrt(math::AbsSquared(v_->chassis->m_t_vel)); }
+    float Tilt() const { return std::acos(std::fmin(1.0f, v_->chassis->m_mat.z.v.z)); }
+    const math::Dir3& Position() const { return toDir3(v_->chassis->m_mat.w); }
+
+    std::unique_ptr<PhysTestWorld> world_;
+    std::unique_ptr<PhysKitEnvironment> env_;
+    std::unique_ptr<PhysTestVehicle> v_;
+    bool slid_ = false;
+    float tilt_max_ = 0.0f;
+};
+
+TEST_F(VehicleScene, SettlesOnItsSuspensionAndSleeps)
+{
+    Frames(180);
+    EXPECT_NEAR(Position().v.z, PhysTestVehicle::RestHeight(), 0.05f);
+    EXPECT_TRUE(v_->chassis->m_flags & RB_FLAG_ASLEEP);
+    float load = 0.0f;
+    for (const rigid_body_constraint_wheel* w : v_->wheels)
+    {
+        EXPECT_EQ(w->m_wheel_flags, RBC_WHEEL_GROUNDED); // far from the hard limit, not sliding
+        EXPECT_EQ(w->b2, phys_sys::get_environment_rigid_body());
+        EXPECT_NEAR(w->m_wheel_displaced_center_dist, PhysTestVehicle::kRestCompression, 0.05f);
+        EXPECT_NEAR(w->m_wheel_vel, 0.0f, 0.01f);
+        load += w->m_wheel_normal_force;
+    }
+    EXPECT_NEAR(load, -v_->weight, 0.02f * v_->weight);
+    EXPECT_FALSE(slid_);
+}
+
+// Driven toward a spin of 20 the vehicle rolls straight toward 80 a second with its wheels turning as they
+// roll; braked with half its weight it stops no sooner than that force allows.
+TEST_F(VehicleScene, DrivesAndBrakesToAStop)
+{
+    Frames(60);
+    v_->Drive(20.0f, 0.001f);
+    Frames(240);
+    const float speed = Speed();
+    EXPECT_GT(speed, 60.0f);
+    EXPECT_LT(speed, 80.5f);
+    EXPECT_NEAR(v_->chassis->m_t_vel.v.x, speed, 0.01f * speed);
+    EXPECT_NEAR(Position().v.y, 0.0f, 0.5f);
+    for (const rigid_body_constraint_wheel* w : v_->wheels)
+    {
+        EXPECT_NEAR(w->m_wheel_vel, speed / PhysTestVehicle::kWheelRadius, 0.03f * speed);
+        EXPECT_NEAR(w->m_wheel_pos, Position().v.x / PhysTestVehicle::kWheelRadius, 0.05f * w->m_wheel_pos);
+    }
+    EXPECT_FALSE(slid_);
+
+    const float x0 = Position().v.x;
+    v_->Brake(0.5f);
+    int frames = 0;
+    while (Speed() > 0.5f && frames < 300)
+    {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_LT(frames, 150);
+    const float least_distance = speed * speed / (2.0f * 0.5f * 98.0f);
+    EXPECT_GT(Position().v.x - x0, 0.95f * least_distance);
+    EXPECT_LT(Position().v.x - x0, 1.3f * least_distance);
+    const float angle = v_->wheels[0]->m_wheel_pos;
+    Frames(30);
+    EXPECT_EQ(v_->wheels[0]->m_wheel_pos, angle); // the wheels stand still below 0.35
+}
+
+// Steered 0.3 either way the vehicle follows the circle its steering gives (curvature tan 0.3 over the
+// wheelbase of 28), and each wheel spins by its own distance from the turning centre.
+TEST_F(VehicleScene, SteersByItsTurningRatios)
+{
+    for (const float angle : {0.3f, -0.3f})
+    {
+        SCOPED_TRACE(angle);
+        Start();
+        Frames(60);
+        v_->Drive(10.0f, 0.002f);
+        v_->Steer(angle);
+        Frames(420);
+        const float curvature = v_->chassis->m_a_vel.v.z / Speed();
+        EXPECT_NEAR(curvature, std::tan(angle) / 28.0f, 0.05f * std::tan(std::fabs(angle)) / 28.0f);
+        for (int axle = 0; axle < 2; ++axle)
+        {
+            const rigid_body_constraint_wheel* left = v_->wheels[2 * axle];
+            const rigid_body_constraint_wheel* right = v_->wheels[2 * axle + 1];
+            EXPECT_NEAR(left->m_wheel_vel / right->m_wheel_vel,
+                        left->m_turning_radius_ratio_max_speed / right->m_turning_radius_ratio_max_speed,
+                        0.02f);
+        }
+        EXPECT_FALSE(slid_);
+        EXPECT_LT(tilt_max_, 0.1f);
+    }
+}
+
+// A drive far beyond the tyres' grip spins the wheels faster than the vehicle rolls and marks them as
+// sliding; a gentle one never does.
+TEST_F(VehicleScene, SlidesUnderHardInput)
+{
+    struct Case
+    {
+        const char* name;
+        float spin, strength;
+        bool slides;
+    } cases[] = {
+        {"gentle", 20.0f, 0.001f, false},
+        {"hard", 50.0f, 1.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Start();
+        Frames(60);
+        v_->Drive(c.spin, c.strength);
+        bool spun = false;
+        for (int i = 0; i < 60; ++i)
+        {
+            Frames(1);
+            spun = spun || v_->wheels[2]->m_wheel_vel > 1.2f * Speed() / PhysTestVehicle::kWheelRadius + 0.5f;
+        }
+        EXPECT_EQ(slid_, c.slides);
+        EXPECT_EQ(spun, c.slides);
+    }
+}
+
+// Knocked into a hard roll at speed the vehicle ends on its side, unless the orientation keeper holds it:
+// then it leans, comes back level and drives on.
+TEST_F(VehicleScene, StaysUprightUnderCustomOrientation)
+{
+    for (const bool keep : {false, true})
+    {
+        SCOPED_TRACE(keep);
+        Start();
+        v_->KeepUpright(keep);
+        Frames(60);
+        v_->Drive(10.0f, 0.002f);
+        Frames(180);
+        v_->chassis->m_a_vel = v_->chassis->m_a_vel + Dir3(12.0f, 0.0f, 0.0f);
+        Frames(240);
+        if (keep)
+        {
+            EXPECT_LT(tilt_max_, 0.6f);
+            EXPECT_LT(Tilt(), 0.05f);
+            EXPECT_GT(Speed(), 30.0f);
+        }
+        else
+        {
+            EXPECT_GT(Tilt(), 1.2f);
+        }
     }
 }
 } // namespace
