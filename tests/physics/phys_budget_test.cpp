@@ -108,6 +108,7 @@ struct Requirement
     const char* name;
     int count;
     std::function<bool()> take; // empty for a single block
+    int budget = 0;             // a block sized by its budget: its bytes
 };
 
 TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
@@ -165,8 +166,8 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
              return rb != nullptr;
          }},
         {"contacts", PHYS_BUDGET_CONTACTS, next_contact},
-        {"contact points 1", 1, {}},
-        {"contact points 2", 1, {}},
+        {"contact points 1", 1, {}, PHYS_BUDGET_CONTACT_POINT_BUFFER_SIZE},
+        {"contact points 2", 1, {}, PHYS_BUDGET_CONTACT_POINT_BUFFER_SIZE},
         {"point joints", PHYS_BUDGET_POINTS,
          [&] { return phys_sys::create_rbc_point(body(joint++), env, 0); }},
         {"hinges", PHYS_BUDGET_HINGES, [&] { return phys_sys::create_rbc_hinge(body(joint++), env, 0); }},
@@ -183,7 +184,7 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
          [&] { return phys_sys::create_rbc_angular_actuator(body(joint++), env, 0); }},
         {"uprights", PHYS_BUDGET_UPRIGHTS,
          [&] { return phys_sys::create_rbc_upright(body(joint++), env, 0); }},
-        {"step scratch", 1, {}},
+        {"step scratch", 1, {}, PHYS_BUDGET_STEP_SCRATCH_SIZE},
     };
     ASSERT_EQ(arena.m_list.m_list_pmpi_count, static_cast<int>(std::size(requirements)));
 
@@ -200,6 +201,10 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
         SCOPED_TRACE(r.name);
         EXPECT_EQ(info.m_object_count, r.count);
         EXPECT_EQ(info.m_is_memory_pool, static_cast<bool>(r.take));
+        if (r.budget)
+        {
+            EXPECT_EQ(info.m_object_size, r.budget);
+        }
         if (!r.take)
             continue;
         EXPECT_EQ(info.m_object_alignment, PHYS_SLOT_ALIGNMENT);
@@ -210,9 +215,6 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
     }
     std::printf("%-24s %10s %6d %6s %10d\n", "arena", "", arena.m_pmm.m_memory_buffer_alignment, "",
                 arena.m_size);
-    EXPECT_EQ(arena.m_list.m_list_pmpi[13].m_object_size, PHYS_BUDGET_CONTACT_POINT_BUFFER_SIZE);
-    EXPECT_EQ(arena.m_list.m_list_pmpi[14].m_object_size, PHYS_BUDGET_CONTACT_POINT_BUFFER_SIZE);
-    EXPECT_EQ(arena.m_list.m_list_pmpi[24].m_object_size, PHYS_BUDGET_STEP_SCRATCH_SIZE);
     // Every pool at its count leaves the arena full: the plan's sum is what the pools, the world and the
     // scratch take, with nothing lost between them.
     EXPECT_GE(arena.m_size, sum);
