@@ -3,15 +3,18 @@
 // wherever the world's buffer lies.
 //
 // The scene, on the kit's ground (z up, 10 units to the metre, gravity 98 units/s^2 down): a pile of boxes
-// and spheres dropped onto each other, a door hinged to the world and swung against its stops, and a rope
-// of distance joints hung from the world by a point joint, released level. The world keeps its own
-// longest sub-step, so the longest frames are split, and takes the game's 8 velocity iterations.
+// and spheres dropped onto each other, a door hinged to the world and swung against its stops, a rope of
+// distance joints hung from the world by a point joint, released level, and the test vehicle, kept
+// upright, driven round a circle, then hard enough to slide its tyres, braked, and steered the other way.
+// The world keeps its own longest sub-step, so the longest frames are split, and takes the game's 8
+// velocity iterations.
 #include "physics/phys_broad_phase.h"
 #include "physics/phys_sweep_and_prune.h"
 #include "physics/physics_system.h"
 #include "support/heap_count.h"
 #include "support/phys_kit_env.h"
 #include "support/phys_kit_shapes.h"
+#include "support/phys_test_vehicle.h"
 #include "support/phys_world.h"
 #include "tests/determinism/det_hash.h"
 
@@ -32,7 +35,7 @@ constexpr float kFrameTimes[] = {1.0f / 60.0f, 1.0f / 50.0f, 1.0f / 30.0f, 1.0f 
                                  1.0f / 15.0f, 1.0f / 90.0f, 1.0f / 20.0f, 1.0f / 60.0f, 1.0f / 45.0f};
 constexpr int kFrames = 600;
 // The hash of the 600 frames; a change that moves any state by one unit in the last place changes it.
-constexpr uint64_t kSceneHash = 0x62f875bc383b7559ull;
+constexpr uint64_t kSceneHash = 0x22c6443ebb64888bull;
 
 PhysTestWorldCounts SceneCounts()
 {
@@ -47,6 +50,8 @@ PhysTestWorldCounts SceneCounts()
     c.sap_nodes = 24;
     c.sap_pairs = 96;
     c.gjk_cache_records = 192;
+    c.wheels = PhysTestVehicle::kWheels;
+    c.custom_orientations = 1;
     return c;
 }
 
@@ -90,6 +95,7 @@ class DetPhysScene
 
     void frame(int index)
     {
+        drive(index);
         phys_sys::solver_memory_buffer_set(m_scratch_at, m_scratch_size);
         phys_sys::phys_frame_advance(kFrameTimes[static_cast<size_t>(index) % std::size(kFrameTimes)]);
         phys_sys::solver_memory_buffer_nullify();
@@ -106,6 +112,16 @@ class DetPhysScene
             Vector(h, rb->m_t_vel.v);
             Vector(h, rb->m_a_vel.v);
             h->Int(static_cast<int32_t>(rb->m_flags));
+        }
+        for (const rigid_body_constraint_wheel* w : m_vehicle.wheels)
+        {
+            h->Float(w->m_wheel_vel);
+            h->Float(w->m_wheel_fwd);
+            h->Float(w->m_wheel_pos);
+            h->Float(w->m_wheel_displaced_center_dist);
+            h->Float(w->m_wheel_normal_force);
+            h->Int(static_cast<int32_t>(w->m_wheel_state));
+            h->Int(static_cast<int32_t>(w->m_wheel_flags));
         }
         h->Float(m_hanger->m_stress);
     }
@@ -141,6 +157,32 @@ class DetPhysScene
             return false;
         aasap_add_node(bpi);
         return bpi->m_sap_node != nullptr;
+    }
+
+    // The vehicle's inputs by frame.
+    void drive(int index)
+    {
+        PhysTestVehicle& v = m_vehicle;
+        switch (index)
+        {
+        case 60:
+            v.Drive(10.0f, 0.002f);
+            v.Steer(0.3f);
+            break;
+        case 240:
+            v.Drive(50.0f, 1.0f);
+            break;
+        case 330:
+            v.Steer(0.0f);
+            v.Brake(0.5f);
+            break;
+        case 450:
+            v.Drive(10.0f, 0.002f);
+            v.Steer(-0.3f);
+            break;
+        default:
+            break;
+        }
     }
 
     bool build()
@@ -205,6 +247,13 @@ class DetPhysScene
             }
             before = link;
         }
+        PhysTestVehicleParams params;
+        params.position = Dir3(0.0f, -400.0f, PhysTestVehicle::RestHeight() + 2.0f);
+        params.geom_id = 0x100u;
+        if (m_body_count == kMaxBodies || !PhysTestVehicleBuild(&m_vehicle, params))
+            return false;
+        m_bodies[m_body_count++] = m_vehicle.chassis;
+        m_vehicle.KeepUpright(true);
         return true;
     }
 
@@ -225,6 +274,7 @@ class DetPhysScene
     PhysKitSphere m_spheres[kPileSpheres] = {PhysKitSphere(5.0f), PhysKitSphere(5.0f), PhysKitSphere(5.0f),
                                              PhysKitSphere(5.0f)};
     PhysKitBox m_door_shape{Dir3(20.0f, 2.0f, 40.0f)};
+    PhysTestVehicle m_vehicle;
     rigid_body* m_bodies[kMaxBodies] = {};
     int m_body_count = 0;
     rigid_body_constraint_point* m_hanger = nullptr;
