@@ -13,6 +13,7 @@
 #include "physics/physics_system.h"
 #include "support/phys_kit_env.h"
 #include "support/phys_kit_shapes.h"
+#include "support/phys_test_vehicle.h"
 
 #include <gtest/gtest.h>
 
@@ -222,9 +223,10 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
     EXPECT_EQ(phys_sys::create_rigid_body(0), nullptr);
 }
 
-// The largest scene built from what the library has: a pile of boxes and spheres dropped onto the ground,
-// doors hinged to the world and swung, ropes of distance joints and chains of point joints hanging from
-// it; every body of the pool in use.
+// The largest scene built from what the library has: a pile of boxes, spheres and columns dropped onto
+// the ground, doors hinged to the world and swung, ropes of distance joints and chains of point joints
+// hanging from it, and test vehicles, one for each orientation keeper, driven hard round circles into
+// each other; every body of the pool in use.
 class LargestScene
 {
   public:
@@ -233,8 +235,9 @@ class LargestScene
     static constexpr int kRopeLinks = PHYS_BUDGET_DISTANCES / kRopes;
     static constexpr int kChains = 4;
     static constexpr int kChainLinks = PHYS_BUDGET_POINTS / kChains;
+    static constexpr int kVehicles = PHYS_BUDGET_CUSTOM_ORIENTATIONS;
     static constexpr int kPile =
-        PHYS_BUDGET_RIGID_BODIES - kDoors - kRopes * kRopeLinks - kChains * kChainLinks;
+        PHYS_BUDGET_RIGID_BODIES - kDoors - kRopes * kRopeLinks - kChains * kChainLinks - kVehicles;
 
     explicit LargestScene(BudgetArena& arena) : m_arena(arena)
     {
@@ -333,6 +336,17 @@ class LargestScene
                 above = link;
             }
         }
+        for (int i = 0; i < kVehicles; ++i)
+        {
+            PhysTestVehicleParams params;
+            params.position =
+                Dir3(-250.0f + 100.0f * static_cast<float>(i % 5),
+                     -400.0f - 100.0f * static_cast<float>(i / 5), PhysTestVehicle::RestHeight());
+            params.geom_id = 0x1000u + static_cast<unsigned int>(i);
+            if (!PhysTestVehicleBuild(&m_vehicles.emplace_back(), params))
+                return false;
+            m_vehicles.back().KeepUpright(true);
+        }
         return phys_sys::get_rigid_body_alloc_count() == PHYS_BUDGET_RIGID_BODIES;
     }
 
@@ -345,6 +359,14 @@ class LargestScene
         phys_collision_multithreaded::g_manifold_scratch_watch = WatchPairScratch;
         for (int frame = 0; frame < frames; ++frame)
         {
+            if (frame == 30)
+            {
+                for (size_t i = 0; i < m_vehicles.size(); ++i)
+                {
+                    m_vehicles[i].Drive(50.0f, 1.0f);
+                    m_vehicles[i].Steer(i % 2 ? 0.3f : -0.3f);
+                }
+            }
             phys_sys::solver_memory_buffer_set(m_arena.m_scratch, PHYS_BUDGET_STEP_SCRATCH_SIZE);
             phys_sys::phys_frame_advance(kFrame);
             phys_sys::solver_memory_buffer_nullify();
@@ -401,6 +423,7 @@ class LargestScene
     PhysKitEnvironment m_environment;
     std::deque<PhysKitBox> m_boxes;
     std::deque<PhysKitSphere> m_spheres;
+    std::deque<PhysTestVehicle> m_vehicles;
     static constexpr int kColumnPoints = 16;
     Dir3 m_column_points[kColumnPoints];
     std::deque<PhysKitHull> m_columns;
