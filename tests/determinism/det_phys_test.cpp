@@ -34,7 +34,8 @@ const Dir3 kGravity(0.0f, 0.0f, -98.0f);
 constexpr float kFrameTimes[] = {1.0f / 60.0f, 1.0f / 50.0f, 1.0f / 30.0f, 1.0f / 60.0f, 1.0f / 40.0f,
                                  1.0f / 15.0f, 1.0f / 90.0f, 1.0f / 20.0f, 1.0f / 60.0f, 1.0f / 45.0f};
 constexpr int kFrames = 600;
-// The hash of the 600 frames; a change that moves any state by one unit in the last place changes it.
+// The hash of the 600 frames; a change that moves any state by one unit in the last place changes it. A
+// change to the library that moves the scene on purpose stores the new value the failure prints.
 constexpr uint64_t kSceneHash = 0x22c6443ebb64888bull;
 
 PhysTestWorldCounts SceneCounts()
