@@ -16,6 +16,10 @@ constexpr float NARROW_PHASE_SEP_THRESH = 1.02f;
 
 void phys_collision_multithreaded::init() {}
 
+#ifdef BRANDVELL_TEST_HOOKS
+void (*phys_collision_multithreaded::g_manifold_scratch_watch)(char* scratch, int size, bool done) = nullptr;
+#endif
+
 void phys_collision_multithreaded::process_list_do_gjk_collide_and_contact_manifold(
     list_phys_collide_data* list_pcd)
 {
@@ -23,6 +27,10 @@ void phys_collision_multithreaded::process_list_do_gjk_collide_and_contact_manif
     phys_gjk_info gjk_info;
     phys_contact_manifold_process cmp;
     cmp.m_cpi_allocater = contact_point_info::get_cpi_allocater();
+#ifdef BRANDVELL_TEST_HOOKS
+    if (g_manifold_scratch_watch)
+        g_manifold_scratch_watch(cmp.m_allocater_memory, PHYS_CONTACT_MANIFOLD_SCRATCH_SIZE, false);
+#endif
     for (phys_collision_pair* pcp = list_pcd->m_pcd_list.m_first; pcp; pcp = pcp->m_next_link)
     {
         phys_prof_start(phys_proftimer_gjk);
@@ -42,4 +50,8 @@ void phys_collision_multithreaded::process_list_do_gjk_collide_and_contact_manif
             cmp.process(pcp, &gjk_info);
         phys_prof_stop(phys_proftimer_contact_manifold);
     }
+#ifdef BRANDVELL_TEST_HOOKS
+    if (g_manifold_scratch_watch)
+        g_manifold_scratch_watch(cmp.m_allocater_memory, PHYS_CONTACT_MANIFOLD_SCRATCH_SIZE, true);
+#endif
 }

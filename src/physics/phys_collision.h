@@ -24,4 +24,10 @@ struct list_phys_collide_data
 void init();
 // GJK on every pair in list order; the touching pairs' contacts filed under their contact constraints.
 void process_list_do_gjk_collide_and_contact_manifold(list_phys_collide_data* list_pcd);
+
+#ifdef BRANDVELL_TEST_HOOKS
+// Test builds: called with the list's manifold scratch before its first pair (done false) and after its
+// last (done true), so that a test can paint the scratch and find how far the pairs wrote into it.
+extern void (*g_manifold_scratch_watch)(char* scratch, int size, bool done);
+#endif
 } // namespace phys_collision_multithreaded

@@ -704,6 +704,79 @@ void pulse_sum_contact::set(rigid_body* b1, rigid_body* b2, contact_point_info* 
     }
 }
 
+// --- the wheel chain
+// -------------------------------------------------------------------------------------------
+
+namespace
+{
+// Below this the ellipse (or the point's distance term) is too small to scale by: the friction goes to zero.
+constexpr float WHEEL_ELLIPSE_MIN = 1e-5f;
+
+// The row's impulse set to ps, applied as its own apply would.
+void move_pulse_sum(pulse_sum_normal* row, float ps)
+{
+    row->apply(ps - row->m_pulse_sum);
+    row->m_pulse_sum = ps;
+}
+} // namespace
+
+void pulse_sum_wheel::addp_pulse_chain()
+{
+    const float load = m_suspension.m_pulse_sum;
+    const float a = -m_side->m_pulse_limit_ratio * load;
+    const float b = -m_fwd->m_pulse_limit_ratio * load;
+    const float s = m_side->m_pulse_sum;
+    const float f = m_fwd->m_pulse_sum;
+    const float aa = a * a;
+    const float bb = b * b;
+    const float lhs = aa * (f * f) + bb * (s * s);
+    const float rhs = aa * bb;
+    if (rhs > lhs && rhs >= WHEEL_ELLIPSE_MIN)
+    {
+        m_fwd->m_flags &= ~PSN_FLAG_FRICTION_LIMIT;
+        return;
+    }
+    // On or outside the ellipse: back along the ray through the origin, so the tyre keeps the direction
+    // of its pull.
+    m_fwd->m_flags |= PSN_FLAG_FRICTION_LIMIT;
+    const float k = lhs > WHEEL_ELLIPSE_MIN ? std::sqrt(rhs / lhs) : 0.0f;
+    move_pulse_sum(m_side, k * s);
+    move_pulse_sum(m_fwd, k * f);
+}
+
+void pulse_sum_wheel::SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t)
+{
+    m_suspension.SOLVER_solver_prolog(pulse_sum_cache_visit_counter, delta_t);
+    if (!m_side)
+        return;
+    m_side->SOLVER_solver_prolog(pulse_sum_cache_visit_counter, delta_t);
+    if (!m_fwd)
+        return;
+    m_fwd->SOLVER_solver_prolog(pulse_sum_cache_visit_counter, delta_t);
+    addp_pulse_chain();
+}
+
+void pulse_sum_wheel::SOLVER_apply_relaxation(float& error_sq)
+{
+    m_suspension.SOLVER_apply_relaxation(error_sq, true);
+    if (!m_side)
+        return;
+    const float s0 = m_side->m_pulse_sum;
+    m_side->SOLVER_apply_relaxation(error_sq, m_fwd == nullptr);
+    if (!m_fwd)
+        return;
+    const float f0 = m_fwd->m_pulse_sum;
+    m_fwd->SOLVER_apply_relaxation(error_sq, false);
+    addp_pulse_chain();
+    // The friction rows count by what the pass changed after the ellipse had its say.
+    const float qs = phys_sqr(m_side->m_denom * (m_side->m_pulse_sum - s0));
+    if (qs > error_sq)
+        error_sq = qs;
+    const float qf = phys_sqr(m_fwd->m_denom * (m_fwd->m_pulse_sum - f0));
+    if (qf > error_sq)
+        error_sq = qf;
+}
+
 // --- shared terms
 // -------------------------------------------------------------------------------------------
 

@@ -175,12 +175,20 @@ struct pulse_sum_contact : phys_link_list_base<pulse_sum_contact>
     void set(rigid_body* b1, rigid_body* b2, contact_point_info* cpi, float delta_t);
 };
 
-// A wheel's suspension row with its side and forward rows, solved as one chain.
+// A wheel's suspension row with its side and forward rows, solved as one chain: the friction rows belong
+// to no list and are solved only here, the forward row only with a side row. Their combined impulse stays
+// inside an ellipse whose semi-axes are their friction ratios times the suspension's impulse.
 struct pulse_sum_wheel : phys_link_list_base<pulse_sum_wheel>
 {
     pulse_sum_normal m_suspension;
     pulse_sum_normal* m_side;
     pulse_sum_normal* m_fwd;
+
+    // Pulls the side and forward impulses back onto the ellipse along their ray, marking the forward row
+    // 0x4 when it had to; both rows must be present.
+    void addp_pulse_chain();
+    void SOLVER_solver_prolog(int pulse_sum_cache_visit_counter, float delta_t);
+    void SOLVER_apply_relaxation(float& error_sq);
 };
 
 // The softness and error reduction of a spring of stiffness k and damping d over dt.

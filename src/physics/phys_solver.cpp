@@ -103,11 +103,6 @@ void store_contact(pulse_sum_contact* psc, int key, float delta_t)
         c.m_right_side.x = c.m_right_side.x + c.m_big_dirt;
     }
 }
-
-// The wheel chain's own warm start and relaxation step come with its rows; until then nothing builds such
-// an entry, and these keep the passes' order in place for it.
-void wheel_entry_prolog(pulse_sum_wheel*, int, float) {}
-void wheel_entry_relaxation(pulse_sum_wheel*, float&) {}
 } // namespace
 
 template <> pulse_sum_normal* pulse_sum_constraint_solver::create_pulse_sum<pulse_sum_normal>()
@@ -193,7 +188,7 @@ void pulse_sum_constraint_solver::solve_iterative(int max_iters, float max_error
         for (pulse_sum_angular* r = m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
             r->SOLVER_apply_relaxation(error_sq);
         for (pulse_sum_wheel* w = m_list_pulse_sum_wheel.m_first; w; w = w->m_next_link)
-            wheel_entry_relaxation(w, error_sq);
+            w->SOLVER_apply_relaxation(error_sq);
         for (pulse_sum_contact* c = m_list_pulse_sum_contact.m_first; c; c = c->m_next_link)
             for (int i = 0; i < c->m_list_cpi_count; ++i)
                 c->m_list_cpi[i].SOLVER_apply_relaxation(c, error_sq);
@@ -214,7 +209,7 @@ void pulse_sum_constraint_solver::solve_constraints()
     for (pulse_sum_angular* r = m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
         r->SOLVER_solver_prolog(visit, dt);
     for (pulse_sum_wheel* w = m_list_pulse_sum_wheel.m_first; w; w = w->m_next_link)
-        wheel_entry_prolog(w, visit, dt);
+        w->SOLVER_solver_prolog(visit, dt);
     for (pulse_sum_contact* c = m_list_pulse_sum_contact.m_first; c; c = c->m_next_link)
         for (int i = 0; i < c->m_list_cpi_count; ++i)
             c->m_list_cpi[i].SOLVER_solver_prolog(c, visit, dt);

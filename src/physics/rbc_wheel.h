@@ -9,6 +9,20 @@ struct pulse_sum_normal;
 struct rigid_body_constraint_upright;
 
 constexpr unsigned int RBC_WHEEL_GROUNDED = 0x1;
+constexpr unsigned int RBC_WHEEL_NEAR_HARD_LIMIT = 0x2; // within RBC_WHEEL_HARD_LIMIT_MARGIN of the limit
+constexpr unsigned int RBC_WHEEL_SLID = 0x4;            // the tyre reached its friction limit last step
+
+constexpr unsigned int RBC_WHEEL_STATE_ACCELERATING = 0;
+constexpr unsigned int RBC_WHEEL_STATE_BRAKING = 1;
+
+// How near its travel limit the suspension gets a hard stop in the solve.
+constexpr float RBC_WHEEL_HARD_LIMIT_MARGIN = 3.4f;
+// A drive or brake factor below this leaves the wheel rolling freely.
+constexpr float RBC_WHEEL_MIN_DRIVE_FACTOR = 0.0001f;
+// The reported suspension displacement falls at most this fast (units per second); it rises at once.
+constexpr float RBC_WHEEL_DISPLACEMENT_DROP_RATE = 51.0f;
+// Below this spin the wheel's angle stands still.
+constexpr float RBC_WHEEL_MIN_TURNING_SPIN = 0.35f;
 
 struct rigid_body_constraint_wheel : rigid_body_constraint
 {
@@ -41,6 +55,27 @@ struct rigid_body_constraint_wheel : rigid_body_constraint
     pulse_sum_normal* m_ps_suspension;
     pulse_sum_normal* m_ps_side_fric;
     pulse_sum_normal* m_ps_fwd_fric;
+
+    // The geometry and tuning, in the chassis frame: the extended wheel's centre, the suspension's travel
+    // direction toward the ground and the axle; then the radius, the forward and side friction ratios, the
+    // suspension's stiffness and damping, its hard limit and the roll and pitch stability factors. The
+    // wheel starts braking with factor 0 (rolling freely), flags clear, steering ratios 1, at rest. A
+    // radius that is not finite and positive is refused: the wheel divides by it.
+    void set(const math::Dir3& b1_wheel_center_loc, const math::Dir3& b1_suspension_dir_loc,
+             const math::Dir3& b1_wheel_axis_loc, float wheel_radius, float fwd_fric_k, float side_fric_k,
+             float suspension_stiffness_k, float suspension_damp_k, float hard_limit_dist,
+             float roll_stability_factor, float pitch_stability_factor);
+    void set_wheel_state_accelerating(float desired_speed_k, float acceleration_factor_k);
+    // The accelerating state's values, whatever the state.
+    void get_wheel_state_accelerating(float& desired_speed_k, float& acceleration_factor_k) const;
+    void set_wheel_state_braking(float braking_factor_k);
+
+    // Before the step's sub-steps: whether the suspension is near its hard limit at the collision pose.
+    void do_collision(float delta_t);
+    // Each sub-step: the hard stop, the suspension and the tyre's rows.
+    void setup_constraint(pulse_sum_constraint_solver* psys, float delta_t);
+    // After the step: spin, angle, displacement, load and whether the tyre slid.
+    void epilog_vel_constraint(float delta_t);
 
     // The ray the broad phase casts for this wheel at the chassis matrix: top and bottom of the wheel
     // along its suspension.

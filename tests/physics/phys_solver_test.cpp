@@ -208,17 +208,33 @@ TEST(PhysSolver, BudgetsAreSharedAmongSubSteps)
 // point its normal and friction impulses, the correction on the normal only.
 TEST(PhysSolver, TheStoreKeepsImpulsesPerUnitTime)
 {
-    pulse_sum_cache wheel_caches[3] = {{1, 0.0f}, {1, 0.0f}, {1, 0.0f}};
+    // A wheel's three rows on a node of their own (outside the node list), along z, y and x, warm-started
+    // for this visit well inside the friction ellipse, with right sides the warm start already meets.
+    pulse_sum_cache wheel_caches[3] = {{4, -2.0f}, {4, 1.0f}, {4, 4.0f}};
+    rigid_body wheel_body{};
+    pulse_sum_node wheel_node{};
+    wheel_node.m_inv_mass = 1.0f;
+    wheel_node.m_rb = &wheel_body;
     pulse_sum_normal side{};
     pulse_sum_normal fwd{};
     pulse_sum_wheel wheel{};
-    wheel.m_suspension.m_pulse_sum = -0.5f;
+    pulse_sum_normal* wheel_rows[3] = {&wheel.m_suspension, &side, &fwd};
+    const Dir3 wheel_dirs[3] = {Dir3(0.0f, 0.0f, 1.0f), Dir3(0.0f, 1.0f, 0.0f), Dir3(1.0f, 0.0f, 0.0f)};
+    const float wheel_warm[3] = {-0.5f, 0.25f, 1.0f};
+    for (int k = 0; k < 3; ++k)
+    {
+        pulse_sum_normal* r = wheel_rows[k];
+        r->m_b1 = &wheel_node;
+        r->m_ud = wheel_dirs[k];
+        r->m_denom = 1.0f;
+        r->m_pulse_sum_min = -1e7f;
+        r->m_pulse_sum_max = 1e7f;
+        r->m_pulse_limit_ratio = 10.0f;
+        r->m_right_side = wheel_warm[k];
+        r->m_pulse_sum_cache = &wheel_caches[k];
+    }
+    wheel.m_suspension.m_pulse_sum_max = 0.0f;
     wheel.m_suspension.m_big_dirt = 3.0f;
-    wheel.m_suspension.m_pulse_sum_cache = &wheel_caches[0];
-    side.m_pulse_sum = 0.25f;
-    side.m_pulse_sum_cache = &wheel_caches[1];
-    fwd.m_pulse_sum = 1.0f;
-    fwd.m_pulse_sum_cache = &wheel_caches[2];
     wheel.m_side = &side;
     wheel.m_fwd = &fwd;
 
@@ -269,7 +285,7 @@ TEST(PhysSolver, TheStoreKeepsImpulsesPerUnitTime)
         EXPECT_EQ(wheel_caches[k].m_visit_key, 5);
         EXPECT_EQ(wheel_caches[k].m_pulse_sum, wheel_expected[k]);
     }
-    EXPECT_EQ(wheel.m_suspension.m_right_side, 3.0f);
+    EXPECT_EQ(wheel.m_suspension.m_right_side, -0.5f + 3.0f);
     EXPECT_EQ(infos[0].m_ps_cache_list[0].m_pulse_sum, -8.0f);
     EXPECT_EQ(infos[0].m_ps_cache_list[1].m_pulse_sum, 2.0f);
     EXPECT_EQ(infos[1].m_ps_cache_list[0].m_pulse_sum, -4.0f);
