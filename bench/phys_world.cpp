@@ -1,7 +1,9 @@
 // The rigid-body library's whole step against Bullet's discrete dynamics world with its sequential-impulse
-// solver, on the same scenes: a stack of 10 boxes, and 200 mixed boxes, spheres and capsules settling in a
-// walled pit. Each timed iteration is one whole run of a scene from its first frame to a frame by which both
-// sides have come to rest, so that the time per step is the settling's, not only a resting world's.
+// solver, on the same scenes: a stack of 10 boxes, 200 mixed boxes, spheres and capsules settling in a walled
+// pit, and a 4-wheel vehicle (the tests' vehicle; Bullet's ray-cast vehicle) settling on its suspension,
+// driven for four seconds and braked to a stop. Each timed iteration is one whole run of a scene from its
+// first frame to a frame by which both sides have come to rest, so that the time per step is the settling's,
+// not only a resting world's.
 //
 // The same work on both sides: a fixed step of 1/60 s with one sub-step, the same gravity, friction 0.5 and
 // no bounce on every contact, the same masses, moments, shapes and start poses. Ours runs in the game's
@@ -12,15 +14,19 @@
 // given the same rest time and the thresholds 11.9 units/s (0.302 m/s) and 11.9 rad/s, so that neither side
 // is held awake longer by a stricter rule.
 //
-// The gravity: at the game's 800 units/s^2 ours does not settle these scenes (its solver stops iterating
-// once no row changes a velocity by more than 3.4 units/s, a quarter of one step's gravity): its stack of 10
-// falls and some of its pile's bodies never stop jittering, where Bullet's rest. The benchmark shows that
-// once, untimed, and times both scenes at 98 units/s^2, the gravity the library's own scenes rest at.
+// The gravity: the vehicle runs at the game's 800 units/s^2. At that gravity ours does not settle the stack
+// or the pile (its solver stops iterating once no row changes a velocity by more than 3.4 units/s, a quarter
+// of one step's gravity): its stack of 10 falls and some of its pile's bodies never stop jittering, where
+// Bullet's rest. The benchmark shows that once, untimed, and times those two scenes at 98 units/s^2, the
+// gravity the library's own scenes rest at.
 //
 // Where the two cannot do the same work: ours solves and integrates every partition every step, at rest or
 // not, and leaves resting bodies to its owner; Bullet skips the islands it has put to sleep. So ours is
 // timed against Bullet with its sleeping off (every body solved every step, its rest read from its own rest
 // timers), which is the goal's comparison, and also against Bullet with its sleeping on, shown beside it.
+// Bullet's vehicle engine is a force the owner sets, ours' drive a row toward a wheel spin: the benchmark
+// sets Bullet's engine force every step by our drive row's law (the force in proportion to the contact's
+// speed error), and its brakes to our brakes' force bound.
 // Ours keeps a skin of 0.34 units on every shape and rests its bodies that far apart, where Bullet lets them
 // sink a little into each other; the resting checks allow for it. Bullet finds its pairs with its dynamic
 // bounding-volume tree, ours with its sweep and prune and its clusters against the environment's answers.
@@ -38,8 +44,10 @@
 #include "physics/rigid_body.h"
 #include "support/phys_kit_env.h"
 #include "support/phys_kit_shapes.h"
+#include "support/phys_test_vehicle.h"
 #include "support/phys_world.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <benchmark/benchmark.h>
@@ -119,6 +127,7 @@ struct Outcome
 struct SceneSpec
 {
     std::string name;
+    bool vehicle = false; // the test vehicle, driven and braked on a schedule, beside the bodies
     std::vector<BodySpec> bodies;
     std::vector<WallSpec> walls;
     int frames = 0;
@@ -172,6 +181,15 @@ constexpr float STACK_HALF = 10.0f; // boxes of side 20
 constexpr int STACK_BOXES = 10;
 constexpr float SKIN_GAP = 2.0f * 0.34f; // ours rests two skins apart
 
+// The vehicle's schedule: it settles on its suspension, is driven toward a wheel spin for four seconds, then
+// braked with half its weight to a stop and left to rest.
+constexpr int VEHICLE_DRIVE_FRAME = 60;
+constexpr int VEHICLE_BRAKE_FRAME = 300;
+constexpr float VEHICLE_SPIN = 20.0f;       // radians/s: 80 units/s at the contact
+constexpr float VEHICLE_DRIVE = 0.001f;     // the chassis's weight per unit/s of speed error, each wheel
+constexpr float VEHICLE_BRAKE_SHARE = 0.5f; // of a quarter of the weight, each wheel
+constexpr float VEHICLE_START_HEIGHT = 10.0f;
+
 // ---------------------------------------------------------------------------------------------------------
 // Ours: a started world with the kit's ground and walls as the environment's answers, each body a
 // broad-phase entry in the sweep and prune, the step's collision memory a block of its own.
@@ -187,13 +205,14 @@ void OurCollisionCallback()
 PhysTestWorldCounts OurCounts(int bodies)
 {
     PhysTestWorldCounts c;
+    c.custom_orientations = 1; // the vehicle's keeper
     c.bodies = bodies + 4;
     c.user_bodies = 1;
     c.contacts = 8 * bodies + 16;
     c.contact_point_buffer = 1 << 20;
     c.points = 0;
     c.dists = 0;
-    c.wheels = 0;
+    c.wheels = PhysTestVehicle::kWheels;
     c.solver_buffer = 8 << 20;
     c.gjk_cache_records = 16 * bodies + 64;
     c.entries = bodies + 8;
@@ -273,10 +292,29 @@ class Ours
             aasap_add_node(bpi);
             bodies_.push_back(rb);
         }
+        if (spec.vehicle)
+        {
+            PhysTestVehicleParams params;
+            params.position = Dir3(0.0f, 0.0f, VEHICLE_START_HEIGHT);
+            params.gravity = -spec.gravity;
+            params.geom_id = id++;
+            vehicle_ = std::make_unique<PhysTestVehicle>();
+            ok_ = ok_ && PhysTestVehicleBuild(vehicle_.get(), params);
+            if (ok_)
+                bodies_.push_back(vehicle_->chassis);
+        }
     }
 
     bool ok() const { return ok_; }
-    void Step() { world_.advance(FRAME); }
+    void Step()
+    {
+        if (vehicle_ && frame_ == VEHICLE_DRIVE_FRAME)
+            vehicle_->Drive(VEHICLE_SPIN, VEHICLE_DRIVE);
+        if (vehicle_ && frame_ == VEHICLE_BRAKE_FRAME)
+            vehicle_->Brake(VEHICLE_BRAKE_SHARE);
+        world_.advance(FRAME);
+        ++frame_;
+    }
 
     bool AllAsleep() const
     {
@@ -324,7 +362,9 @@ class Ours
     PhysKitEnvironment environment_;
     std::vector<std::unique_ptr<phys_gjk_geom>> shapes_;
     std::vector<rigid_body*> bodies_;
+    std::unique_ptr<PhysTestVehicle> vehicle_;
     math::Mat43 identity_ = PHYS_IDENTITY_MATRIX;
+    int frame_ = 0;
     bool ok_ = true;
 };
 
@@ -388,14 +428,24 @@ class Peer
             world_.addRigidBody(bodies_.back().get());
             moving_.push_back(bodies_.back().get());
         }
+        if (spec.vehicle)
+            AddVehicle(spec.gravity);
     }
     ~Peer()
     {
+        if (vehicle_)
+            world_.removeAction(vehicle_.get());
         for (auto& b : bodies_)
             world_.removeRigidBody(b.get());
     }
 
-    void Step() { world_.stepSimulation(FRAME, 0); }
+    void Step()
+    {
+        if (vehicle_)
+            DriveVehicle();
+        world_.stepSimulation(FRAME, 0);
+        ++frame_;
+    }
 
     bool AllAsleep() const
     {
@@ -419,6 +469,91 @@ class Peer
     }
 
   private:
+    // Our test vehicle's copy: the same chassis box and mass, its wheels where ours' are, the same
+    // suspension spring, damping, travel and grip. Bullet's suspension constants are per unit of chassis
+    // mass. Its ray starts 7 units (the travel to the hard limit) above our wheel's mount, its rest length
+    // those 7 units, so that its wheel hangs where ours does; each wheel's roll influence is 1, ours' contact
+    // forces acting at the contact.
+    void AddVehicle(float gravity)
+    {
+        using V = PhysTestVehicle;
+        BodySpec b{};
+        b.kind = Kind::box;
+        b.half = Dir3(V::kHalfLength, V::kHalfWidth, V::kHalfHeight);
+        b.mass = 100.0f;
+        const Dir3 i = Moments(b);
+        const double k = METRES_PER_UNIT * METRES_PER_UNIT;
+        shapes_.push_back(
+            std::make_unique<btBoxShape>(btVector3(M(b.half.v.x), M(b.half.v.y), M(b.half.v.z))));
+        btRigidBody::btRigidBodyConstructionInfo ci(b.mass, nullptr, shapes_.back().get(),
+                                                    btVector3(static_cast<btScalar>(i.v.x * k),
+                                                              static_cast<btScalar>(i.v.y * k),
+                                                              static_cast<btScalar>(i.v.z * k)));
+        ci.m_startWorldTransform = ToBullet(Placed(Dir3(0.0f, 0.0f, VEHICLE_START_HEIGHT)));
+        ci.m_friction = std::sqrt(FRICTION);
+        ci.m_restitution = 0;
+        // The vehicle lifts its chassis after the step's integration, so that between steps a chassis at rest
+        // carries one step of gravity upward (13.3 units/s at 800): its rest threshold is raised by that.
+        ci.m_linearSleepingThreshold = M(REST_SPEED + gravity * FRAME);
+        ci.m_angularSleepingThreshold = REST_SPEED;
+        bodies_.push_back(std::make_unique<btRigidBody>(ci));
+        chassis_ = bodies_.back().get();
+        world_.addRigidBody(chassis_);
+        moving_.push_back(chassis_);
+
+        // As the test vehicle tunes itself from its weight.
+        weight_ = b.mass * M(gravity);
+        const float stiffness = b.mass * gravity / V::kWheels / V::kRestCompression; // per unit, as ours
+        const float damping = 0.5f * 2.0f * std::sqrt(stiffness * b.mass / V::kWheels);
+        btRaycastVehicle::btVehicleTuning tuning;
+        tuning.m_suspensionStiffness = stiffness / b.mass;
+        tuning.m_suspensionCompression = damping / b.mass;
+        tuning.m_suspensionDamping = damping / b.mass;
+        tuning.m_maxSuspensionTravelCm = static_cast<btScalar>(V::kHardLimit * METRES_PER_UNIT * 100.0);
+        tuning.m_frictionSlip = 1.0f;
+        tuning.m_maxSuspensionForce = 1e9f;
+        raycaster_ = std::make_unique<btDefaultVehicleRaycaster>(&world_);
+        vehicle_ = std::make_unique<btRaycastVehicle>(tuning, chassis_, raycaster_.get());
+        vehicle_->setCoordinateSystem(1, 2, 0); // right along y, up z, forward x
+        world_.addAction(vehicle_.get());
+        for (int w = 0; w < V::kWheels; ++w)
+        {
+            const float x = w < 2 ? V::kWheelBase : -V::kWheelBase;
+            const float y = w % 2 == 0 ? V::kWheelTrack : -V::kWheelTrack;
+            btWheelInfo& info = vehicle_->addWheel(btVector3(M(x), M(y), M(-V::kHalfHeight + V::kHardLimit)),
+                                                   btVector3(0, 0, -1), btVector3(0, -1, 0), M(V::kHardLimit),
+                                                   M(V::kWheelRadius), tuning, w < 2);
+            info.m_rollInfluence = 1.0f;
+        }
+    }
+
+    // Our drive row's law, applied as Bullet's engine force every step (Bullet's engine is open-loop): the
+    // force toward the wanted contact speed in proportion to the speed error; then the brakes' bound on
+    // each wheel's rolling impulse.
+    void DriveVehicle()
+    {
+        using V = PhysTestVehicle;
+        if (frame_ == VEHICLE_DRIVE_FRAME)
+            chassis_->activate(true); // a sleeping chassis does not wake for its engine
+        for (int w = 0; w < V::kWheels; ++w)
+        {
+            if (frame_ >= VEHICLE_DRIVE_FRAME && frame_ < VEHICLE_BRAKE_FRAME)
+            {
+                const btScalar speed =
+                    chassis_->getLinearVelocity().dot(chassis_->getWorldTransform().getBasis().getColumn(0));
+                const btScalar error = M(V::kWheelRadius) * VEHICLE_SPIN - speed;
+                vehicle_->applyEngineForce(
+                    static_cast<btScalar>(VEHICLE_DRIVE / METRES_PER_UNIT) * weight_ * error, w);
+                vehicle_->setBrake(0, w);
+            }
+            else if (frame_ >= VEHICLE_BRAKE_FRAME)
+            {
+                vehicle_->applyEngineForce(0, w);
+                vehicle_->setBrake(VEHICLE_BRAKE_SHARE * weight_ / V::kWheels * FRAME, w);
+            }
+        }
+    }
+
     void AddFixed(const Dir3& half, const Dir3& centre)
     {
         shapes_.push_back(std::make_unique<btBoxShape>(btVector3(M(half.v.x), M(half.v.y), M(half.v.z))));
@@ -439,6 +574,11 @@ class Peer
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
     std::vector<btRigidBody*> moving_;
+    btRigidBody* chassis_ = nullptr;
+    std::unique_ptr<btDefaultVehicleRaycaster> raycaster_;
+    std::unique_ptr<btRaycastVehicle> vehicle_;
+    btScalar weight_ = 0;
+    int frame_ = 0;
 };
 
 // Bullet solving every body every step, as ours does.
@@ -558,6 +698,36 @@ bool PileAgrees(const SceneSpec&, const Outcome& ours, const Outcome& peer, bool
            std::fabs(a.height - b.height) < HEIGHT && inside(a) && inside(b);
 }
 
+// The chassis driven the same way, stopped within a tolerance of the same place, upright on its
+// suspension.
+bool VehicleAgrees(const SceneSpec&, const Outcome& ours, const Outcome& peer, bool)
+{
+    const Pose& a = ours.poses.back();
+    const Pose& b = peer.poses.back();
+    const float rest = PhysTestVehicle::RestHeight();
+    std::printf(
+        "  chassis: ours stopped at (%.1f, %.2f, %.2f), Bullet's at (%.1f, %.2f, %.2f) units; at rest "
+        "on its suspension at height %.2f\n",
+        a.pos.v.x, a.pos.v.y, a.pos.v.z, b.pos.v.x, b.pos.v.y, b.pos.v.z, rest);
+    const float travel = std::max(std::fabs(a.pos.v.x), std::fabs(b.pos.v.x));
+    constexpr float TILT = 0.02f;
+    return std::fabs(a.pos.v.x - b.pos.v.x) < 0.1f * travel + 5.0f &&
+           std::fabs(a.pos.v.y - b.pos.v.y) < 2.0f && std::fabs(a.pos.v.z - rest) < 0.5f &&
+           std::fabs(b.pos.v.z - rest) < 0.5f && Horizontal(a.up) < TILT && Horizontal(b.up) < TILT &&
+           travel > 100.0f;
+}
+
+SceneSpec VehicleScene(float gravity)
+{
+    SceneSpec s;
+    s.name = "4-wheel vehicle";
+    s.vehicle = true;
+    s.frames = 600;
+    s.gravity = gravity;
+    s.agree = VehicleAgrees;
+    return s;
+}
+
 SceneSpec StackScene(float gravity)
 {
     SceneSpec s;
@@ -639,7 +809,8 @@ SceneSpec PitScene(float gravity, int frames)
 // The scenes timed: at the gravity where ours comes to rest (see GameGravity).
 const std::vector<SceneSpec>& Scenes()
 {
-    static const std::vector<SceneSpec> scenes = {StackScene(SCENE_GRAVITY), PitScene(SCENE_GRAVITY, 1200)};
+    static const std::vector<SceneSpec> scenes = {StackScene(SCENE_GRAVITY), PitScene(SCENE_GRAVITY, 1200),
+                                                  VehicleScene(GRAVITY)};
     return scenes;
 }
 
@@ -720,9 +891,9 @@ bool CheckScene(const SceneSpec& spec)
     return ours_clean;
 }
 
-// The game's own gravity, shown and not timed: ours' solver stops iterating once no row changes a velocity
-// by more than 3.4 units/s, which at 800 units/s^2 (13.3 units/s of gravity a step) leaves the stack and the
-// pile unsettled, so the timed scenes run at 98 units/s^2, the gravity the library's own scenes rest at.
+// The stack and the pile at the game's own gravity, shown and not timed: ours' solver stops iterating once no
+// row changes a velocity by more than 3.4 units/s, which at 800 units/s^2 (13.3 units/s of gravity a step)
+// leaves them unsettled, so they are timed at 98 units/s^2, the gravity the library's own scenes rest at.
 void GameGravity()
 {
     std::printf("at the game's gravity (%.0f units/s^2), not timed:\n", GRAVITY);
@@ -738,8 +909,10 @@ void GameGravity()
                                   ? "both come to the same rest"
                                   : "the two sides do not come to the same rest: not a scene to time");
     }
-    std::printf("so both scenes are timed at %.0f units/s^2 (%.2f m/s^2 in Bullet's copy)\n\n", SCENE_GRAVITY,
-                SCENE_GRAVITY * METRES_PER_UNIT);
+    std::printf(
+        "so the stack and the pit are timed at %.0f units/s^2 (%.2f m/s^2 in Bullet's copy), the vehicle at "
+        "%.0f (%.2f m/s^2)\n\n",
+        SCENE_GRAVITY, SCENE_GRAVITY * METRES_PER_UNIT, GRAVITY, GRAVITY * METRES_PER_UNIT);
 }
 
 template <typename Side> void RunScene(benchmark::State& state, const SceneSpec* spec)
