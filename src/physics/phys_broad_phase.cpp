@@ -205,11 +205,9 @@ bool broad_phase_queue_collision_pair(broad_phase_info* bpi1, broad_phase_info* 
         return false;
     if (!bpi1->has_sound_box() || !bpi2->has_sound_box())
         return true;
-    char* mem = G_BPM->g_collision_memory_buffer.allocate(
-        static_cast<int>(sizeof(phys_collision_pair)), alignof(phys_collision_pair), "phys_collision_pair");
-    if (!mem)
+    phys_collision_pair* pcp = G_BPM->g_collision_memory_buffer.carve<phys_collision_pair>(1, "phys_collision_pair");
+    if (!pcp)
         return false;
-    phys_collision_pair* pcp = ::new (static_cast<void*>(mem)) phys_collision_pair;
     // The record is spent before the test: a dropped pair still holds its share of the step's memory.
     if (user_body_rule && (bpi1->m_rb->m_flags & RB_FLAG_USER))
     {

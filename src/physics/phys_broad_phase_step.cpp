@@ -58,18 +58,6 @@ struct contact_point_scratch
     contact_point_scratch& operator=(const contact_point_scratch&) = delete;
 };
 
-template <typename T> T* carve(phys_memory_heap& heap, int count, const char* tag)
-{
-    if (count <= 0 || static_cast<unsigned long>(count) > static_cast<unsigned long>(INT_MAX) / sizeof(T))
-        return nullptr;
-    char* mem = heap.allocate(count * static_cast<int>(sizeof(T)), alignof(T), tag);
-    if (!mem)
-        return nullptr;
-    T* first = reinterpret_cast<T*>(mem);
-    for (int i = 0; i < count; ++i)
-        ::new (static_cast<void*>(first + i)) T;
-    return first;
-}
 
 bool boxes_meet(const broad_phase_base* a, const broad_phase_base* b)
 {
@@ -152,8 +140,8 @@ void broad_phase_process(char* memory_buffer, int memory_buffer_size)
     phys_collision_multithreaded::list_phys_collide_data* list = nullptr;
     {
         prof_timer t5(phys_proftimer_collision_broad_phase);
-        list = carve<phys_collision_multithreaded::list_phys_collide_data>(G_BPM->g_collision_memory_buffer,
-                                                                           1, "pair list");
+        list = G_BPM->g_collision_memory_buffer.carve<phys_collision_multithreaded::list_phys_collide_data>(
+            1, "pair list");
         G_BPM->g_list_phys_collide_data = list;
         {
             prof_timer t6(phys_proftimer_collision_object_environment);
@@ -210,7 +198,9 @@ void broad_phase_process_object_environment_collision(bpi_environment_collision_
     math::Dir3 total_max(-1e30f, -1e30f, -1e30f);
     {
         prof_timer t8(phys_proftimer_generate_clusters0);
-        list = carve<broad_phase_base*>(heap, eci.m_bpb_count, "cluster sort");
+        // An empty segment sorts nothing and is left as one without room.
+        if (eci.m_bpb_count > 0)
+            list = heap.carve<broad_phase_base*>(eci.m_bpb_count, "cluster sort");
         for (broad_phase_base* b = eci.m_bpb_i_start; b && b != eci.m_bpb_i_end && count < eci.m_bpb_count;
              b = b->m_list_bpb_next)
         {
@@ -268,7 +258,7 @@ void broad_phase_process_object_environment_collision(bpi_environment_collision_
                 vehicle_without_ground(bi);
                 continue;
             }
-            broad_phase_base* cluster = carve<broad_phase_base>(heap, 1, "cluster");
+            broad_phase_base* cluster = heap.carve<broad_phase_base>(1, "cluster");
             if (!cluster)
             {
                 skipped = true;
@@ -397,7 +387,7 @@ void broad_phase_group::collision_prolog()
     const int wheel_count = m_rbvm->get_wheel_count();
     // Out of the step's memory the vehicle casts no rays: every wheel is told it has no ground.
     phys_wheel_collide_info* rays =
-        carve<phys_wheel_collide_info>(G_BPM->g_collision_memory_buffer, wheel_count, "wheel rays");
+        G_BPM->g_collision_memory_buffer.carve<phys_wheel_collide_info>(wheel_count, "wheel rays");
     if (!rays)
         return;
     m_list_wci = rays;

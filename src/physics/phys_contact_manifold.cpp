@@ -134,14 +134,10 @@ contact_manifold_mesh_point* phys_contact_manifold::append_mesh_point()
 {
     // Consecutive carves of one size and alignment are contiguous, so the points form one array from
     // m_list_mesh_point, as the manifold reads them.
-    char* mem = m_allocater->allocate(static_cast<int>(sizeof(contact_manifold_mesh_point)),
-                                      alignof(contact_manifold_mesh_point), nullptr);
-    if (!mem)
-    {
+    contact_manifold_mesh_point* point = m_allocater->carve<contact_manifold_mesh_point>(1, nullptr);
+    if (!point)
         m_out_of_memory = true;
-        return nullptr;
-    }
-    return reinterpret_cast<contact_manifold_mesh_point*>(mem);
+    return point;
 }
 
 void phys_contact_manifold::add_feature_vertex(const math::Dir3& vertex)
@@ -169,15 +165,13 @@ void phys_contact_manifold::add_feature_vertex(const math::Dir3& vertex)
 void phys_contact_manifold::comp_feature_normal()
 {
     const int n = m_list_mesh_point_count;
-    char* mem =
-        m_allocater->allocate(n * static_cast<int>(sizeof(mesh_point*)), alignof(mesh_point*), nullptr);
-    if (!mem)
+    mesh_point** sorted = m_allocater->carve<mesh_point*>(n, nullptr);
+    if (!sorted)
     {
         m_out_of_memory = true;
         m_list_mesh_point_count = 0;
         return;
     }
-    mesh_point** sorted = reinterpret_cast<mesh_point**>(mem);
     for (int i = 0; i < n; ++i)
         sorted[i] = m_list_mesh_point + i;
     m_list_sorted_mesh_point = sorted;
@@ -297,9 +291,7 @@ void phys_contact_manifold::generate_convex_poly(const math::Mat43& contact_mat)
         if (length_sq2(e) < MIN_POLY_EDGE_LENGTH_SQ)
             m_list_contact_point_count = 1;
     }
-    char* mem = m_allocater->allocate(m_list_contact_point_count * static_cast<int>(sizeof(mesh_point*)),
-                                      alignof(mesh_point*), nullptr);
-    if (!mem)
+    if (!m_allocater->carve<mesh_point*>(m_list_contact_point_count, nullptr))
         m_out_of_memory = true;
 }
 
@@ -631,7 +623,7 @@ void phys_contact_manifold_process::intersect_poly_poly()
     }
 
     const int bridge_count = static_cast<int>(list_bridge_count);
-    if (!m_allocater.allocate(bridge_count * static_cast<int>(sizeof(bridge)), alignof(bridge), nullptr))
+    if (!m_allocater.carve<bridge>(bridge_count, nullptr))
         return;
     mesh_point** region = reinterpret_cast<mesh_point**>(heap_cursor(&m_allocater, alignof(mesh_point*)));
     const std::ptrdiff_t region_room =
@@ -658,8 +650,7 @@ void phys_contact_manifold_process::intersect_poly_poly()
         left_gb = right_gb;
         right_gb = t;
     }
-    if (!m_allocater.allocate(static_cast<int>(count) * static_cast<int>(sizeof(mesh_point*)),
-                              alignof(mesh_point*), nullptr))
+    if (!m_allocater.carve<mesh_point*>(static_cast<int>(count), nullptr))
         return;
     m_list_isect_point = region;
     m_contact_point_count = static_cast<int>(count);

@@ -3,6 +3,8 @@
 // intrusive lists the library links its records with. Nothing here calls a general allocator.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -42,6 +44,23 @@ struct phys_memory_heap
     // The block at the cursor rounded up to align (a power of two), or null, with the heap unchanged, when
     // fewer than size bytes remain there. The tag names the caller for debugging and is not used.
     char* allocate(int size, int align, const char* tag);
+    // Room for count objects of T at T's own alignment, or null, with the heap unchanged, when they do not
+    // fit or count is negative; a count of 0 is a block of no bytes, as with allocate. Plain records are
+    // handed out as the heap held them, so a caller may build an array at the cursor first and carve it
+    // after; a type with a constructor has it run.
+    template <typename T> T* carve(int count, const char* tag)
+    {
+        if (count < 0 || static_cast<std::size_t>(count) > static_cast<std::size_t>(INT_MAX) / sizeof(T))
+            return nullptr;
+        char* mem = allocate(count * static_cast<int>(sizeof(T)), static_cast<int>(alignof(T)), tag);
+        if (!mem)
+            return nullptr;
+        T* first = reinterpret_cast<T*>(mem);
+        if constexpr (!std::is_trivially_default_constructible_v<T>)
+            for (int i = 0; i < count; ++i)
+                ::new (static_cast<void*>(first + i)) T;
+        return first;
+    }
     void set(void* block, int size);
     void reset() { m_buffer_cur = m_buffer_start; }
     void capture_user_start() { m_user_start = m_buffer_cur; }

@@ -258,14 +258,11 @@ void physics_system::generate_partitions_and_stuff(phys_constraint_solver_multit
     // The heads sorted through a pointer array carved from the scratch; without room for it they are
     // handed over in body-list order.
     rigid_body** list = nullptr;
-    if (m_solver_buffer && m_solver_buffer_size > 0 && head_count > 0)
+    if (head_count > 0)
     {
-        const uintptr_t base = reinterpret_cast<uintptr_t>(m_solver_buffer);
-        constexpr uintptr_t align = alignof(rigid_body*);
-        const uintptr_t offset = ((base + (align - 1)) & ~(align - 1)) - base;
-        const size_t size = static_cast<size_t>(m_solver_buffer_size);
-        if (offset <= size && (size - offset) / sizeof(rigid_body*) >= static_cast<size_t>(head_count))
-            list = reinterpret_cast<rigid_body**>(static_cast<char*>(m_solver_buffer) + offset);
+        phys_memory_heap scratch;
+        scratch.set(m_solver_buffer, m_solver_buffer_size);
+        list = scratch.carve<rigid_body*>(head_count, "island sort");
     }
     if (list)
     {

@@ -9,19 +9,9 @@
 
 namespace
 {
-// Room for one T from the heap at the record's own alignment, or null when the heap cannot hold it. The
-// record is left as the heap held it; its creator fills it.
-template <typename T> T* carve(phys_memory_heap& heap, const char* tag)
-{
-    char* mem = heap.allocate(static_cast<int>(sizeof(T)), static_cast<int>(alignof(T)), tag);
-    if (!mem)
-        return nullptr;
-    return ::new (static_cast<void*>(mem)) T;
-}
-
 template <typename T> T* carve_into(phys_memory_heap& heap, phys_link_list<T>& list, const char* tag)
 {
-    T* t = carve<T>(heap, tag);
+    T* t = heap.carve<T>(1, tag);
     if (t)
         list.append(t);
     return t;
@@ -152,7 +142,7 @@ void pulse_sum_constraint_solver::add_urb(temp_tree* tree, temp_list* temps, res
     temp_user_rigid_body* copy = tree->find(real);
     if (!copy)
     {
-        copy = carve<temp_user_rigid_body>(m_solver_memory_allocater, "temp_user_rigid_body");
+        copy = m_solver_memory_allocater.carve<temp_user_rigid_body>(1, "temp_user_rigid_body");
         // Without room for a copy the constraint keeps the real body, which no row moves: it reads as fixed.
         if (!copy)
             return;
@@ -164,7 +154,7 @@ void pulse_sum_constraint_solver::add_urb(temp_tree* tree, temp_list* temps, res
 
     // Without a record to put the real body back the slot is not redirected at all.
     auto* info =
-        carve<user_rigid_body_restore_info>(m_solver_memory_allocater, "user_rigid_body_restore_info");
+        m_solver_memory_allocater.carve<user_rigid_body_restore_info>(1, "user_rigid_body_restore_info");
     if (!info)
         return;
     info->m_rbc_urb = slot;

@@ -42,16 +42,6 @@ inline broad_phase_info* next_member(broad_phase_info* member)
     return static_cast<broad_phase_info*>(member->m_list_bpb_next);
 }
 
-// A scratch array of one update; null when the buffer cannot hold it.
-template <typename T> T* take_scratch(phys_memory_heap& buffer, int count)
-{
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
-    if (bytes > static_cast<std::size_t>(INT_MAX))
-        return nullptr;
-    return reinterpret_cast<T*>(
-        buffer.allocate(static_cast<int>(bytes), static_cast<int>(alignof(T)), "aasap sort"));
-}
-
 // Unlinks the node's two elements from one axis list; the last element before a removed last one becomes
 // the list's last.
 void unlink_elements(axis_element** head, axis_element** last, const sap_node* node)
@@ -328,9 +318,9 @@ void axis_aligned_sweep_and_prune::update()
         phys_memory_heap& scratch = *g_physics_system->get_free_contact_point_buffer();
         scratch.capture_user_start();
         axis_element** arrays[3];
-        arrays[0] = take_scratch<axis_element*>(scratch, element_count);
-        arrays[1] = arrays[0] ? take_scratch<axis_element*>(scratch, element_count) : nullptr;
-        arrays[2] = arrays[1] ? take_scratch<axis_element*>(scratch, element_count) : nullptr;
+        arrays[0] = scratch.carve<axis_element*>(element_count, "aasap sort");
+        arrays[1] = arrays[0] ? scratch.carve<axis_element*>(element_count, "aasap sort") : nullptr;
+        arrays[2] = arrays[1] ? scratch.carve<axis_element*>(element_count, "aasap sort") : nullptr;
         if (!arrays[2])
         {
             // No room for the sort: the lists and pairs stay as the last step left them.
@@ -340,7 +330,7 @@ void axis_aligned_sweep_and_prune::update()
         }
         // The values of the axis being sorted, packed so that the sort's comparisons stay in a few cache
         // lines; without room for them the sort reads them through the elements.
-        float* keys = take_scratch<float>(scratch, element_count);
+        float* keys = scratch.carve<float>(element_count, "aasap sort");
 
         phys_prof_start(phys_proftimer_aasap_sort0);
         for (sap_node* node : m_list_sap_node)

@@ -30,15 +30,13 @@ void priority_sort(physics_system* ps)
     using pool_t = phys_free_list<rigid_body_constraint_contact>;
     pool_t& pool = ps->m_list_rbc_contact;
     const int count = pool.get_count();
-    if (count < 4 || !ps->m_solver_buffer || ps->m_solver_buffer_size <= 0)
+    if (count < 4)
         return;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(ps->m_solver_buffer);
-    constexpr uintptr_t align = alignof(rigid_body_constraint_contact*);
-    const uintptr_t offset = ((base + (align - 1)) & ~(align - 1)) - base;
-    const size_t size = static_cast<size_t>(ps->m_solver_buffer_size);
-    if (offset > size || (size - offset) / sizeof(rigid_body_constraint_contact*) < static_cast<size_t>(count))
+    phys_memory_heap scratch;
+    scratch.set(ps->m_solver_buffer, ps->m_solver_buffer_size);
+    auto** list = scratch.carve<rigid_body_constraint_contact*>(count, "priority sort");
+    if (!list)
         return;
-    auto** list = reinterpret_cast<rigid_body_constraint_contact**>(static_cast<char*>(ps->m_solver_buffer) + offset);
     int i = 0;
     for (rigid_body_constraint_contact* rbc : pool)
         list[i++] = rbc;

@@ -62,12 +62,9 @@ wheel_frame frame_at(const rigid_body_constraint_wheel& w, const math::Mat43& m1
 // Room for one bare row from the solver's scratch: the chain solves it, no list does.
 pulse_sum_normal* carve_bare_row(pulse_sum_constraint_solver* psys)
 {
-    char* mem = psys->m_solver_memory_allocater.allocate(static_cast<int>(sizeof(pulse_sum_normal)),
-                                                         static_cast<int>(alignof(pulse_sum_normal)),
-                                                         "pulse_sum_normal");
-    if (!mem)
+    pulse_sum_normal* row = psys->m_solver_memory_allocater.carve<pulse_sum_normal>(1, "pulse_sum_normal");
+    if (!row)
         return nullptr;
-    pulse_sum_normal* row = ::new (static_cast<void*>(mem)) pulse_sum_normal;
     row->m_next_link = nullptr;
     return row;
 }
