@@ -965,8 +965,13 @@ int main(int argc, char** argv)
         "frames on both sides):\n");
     for (size_t i = 0; i < Scenes().size(); ++i)
     {
-        std::printf("%s (%d frames, ours %.1f us a step):\n", Scenes()[i].name.c_str(), Scenes()[i].frames,
-                    reporter.Time(name("Ours", i)).median * 1000.0 / Scenes()[i].frames);
+        const double frames = Scenes()[i].frames;
+        std::printf("%s (%d frames; median us a step: ours %.1f, Bullet's solving every body %.1f, Bullet's "
+                    "sleeping %.1f):\n",
+                    Scenes()[i].name.c_str(), Scenes()[i].frames,
+                    reporter.Time(name("Ours", i)).median * 1000.0 / frames,
+                    reporter.Time(name("BulletSolvingAll", i)).median * 1000.0 / frames,
+                    reporter.Time(name("BulletSleeping", i)).median * 1000.0 / frames);
         reporter.PrintRatio("ours / Bullet solving every body", name("Ours", i), name("BulletSolvingAll", i),
                             "at most 1");
         reporter.PrintRatio("ours / Bullet skipping its sleeping islands", name("Ours", i),
