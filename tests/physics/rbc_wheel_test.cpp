@@ -435,6 +435,46 @@ TEST_F(WheelEllipse, InsideKeepsTheImpulsesAndOnOrOutsidePullsThemBackAlongTheir
             ExpectClose(s / f, c.s / c.f);
     }
 }
+// One relaxation pass of an entry whose suspension already carries a load of -10: a friction row hangs on
+// the side row (a forward row without one is never solved), a lone side row is measured as it relaxes and
+// knows no ellipse, and a pair is measured only after the ellipse pulled it back.
+TEST_F(WheelEllipse, TheChainRelaxesTheFrictionRowsOnlyThroughTheSideRow)
+{
+    struct Case
+    {
+        const char* name;
+        bool side, fwd;
+        float s_after, f_after, error_sq;
+    } cases[] = {
+        {"forward without side", false, true, 0.0f, 0.0f, 0.0f},
+        {"side alone", true, false, 8.0f, 0.0f, 64.0f},
+        {"side and forward", true, true, 8.0f * 0.5852057f, 6.0f * 0.5852057f, phys_sqr(8.0f * 0.5852057f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Chain(-10.0f, 0.0f, 0.0f, 0u);
+        moving_.m_node->t_vel = Dir3(0.0f, 0.0f, 10.0f); // the load's own push, which it already meets
+        chain_.m_suspension.m_right_side = -10.0f;
+        chain_.m_suspension.m_pulse_sum_min = -1e7f;
+        for (pulse_sum_normal* r : {&side_, &fwd_})
+        {
+            r->m_pulse_sum_min = -1e7f;
+            r->m_pulse_sum_max = 1e7f;
+        }
+        side_.m_right_side = 8.0f;
+        fwd_.m_right_side = 6.0f;
+        chain_.m_side = c.side ? &side_ : nullptr;
+        chain_.m_fwd = c.fwd ? &fwd_ : nullptr;
+        float error_sq = 0.0f;
+        chain_.SOLVER_apply_relaxation(error_sq);
+        EXPECT_EQ(chain_.m_suspension.m_pulse_sum, -10.0f);
+        ExpectClose(side_.m_pulse_sum, c.s_after);
+        ExpectClose(fwd_.m_pulse_sum, c.f_after);
+        ExpectClose(error_sq, c.error_sq);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The test vehicle on the kit's ground at the scenes' gravity: 100 of mass, so each wheel carries 2,450 at
 // rest on a suspension that sinks 2 under it.
