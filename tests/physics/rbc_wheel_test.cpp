@@ -348,6 +348,50 @@ TEST_F(WheelRows, TheStepReportsDisplacementAndAngleWithTheirLimits)
     }
 }
 
+// After the step with rows: the tyre slid when the free-rolling side row ended at its bound or the
+// ellipse held the forward row; a driven wheel spins by its contact speed plus what its forward row's next
+// impulse would add (here a drive of cfm 1 toward 20 on a unit mass: an impulse of 10, a speed of 10 over
+// the radius of 2). The next set-up clears the mark.
+TEST_F(WheelRows, TheStepReportsTheSlideAndTheSpinOfItsRows)
+{
+    struct Case
+    {
+        const char* name;
+        bool driving;
+        unsigned int row_flags; // on the side row when rolling freely, else on the forward row
+        bool slid;
+        float spin; // the contact's 6 along x over the radius, plus the drive's
+    } cases[] = {
+        {"rolling, side row within its bound", false, 0u, false, 3.0f},
+        {"rolling, side row at its bound", false, PSN_FLAG_BOUNDED, true, 3.0f},
+        {"driving inside the ellipse", true, 0u, false, 3.0f + 5.0f},
+        {"driving held by the ellipse", true, PSN_FLAG_FRICTION_LIMIT, true, 3.0f + 5.0f},
+    };
+    Ground(2.0f);
+    moving_.m_t_vel = Dir3(6.0f, 0.0f, 0.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.driving)
+            wheel_.set_wheel_state_accelerating(10.0f, 240.0f);
+        else
+            wheel_.set_wheel_state_braking(0.0f);
+        Build();
+        ASSERT_NE(Entry(), nullptr);
+        EXPECT_EQ(wheel_.m_wheel_flags & RBC_WHEEL_SLID, 0u);
+        moving_.m_node->t_vel = Dir3(0.0f, 0.0f, 0.0f);
+        moving_.m_node->a_vel = Dir3(0.0f, 0.0f, 0.0f);
+        pulse_sum_normal* marked = c.driving ? Entry()->m_fwd : Entry()->m_side;
+        ASSERT_NE(marked, nullptr);
+        marked->m_flags |= c.row_flags;
+        if (c.driving)
+            marked->m_pulse_sum = 0.0f;
+        wheel_.epilog_vel_constraint(kStep);
+        EXPECT_EQ((wheel_.m_wheel_flags & RBC_WHEEL_SLID) != 0, c.slid);
+        ExpectClose(wheel_.m_wheel_vel, c.spin);
+    }
+}
+
 TEST(WheelSet, RefusesARadiusThatIsNotFiniteAndPositive)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
