@@ -348,6 +348,50 @@ TEST_F(WheelRows, TheStepReportsDisplacementAndAngleWithTheirLimits)
     }
 }
 
+// After the step with rows: the tyre slid when the free-rolling side row ended at its bound or the
+// ellipse held the forward row; a driven wheel spins by its contact speed plus what its forward row's next
+// impulse would add (here a drive of cfm 1 toward 20 on a unit mass: an impulse of 10, a speed of 10 over
+// the radius of 2). The next set-up clears the mark.
+TEST_F(WheelRows, TheStepReportsTheSlideAndTheSpinOfItsRows)
+{
+    struct Case
+    {
+        const char* name;
+        bool driving;
+        unsigned int row_flags; // on the side row when rolling freely, else on the forward row
+        bool slid;
+        float spin; // the contact's 6 along x over the radius, plus the drive's
+    } cases[] = {
+        {"rolling, side row within its bound", false, 0u, false, 3.0f},
+        {"rolling, side row at its bound", false, PSN_FLAG_BOUNDED, true, 3.0f},
+        {"driving inside the ellipse", true, 0u, false, 3.0f + 5.0f},
+        {"driving held by the ellipse", true, PSN_FLAG_FRICTION_LIMIT, true, 3.0f + 5.0f},
+    };
+    Ground(2.0f);
+    moving_.m_t_vel = Dir3(6.0f, 0.0f, 0.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.driving)
+            wheel_.set_wheel_state_accelerating(10.0f, 240.0f);
+        else
+            wheel_.set_wheel_state_braking(0.0f);
+        Build();
+        ASSERT_NE(Entry(), nullptr);
+        EXPECT_EQ(wheel_.m_wheel_flags & RBC_WHEEL_SLID, 0u);
+        moving_.m_node->t_vel = Dir3(0.0f, 0.0f, 0.0f);
+        moving_.m_node->a_vel = Dir3(0.0f, 0.0f, 0.0f);
+        pulse_sum_normal* marked = c.driving ? Entry()->m_fwd : Entry()->m_side;
+        ASSERT_NE(marked, nullptr);
+        marked->m_flags |= c.row_flags;
+        if (c.driving)
+            marked->m_pulse_sum = 0.0f;
+        wheel_.epilog_vel_constraint(kStep);
+        EXPECT_EQ((wheel_.m_wheel_flags & RBC_WHEEL_SLID) != 0, c.slid);
+        ExpectClose(wheel_.m_wheel_vel, c.spin);
+    }
+}
+
 TEST(WheelSet, RefusesARadiusThatIsNotFiniteAndPositive)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -435,6 +479,46 @@ TEST_F(WheelEllipse, InsideKeepsTheImpulsesAndOnOrOutsidePullsThemBackAlongTheir
             ExpectClose(s / f, c.s / c.f);
     }
 }
+// One relaxation pass of an entry whose suspension already carries a load of -10: a friction row hangs on
+// the side row (a forward row without one is never solved), a lone side row is measured as it relaxes and
+// knows no ellipse, and a pair is measured only after the ellipse pulled it back.
+TEST_F(WheelEllipse, TheChainRelaxesTheFrictionRowsOnlyThroughTheSideRow)
+{
+    struct Case
+    {
+        const char* name;
+        bool side, fwd;
+        float s_after, f_after, error_sq;
+    } cases[] = {
+        {"forward without side", false, true, 0.0f, 0.0f, 0.0f},
+        {"side alone", true, false, 8.0f, 0.0f, 64.0f},
+        {"side and forward", true, true, 8.0f * 0.5852057f, 6.0f * 0.5852057f, phys_sqr(8.0f * 0.5852057f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Chain(-10.0f, 0.0f, 0.0f, 0u);
+        moving_.m_node->t_vel = Dir3(0.0f, 0.0f, 10.0f); // the load's own push, which it already meets
+        chain_.m_suspension.m_right_side = -10.0f;
+        chain_.m_suspension.m_pulse_sum_min = -1e7f;
+        for (pulse_sum_normal* r : {&side_, &fwd_})
+        {
+            r->m_pulse_sum_min = -1e7f;
+            r->m_pulse_sum_max = 1e7f;
+        }
+        side_.m_right_side = 8.0f;
+        fwd_.m_right_side = 6.0f;
+        chain_.m_side = c.side ? &side_ : nullptr;
+        chain_.m_fwd = c.fwd ? &fwd_ : nullptr;
+        float error_sq = 0.0f;
+        chain_.SOLVER_apply_relaxation(error_sq);
+        EXPECT_EQ(chain_.m_suspension.m_pulse_sum, -10.0f);
+        ExpectClose(side_.m_pulse_sum, c.s_after);
+        ExpectClose(fwd_.m_pulse_sum, c.f_after);
+        ExpectClose(error_sq, c.error_sq);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The test vehicle on the kit's ground at the scenes' gravity: 100 of mass, so each wheel carries 2,450 at
 // rest on a suspension that sinks 2 under it.
