@@ -2,9 +2,13 @@
 // the cones it refuses past two, the pull that closes a ragdoll's gaps over passes; which limits a step
 // takes from the predicted poses (a wide range's only on its own side), the rows a sub-step builds in their
 // order with their bias, and the rows left out when they cannot be solved or do not fit.
+#include "physics/phys_broad_phase.h"
 #include "physics/physics_system.h"
 #include "physics/rbc_ragdoll.h"
 #include "physics/rigid_body.h"
+#include "support/phys_kit_env.h"
+#include "support/phys_ragdoll_chain.h"
+#include "support/phys_world.h"
 #include "tests/physics/joint_sub_step.h"
 
 #include <gtest/gtest.h>
@@ -702,5 +706,104 @@ TEST_F(RagdollStep, NoRowIsBuiltThatCannotBeSolvedOrDoesNotFit)
         }
         EXPECT_EQ(caches, c.caches);
     }
+}
+
+// A chain of ten capsule bones, 0.9 m each at 10 units to the metre, dropped flat from 2.5 m on the kit's
+// ground while its bones swing and spin apart from their neighbours, so that every joint runs into its cone
+// and its twist limits in the fall. Throughout, no joint is ever more than 0.05 rad past them and the
+// anchors hold together; the chain lands, comes to rest on its skins and sleeps.
+TEST(RagdollScene, ADroppedChainStaysWithinItsConesAndTwistLimitsAndSleeps)
+{
+    PhysTestWorldCounts counts;
+    PhysRagdollChainAddCounts(&counts, 10);
+    PhysTestWorld world(counts);
+    PhysKitEnvironment environment;
+    g_phys_kit_cpi_settings = PhysKitCpiSettings{};
+    PhysKitInstall(&environment);
+    phys_sys::set_max_delta_t(1.0f);
+    phys_sys::set_v_tol(8);
+
+    PhysRagdollChainDesc desc;
+    desc.frame.x = Dir3(0.0f, 0.0f, -1.0f);
+    desc.frame.y = Dir3(0.0f, 1.0f, 0.0f);
+    desc.frame.z = Dir3(1.0f, 0.0f, 0.0f);
+    desc.frame.w = Dir3(0.0f, 0.0f, 25.0f);
+    desc.damp_k = 300.0f;
+    PhysRagdollChain chain(desc);
+    ASSERT_TRUE(chain.build());
+    // Neighbours twist apart at 6 rad/s and swing apart at 8 rad/s.
+    for (int i = 0; i < chain.bones(); ++i)
+    {
+        const float side = i % 2 == 0 ? 1.0f : -1.0f;
+        chain.bone(i)->m_a_vel = desc.frame.z * (3.0f * side) + desc.frame.y * (4.0f * side);
+    }
+
+    float most_swing = 0.0f;
+    float most_twist = 0.0f;
+    float widest_gap = 0.0f;
+    float lowest = 1e9f;
+    int frame = 0;
+    for (; frame < 600 && !chain.all_asleep(); ++frame)
+    {
+        world.advance(1.0f / 60.0f);
+        for (int i = 0; i + 1 < chain.bones(); ++i)
+        {
+            const PhysRagdollChain::JointPose pose = chain.measure(i);
+            most_swing = std::fmax(most_swing, pose.swing);
+            most_twist = std::fmax(most_twist, std::fabs(pose.twist));
+            widest_gap = std::fmax(widest_gap, pose.gap);
+        }
+        for (int i = 0; i < chain.bones(); ++i)
+            lowest = std::fmin(lowest, chain.bone(i)->m_mat.w.v.z);
+    }
+    EXPECT_TRUE(chain.all_asleep()) << "still awake after " << frame << " frames";
+    // The limits were reached, and held.
+    EXPECT_GT(most_swing, desc.cone - 0.05f);
+    EXPECT_LT(most_swing, desc.cone + 0.05f);
+    EXPECT_GT(most_twist, desc.twist - 0.05f);
+    EXPECT_LT(most_twist, desc.twist + 0.05f);
+    EXPECT_LT(widest_gap, 1.0f);
+    EXPECT_GT(lowest, desc.radius); // never into the ground
+    for (int i = 0; i < chain.bones(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(chain.bone(i)->m_mat.w.v.z, desc.radius + 0.68f, 0.1f); // on the contacts' two skins
+    }
+}
+// The same chain hung by its first bone from a point of the world: it hangs straight below the point, its
+// anchors together, and rests there.
+TEST(RagdollScene, AChainHungFromTheWorldHangsBelowItsPointAndSleeps)
+{
+    PhysTestWorldCounts counts;
+    PhysRagdollChainAddCounts(&counts, 10);
+    PhysTestWorld world(counts);
+    PhysKitEnvironment environment;
+    g_phys_kit_cpi_settings = PhysKitCpiSettings{};
+    PhysKitInstall(&environment);
+    phys_sys::set_max_delta_t(1.0f);
+    phys_sys::set_v_tol(8);
+
+    PhysRagdollChainDesc desc;
+    desc.frame.x = Dir3(-1.0f, 0.0f, 0.0f);
+    desc.frame.y = Dir3(0.0f, 1.0f, 0.0f);
+    desc.frame.z = Dir3(0.0f, 0.0f, -1.0f);
+    desc.frame.w = Dir3(0.0f, 0.0f, 200.0f);
+    desc.hang = true;
+    desc.damp_k = 300.0f;
+    desc.stable_min_contact_count = 0;
+    PhysRagdollChain chain(desc);
+    ASSERT_TRUE(chain.build());
+    ASSERT_NE(chain.hanger(), nullptr);
+    int frame = 0;
+    for (; frame < 600 && !chain.all_asleep(); ++frame)
+        world.advance(1.0f / 60.0f);
+    EXPECT_TRUE(chain.all_asleep()) << "still awake after " << frame << " frames";
+    const float hj = chain.joint_offset();
+    const Dir3 top = toDir3(chain.bone(0)->m_mat.w) + chain.bone(0)->m_mat.z * -hj;
+    EXPECT_LT(std::sqrt(math::AbsSquared(top - Dir3(0.0f, 0.0f, 200.0f + hj))), 1.0f);
+    const Dir3 bottom = toDir3(chain.bone(9)->m_mat.w);
+    EXPECT_NEAR(bottom.v.x, 0.0f, 0.5f);
+    EXPECT_NEAR(bottom.v.y, 0.0f, 0.5f);
+    EXPECT_NEAR(bottom.v.z, 200.0f - 9.0f * 2.0f * hj, 2.0f);
 }
 } // namespace
