@@ -1,7 +1,9 @@
 // The ragdoll joint: what its set-up stores (unit axes, perpendiculars, turned references, cones, damping),
 // the cones it refuses past two, the pull that closes a ragdoll's gaps over passes; which limits a step
 // takes from the predicted poses (a wide range's only on its own side), the rows a sub-step builds in their
-// order with their bias, and the rows left out when they cannot be solved or do not fit.
+// order with their bias, and the rows left out when they cannot be solved or do not fit; in worlds, the last
+// degree to a hinge's limit closed in one sub-step, and a chain of capsule bones dropped on the ground and
+// hung from the world.
 #include "physics/phys_broad_phase.h"
 #include "physics/physics_system.h"
 #include "physics/rbc_ragdoll.h"
@@ -431,7 +433,7 @@ TEST_F(RagdollStep, AllLimitsActiveClearsNothing)
     EXPECT_EQ(joint_.m_flags & kActivity, kAxisAngle | (PHYS_RAGDOLL_LIMIT_ACTIVE << 1));
 }
 
-struct RowSpec
+struct RowWant
 {
     int cache;
     float min, max;
@@ -447,11 +449,11 @@ struct RowsCase
     int cones;
     float psi, alpha;
     float delta_t;
-    std::vector<RowSpec> rows;
+    std::vector<RowWant> rows;
 };
 
-const RowSpec kAlign1{4, -U, U, 0.0f, 0.0f};
-const RowSpec kAlign2{5, -U, U, 0.0f, 0.0f};
+const RowWant kAlign1{4, -U, U, 0.0f, 0.0f};
+const RowWant kAlign2{5, -U, U, 0.0f, 0.0f};
 
 // A limit passed by 0.2 rad at 1/60 s: -sin(0.2) * 60 * 0.3; by 0.5: -28.77 * 0.3, capped at -5.
 constexpr float kPast02 = -3.5760f;
@@ -459,7 +461,7 @@ constexpr float kPast02 = -3.5760f;
 TEST_F(RagdollStep, ASubStepBuildsTheRowsOfItsStateInOrder)
 {
     const float k = 2.0f;
-    const RowSpec damping{3, -k * kStep, k * kStep, 0.0f, 0.0f};
+    const RowWant damping{3, -k * kStep, k * kStep, 0.0f, 0.0f};
     // Cones about b1's z of 0.5 and about (sin 0.2, 0, cos 0.2) of 1 rad; twist within +-0.5.
     const std::vector<RowsCase> cases = {
         {"hinge inside, undamped", Shape::hinge, 0, 0.0f, 0, 0.0f, 0.0f, kStep, {kAlign1, kAlign2}},
@@ -587,7 +589,7 @@ TEST_F(RagdollStep, ASubStepBuildsTheRowsOfItsStateInOrder)
         for (size_t i = 0; i < rows.size(); ++i)
         {
             SCOPED_TRACE(i);
-            const RowSpec& want = c.rows[i];
+            const RowWant& want = c.rows[i];
             const pulse_sum_angular* row = rows[i];
             EXPECT_EQ(row->m_pulse_sum_cache, &joint_.m_ps_cache_list[want.cache]);
             EXPECT_EQ(row->m_b1, moving_.m_node);
@@ -705,6 +707,41 @@ TEST_F(RagdollStep, NoRowIsBuiltThatCannotBeSolvedOrDoesNotFit)
             EXPECT_FALSE(std::isnan(row->m_right_side) || std::isnan(row->m_big_dirt));
         }
         EXPECT_EQ(caches, c.caches);
+    }
+}
+
+// A unit cube held at its centre by a ragdoll hinge about z to the world, a degree short of its upper
+// limit and turning toward it.
+TEST(RagdollScene, AHingeLetsTheLastDegreeCloseInOneSubStepButNoMore)
+{
+    const struct
+    {
+        const char* name;
+        float spin;      // rad/s toward the limit
+        float psi_after; // one frame later
+    } cases[] = {
+        {"swung hard: stops at the limit", 20.0f, 0.5f},
+        {"slow: the limit does not pull", 0.5f, 0.5f - kDegree + 0.5f * kStep},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysTestWorldCounts counts;
+        counts.ragdolls = 1;
+        PhysTestWorld w(counts);
+        rigid_body* body = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), math::Dir3_Zero(), math::Dir3_Zero());
+        ASSERT_NE(body, nullptr);
+        TwistThenTip(&body->m_mat, 0.5f - kDegree, 0.0f);
+        body->m_a_vel = Dir3(0.0f, 0.0f, c.spin);
+        rigid_body_constraint_ragdoll* j =
+            phys_sys::create_rbc_ragdoll(body, phys_sys::get_environment_rigid_body(), 0);
+        ASSERT_NE(j, nullptr);
+        const Dir3 z(0.0f, 0.0f, 1.0f);
+        const Dir3 x(1.0f, 0.0f, 0.0f);
+        j->set(math::Dir3_Zero(), math::Dir3_Zero());
+        j->set_hinge(z, z, x, x, -0.5f, 0.5f);
+        w.advance(kStep);
+        EXPECT_NEAR(std::atan2(body->m_mat.x.v.y, body->m_mat.x.v.x), c.psi_after, 2e-5f);
     }
 }
 
