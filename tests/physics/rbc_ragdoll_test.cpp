@@ -1,10 +1,16 @@
 // The ragdoll joint: what its set-up stores (unit axes, perpendiculars, turned references, cones, damping),
 // the cones it refuses past two, the pull that closes a ragdoll's gaps over passes; which limits a step
 // takes from the predicted poses (a wide range's only on its own side), the rows a sub-step builds in their
-// order with their bias, and the rows left out when they cannot be solved or do not fit.
+// order with their bias, and the rows left out when they cannot be solved or do not fit; in worlds, the last
+// degree to a hinge's limit closed in one sub-step, and a chain of capsule bones dropped on the ground and
+// hung from the world.
+#include "physics/phys_broad_phase.h"
 #include "physics/physics_system.h"
 #include "physics/rbc_ragdoll.h"
 #include "physics/rigid_body.h"
+#include "support/phys_kit_env.h"
+#include "support/phys_ragdoll_chain.h"
+#include "support/phys_world.h"
 #include "tests/physics/joint_sub_step.h"
 
 #include <gtest/gtest.h>
@@ -427,7 +433,7 @@ TEST_F(RagdollStep, AllLimitsActiveClearsNothing)
     EXPECT_EQ(joint_.m_flags & kActivity, kAxisAngle | (PHYS_RAGDOLL_LIMIT_ACTIVE << 1));
 }
 
-struct RowSpec
+struct RowWant
 {
     int cache;
     float min, max;
@@ -443,11 +449,11 @@ struct RowsCase
     int cones;
     float psi, alpha;
     float delta_t;
-    std::vector<RowSpec> rows;
+    std::vector<RowWant> rows;
 };
 
-const RowSpec kAlign1{4, -U, U, 0.0f, 0.0f};
-const RowSpec kAlign2{5, -U, U, 0.0f, 0.0f};
+const RowWant kAlign1{4, -U, U, 0.0f, 0.0f};
+const RowWant kAlign2{5, -U, U, 0.0f, 0.0f};
 
 // A limit passed by 0.2 rad at 1/60 s: -sin(0.2) * 60 * 0.3; by 0.5: -28.77 * 0.3, capped at -5.
 constexpr float kPast02 = -3.5760f;
@@ -455,7 +461,7 @@ constexpr float kPast02 = -3.5760f;
 TEST_F(RagdollStep, ASubStepBuildsTheRowsOfItsStateInOrder)
 {
     const float k = 2.0f;
-    const RowSpec damping{3, -k * kStep, k * kStep, 0.0f, 0.0f};
+    const RowWant damping{3, -k * kStep, k * kStep, 0.0f, 0.0f};
     // Cones about b1's z of 0.5 and about (sin 0.2, 0, cos 0.2) of 1 rad; twist within +-0.5.
     const std::vector<RowsCase> cases = {
         {"hinge inside, undamped", Shape::hinge, 0, 0.0f, 0, 0.0f, 0.0f, kStep, {kAlign1, kAlign2}},
@@ -583,7 +589,7 @@ TEST_F(RagdollStep, ASubStepBuildsTheRowsOfItsStateInOrder)
         for (size_t i = 0; i < rows.size(); ++i)
         {
             SCOPED_TRACE(i);
-            const RowSpec& want = c.rows[i];
+            const RowWant& want = c.rows[i];
             const pulse_sum_angular* row = rows[i];
             EXPECT_EQ(row->m_pulse_sum_cache, &joint_.m_ps_cache_list[want.cache]);
             EXPECT_EQ(row->m_b1, moving_.m_node);
@@ -702,5 +708,139 @@ TEST_F(RagdollStep, NoRowIsBuiltThatCannotBeSolvedOrDoesNotFit)
         }
         EXPECT_EQ(caches, c.caches);
     }
+}
+
+// A unit cube held at its centre by a ragdoll hinge about z to the world, a degree short of its upper
+// limit and turning toward it.
+TEST(RagdollScene, AHingeLetsTheLastDegreeCloseInOneSubStepButNoMore)
+{
+    const struct
+    {
+        const char* name;
+        float spin;      // rad/s toward the limit
+        float psi_after; // one frame later
+    } cases[] = {
+        {"swung hard: stops at the limit", 20.0f, 0.5f},
+        {"slow: the limit does not pull", 0.5f, 0.5f - kDegree + 0.5f * kStep},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PhysTestWorldCounts counts;
+        counts.ragdolls = 1;
+        PhysTestWorld w(counts);
+        rigid_body* body = w.box(1.0f, Dir3(1.0f, 1.0f, 1.0f), math::Dir3_Zero(), math::Dir3_Zero());
+        ASSERT_NE(body, nullptr);
+        TwistThenTip(&body->m_mat, 0.5f - kDegree, 0.0f);
+        body->m_a_vel = Dir3(0.0f, 0.0f, c.spin);
+        rigid_body_constraint_ragdoll* j =
+            phys_sys::create_rbc_ragdoll(body, phys_sys::get_environment_rigid_body(), 0);
+        ASSERT_NE(j, nullptr);
+        const Dir3 z(0.0f, 0.0f, 1.0f);
+        const Dir3 x(1.0f, 0.0f, 0.0f);
+        j->set(math::Dir3_Zero(), math::Dir3_Zero());
+        j->set_hinge(z, z, x, x, -0.5f, 0.5f);
+        w.advance(kStep);
+        EXPECT_NEAR(std::atan2(body->m_mat.x.v.y, body->m_mat.x.v.x), c.psi_after, 2e-5f);
+    }
+}
+
+// A chain of ten capsule bones, 0.9 m each at 10 units to the metre, dropped flat from 2.5 m on the kit's
+// ground while its bones swing and spin apart from their neighbours, so that every joint runs into its cone
+// and its twist limits in the fall. Throughout, no joint is ever more than 0.05 rad past them and the
+// anchors hold together; the chain lands, comes to rest on its skins and sleeps.
+TEST(RagdollScene, ADroppedChainStaysWithinItsConesAndTwistLimitsAndSleeps)
+{
+    PhysTestWorldCounts counts;
+    PhysRagdollChainAddCounts(&counts, 10);
+    PhysTestWorld world(counts);
+    PhysKitEnvironment environment;
+    g_phys_kit_cpi_settings = PhysKitCpiSettings{};
+    PhysKitInstall(&environment);
+    phys_sys::set_max_delta_t(1.0f);
+    phys_sys::set_v_tol(8);
+
+    PhysRagdollChainDesc desc;
+    desc.frame.x = Dir3(0.0f, 0.0f, -1.0f);
+    desc.frame.y = Dir3(0.0f, 1.0f, 0.0f);
+    desc.frame.z = Dir3(1.0f, 0.0f, 0.0f);
+    desc.frame.w = Dir3(0.0f, 0.0f, 25.0f);
+    desc.damp_k = 300.0f;
+    PhysRagdollChain chain(desc);
+    ASSERT_TRUE(chain.build());
+    // Neighbours twist apart at 6 rad/s and swing apart at 8 rad/s.
+    for (int i = 0; i < chain.bones(); ++i)
+    {
+        const float side = i % 2 == 0 ? 1.0f : -1.0f;
+        chain.bone(i)->m_a_vel = desc.frame.z * (3.0f * side) + desc.frame.y * (4.0f * side);
+    }
+
+    float most_swing = 0.0f;
+    float most_twist = 0.0f;
+    float widest_gap = 0.0f;
+    float lowest = 1e9f;
+    int frame = 0;
+    for (; frame < 600 && !chain.all_asleep(); ++frame)
+    {
+        world.advance(1.0f / 60.0f);
+        for (int i = 0; i + 1 < chain.bones(); ++i)
+        {
+            const PhysRagdollChain::JointPose pose = chain.measure(i);
+            most_swing = std::fmax(most_swing, pose.swing);
+            most_twist = std::fmax(most_twist, std::fabs(pose.twist));
+            widest_gap = std::fmax(widest_gap, pose.gap);
+        }
+        for (int i = 0; i < chain.bones(); ++i)
+            lowest = std::fmin(lowest, chain.bone(i)->m_mat.w.v.z);
+    }
+    EXPECT_TRUE(chain.all_asleep()) << "still awake after " << frame << " frames";
+    // The limits were reached, and held.
+    EXPECT_GT(most_swing, desc.cone - 0.05f);
+    EXPECT_LT(most_swing, desc.cone + 0.05f);
+    EXPECT_GT(most_twist, desc.twist - 0.05f);
+    EXPECT_LT(most_twist, desc.twist + 0.05f);
+    EXPECT_LT(widest_gap, 1.0f);
+    EXPECT_GT(lowest, desc.radius); // never into the ground
+    for (int i = 0; i < chain.bones(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(chain.bone(i)->m_mat.w.v.z, desc.radius + 0.68f, 0.1f); // on the contacts' two skins
+    }
+}
+// The same chain hung by its first bone from a point of the world: it hangs straight below the point, its
+// anchors together, and rests there.
+TEST(RagdollScene, AChainHungFromTheWorldHangsBelowItsPointAndSleeps)
+{
+    PhysTestWorldCounts counts;
+    PhysRagdollChainAddCounts(&counts, 10);
+    PhysTestWorld world(counts);
+    PhysKitEnvironment environment;
+    g_phys_kit_cpi_settings = PhysKitCpiSettings{};
+    PhysKitInstall(&environment);
+    phys_sys::set_max_delta_t(1.0f);
+    phys_sys::set_v_tol(8);
+
+    PhysRagdollChainDesc desc;
+    desc.frame.x = Dir3(-1.0f, 0.0f, 0.0f);
+    desc.frame.y = Dir3(0.0f, 1.0f, 0.0f);
+    desc.frame.z = Dir3(0.0f, 0.0f, -1.0f);
+    desc.frame.w = Dir3(0.0f, 0.0f, 200.0f);
+    desc.hang = true;
+    desc.damp_k = 300.0f;
+    desc.stable_min_contact_count = 0;
+    PhysRagdollChain chain(desc);
+    ASSERT_TRUE(chain.build());
+    ASSERT_NE(chain.hanger(), nullptr);
+    int frame = 0;
+    for (; frame < 600 && !chain.all_asleep(); ++frame)
+        world.advance(1.0f / 60.0f);
+    EXPECT_TRUE(chain.all_asleep()) << "still awake after " << frame << " frames";
+    const float hj = chain.joint_offset();
+    const Dir3 top = toDir3(chain.bone(0)->m_mat.w) + chain.bone(0)->m_mat.z * -hj;
+    EXPECT_LT(std::sqrt(math::AbsSquared(top - Dir3(0.0f, 0.0f, 200.0f + hj))), 1.0f);
+    const Dir3 bottom = toDir3(chain.bone(9)->m_mat.w);
+    EXPECT_NEAR(bottom.v.x, 0.0f, 0.5f);
+    EXPECT_NEAR(bottom.v.y, 0.0f, 0.5f);
+    EXPECT_NEAR(bottom.v.z, 200.0f - 9.0f * 2.0f * hj, 2.0f);
 }
 } // namespace
