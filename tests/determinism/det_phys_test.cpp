@@ -4,7 +4,8 @@
 //
 // The scene, on the kit's ground (z up, 10 units to the metre, gravity 98 units/s^2 down): a pile of boxes
 // and spheres dropped onto each other, a door hinged to the world and swung against its stops, a rope of
-// distance joints hung from the world by a point joint, released level, and the test vehicle, kept
+// distance joints hung from the world by a point joint, released level, a ten-bone ragdoll chain dropped
+// with its neighbours twisting and swinging apart, and the test vehicle, kept
 // upright, driven round a circle, then hard enough to slide its tyres, braked, and steered the other way.
 // The world keeps its own longest sub-step, so the longest frames are split, and takes the game's 8
 // velocity iterations.
@@ -14,6 +15,7 @@
 #include "support/heap_count.h"
 #include "support/phys_kit_env.h"
 #include "support/phys_kit_shapes.h"
+#include "support/phys_ragdoll_chain.h"
 #include "support/phys_test_vehicle.h"
 #include "support/phys_world.h"
 #include "tests/determinism/det_hash.h"
@@ -36,7 +38,9 @@ constexpr float kFrameTimes[] = {1.0f / 60.0f, 1.0f / 50.0f, 1.0f / 30.0f, 1.0f 
 constexpr int kFrames = 600;
 // The hash of the 600 frames; a change that moves any state by one unit in the last place changes it. A
 // change to the library that moves the scene on purpose stores the new value the failure prints.
-constexpr uint64_t kSceneHash = 0x22c6443ebb64888bull;
+constexpr uint64_t kSceneHash = 0xbc8b2afe78cc5ac2ull;
+
+constexpr int kChainBones = 10;
 
 PhysTestWorldCounts SceneCounts()
 {
@@ -53,7 +57,21 @@ PhysTestWorldCounts SceneCounts()
     c.gjk_cache_records = 192;
     c.wheels = PhysTestVehicle::kWheels;
     c.custom_orientations = 1;
+    PhysRagdollChainAddCounts(&c, kChainBones);
     return c;
+}
+
+// The chain lies along x, 25 above the ground, its bones' x axes pointing down.
+PhysRagdollChainDesc ChainDesc()
+{
+    PhysRagdollChainDesc desc;
+    desc.bones = kChainBones;
+    desc.frame.x = Dir3(0.0f, 0.0f, -1.0f);
+    desc.frame.y = Dir3(0.0f, 1.0f, 0.0f);
+    desc.frame.z = Dir3(1.0f, 0.0f, 0.0f);
+    desc.frame.w = Dir3(-60.0f, 200.0f, 25.0f);
+    desc.damp_k = 300.0f;
+    return desc;
 }
 
 // The world of PhysTestWorld, its buffer and the solver's scratch moved offset bytes into blocks of the
@@ -66,7 +84,7 @@ class DetPhysScene
     static constexpr int kRopeLinks = 6;
     static constexpr size_t kQueryLog = 1 << 16;
 
-    explicit DetPhysScene(size_t offset) : m_world(SceneCounts(), false)
+    explicit DetPhysScene(size_t offset) : m_world(SceneCounts(), false), m_chain(ChainDesc())
     {
         m_arena_size = m_world.m_pmm.m_memory_buffer_size;
         m_scratch_size = m_world.m_scratch_size;
@@ -248,6 +266,15 @@ class DetPhysScene
             }
             before = link;
         }
+        if (m_body_count + kChainBones > kMaxBodies || !m_chain.build())
+            return false;
+        for (int i = 0; i < kChainBones; ++i)
+        {
+            rigid_body* bone = m_chain.bone(i);
+            const float side = i % 2 == 0 ? 1.0f : -1.0f;
+            bone->m_a_vel = bone->m_mat.z * (3.0f * side) + bone->m_mat.y * (4.0f * side);
+            m_bodies[m_body_count++] = bone;
+        }
         PhysTestVehicleParams params;
         params.position = Dir3(0.0f, -400.0f, PhysTestVehicle::RestHeight() + 2.0f);
         params.geom_id = 0x100u;
@@ -258,7 +285,7 @@ class DetPhysScene
         return true;
     }
 
-    static constexpr int kMaxBodies = 32;
+    static constexpr int kMaxBodies = 40;
     struct Free
     {
         void operator()(char* p) const { std::free(p); }
@@ -275,6 +302,7 @@ class DetPhysScene
     PhysKitSphere m_spheres[kPileSpheres] = {PhysKitSphere(5.0f), PhysKitSphere(5.0f), PhysKitSphere(5.0f),
                                              PhysKitSphere(5.0f)};
     PhysKitBox m_door_shape{Dir3(20.0f, 2.0f, 40.0f)};
+    PhysRagdollChain m_chain;
     PhysTestVehicle m_vehicle;
     rigid_body* m_bodies[kMaxBodies] = {};
     int m_body_count = 0;
