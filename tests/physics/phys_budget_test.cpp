@@ -13,6 +13,7 @@
 #include "physics/physics_system.h"
 #include "support/phys_kit_env.h"
 #include "support/phys_kit_shapes.h"
+#include "support/phys_ragdoll_chain.h"
 #include "support/phys_test_vehicle.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +226,9 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
 
 // The largest scene built from what the library has: a pile of boxes, spheres and columns dropped onto
 // the ground, doors hinged to the world and swung, ropes of distance joints and chains of point joints
-// hanging from it, and test vehicles, one for each orientation keeper, driven hard round circles into
-// each other; every body of the pool in use.
+// hanging from it, ragdoll chains dropped onto the pile and others hung from the world with a servo at
+// every joint, and test vehicles, one for each orientation keeper, driven hard round circles into each
+// other; every body of the pool in use.
 class LargestScene
 {
   public:
@@ -236,10 +238,19 @@ class LargestScene
     static constexpr int kChains = 4;
     static constexpr int kChainLinks = PHYS_BUDGET_POINTS / kChains;
     static constexpr int kVehicles = PHYS_BUDGET_CUSTOM_ORIENTATIONS;
-    static constexpr int kPile =
-        PHYS_BUDGET_RIGID_BODIES - kDoors - kRopes * kRopeLinks - kChains * kChainLinks - kVehicles;
+    // Hung ragdoll chains have a joint for every bone, dropped ones one fewer; between them every ragdoll
+    // joint and every servo is in use.
+    static constexpr int kRagdolls = 8;
+    static constexpr int kRagdollJoints = PHYS_BUDGET_RAGDOLLS / kRagdolls;
+    static_assert(kRagdollJoints * kRagdolls == PHYS_BUDGET_RAGDOLLS &&
+                  PHYS_BUDGET_ANGULAR_ACTUATORS == PHYS_BUDGET_RAGDOLLS);
+    static constexpr int kRagdollBones = kRagdolls / 2 * (2 * kRagdollJoints + 1);
+    static constexpr int kPile = PHYS_BUDGET_RIGID_BODIES - kDoors - kRopes * kRopeLinks -
+                                 kChains * kChainLinks - kVehicles - kRagdollBones;
 
-    explicit LargestScene(BudgetArena& arena) : m_arena(arena)
+    // Without ragdolls their bodies go to the pile, the heaviest load on the collision's buffers.
+    LargestScene(BudgetArena& arena, bool ragdolls)
+        : m_arena(arena), m_ragdolls_on(ragdolls), m_pile(ragdolls ? kPile : kPile + kRagdollBones)
     {
         for (int k = 0; k < kColumnPoints; ++k)
         {
@@ -265,7 +276,7 @@ class LargestScene
         rigid_body* env = phys_sys::get_environment_rigid_body();
         // The pile: layers of 5 x 5, boxes, spheres and eight-sided columns in turn, 12 apart, falling
         // onto each other.
-        for (int i = 0; i < kPile; ++i)
+        for (int i = 0; i < m_pile; ++i)
         {
             const int layer = i / 25;
             const Dir3 pos(12.0f * static_cast<float>(i % 5) + 0.7f * static_cast<float>(layer % 2),
@@ -336,6 +347,35 @@ class LargestScene
                 above = link;
             }
         }
+        for (int c = 0; m_ragdolls_on && c < kRagdolls; ++c)
+        {
+            const bool hang = c % 2 == 0;
+            PhysRagdollChainDesc desc;
+            desc.bones = hang ? kRagdollJoints : kRagdollJoints + 1;
+            desc.hang = hang;
+            desc.stable_min_contact_count = hang ? 0 : 1;
+            desc.damp_k = 300.0f;
+            desc.geom_id_base = 0x5A000000u + 0x100u * static_cast<unsigned int>(c);
+            desc.frame.x = Dir3(0.0f, 0.0f, -1.0f);
+            desc.frame.y = Dir3(0.0f, 1.0f, 0.0f);
+            desc.frame.z = Dir3(1.0f, 0.0f, 0.0f);
+            desc.frame.w = hang ? Dir3(200.0f, -200.0f + 40.0f * static_cast<float>(c), 300.0f)
+                                : Dir3(-40.0f, 5.0f + 12.0f * static_cast<float>(c),
+                                       70.0f + 15.0f * static_cast<float>(c));
+            PhysRagdollChain& chain = m_ragdolls.emplace_back(desc);
+            if (!chain.build())
+                return false;
+            // Every joint, the hanger too, a servo holding the chain straight.
+            for (int j = hang ? -1 : 0; j + 1 < chain.bones(); ++j)
+            {
+                rigid_body* b1 = j < 0 ? env : chain.bone(j);
+                rigid_body_constraint_angular_actuator* servo =
+                    phys_sys::create_rbc_angular_actuator(b1, chain.bone(j + 1), 0);
+                if (!servo)
+                    return false;
+                servo->set(500.0f, PHYS_IDENTITY_MATRIX);
+            }
+        }
         for (int i = 0; i < kVehicles; ++i)
         {
             PhysTestVehicleParams params;
@@ -347,7 +387,10 @@ class LargestScene
                 return false;
             m_vehicles.back().KeepUpright(true);
         }
-        return phys_sys::get_rigid_body_alloc_count() == PHYS_BUDGET_RIGID_BODIES;
+        const int joints = m_ragdolls_on ? PHYS_BUDGET_RAGDOLLS : 0;
+        return phys_sys::get_rigid_body_alloc_count() == PHYS_BUDGET_RIGID_BODIES &&
+               phys_sys::get_rbc_ragdoll_alloc_count() == joints &&
+               phys_sys::get_rbc_angular_actuator_alloc_count() == joints;
     }
 
     // Runs the frames with every lent buffer painted first, and keeps each one's high-water mark.
@@ -420,10 +463,13 @@ class LargestScene
 
     static LargestScene* s_scene;
     BudgetArena& m_arena;
+    bool m_ragdolls_on;
+    int m_pile;
     PhysKitEnvironment m_environment;
     std::deque<PhysKitBox> m_boxes;
     std::deque<PhysKitSphere> m_spheres;
     std::deque<PhysTestVehicle> m_vehicles;
+    std::deque<PhysRagdollChain> m_ragdolls;
     static constexpr int kColumnPoints = 16;
     Dir3 m_column_points[kColumnPoints];
     std::deque<PhysKitHull> m_columns;
@@ -433,32 +479,37 @@ LargestScene* LargestScene::s_scene = nullptr;
 
 TEST(Budget, TheLargestSceneKeepsEveryBufferUnderItsBudget)
 {
-    BudgetArena arena;
-    ASSERT_TRUE(arena.started());
-    LargestScene scene(arena);
-    ASSERT_TRUE(scene.build());
-    scene.run(600);
-    // The scene stays within the configuration whose budgets it proves.
-    EXPECT_LE(scene.m_most_contacts, PHYS_BUDGET_CONTACTS);
+    for (const bool ragdolls : {true, false})
+    {
+        SCOPED_TRACE(ragdolls ? "with ragdolls" : "the pile in their place");
+        BudgetArena arena;
+        ASSERT_TRUE(arena.started());
+        LargestScene scene(arena, ragdolls);
+        ASSERT_TRUE(scene.build());
+        scene.run(600);
+        // The scene stays within the configuration whose budgets it proves.
+        EXPECT_LE(scene.m_most_contacts, PHYS_BUDGET_CONTACTS);
 
-    struct Mark
-    {
-        const char* name;
-        int mark;
-        int budget;
-    };
-    const Mark marks[] = {
-        {"contact points (each)", scene.m_contact_point_mark, PHYS_BUDGET_CONTACT_POINT_BUFFER_SIZE},
-        {"step scratch", scene.m_step_scratch_mark, PHYS_BUDGET_STEP_SCRATCH_SIZE},
-        {"pair scratch", scene.m_pair_scratch_mark, PHYS_CONTACT_MANIFOLD_SCRATCH_SIZE},
-    };
-    std::printf("%-24s %10s %10s  (most contacts %d of %d)\n", "buffer", "high water", "budget",
-                scene.m_most_contacts, PHYS_BUDGET_CONTACTS);
-    for (const Mark& m : marks)
-    {
-        std::printf("%-24s %10d %10d\n", m.name, m.mark, m.budget);
-        EXPECT_GT(m.mark, 0) << m.name;
-        EXPECT_LT(m.mark, m.budget) << m.name;
+        struct Mark
+        {
+            const char* name;
+            int mark;
+            int budget;
+        };
+        const Mark marks[] = {
+            {"contact points (each)", scene.m_contact_point_mark, PHYS_BUDGET_CONTACT_POINT_BUFFER_SIZE},
+            {"step scratch", scene.m_step_scratch_mark, PHYS_BUDGET_STEP_SCRATCH_SIZE},
+            {"pair scratch", scene.m_pair_scratch_mark, PHYS_CONTACT_MANIFOLD_SCRATCH_SIZE},
+        };
+        std::printf("%-24s %10s %10s  (%s; most contacts %d of %d)\n", "buffer", "high water", "budget",
+                    ragdolls ? "with ragdolls" : "the pile in their place", scene.m_most_contacts,
+                    PHYS_BUDGET_CONTACTS);
+        for (const Mark& m : marks)
+        {
+            std::printf("%-24s %10d %10d\n", m.name, m.mark, m.budget);
+            EXPECT_GT(m.mark, 0) << m.name;
+            EXPECT_LT(m.mark, m.budget) << m.name;
+        }
     }
 }
 } // namespace
