@@ -228,7 +228,7 @@ TEST(Budget, EveryPoolFillsToItsCountInAnArenaOfThePlansSize)
 // the ground, doors hinged to the world and swung, ropes of distance joints and chains of point joints
 // hanging from it, ragdoll chains dropped onto the pile and others hung from the world with a servo at
 // every joint, and test vehicles, one for each orientation keeper, driven hard round circles into each
-// other; every body of the pool in use.
+// other, and path followers trailing user bodies that carry their paths; every body of the pool in use.
 class LargestScene
 {
   public:
@@ -245,8 +245,10 @@ class LargestScene
     static_assert(kRagdollJoints * kRagdolls == PHYS_BUDGET_RAGDOLLS &&
                   PHYS_BUDGET_ANGULAR_ACTUATORS == PHYS_BUDGET_RAGDOLLS);
     static constexpr int kRagdollBones = kRagdolls / 2 * (2 * kRagdollJoints + 1);
+    static constexpr int kFollowers = PHYS_BUDGET_CUSTOM_PATHS;
+    static_assert(kFollowers <= PHYS_BUDGET_USER_RIGID_BODIES);
     static constexpr int kPile = PHYS_BUDGET_RIGID_BODIES - kDoors - kRopes * kRopeLinks -
-                                 kChains * kChainLinks - kVehicles - kRagdollBones;
+                                 kChains * kChainLinks - kVehicles - kRagdollBones - kFollowers;
 
     // Without ragdolls their bodies go to the pile, the heaviest load on the collision's buffers.
     LargestScene(BudgetArena& arena, bool ragdolls)
@@ -376,6 +378,25 @@ class LargestScene
                 servo->set(500.0f, PHYS_IDENTITY_MATRIX);
             }
         }
+        // Followers, weightless, 150 above the ground, each led along the path its user body carries.
+        for (int i = 0; i < kFollowers; ++i)
+        {
+            math::Mat43& carried = m_carried[i];
+            carried = PHYS_IDENTITY_MATRIX;
+            carried.w = Dir3(-400.0f, 100.0f + 20.0f * static_cast<float>(i), 150.0f);
+            user_rigid_body* carrier = phys_sys::create_user_rigid_body(0);
+            rigid_body* led = body(2.0f, Dir3(2.0f, 1.0f, 0.5f), toDir3(carried.w));
+            if (!carrier || !led)
+                return false;
+            carrier->set(&carried);
+            led->m_gravity_acc_vec = math::Dir3_Zero();
+            rigid_body_constraint_custom_path* path = phys_sys::create_rbc_custom_path(led, carrier, 0);
+            if (!path)
+                return false;
+            path->m_urb = carrier;
+            path->m_path_mat = carried;
+            path->b1_r_loc = math::Dir3_Zero();
+        }
         for (int i = 0; i < kVehicles; ++i)
         {
             PhysTestVehicleParams params;
@@ -390,7 +411,8 @@ class LargestScene
         const int joints = m_ragdolls_on ? PHYS_BUDGET_RAGDOLLS : 0;
         return phys_sys::get_rigid_body_alloc_count() == PHYS_BUDGET_RIGID_BODIES &&
                phys_sys::get_rbc_ragdoll_alloc_count() == joints &&
-               phys_sys::get_rbc_angular_actuator_alloc_count() == joints;
+               phys_sys::get_rbc_angular_actuator_alloc_count() == joints &&
+               phys_sys::get_rbc_custom_path_alloc_count() == PHYS_BUDGET_CUSTOM_PATHS;
     }
 
     // Runs the frames with every lent buffer painted first, and keeps each one's high-water mark.
@@ -402,6 +424,14 @@ class LargestScene
         phys_collision_multithreaded::g_manifold_scratch_watch = WatchPairScratch;
         for (int frame = 0; frame < frames; ++frame)
         {
+            // The carriers drive along x, swinging their headings.
+            const float heading = 0.5f * std::sin(0.02f * static_cast<float>(frame));
+            for (math::Mat43& carried : m_carried)
+            {
+                carried.x = Dir3(std::cos(heading), std::sin(heading), 0.0f);
+                carried.y = Dir3(-std::sin(heading), std::cos(heading), 0.0f);
+                carried.w.v.x += 0.5f;
+            }
             if (frame == 30)
             {
                 for (size_t i = 0; i < m_vehicles.size(); ++i)
@@ -470,6 +500,7 @@ class LargestScene
     std::deque<PhysKitSphere> m_spheres;
     std::deque<PhysTestVehicle> m_vehicles;
     std::deque<PhysRagdollChain> m_ragdolls;
+    math::Mat43 m_carried[kFollowers];
     static constexpr int kColumnPoints = 16;
     Dir3 m_column_points[kColumnPoints];
     std::deque<PhysKitHull> m_columns;
