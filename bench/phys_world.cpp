@@ -1,7 +1,8 @@
 // The rigid-body library's whole step against Bullet's discrete dynamics world with its sequential-impulse
 // solver, on the same scenes: a stack of 10 boxes, 200 mixed boxes, spheres and capsules settling in a walled
-// pit, and a 4-wheel vehicle (the tests' vehicle; Bullet's ray-cast vehicle) settling on its suspension,
-// driven for four seconds and braked to a stop. Each timed iteration is one whole run of a scene from its
+// pit, a 10-bone ragdoll chain (the tests' chain; Bullet's cone-twist joints) hanging from the world, and a
+// 4-wheel vehicle (the tests' vehicle; Bullet's ray-cast vehicle) settling on its suspension, driven for four
+// seconds and braked to a stop. Each timed iteration is one whole run of a scene from its
 // first frame to a frame by which both sides have come to rest, so that the time per step is the settling's,
 // not only a resting world's.
 //
@@ -14,16 +15,20 @@
 // given the same rest time and the thresholds 11.9 units/s (0.302 m/s) and 11.9 rad/s, so that neither side
 // is held awake longer by a stricter rule.
 //
-// The gravity: the vehicle runs at the game's 800 units/s^2. At that gravity ours does not settle the stack
-// or the pile (its solver stops iterating once no row changes a velocity by more than 3.4 units/s, a quarter
-// of one step's gravity): its stack of 10 falls and some of its pile's bodies never stop jittering, where
-// Bullet's rest. The benchmark shows that once, untimed, and times those two scenes at 98 units/s^2, the
-// gravity the library's own scenes rest at.
+// The gravity: the chain and the vehicle run at the game's 800 units/s^2. At that gravity ours does not
+// settle the stack or the pile (its solver stops iterating once no row changes a velocity by more than 3.4
+// units/s, a quarter of one step's gravity): its stack of 10 falls and some of its pile's bodies never stop
+// jittering, where Bullet's rest. The benchmark shows that once, untimed, and times those two scenes at 98
+// units/s^2, the gravity the library's own scenes rest at.
 //
 // Where the two cannot do the same work: ours solves and integrates every partition every step, at rest or
 // not, and leaves resting bodies to its owner; Bullet skips the islands it has put to sleep. So ours is
 // timed against Bullet with its sleeping off (every body solved every step, its rest read from its own rest
 // timers), which is the goal's comparison, and also against Bullet with its sleeping on, shown beside it.
+// The chain starts hanging straight and is held there: neither side's joints damp a swing alike (ours'
+// joints have a friction torque, Bullet's cone-twist joints none on its solver's default path), so a swinging
+// chain would settle at the two sides' own paces, if at all; the work timed is holding it, every joint's
+// rows every step.
 // Bullet's vehicle engine is a force the owner sets, ours' drive a row toward a wheel spin: the benchmark
 // sets Bullet's engine force every step by our drive row's law (the force in proportion to the contact's
 // speed error), and its brakes to our brakes' force bound.
@@ -44,6 +49,7 @@
 #include "physics/rigid_body.h"
 #include "support/phys_kit_env.h"
 #include "support/phys_kit_shapes.h"
+#include "support/phys_ragdoll_chain.h"
 #include "support/phys_test_vehicle.h"
 #include "support/phys_world.h"
 
@@ -66,7 +72,7 @@ using math::Dir3;
 
 constexpr float FRAME = 1.0f / 60.0f;
 constexpr float GRAVITY = 800.0f;          // units/s^2, down: the game's
-constexpr float SCENE_GRAVITY = 98.0f;     // the timed scenes' (see GameGravity)
+constexpr float SCENE_GRAVITY = 98.0f;     // the stack's and the pit's (see GameGravity)
 constexpr double METRES_PER_UNIT = 0.0254; // Bullet's copy of every length
 constexpr int VELOCITY_ITERATIONS = 8;
 constexpr int POSITION_ITERATIONS = 4;
@@ -128,6 +134,7 @@ struct SceneSpec
 {
     std::string name;
     bool vehicle = false; // the test vehicle, driven and braked on a schedule, beside the bodies
+    bool chain = false;   // the tests' ragdoll chain of 10 bones hung from the world, beside the bodies
     std::vector<BodySpec> bodies;
     std::vector<WallSpec> walls;
     int frames = 0;
@@ -190,6 +197,24 @@ constexpr float VEHICLE_DRIVE = 0.001f;     // the chassis's weight per unit/s o
 constexpr float VEHICLE_BRAKE_SHARE = 0.5f; // of a quarter of the weight, each wheel
 constexpr float VEHICLE_START_HEIGHT = 10.0f;
 
+// The chain hangs from a point high above the ground, straight down, each bone along world -z.
+constexpr float CHAIN_TOP = 160.0f;
+
+PhysRagdollChainDesc ChainDesc(float gravity)
+{
+    PhysRagdollChainDesc d;
+    d.bones = 10;
+    d.hang = true;
+    d.stable_min_contact_count = 0; // it touches nothing
+    d.gravity = Dir3(0.0f, 0.0f, -gravity);
+    d.frame = PHYS_IDENTITY_MATRIX;
+    d.frame.y = Dir3(0.0f, -1.0f, 0.0f);
+    d.frame.z = Dir3(0.0f, 0.0f, -1.0f);
+    const float joint_offset = d.half_length + d.radius + 0.5f * d.gap;
+    d.frame.w = math::Position3(0.0f, 0.0f, CHAIN_TOP - joint_offset);
+    return d;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Ours: a started world with the kit's ground and walls as the environment's answers, each body a
 // broad-phase entry in the sweep and prune, the step's collision memory a block of its own.
@@ -223,11 +248,18 @@ PhysTestWorldCounts OurCounts(int bodies)
     return c;
 }
 
+PhysTestWorldCounts OurCounts(const SceneSpec& spec)
+{
+    PhysTestWorldCounts c = OurCounts(static_cast<int>(spec.bodies.size()));
+    if (spec.chain)
+        PhysRagdollChainAddCounts(&c, ChainDesc(spec.gravity).bones);
+    return c;
+}
+
 class Ours
 {
   public:
-    explicit Ours(const SceneSpec& spec)
-        : counts_(OurCounts(static_cast<int>(spec.bodies.size()))), world_(counts_)
+    explicit Ours(const SceneSpec& spec) : counts_(OurCounts(spec)), world_(counts_)
     {
         g_phys_kit_cpi_settings = PhysKitCpiSettings{};
         g_phys_kit_cpi_settings.friction = FRICTION;
@@ -303,6 +335,14 @@ class Ours
             if (ok_)
                 bodies_.push_back(vehicle_->chassis);
         }
+        if (spec.chain)
+        {
+            chain_ = std::make_unique<PhysRagdollChain>(ChainDesc(spec.gravity));
+            ok_ = ok_ && chain_->build();
+            if (ok_)
+                for (int i = 0; i < chain_->bones(); ++i)
+                    bodies_.push_back(chain_->bone(i));
+        }
     }
 
     bool ok() const { return ok_; }
@@ -363,6 +403,7 @@ class Ours
     std::vector<std::unique_ptr<phys_gjk_geom>> shapes_;
     std::vector<rigid_body*> bodies_;
     std::unique_ptr<PhysTestVehicle> vehicle_;
+    std::unique_ptr<PhysRagdollChain> chain_;
     math::Mat43 identity_ = PHYS_IDENTITY_MATRIX;
     int frame_ = 0;
     bool ok_ = true;
@@ -430,9 +471,13 @@ class Peer
         }
         if (spec.vehicle)
             AddVehicle(spec.gravity);
+        if (spec.chain)
+            AddChain(ChainDesc(spec.gravity));
     }
     ~Peer()
     {
+        for (auto& c : joints_)
+            world_.removeConstraint(c.get());
         if (vehicle_)
             world_.removeAction(vehicle_.get());
         for (auto& b : bodies_)
@@ -469,6 +514,54 @@ class Peer
     }
 
   private:
+    // The tests' chain's copy: the same capsules, masses and moments (those of each capsule's bounding box,
+    // as the chain gives them), each joint a cone-twist joint whose twist axis (its frames' x) is the bones'
+    // z, its swing spans the cone and its twist span the twist limit; the hanger a ball joint to the world.
+    void AddChain(const PhysRagdollChainDesc& d)
+    {
+        const float hj = d.half_length + d.radius + 0.5f * d.gap;
+        BodySpec bounds{};
+        bounds.kind = Kind::box;
+        bounds.half = Dir3(d.radius, d.radius, d.half_length + d.radius);
+        bounds.mass = d.mass;
+        const Dir3 i = Moments(bounds);
+        const double k = METRES_PER_UNIT * METRES_PER_UNIT;
+        shapes_.push_back(std::make_unique<btCapsuleShapeZ>(M(d.radius), M(2.0f * d.half_length)));
+        btCollisionShape* shape = shapes_.back().get();
+        std::vector<btRigidBody*> bones;
+        for (int b = 0; b < d.bones; ++b)
+        {
+            btRigidBody::btRigidBodyConstructionInfo ci(d.mass, nullptr, shape,
+                                                        btVector3(static_cast<btScalar>(i.v.x * k),
+                                                                  static_cast<btScalar>(i.v.y * k),
+                                                                  static_cast<btScalar>(i.v.z * k)));
+            math::Mat43 mat = d.frame;
+            mat.w = toPosition3(toDir3(d.frame.w) + d.frame.z * (2.0f * hj * static_cast<float>(b)));
+            ci.m_startWorldTransform = ToBullet(mat);
+            ci.m_friction = std::sqrt(FRICTION);
+            ci.m_restitution = 0;
+            ci.m_linearSleepingThreshold = M(REST_SPEED);
+            ci.m_angularSleepingThreshold = REST_SPEED;
+            bodies_.push_back(std::make_unique<btRigidBody>(ci));
+            bones.push_back(bodies_.back().get());
+            world_.addRigidBody(bones.back());
+            moving_.push_back(bones.back());
+        }
+        // Frames whose x is the bone's z: turned a quarter about y.
+        const btMatrix3x3 twist_on_z(0, 0, -1, 0, 1, 0, 1, 0, 0);
+        for (int b = 0; b + 1 < d.bones; ++b)
+        {
+            const btTransform in_a(twist_on_z, btVector3(0, 0, M(hj)));
+            const btTransform in_b(twist_on_z, btVector3(0, 0, M(-hj)));
+            auto joint = std::make_unique<btConeTwistConstraint>(*bones[b], *bones[b + 1], in_a, in_b);
+            joint->setLimit(d.cone, d.cone, d.twist);
+            world_.addConstraint(joint.get());
+            joints_.push_back(std::move(joint));
+        }
+        joints_.push_back(std::make_unique<btPoint2PointConstraint>(*bones[0], btVector3(0, 0, M(-hj))));
+        world_.addConstraint(joints_.back().get());
+    }
+
     // Our test vehicle's copy: the same chassis box and mass, its wheels where ours' are, the same
     // suspension spring, damping, travel and grip. Bullet's suspension constants are per unit of chassis
     // mass. Its ray starts 7 units (the travel to the hard limit) above our wheel's mount, its rest length
@@ -574,6 +667,7 @@ class Peer
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
     std::vector<btRigidBody*> moving_;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints_;
     btRigidBody* chassis_ = nullptr;
     std::unique_ptr<btDefaultVehicleRaycaster> raycaster_;
     std::unique_ptr<btRaycastVehicle> vehicle_;
@@ -717,6 +811,51 @@ bool VehicleAgrees(const SceneSpec&, const Outcome& ours, const Outcome& peer, b
            travel > 100.0f;
 }
 
+// Every bone hanging straight below the world's point on both sides. Bullet's joints give under the chain's
+// weight (its 12 iterations leave each joint's error to its error reduction, step after step): its chain
+// hangs a few units longer than built, within a twentieth of its length of 110.
+bool ChainAgrees(const SceneSpec& spec, const Outcome& ours, const Outcome& peer, bool quiet)
+{
+    const PhysRagdollChainDesc d = ChainDesc(spec.gravity);
+    const float hj = d.half_length + d.radius + 0.5f * d.gap;
+    constexpr float DRIFT = 1.0f;   // units off the line
+    constexpr float STRETCH = 5.5f; // units below its hung height
+    constexpr float TILT = 0.02f;
+    bool ok = true;
+    for (size_t b = 0; b < ours.poses.size(); ++b)
+    {
+        const float ideal = CHAIN_TOP - hj * static_cast<float>(2 * b + 1);
+        const Pose& p = ours.poses[b];
+        const Pose& q = peer.poses[b];
+        const bool fine = Horizontal(p.pos) < DRIFT && Horizontal(q.pos) < DRIFT &&
+                          p.pos.v.z < ideal + DRIFT && q.pos.v.z < ideal + DRIFT &&
+                          p.pos.v.z > ideal - STRETCH && q.pos.v.z > ideal - STRETCH &&
+                          Horizontal(p.up) < TILT && Horizontal(q.up) < TILT;
+        if (!fine && !quiet)
+            std::printf(
+                "  bone %zu: ours at (%.2f, %.2f, %.2f), Bullet's at (%.2f, %.2f, %.2f) units; hung at "
+                "height %.2f\n",
+                b, p.pos.v.x, p.pos.v.y, p.pos.v.z, q.pos.v.x, q.pos.v.y, q.pos.v.z, ideal);
+        ok = ok && fine;
+    }
+    const Pose& p = ours.poses.back();
+    const Pose& q = peer.poses.back();
+    std::printf("  lowest bone: ours at (%.2f, %.2f, %.2f), Bullet's at (%.2f, %.2f, %.2f) units\n",
+                p.pos.v.x, p.pos.v.y, p.pos.v.z, q.pos.v.x, q.pos.v.y, q.pos.v.z);
+    return ok;
+}
+
+SceneSpec ChainScene(float gravity)
+{
+    SceneSpec s;
+    s.name = "10-bone ragdoll chain";
+    s.chain = true;
+    s.frames = 300;
+    s.gravity = gravity;
+    s.agree = ChainAgrees;
+    return s;
+}
+
 SceneSpec VehicleScene(float gravity)
 {
     SceneSpec s;
@@ -810,7 +949,7 @@ SceneSpec PitScene(float gravity, int frames)
 const std::vector<SceneSpec>& Scenes()
 {
     static const std::vector<SceneSpec> scenes = {StackScene(SCENE_GRAVITY), PitScene(SCENE_GRAVITY, 1200),
-                                                  VehicleScene(GRAVITY)};
+                                                  ChainScene(GRAVITY), VehicleScene(GRAVITY)};
     return scenes;
 }
 
@@ -909,10 +1048,10 @@ void GameGravity()
                                   ? "both come to the same rest"
                                   : "the two sides do not come to the same rest: not a scene to time");
     }
-    std::printf(
-        "so the stack and the pit are timed at %.0f units/s^2 (%.2f m/s^2 in Bullet's copy), the vehicle at "
-        "%.0f (%.2f m/s^2)\n\n",
-        SCENE_GRAVITY, SCENE_GRAVITY * METRES_PER_UNIT, GRAVITY, GRAVITY * METRES_PER_UNIT);
+    std::printf("so the stack and the pit are timed at %.0f units/s^2 (%.2f m/s^2 in Bullet's copy), the "
+                "chain and the vehicle at "
+                "%.0f (%.2f m/s^2)\n\n",
+                SCENE_GRAVITY, SCENE_GRAVITY * METRES_PER_UNIT, GRAVITY, GRAVITY * METRES_PER_UNIT);
 }
 
 template <typename Side> void RunScene(benchmark::State& state, const SceneSpec* spec)
