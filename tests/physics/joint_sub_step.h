@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // A body at pos with the identity's axes; an inverse mass of 0 makes it fixed.
 inline void JointTestBody(rigid_body* rb, const math::Dir3& pos, float inv_mass)
@@ -46,6 +47,22 @@ class JointSubStep : public ::testing::Test
         if (rows_)
             ::operator delete(rows_, std::align_val_t{16});
         rows_ = nullptr;
+    }
+
+    // The sub-step's rows of each kind, in the order the set-up built them.
+    std::vector<pulse_sum_angular*> AngularRows() const
+    {
+        std::vector<pulse_sum_angular*> rows;
+        for (pulse_sum_angular* r = psys_.m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
+            rows.push_back(r);
+        return rows;
+    }
+    int PointRows() const
+    {
+        int n = 0;
+        for (pulse_sum_point* r = psys_.m_list_pulse_sum_point.m_first; r; r = r->m_next_link)
+            ++n;
+        return n;
     }
 
     alignas(16) unsigned char node_block_[1024];

@@ -159,13 +159,6 @@ class ActuatorRows : public JointSubStep
         rbcint::set(&act_, &moving_, &fixed_);
         act_.set(50.0f, PHYS_IDENTITY_MATRIX);
     }
-    std::vector<pulse_sum_angular*> Rows() const
-    {
-        std::vector<pulse_sum_angular*> rows;
-        for (pulse_sum_angular* r = psys_.m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
-            rows.push_back(r);
-        return rows;
-    }
     // b2's axes: b1's turned further by `angle` about world `axis` (0 x, 1 y, 2 z).
     void TurnB2(int axis, float angle)
     {
@@ -211,7 +204,7 @@ TEST_F(ActuatorRows, AxesCachesAndBoundsFollowThePowerAndTheGoal)
         TurnB2(0, 0.0f);
         StartSubStep();
         act_.setup_constraint(&psys_, c.delta_t);
-        const std::vector<pulse_sum_angular*> rows = Rows();
+        const std::vector<pulse_sum_angular*> rows = AngularRows();
         ASSERT_EQ(rows.size(), 3u);
         for (int i = 0; i < 3; ++i)
         {
@@ -257,7 +250,7 @@ TEST_F(ActuatorRows, TheErrorGoesInOneSubStepAndTheRateIsFollowed)
         TurnB2(c.axis, c.angle);
         StartSubStep();
         act_.setup_constraint(&psys_, dt);
-        const std::vector<pulse_sum_angular*> rows = Rows();
+        const std::vector<pulse_sum_angular*> rows = AngularRows();
         ASSERT_EQ(rows.size(), 3u);
         for (int i = 0; i < 3; ++i)
         {
@@ -286,7 +279,7 @@ TEST_F(ActuatorRows, NothingIsBuiltDisabledOrWithoutAMovingBody)
         if (!c.moving)
             moving_.m_node = nullptr;
         act_.setup_constraint(&psys_, kStep);
-        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(AngularRows().empty());
     }
 }
 
@@ -295,7 +288,7 @@ TEST_F(ActuatorRows, ARowThatDoesNotFitIsLeftOut)
 {
     StartSubStep(static_cast<int>(2 * sizeof(pulse_sum_angular)));
     act_.setup_constraint(&psys_, kStep);
-    const std::vector<pulse_sum_angular*> rows = Rows();
+    const std::vector<pulse_sum_angular*> rows = AngularRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1]->m_pulse_sum_cache, &act_.m_ps_cache_list[1]);
     EXPECT_EQ(psys_.m_solver_memory_allocater.m_buffer_cur, psys_.m_solver_memory_allocater.m_buffer_end);

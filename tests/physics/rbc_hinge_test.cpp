@@ -116,20 +116,6 @@ class HingeStep : public JointSubStep
         TurnAboutZ(&moving_.m_mat, psi_now);
         TurnAboutZ(&moving_.m_col_mat, psi_predicted);
     }
-    std::vector<pulse_sum_angular*> AngularRows() const
-    {
-        std::vector<pulse_sum_angular*> rows;
-        for (pulse_sum_angular* r = psys_.m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
-            rows.push_back(r);
-        return rows;
-    }
-    int PointRows() const
-    {
-        int n = 0;
-        for (pulse_sum_point* r = psys_.m_list_pulse_sum_point.m_first; r; r = r->m_next_link)
-            ++n;
-        return n;
-    }
 
     rigid_body_constraint_hinge hinge_;
 };

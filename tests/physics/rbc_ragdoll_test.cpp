@@ -347,20 +347,6 @@ class RagdollStep : public JointSubStep
         joint_.do_collision(delta_t);
         joint_.setup_constraint(&psys_, delta_t);
     }
-    std::vector<pulse_sum_angular*> AngularRows() const
-    {
-        std::vector<pulse_sum_angular*> rows;
-        for (pulse_sum_angular* r = psys_.m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
-            rows.push_back(r);
-        return rows;
-    }
-    int PointRows() const
-    {
-        int n = 0;
-        for (pulse_sum_point* r = psys_.m_list_pulse_sum_point.m_first; r; r = r->m_next_link)
-            ++n;
-        return n;
-    }
 
     rigid_body_constraint_ragdoll joint_;
 };
@@ -745,20 +731,34 @@ TEST(RagdollScene, AHingeLetsTheLastDegreeCloseInOneSubStepButNoMore)
     }
 }
 
+// A world for a ten-bone chain on the kit's ground, stepped as the game steps it.
+class RagdollChainScene : public ::testing::Test
+{
+  protected:
+    static PhysTestWorldCounts Counts()
+    {
+        PhysTestWorldCounts counts;
+        PhysRagdollChainAddCounts(&counts, 10);
+        return counts;
+    }
+    void SetUp() override
+    {
+        g_phys_kit_cpi_settings = PhysKitCpiSettings{};
+        PhysKitInstall(&environment);
+        phys_sys::set_max_delta_t(1.0f);
+        phys_sys::set_v_tol(8);
+    }
+
+    PhysTestWorld world{Counts()};
+    PhysKitEnvironment environment;
+};
+
 // A chain of ten capsule bones, 0.9 m each at 10 units to the metre, dropped flat from 2.5 m on the kit's
 // ground while its bones swing and spin apart from their neighbours, so that every joint runs into its cone
 // and its twist limits in the fall. Throughout, no joint is ever more than 0.05 rad past them and the
 // anchors hold together; the chain lands, comes to rest on its skins and sleeps.
-TEST(RagdollScene, ADroppedChainStaysWithinItsConesAndTwistLimitsAndSleeps)
+TEST_F(RagdollChainScene, ADroppedChainStaysWithinItsConesAndTwistLimitsAndSleeps)
 {
-    PhysTestWorldCounts counts;
-    PhysRagdollChainAddCounts(&counts, 10);
-    PhysTestWorld world(counts);
-    PhysKitEnvironment environment;
-    g_phys_kit_cpi_settings = PhysKitCpiSettings{};
-    PhysKitInstall(&environment);
-    phys_sys::set_max_delta_t(1.0f);
-    phys_sys::set_v_tol(8);
 
     PhysRagdollChainDesc desc;
     desc.frame.x = Dir3(0.0f, 0.0f, -1.0f);
@@ -809,16 +809,8 @@ TEST(RagdollScene, ADroppedChainStaysWithinItsConesAndTwistLimitsAndSleeps)
 }
 // The same chain hung by its first bone from a point of the world: it hangs straight below the point, its
 // anchors together, and rests there.
-TEST(RagdollScene, AChainHungFromTheWorldHangsBelowItsPointAndSleeps)
+TEST_F(RagdollChainScene, AChainHungFromTheWorldHangsBelowItsPointAndSleeps)
 {
-    PhysTestWorldCounts counts;
-    PhysRagdollChainAddCounts(&counts, 10);
-    PhysTestWorld world(counts);
-    PhysKitEnvironment environment;
-    g_phys_kit_cpi_settings = PhysKitCpiSettings{};
-    PhysKitInstall(&environment);
-    phys_sys::set_max_delta_t(1.0f);
-    phys_sys::set_v_tol(8);
 
     PhysRagdollChainDesc desc;
     desc.frame.x = Dir3(-1.0f, 0.0f, 0.0f);

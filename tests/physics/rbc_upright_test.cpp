@@ -85,13 +85,6 @@ class UprightRow : public JointSubStep
         rbcint::set(&up_, &moving_, &fixed_);
         Configure(&up_);
     }
-    std::vector<pulse_sum_angular*> Rows() const
-    {
-        std::vector<pulse_sum_angular*> rows;
-        for (pulse_sum_angular* r = psys_.m_list_pulse_sum_angular.m_first; r; r = r->m_next_link)
-            rows.push_back(r);
-        return rows;
-    }
 
     rigid_body_constraint_upright up_;
 };
@@ -153,7 +146,7 @@ TEST_F(UprightRow, TheRowHalvesTheRollErrorAboutTheWorldForwardAxis)
         SetAxes(&moving_, TurnZ(kPi / 2.0f));
         StartSubStep();
         up_.setup_constraint(&psys_, c.delta_t);
-        const std::vector<pulse_sum_angular*> rows = Rows();
+        const std::vector<pulse_sum_angular*> rows = AngularRows();
         ASSERT_EQ(rows.size(), 1u);
         const pulse_sum_angular& r = *rows[0];
         EXPECT_NEAR(r.m_ud.v.x, 0.0f, 1e-6f);
@@ -190,7 +183,7 @@ TEST_F(UprightRow, NoRowDisabledWithoutAMovingBodyOrRoomForIt)
         if (!c.moving)
             moving_.m_node = nullptr;
         up_.setup_constraint(&psys_, kStep);
-        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(AngularRows().empty());
     }
 }
 
