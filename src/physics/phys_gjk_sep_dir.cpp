@@ -61,7 +61,7 @@ math::Dir3 gjk_sep_dir::comp_sep_dir(phys_gjk_input* m_pcd, phys_gjk_info* m_gjk
 
     int best = -1;
     float best_dist_sq = 0.0f;
-    math::Dir3 best_n;
+    math::Dir3 best_n = math::Dir3_Zero(); // read only once a face is found
     for (int f = 0; f < 20; ++f)
     {
         const math::Dir3& p0 = p[m_list_triangle[f][0]];
