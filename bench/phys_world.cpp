@@ -16,10 +16,13 @@
 // is held awake longer by a stricter rule.
 //
 // The gravity: the chain and the vehicle run at the game's 800 units/s^2. At that gravity ours does not
-// settle the stack or the pile (its solver stops iterating once no row changes a velocity by more than 3.4
-// units/s, a quarter of one step's gravity): its stack of 10 falls and some of its pile's bodies never stop
-// jittering, where Bullet's rest. The benchmark shows that once, untimed, and times those two scenes at 98
-// units/s^2, the gravity the library's own scenes rest at.
+// settle the stack or the pile, where Bullet's rest. The stack: each phase of ours stops after the first
+// pass that changes no velocity by more than 3.4 units/s (17 in the position pass), which is nearly always
+// the first, so the budget of passes goes unused and the error one pass leaves, which grows with a step's
+// gravity against the fixed skins, shears a tall stack until it falls. The pile: one step's gravity, 13.3
+// units/s, is above the 11.9 units/s rest speed, so a body pushed back up each step keeps resetting its rest
+// time, and with one partition for the pile someone always does. The benchmark shows that once, untimed,
+// and times those two scenes at 98 units/s^2, the gravity the library's own scenes rest at.
 //
 // Where the two cannot do the same work: ours solves and integrates every partition every step, at rest or
 // not, and leaves resting bodies to its owner; Bullet skips the islands it has put to sleep. So ours is
@@ -1030,9 +1033,9 @@ bool CheckScene(const SceneSpec& spec)
     return ours_clean;
 }
 
-// The stack and the pile at the game's own gravity, shown and not timed: ours' solver stops iterating once no
-// row changes a velocity by more than 3.4 units/s, which at 800 units/s^2 (13.3 units/s of gravity a step)
-// leaves them unsettled, so they are timed at 98 units/s^2, the gravity the library's own scenes rest at.
+// The stack and the pile at the game's own gravity, shown and not timed: there ours leaves them unsettled
+// (see the top of this file), so they are timed at 98 units/s^2, the gravity the library's own scenes rest
+// at.
 void GameGravity()
 {
     std::printf("at the game's gravity (%.0f units/s^2), not timed:\n", GRAVITY);
