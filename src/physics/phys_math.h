@@ -11,7 +11,9 @@ struct alignas(16) Dir3
 {
     Float4 v;
 
-    Dir3() {}
+    // Trivial, as the records that hold these are: a record value-initialised with {} starts at zero, a
+    // default-initialised one as its memory was.
+    Dir3() = default;
     Dir3(float x, float y, float z) : v{x, y, z, 0.0f} {}
     explicit Dir3(const float& s) : v{s, s, s, s} {}
     constexpr Dir3(const Float4& f) : v(f) {}
@@ -52,7 +54,7 @@ struct alignas(16) Position3
 {
     Float4 v;
 
-    Position3() {}
+    Position3() = default;
     Position3(float x, float y, float z) : v{x, y, z, 0.0f} {}
     constexpr Position3(const Float4& f) : v(f) {}
     Position3& operator=(const Dir3& d)
@@ -112,7 +114,7 @@ struct Mat43
     Dir3 x, y, z;
     Position3 w;
 
-    Mat43() {}
+    Mat43() = default;
     constexpr Mat43(const Float4& rx, const Float4& ry, const Float4& rz, const Float4& rw)
         : x(rx), y(ry), z(rz), w(rw)
     {
