@@ -493,36 +493,44 @@ TEST(BroadPhaseMath, EntryPrologRecomputesTheShapeMatrixOnlyWhenAsked)
     }
 }
 
-// The free list's four fields, read from its storage once it has ended.
-struct FreeListImage
-{
-    phys_free_list<int>::T_internal* m_first_free_slot;
-    phys_free_list<int>::T_internal* m_first_allocated_slot;
-    int m_allocated_slot_count;
-    phys_memory_manager_new* m_pmm;
-};
-
 TEST(FreeListEnd, TakenSlotsGoToTheFreeChain)
 {
     alignas(16) static unsigned char buffer[1024];
     phys_memory_manager_new pmm;
     pmm.set_buffer(buffer, sizeof(buffer));
-    static_assert(sizeof(FreeListImage) == sizeof(phys_free_list<int>));
     alignas(phys_free_list<int>) unsigned char storage[sizeof(phys_free_list<int>)];
     auto* list = ::new (static_cast<void*>(storage)) phys_free_list<int>;
     list->m_pmm = &pmm;
     std::set<void*> slots;
     for (int i = 0; i < 4; ++i)
         slots.insert(list->add(0, nullptr));
-    list->remove(static_cast<int*>(*slots.begin()));
+    void* const released = *slots.begin();
+    list->remove(static_cast<int*>(released));
     list->~phys_free_list<int>();
 
-    FreeListImage image;
-    std::memcpy(&image, storage, sizeof(image));
-    EXPECT_EQ(image.m_first_allocated_slot, nullptr);
-    EXPECT_EQ(image.m_allocated_slot_count, 0);
+    // The ended pool's own fields are gone with it (an optimiser may drop what its end wrote to them), so
+    // the chain is read from the slots, which live on in the manager's buffer: each slot is unlinked
+    // backwards (all but the one released before, which keeps its link as a release leaves it), and their
+    // forward links make one chain through all of them from a single head.
+    using slot_t = phys_free_list<int>::T_internal;
+    std::set<slot_t*> pointed_at;
+    for (void* object : slots)
+    {
+        slot_t* slot = static_cast<slot_t*>(object);
+        if (object != released)
+        {
+            EXPECT_EQ(slot->m_prev_T_internal, nullptr);
+        }
+        if (slot->m_next_T_internal)
+            pointed_at.insert(slot->m_next_T_internal);
+    }
+    std::vector<slot_t*> heads;
+    for (void* object : slots)
+        if (!pointed_at.count(static_cast<slot_t*>(object)))
+            heads.push_back(static_cast<slot_t*>(object));
+    ASSERT_EQ(heads.size(), 1u);
     std::set<void*> chain;
-    for (auto* s = image.m_first_free_slot; s && chain.size() <= slots.size(); s = s->m_next_T_internal)
+    for (slot_t* s = heads[0]; s && chain.size() <= slots.size(); s = s->m_next_T_internal)
         chain.insert(&s->m_data);
     EXPECT_EQ(chain, slots);
 }
