@@ -15,6 +15,7 @@
 #include "support/phys_kit_shapes.h"
 #include "support/phys_ragdoll_chain.h"
 #include "support/phys_test_vehicle.h"
+#include "support/phys_world.h"
 
 #include <gtest/gtest.h>
 
@@ -460,17 +461,7 @@ class LargestScene
   private:
     rigid_body* body(float mass, const Dir3& sides, const Dir3& pos)
     {
-        rigid_body* rb = phys_sys::create_rigid_body(0);
-        if (!rb)
-            return nullptr;
-        Dir3 moments;
-        float volume = 0.0f;
-        nuge::calc_box_inertia(sides, &moments, &volume);
-        math::Mat43 mat = PHYS_IDENTITY_MATRIX;
-        mat.w = pos;
-        rb->set(mass, moments * (mass / volume), mat, math::Dir3_Zero(), math::Dir3_Zero(), 1);
-        rb->m_gravity_acc_vec = kGravity;
-        return rb;
+        return PhysTestWorld::box(mass, sides, pos, kGravity);
     }
     bool entry(rigid_body* rb, phys_gjk_geom* shape)
     {

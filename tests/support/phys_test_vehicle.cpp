@@ -4,6 +4,7 @@
 #include "physics/physics_system.h"
 #include "physics/rigid_body.h"
 #include "support/phys_kit_env.h"
+#include "support/phys_world.h"
 
 #include <cmath>
 
@@ -19,17 +20,11 @@ constexpr float kSideFriction = 1.0f;
 bool PhysTestVehicleBuild(PhysTestVehicle* v, const PhysTestVehicleParams& params)
 {
     using V = PhysTestVehicle;
-    rigid_body* chassis = phys_sys::create_rigid_body(0);
+    const math::Dir3 sides(2.0f * V::kHalfLength, 2.0f * V::kHalfWidth, 2.0f * V::kHalfHeight);
+    rigid_body* chassis =
+        PhysTestWorld::box(params.mass, sides, params.position, math::Dir3(0.0f, 0.0f, params.gravity));
     if (!chassis)
         return false;
-    const math::Dir3 sides(2.0f * V::kHalfLength, 2.0f * V::kHalfWidth, 2.0f * V::kHalfHeight);
-    math::Dir3 moments;
-    float volume = 0.0f;
-    nuge::calc_box_inertia(sides, &moments, &volume);
-    math::Mat43 mat = PHYS_IDENTITY_MATRIX;
-    mat.w = toPosition3(params.position);
-    chassis->set(params.mass, moments * (params.mass / volume), mat, math::Dir3_Zero(), math::Dir3_Zero(), 1);
-    chassis->m_gravity_acc_vec = math::Dir3(0.0f, 0.0f, params.gravity);
     v->chassis = chassis;
     v->mass = params.mass;
     v->weight = params.mass * std::fabs(params.gravity);

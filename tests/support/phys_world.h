@@ -61,8 +61,9 @@ public:
 
     // One frame as the owner runs it: the scratch is lent, the world advanced, the scratch taken back.
     void advance(float delta_t);
-    // A dynamic body with a box's inertia for its mass, at pos, at rest; gravity as given.
-    rigid_body* box(float mass, const math::Dir3& sides, const math::Dir3& pos, const math::Dir3& gravity);
+    // A dynamic body with a box's inertia for its mass, at pos, at rest; gravity as given. Any started
+    // world's, as the library's own creation is.
+    static rigid_body* box(float mass, const math::Dir3& sides, const math::Dir3& pos, const math::Dir3& gravity);
     // A user body driven by the matrix (which must outlive the body's use).
     user_rigid_body* user_body(math::Mat43* dictator);
 
