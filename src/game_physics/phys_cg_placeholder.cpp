@@ -16,13 +16,6 @@ gjk_base_t* create_gjk_geom(int localClientNum, centity_s*, bool useTempAllocato
     return nullptr;
 }
 
-void Phys_ObjAddForce(int id, const float* worldPoint, const float* force)
-{
-    COM_TRACE_CALL_ARGS("%d %.9g %.9g %.9g %.9g %.9g %.9g", id, static_cast<double>(worldPoint[0]),
-                        static_cast<double>(worldPoint[1]), static_cast<double>(worldPoint[2]),
-                        static_cast<double>(force[0]), static_cast<double>(force[1]),
-                        static_cast<double>(force[2]));
-}
 
 int Ragdoll_CreateRagdollForDObj(int localClientNum, int def, int dobjHandle, bool reset, bool share)
 {
