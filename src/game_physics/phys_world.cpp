@@ -2,6 +2,7 @@
 // the kinematic user bodies.
 #include "game_physics/phys_world.h"
 
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/kx_base.h"
@@ -293,6 +294,14 @@ void NoteSleep(const PhysObjUserData& record)
 }
 } // namespace
 
+void Phys_StaticInit()
+{
+    if (physGlob)
+        return;
+    void* mem = PMem_AllocNamed(sizeof(PhysGlob), 32, PHYS_MEM1, PHYS_ALLOC_HIGH, "physGlob", TRACK_PHYSICS);
+    physGlob = ::new (mem) PhysGlob{};
+}
+
 bool Phys_BuildMemoryPlan(phys_memory_pool_info_list* list)
 {
     using record_slot = phys_free_list<PhysObjUserData>::T_internal;
@@ -310,11 +319,8 @@ void setup_mem_info(phys_mem_info& pmi, broad_phase_memory_info& bpmi)
 
 void Phys_Init()
 {
-    if (!physGlob)
-    {
-        void* mem = PMem_AllocNamed(sizeof(PhysGlob), 32, 0, 1, "physGlob", TRACK_PHYSICS);
-        physGlob = ::new (mem) PhysGlob{};
-    }
+    COM_TRACE_CALL();
+    Phys_StaticInit();
     physGlob->timeLastSnapshot = 0;
     physGlob->timeLastUpdate = 0;
     physGlob->collisionCallback = nullptr;
@@ -341,12 +347,17 @@ void Phys_Init()
 
 void Phys_LevelLoaded(int time)
 {
+    COM_TRACE_CALL_ARGS("%i", time);
+    Phys_StaticInit();
     physGlob->timeLastSnapshot = time;
     physGlob->timeLastUpdate = time;
     physGlob->timeNowLerpFrac = 1.0f;
 }
 
-void Phys_Shutdown() {}
+void Phys_Shutdown()
+{
+    COM_TRACE_CALL();
+}
 
 void Phys_RunToTime(int timeNow)
 {
