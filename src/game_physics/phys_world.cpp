@@ -630,9 +630,9 @@ void Phys_ResetForTest()
         physGlob->~PhysGlob();
         ::new (physGlob) PhysGlob{};
     }
+    // The arena's buffer is kept, as the game keeps it, and carved anew from its start.
     if (g_pmm.m_memory_buffer)
-        kxMemFree(g_pmm.m_memory_buffer);
-    g_pmm = phys_memory_manager_new{};
+        g_pmm.m_allocater.set(g_pmm.m_memory_buffer, g_pmm.m_memory_buffer_size);
     G_PHYSICS_MEMORY_BUFFER = nullptr;
     G_PHYSICS_MEMORY_BUFFER_SIZE = 0;
     g_physics_system = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/kx_glue.h"
 #include "core/q_angles.h"
 #include "database/xasset.h"
 #include "game_physics/phys_geom.h"
@@ -26,6 +27,7 @@ class PhysObjectTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        Sys_SetupKXCallbacks(0, 0);
         Phys_ResetForTest();
         Phys_Init();
         std::memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
@@ -51,7 +53,8 @@ class PhysObjectTest : public ::testing::Test
         const float maxs[3] = {half, half, half};
         return Box(mins, maxs);
     }
-    int Create(PhysWorld world, gjk_base_t* geom, int id, const float* pos = nullptr, const float* quat = nullptr)
+    int Create(PhysWorld world, gjk_base_t* geom, int id, const float* pos = nullptr,
+               const float* quat = nullptr)
     {
         static const float origin[3] = {};
         static const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -223,9 +226,9 @@ struct BulletCase
     const char* name;
     float upBias;
     float dir[3];
-    float hit[3];       // relative to the centre of mass
-    float force[3];     // what reaches the body's force sum
-    float leverArm[3];  // the arm the torque is taken about
+    float hit[3];      // relative to the centre of mass
+    float force[3];    // what reaches the body's force sum
+    float leverArm[3]; // the arm the torque is taken about
 };
 
 // speed 1000, scale 1: a force of 1000 along the shaped direction, 1 after the 0.001 scale; the default

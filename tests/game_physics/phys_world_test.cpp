@@ -4,12 +4,14 @@
 
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/kx_glue.h"
 #include "core/q_angles.h"
 #include "database/xasset.h"
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_pose.h"
+#include "game_physics/phys_query.h"
 #include "physics/phys_broad_phase.h"
 #include "physics/phys_budget.h"
 #include "physics/physics_system.h"
@@ -29,6 +31,7 @@ class PhysWorldTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        Sys_SetupKXCallbacks(0, 0);
         Phys_ResetForTest();
         Phys_Init();
         std::memset(com_consoleBuffer, 0, sizeof(com_consoleBuffer));
@@ -70,8 +73,8 @@ class PhysWorldTest : public ::testing::Test
 struct Frame
 {
     int timeNow;
-    int updates;   // steps run by this frame
-    float dt;      // the one step's length reaching the library (when updates is 1)
+    int updates; // steps run by this frame
+    float dt;    // the one step's length reaching the library (when updates is 1)
     int lastUpdate;
     int lastSnapshot;
     float frac;
@@ -87,10 +90,7 @@ struct Timeline
 
 const Timeline kTimelines[] = {
     {"a 16 ms frame is one step", 0, 1000, {{1016, 1, 0.016f, 1016, 1000, 1.0f}}},
-    {"a 250 ms frame is clamped to 0.1 s and the clock jumps",
-     0,
-     1000,
-     {{1250, 1, 0.1f, 1250, 1000, 1.0f}}},
+    {"a 250 ms frame is clamped to 0.1 s and the clock jumps", 0, 1000, {{1250, 1, 0.1f, 1250, 1000, 1.0f}}},
     {"a repeated time runs nothing but moves the snapshot up",
      0,
      1000,
@@ -104,10 +104,7 @@ const Timeline kTimelines[] = {
      20,
      1000,
      {{1300, 1, 0.1f, 1320, 1000, 300.0f / 320.0f}}},
-    {"20 ms steps at the time already reached run nothing",
-     20,
-     1000,
-     {{1000, 0, 0.0f, 1000, 1000, 1.0f}}},
+    {"20 ms steps at the time already reached run nothing", 20, 1000, {{1000, 0, 0.0f, 1000, 1000, 1.0f}}},
 };
 
 TEST_F(PhysWorldTest, TheClockFollowsTheTimelinesOfVariableAndFixedSteps)
@@ -248,7 +245,8 @@ TEST_F(PhysWorldTest, UserBodiesAreCapsulesEachWithItsOwnIdAndFollowTheirTarget)
     const PhysObjUserData* ra = Phys_GetUserData(a);
     const PhysObjUserData* rb = Phys_GetUserData(b);
     EXPECT_NE(ra->m_gjk_geom->m_geom_id, rb->m_gjk_geom->m_geom_id);
-    EXPECT_EQ(ra->m_gjk_geom->m_geom_id, phys_geom_id(PHYS_GEOM_ID_USER_BODY, static_cast<unsigned>(ra->slot)));
+    EXPECT_EQ(ra->m_gjk_geom->m_geom_id,
+              phys_geom_id(PHYS_GEOM_ID_USER_BODY, static_cast<unsigned>(ra->slot)));
     EXPECT_EQ(physGlob->userRigidBodies[0], ra);
     EXPECT_EQ(physGlob->userRigidBodies[1], rb);
     EXPECT_TRUE(ra->body->m_flags & RB_FLAG_USER);
@@ -306,12 +304,21 @@ TEST_F(PhysWorldTest, ThePlanKeepsItsCountsAndTheArenaIsItsSumRoundedTo32)
 {
     phys_memory_pool_info_list list;
     ASSERT_TRUE(Phys_BuildMemoryPlan(&list));
-    const int counts[] = {512, 512, 512, 512, 512, 512, 12, 10, 128, 234};
-    for (int i = 0; i < 10; ++i)
+    // The client-entity bodies plan their own pool between the vehicles' and the records'.
+    phys_memory_pool_info_list clientEntities;
+    ASSERT_TRUE(auto_rigid_body::plan(&clientEntities));
+    std::vector<int> counts = {512, 512, 512, 512, 512, 512, 12, 10};
+    for (int i = 0; i < clientEntities.m_list_pmpi_count; ++i)
+        counts.push_back(clientEntities.m_list_pmpi[i].m_object_count);
+    counts.push_back(234);
+    ASSERT_GT(list.m_list_pmpi_count, static_cast<int>(counts.size()));
+    for (size_t i = 0; i < counts.size(); ++i)
     {
         EXPECT_EQ(list.m_list_pmpi[i].m_object_count, counts[i]) << "entry " << i;
-        EXPECT_TRUE(list.m_list_pmpi[i].m_is_memory_pool);
+        EXPECT_TRUE(list.m_list_pmpi[i].m_is_memory_pool) << "entry " << i;
     }
+    EXPECT_EQ(list.m_list_pmpi[counts.size() - 1].m_object_size,
+              phys_free_list<PhysObjUserData>::slot_size());
     const phys_memory_pool_info& scratch = list.m_list_pmpi[list.m_list_pmpi_count - 1];
     EXPECT_EQ(scratch.m_object_size, PHYS_BUDGET_STEP_SCRATCH_SIZE);
     EXPECT_FALSE(scratch.m_is_memory_pool);
@@ -331,8 +338,8 @@ TEST_F(PhysWorldTest, StartUpWritesTheMaterialPairsAndTheLibrarysSettings)
         unsigned int priority;
         bool noOverflowError;
     } rows[] = {
-        {31, 31, 0.4f, 0.1f, 0, true}, {31, 32, 0.5f, 0.1f, 0, true}, {32, 32, 0.5f, 0.1f, 0, true},
-        {0, 31, 1.0f, 1.0f, 1, false}, {12, 31, 0.4f, 1.0f, 1, false}, {14, 32, 0.7f, 0.1f, 1, false},
+        {31, 31, 0.4f, 0.1f, 0, true},  {31, 32, 0.5f, 0.1f, 0, true},  {32, 32, 0.5f, 0.1f, 0, true},
+        {0, 31, 1.0f, 1.0f, 1, false},  {12, 31, 0.4f, 1.0f, 1, false}, {14, 32, 0.7f, 0.1f, 1, false},
         {19, 31, 0.5f, 0.2f, 1, false},
     };
     for (const auto& r : rows)
@@ -360,13 +367,15 @@ TEST_F(PhysWorldTest, ThousandStepsOfASmallPropSceneAllocateNothing)
 {
     Dvar_SetFloatByName("phys_gravity", 0.0f);
     // Two rows of props driven into each other, so that pairs, contacts and their buffers are exercised.
+    std::vector<int> movingRight;
     for (int i = 0; i < 4; ++i)
     {
         const float left[3] = {-40.0f, float(i) * 12.0f, 0.0f};
         const float right[3] = {40.0f, float(i) * 12.0f + 2.0f, 0.0f};
         const float toRight[3] = {60.0f, 0.0f, 0.0f};
         const float toLeft[3] = {-60.0f, 0.0f, 0.0f};
-        ASSERT_NE(Box(left, 5.0f, toRight), 0);
+        movingRight.push_back(Box(left, 5.0f, toRight));
+        ASSERT_NE(movingRight.back(), 0);
         ASSERT_NE(Box(right, 5.0f, toLeft), 0);
     }
     Phys_LevelLoaded(0);
@@ -375,7 +384,14 @@ TEST_F(PhysWorldTest, ThousandStepsOfASmallPropSceneAllocateNothing)
     for (int t = 2; t <= 1001; ++t)
         Phys_RunToTime(t * 16);
     EXPECT_EQ(HeapCount_Stop(), 0);
-    EXPECT_GT(phys_sys::get_rbc_contact_alloc_count(), 0);
+    // Unhindered each would have drifted some 760 units to the right.
+    for (int h : movingRight)
+    {
+        float pos[3];
+        float axis[3][3];
+        Phys_ObjGetPosition(h, pos, axis);
+        EXPECT_LT(pos[0], 100.0f);
+    }
 }
 
 TEST_F(PhysWorldTest, TheSummaryCountsObjectsMadeWokenAndAsleep)
