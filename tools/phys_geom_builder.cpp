@@ -38,7 +38,7 @@ void BuildBrush(BuiltPhysBrush* b, const PhysGeomInfo& geom)
         float dist = h[s / 2];
         for (int k = 0; k < 3; ++k)
         {
-            plane.normal[k] = sign * axis[s / 2][k];
+            plane.normal[k] = sign * axis[s / 2][k] + 0.0f; // no negative zeros in the file
             dist += plane.normal[k] * geom.offset[k];
             if (plane.normal[k] < 0.0f)
                 plane.signbits |= (uint8_t)(1 << k);
@@ -68,6 +68,9 @@ void BuildPhysGeomList(BuiltPhysGeomList* out, const std::vector<PhysGeomEntry>&
         PhysGeomInfo& geom = out->geoms[i];
         geom.type = e.type;
         AnglesToAxis(e.angles, geom.orientation);
+        for (auto& row : geom.orientation)
+            for (float& v : row)
+                v += 0.0f; // no negative zeros in the file
         memcpy(geom.offset, e.offset, sizeof(geom.offset));
         memcpy(geom.halfLengths, e.halfLengths, sizeof(geom.halfLengths));
         if (e.type == PHYS_GEOM_BUILT_CYLINDER || e.type == PHYS_GEOM_BUILT_CAPSULE)

@@ -2,6 +2,7 @@
 // could not build a body from is refused where it enters, with the asset it came in.
 #include "support/fastfile_support.h"
 
+#include "anim/xmodel.h"
 #include "database/database.h"
 #include "tools/phys_geom_builder.h"
 
@@ -143,6 +144,13 @@ TEST_F(PhysGeomLoadTest, AListOfABoxABrushAndACylinderIsStoredAsLaidOut)
         expected.push_back(0);
     }
     size_t at = Find(content, expected);
+    if (at == std::string::npos)
+    {
+        size_t head = Find(content, std::vector<uint8_t>(expected.begin(), expected.begin() + 20));
+        for (size_t i = 0; head != std::string::npos && i < expected.size(); ++i)
+            if (content[head + i] != expected[i])
+                ADD_FAILURE() << "byte " << i << " " << (int)content[head + i] << " expected " << (int)expected[i];
+    }
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(Find(content, expected, at + 1), std::string::npos);
 
