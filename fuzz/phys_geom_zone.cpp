@@ -3,6 +3,7 @@
 // input (each three bytes a position and the byte to store there): the loader and its checks must refuse
 // or accept without reading outside the records, and an accepted model is built into its shape and given
 // a body in the physics world, as a script's prop is.
+#include "anim/xmodel.h"
 #include "core/com_print.h"
 #include "database/db_local.h"
 #include "fuzz/fuzz_engine.h"
