@@ -177,9 +177,10 @@ TEST(PhysGeomPools, PlanHasOneEntryPerPoolAtItsSlotSizeAndAlignment)
 {
     phys_memory_pool_info_list list;
     ASSERT_TRUE(phys_geom_pools_plan(&list));
-    const int sizes[] = {phys_free_list<gjk_aabb_t>::slot_size(),          phys_free_list<gjk_brush_t>::slot_size(),
-                         phys_free_list<gjk_partition_t>::slot_size(),     phys_free_list<gjk_double_sphere_t>::slot_size(),
-                         phys_free_list<gjk_cylinder_t>::slot_size(),      phys_free_list<gjk_geom_list_t>::slot_size()};
+    const int sizes[] = {
+        phys_free_list<gjk_aabb_t>::slot_size(),      phys_free_list<gjk_brush_t>::slot_size(),
+        phys_free_list<gjk_partition_t>::slot_size(), phys_free_list<gjk_double_sphere_t>::slot_size(),
+        phys_free_list<gjk_cylinder_t>::slot_size(),  phys_free_list<gjk_geom_list_t>::slot_size()};
     ASSERT_EQ(list.m_list_pmpi_count, 6);
     for (int i = 0; i < 6; ++i)
     {
@@ -359,7 +360,8 @@ TEST_F(GeomBuildTest, ModelShapesFollowTheirGeometryList)
         float verts[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         wrapper.brush.numverts = 4;
         wrapper.brush.verts = verts;
-        std::vector<PhysGeomInfo> three = {box_entry(0, 0, 0, 1, 1, 1), round_entry(PHYS_GEOM_CAPSULE, 2.0f, 0.5f),
+        std::vector<PhysGeomInfo> three = {box_entry(0, 0, 0, 1, 1, 1),
+                                           round_entry(PHYS_GEOM_CAPSULE, 2.0f, 0.5f),
                                            round_entry(PHYS_GEOM_BRUSH, 1.0f, 1.0f)};
         three[2].brush = &wrapper;
         TestModel m(Dir3(-1, -1, -1), Dir3(1, 1, 1));
@@ -407,13 +409,16 @@ TEST_F(GeomBuildTest, ModelsWithoutAUsableListFallBackToTheirBoundsBox)
         Dir3 mins, maxs;
         std::vector<PhysGeomInfo>* collmap;
         std::vector<PhysGeomInfo>* physGeoms;
-        int type;     // 0: no shape
+        int type;    // 0: no shape
         Dir3 lo, hi; // a box's local bounds
         const char* what;
     } cases[] = {
-        {Dir3(-2, -3, -4), Dir3(2, 3, 4), nullptr, nullptr, 1, Dir3(-2, -3, -4), Dir3(2, 3, 4), "no list: the bounds"},
-        {Dir3(-2, -3, 0), Dir3(2, 3, 0), nullptr, nullptr, 1, Dir3(-5, -5, -5), Dir3(5, 5, 5), "flat bounds: the cube"},
-        {Dir3(-2, -3, -4), Dir3(2, 3, 4), &ten, nullptr, 1, Dir3(-2, -3, -4), Dir3(2, 3, 4), "a collmap of ten"},
+        {Dir3(-2, -3, -4), Dir3(2, 3, 4), nullptr, nullptr, 1, Dir3(-2, -3, -4), Dir3(2, 3, 4),
+         "no list: the bounds"},
+        {Dir3(-2, -3, 0), Dir3(2, 3, 0), nullptr, nullptr, 1, Dir3(-5, -5, -5), Dir3(5, 5, 5),
+         "flat bounds: the cube"},
+        {Dir3(-2, -3, -4), Dir3(2, 3, 4), &ten, nullptr, 1, Dir3(-2, -3, -4), Dir3(2, 3, 4),
+         "a collmap of ten"},
         {Dir3(-2, -3, -4), Dir3(2, 3, 4), &nine, nullptr, 6, Dir3(), Dir3(), "a collmap of nine is used"},
         {Dir3(-2, -3, -4), Dir3(2, 3, 4), &ten, &none, 0, Dir3(), Dir3(), "an empty list: no shape"},
     };
@@ -515,7 +520,8 @@ TEST_F(GeomBuildTest, DynamicEntityShapesAndCounts)
     } cases[] = {
         {&models[0], 1, phys_geom_id(PHYS_GEOM_ID_DYNENT_MODEL, 0), 4, 1,
          "a model with only a collmap: its bounds box"},
-        {&models[1], 6, phys_geom_id(PHYS_GEOM_ID_DYNENT_MODEL, 1), kMetal, 2, "a model with physics geometry"},
+        {&models[1], 6, phys_geom_id(PHYS_GEOM_ID_DYNENT_MODEL, 1), kMetal, 2,
+         "a model with physics geometry"},
         {&brushes[0], 1, phys_geom_id(PHYS_GEOM_ID_DYNENT_BRUSH, 0), kMetal, 1,
          "a brush without a physics brush model: its bounds box"},
         {&brushes[1], 6, phys_geom_id(PHYS_GEOM_ID_DYNENT_BRUSH, 1), 21, 3, "the physics brush model"},
