@@ -84,8 +84,13 @@ bool ConstraintEnd(int localClientNum, AttachPointType type, int target, const f
         return false;
     const PhysObjUserData* data = Phys_GetUserData(id);
     *body = data->body;
+    float cg2rb[4][3];
+    const math::Dir3* rows[4] = {&data->cg2rb.x, &data->cg2rb.y, &data->cg2rb.z, &toDir3(data->cg2rb.w)};
+    for (int r = 0; r < 4; ++r)
+        for (unsigned long c = 0; c < 3; ++c)
+            cg2rb[r][c] = (*rows[r])[c];
     float local[3];
-    MatrixTransformVector43(pos, data->cg2rb, local);
+    MatrixTransformVector43(pos, cg2rb, local);
     *anchor = math::Dir3(local[0], local[1], local[2]);
     return true;
 }

@@ -16,6 +16,7 @@ namespace
 // The physics arena's plan of records.
 constexpr int PHYS_OBJ_COUNT = 234;
 PhysObjUserData g_physObjects[PHYS_OBJ_COUNT];
+float g_savedQuat[PHYS_OBJ_COUNT][4];
 
 // Surface type of foliage, which falls slower.
 constexpr int SURF_TYPE_FOLIAGE = 8;
@@ -24,6 +25,11 @@ constexpr int SURF_TYPE_FOLIAGE = 8;
 PhysObjUserData* Phys_GetUserData(int handle)
 {
     return &g_physObjects[handle - 1];
+}
+
+int Phys_GetHandle(const PhysObjUserData* record)
+{
+    return (int)(record - g_physObjects) + 1;
 }
 
 void Phys_CalcPreset(PhysPreset* preset, const float* dims, int surfaceType)
@@ -68,7 +74,7 @@ int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, co
         {
             obj = {};
             std::memcpy(obj.savedPos, position, sizeof(obj.savedPos));
-            std::memcpy(obj.savedQuat, quat, sizeof(obj.savedQuat));
+            std::memcpy(g_savedQuat[&obj - g_physObjects], quat, sizeof(g_savedQuat[0]));
             obj.id = id;
             obj.refcount = 1;
             return (int)(&obj - g_physObjects) + 1;
@@ -91,7 +97,7 @@ void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat)
 {
     const PhysObjUserData* obj = Phys_GetUserData(id);
     std::memcpy(origin, obj->savedPos, sizeof(obj->savedPos));
-    std::memcpy(quat, obj->savedQuat, sizeof(obj->savedQuat));
+    std::memcpy(quat, g_savedQuat[obj - g_physObjects], sizeof(g_savedQuat[0]));
 }
 
 // Nothing steps the object, so the velocity is recorded and changes nothing.
@@ -120,7 +126,7 @@ void Phys_ObjSave(int id, MemoryFile* memFile)
     uint8_t state[PHYS_OBJ_SAVE_BYTES] = {};
     float pose[7];
     std::memcpy(pose, obj->savedPos, sizeof(obj->savedPos));
-    std::memcpy(pose + 3, obj->savedQuat, sizeof(obj->savedQuat));
+    std::memcpy(pose + 3, g_savedQuat[obj - g_physObjects], sizeof(g_savedQuat[0]));
     for (int i = 0; i < 7; ++i)
     {
         uint32_t bits;
