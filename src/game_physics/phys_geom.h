@@ -69,8 +69,8 @@ extern const math::Dir3 g_phys_vec3_box_sgn[8];
 // calc_aabb, the local ones of the last comp_aabb_loc.
 struct gjk_base_t : public phys_gjk_geom
 {
-    math::Dir3 m_aabb_mn;
-    math::Dir3 m_aabb_mx;
+    mutable math::Dir3 m_aabb_mn; // calc_aabb, a query, keeps what it returns
+    mutable math::Dir3 m_aabb_mx;
     math::Dir3 m_aabb_mn_loc;
     math::Dir3 m_aabb_mx_loc;
     unsigned int m_geom_id;   // keys the GJK cache; set by the builder
