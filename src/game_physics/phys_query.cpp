@@ -396,7 +396,8 @@ void standard_query::query(const math::Dir3& aabb_min_wace, const math::Dir3& aa
     const float maxs[3] = {aabb_max_wace.v.x, aabb_max_wace.v.y, aabb_max_wace.v.z};
 
     // What the scratch heap cannot hold is left out, with everything after it: the results stay whole.
-    if (env_collision_flags & PHYS_ENV_WORLD)
+    // Without a loaded clip map there is no world to gather.
+    if ((env_collision_flags & PHYS_ENV_WORLD) && cm.isInUse)
     {
         static_colgeom_visitor_t visitor;
         visitor.prolog();

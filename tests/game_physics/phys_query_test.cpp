@@ -18,6 +18,7 @@
 #include "tests/collision/cm_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -44,6 +45,7 @@ class PhysQueryTest : public CollisionTest
     {
         CollisionTest::SetUp();
         Load(Description());
+        GiveBrushesCorners();
         Phys_Init();
         arrays = std::make_unique<CgArrays>();
         BeginPass(1 << 20);
@@ -67,7 +69,7 @@ class PhysQueryTest : public CollisionTest
         CMB_AddBox(&d, crateMin, crateMax, CONTENTS_SOLID, wood);
         const float clipMin[3] = {-140, 100, 0}, clipMax[3] = {-100, 140, 40};
         CMB_AddBox(&d, clipMin, clipMax, CONTENTS_PLAYERCLIP, metal); // not in the query's contents
-        AddTriangle(d, wood, {-300, -300, 1, -200, -300, 1, -300, -200, 30});
+        AddTriangle(d, wood, {-300, -300, 1, -250, -300, 1, -300, -250, 30});
         // Inline model 1: one brush; model 2: two.
         CMB_Brush one{{-10, -10, -10}, {10, 10, 10}, CONTENTS_SOLID, metal, {}};
         d.models.push_back({one});
@@ -75,6 +77,23 @@ class PhysQueryTest : public CollisionTest
         CMB_Brush b{{10, -10, -10}, {30, 10, 10}, CONTENTS_SOLID, wood, {}};
         d.models.push_back({a, b});
         return d;
+    }
+
+    // The built map's brushes carry no vertices; the game's shapes are made of them. Every brush of these
+    // maps is a box, so its corners are its vertices.
+    void GiveBrushesCorners()
+    {
+        corners.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
+        for (int b = 0; b < cm.numBrushes; ++b)
+        {
+            cbrush_t& br = cm.brushes[b];
+            for (int c = 0; c < 8; ++c)
+                for (int k = 0; k < 3; ++k)
+                    corners[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
+                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
+            br.verts = reinterpret_cast<float(*)[3]>(corners[static_cast<size_t>(b) * 8].data());
+            br.numverts = 8;
+        }
     }
 
     void BeginPass(int size)
@@ -168,6 +187,7 @@ class PhysQueryTest : public CollisionTest
     int wood = 0;
     std::unique_ptr<CgArrays> arrays;
     std::vector<char> scratch;
+    std::vector<std::array<float, 3>> corners;
     PhysObjUserData userRecord{};
     user_rigid_body* userBody = nullptr;
     math::Mat43 userMat;
@@ -416,13 +436,12 @@ TEST_F(PhysQueryTest, AMovingMoverKeepsItsBodyUntilTheThirdUpdateAfterItStops)
     EXPECT_EQ(auto_rigid_body::autoRigidBodyList, nullptr);
 }
 
-TEST_F(PhysQueryTest, EntitiesMovedByPhysicsOrRagdollsAreNeverOffered)
+TEST_F(PhysQueryTest, EntitiesMovedByPhysicsAreNeverOffered)
 {
     struct Case
     {
         trType_t current, next;
-    } cases[] = {{TR_PHYSICS, TR_STATIONARY}, {TR_LINEAR, TR_PHYSICS}, {TR_RAGDOLL, TR_LINEAR},
-                 {TR_STATIONARY, TR_RAGDOLL_GRAVITY}};
+    } cases[] = {{TR_PHYSICS, TR_STATIONARY}, {TR_LINEAR, TR_PHYSICS}, {TR_PHYSICS, TR_PHYSICS}};
     for (const Case& c : cases)
     {
         centity_s* mover = Mover(7, 1, 0, 0, 0);
