@@ -47,7 +47,8 @@ bool MovedByPhysics(const trajectory_t& tr)
 bool HasModelGeometry(const centity_s* cent)
 {
     const int eType = cent->nextState.eType;
-    if (cent->nextState.solid == CENTITY_SOLID_BRUSH_MODEL && eType != ET_VEHICLE && eType != ET_VEHICLE_CORPSE)
+    if (cent->nextState.solid == CENTITY_SOLID_BRUSH_MODEL && eType != ET_VEHICLE &&
+        eType != ET_VEHICLE_CORPSE)
         return true;
     const DObj_s* obj = Com_GetClientDObj(cent->nextState.number, 0);
     if (!obj)
@@ -77,7 +78,8 @@ void Release(auto_rigid_body** link)
     g_list_auto_rigid_body.remove(record);
 }
 
-void AddEntry(const auto_rigid_body* record, broad_phase_environement_query_results* bpeqr, unsigned int flags)
+void AddEntry(const auto_rigid_body* record, broad_phase_environement_query_results* bpeqr,
+              unsigned int flags)
 {
     create_centity_bpi_for_rigid_body(record->rb, record->cent, record->rb->get_col_mat_for_setup(),
                                       record->rb->get_col_mat_for_setup(), &s_identity, bpeqr, flags);
@@ -131,8 +133,8 @@ void auto_rigid_body::add(const centity_s* cent, broad_phase_environement_query_
             g_list_auto_rigid_body.remove(r);
         }
     }
-    create_centity_bpi_for_rigid_body(phys_sys::get_environment_rigid_body(), cent, &s_identity, pose, pose, bpeqr,
-                                      env_collision_flags);
+    create_centity_bpi_for_rigid_body(phys_sys::get_environment_rigid_body(), cent, &s_identity, pose, pose,
+                                      bpeqr, env_collision_flags);
 }
 
 void auto_rigid_body::update()
@@ -169,8 +171,8 @@ void auto_rigid_body::remove_ent(const centity_s* cent)
 bool auto_rigid_body::plan(phys_memory_pool_info_list* list)
 {
     using pool = phys_free_list<auto_rigid_body>;
-    return list->add(pool::slot_size(), static_cast<int>(alignof(pool::T_internal)), PHYS_AUTO_RIGID_BODY_COUNT,
-                     true);
+    return list->add(pool::slot_size(), static_cast<int>(alignof(pool::T_internal)),
+                     PHYS_AUTO_RIGID_BODY_COUNT, true);
 }
 
 void auto_rigid_body::bind(phys_memory_manager_new* pmm)

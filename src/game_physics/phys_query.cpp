@@ -313,8 +313,8 @@ bool AddUserBody(const PhysObjUserData* record, broad_phase_environement_query_r
     rigid_body* body = record->body;
     if (!shape || !body)
         return true;
-    broad_phase_info_env* e = NewEntry(body, body->get_col_mat_for_setup(), &record->cg2w, &record->cg2rb, shape,
-                                       shape->stype, PHYS_ENV_ENTITIES, nullptr, nullptr);
+    broad_phase_info_env* e = NewEntry(body, body->get_col_mat_for_setup(), &record->cg2w, &record->cg2rb,
+                                       shape, shape->stype, PHYS_ENV_ENTITIES, nullptr, nullptr);
     if (!e)
         return false;
     LinkEntry(r, e);
@@ -337,16 +337,20 @@ void set_bp_standard_query()
     G_BPM->g_broad_phase_terrain_query_callback = &g_standard_query;
 }
 
-void create_centity_bpi_for_rigid_body(rigid_body* rb, const centity_s* cent, const math::Mat43* rb_to_world_xform,
-                                       const math::Mat43* cg_to_world_xform, const math::Mat43* cg_to_rb_xform,
-                                       broad_phase_environement_query_results* bpeqr, unsigned int env_collision_flags)
+void create_centity_bpi_for_rigid_body(rigid_body* rb, const centity_s* cent,
+                                       const math::Mat43* rb_to_world_xform,
+                                       const math::Mat43* cg_to_world_xform,
+                                       const math::Mat43* cg_to_rb_xform,
+                                       broad_phase_environement_query_results* bpeqr,
+                                       unsigned int env_collision_flags)
 {
     const int n = get_gjk_geom_count(0, cent);
     if (n <= 0)
         return;
     void* key = const_cast<centity_s*>(cent);
     phys_auto_activate_callback* callback =
-        cent->destructible && (env_collision_flags & PHYS_ENV_VEHICLE_QUERY) ? &g_destructible_ent_aa : nullptr;
+        cent->destructible && (env_collision_flags & PHYS_ENV_VEHICLE_QUERY) ? &g_destructible_ent_aa
+                                                                             : nullptr;
 
     if (n > 1)
     {
@@ -356,7 +360,8 @@ void create_centity_bpi_for_rigid_body(rigid_body* rb, const centity_s* cent, co
             return;
         }
         gjk_base_t* list = create_gjk_geom(0, cent, true);
-        const GroupPlacement place{rb, rb_to_world_xform, cg_to_world_xform, cg_to_rb_xform, PHYS_ENV_ENTITIES, true};
+        const GroupPlacement place{
+            rb, rb_to_world_xform, cg_to_world_xform, cg_to_rb_xform, PHYS_ENV_ENTITIES, true};
         if (broad_phase_group_env* g = list ? NewGroup(list, n, place, key, callback) : nullptr)
             LinkGroup(bpeqr, g);
         return;
@@ -373,8 +378,8 @@ void create_centity_bpi_for_rigid_body(rigid_body* rb, const centity_s* cent, co
         shape = static_cast<gjk_geom_list_t*>(shape)->m_first_geom;
     if (!shape)
         return;
-    broad_phase_info_env* e = NewEntry(rb, rb_to_world_xform, cg_to_world_xform, cg_to_rb_xform, shape, shape->stype,
-                                       PHYS_ENV_ENTITIES, key, callback);
+    broad_phase_info_env* e = NewEntry(rb, rb_to_world_xform, cg_to_world_xform, cg_to_rb_xform, shape,
+                                       shape->stype, PHYS_ENV_ENTITIES, key, callback);
     if (!e)
         return;
     IndexEntry(e);

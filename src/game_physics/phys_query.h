@@ -17,18 +17,18 @@ class rigid_body;
 class user_rigid_body;
 
 // The environment-collision flags of entries and queries.
-constexpr unsigned int PHYS_ENV_WORLD = 0x1;          // world brushes and terrain
-constexpr unsigned int PHYS_ENV_ENTITIES = 0x2;       // client-entity bodies and user bodies
-constexpr unsigned int PHYS_ENV_DYNENTS = 0x4;        // dynamic props
-constexpr unsigned int PHYS_ENV_VEHICLE_QUERY = 0x8;  // the querier is a wheeled vehicle
+constexpr unsigned int PHYS_ENV_WORLD = 0x1;         // world brushes and terrain
+constexpr unsigned int PHYS_ENV_ENTITIES = 0x2;      // client-entity bodies and user bodies
+constexpr unsigned int PHYS_ENV_DYNENTS = 0x4;       // dynamic props
+constexpr unsigned int PHYS_ENV_VEHICLE_QUERY = 0x8; // the querier is a wheeled vehicle
 
 // The world, the sleeping props, the client entities and the players' user bodies near a box, offered to
 // the broad phase as environment entries made in its per-pass scratch heap.
 class standard_query : public broad_phase_terrain_query_callback
 {
   public:
-    void query(const math::Dir3& aabb_min_wace, const math::Dir3& aabb_max_wace, unsigned int env_collision_flags,
-               broad_phase_environement_query_results* bpeqr) override;
+    void query(const math::Dir3& aabb_min_wace, const math::Dir3& aabb_max_wace,
+               unsigned int env_collision_flags, broad_phase_environement_query_results* bpeqr) override;
     ~standard_query() override {}
 };
 
@@ -57,9 +57,12 @@ extern destructible_ent_aa g_destructible_ent_aa;
 void set_bp_standard_query();
 // Adds the environment entry (one shape) or group (several) of a client entity to the results, moving
 // with rb through the given transforms. An entity without collision shapes adds nothing.
-void create_centity_bpi_for_rigid_body(rigid_body* rb, const centity_s* cent, const math::Mat43* rb_to_world_xform,
-                                       const math::Mat43* cg_to_world_xform, const math::Mat43* cg_to_rb_xform,
-                                       broad_phase_environement_query_results* bpeqr, unsigned int env_collision_flags);
+void create_centity_bpi_for_rigid_body(rigid_body* rb, const centity_s* cent,
+                                       const math::Mat43* rb_to_world_xform,
+                                       const math::Mat43* cg_to_world_xform,
+                                       const math::Mat43* cg_to_rb_xform,
+                                       broad_phase_environement_query_results* bpeqr,
+                                       unsigned int env_collision_flags);
 
 // Traces every wheeled vehicle's wheel rays after the broad phase of a pass.
 void prop_system_collision_process();
@@ -82,7 +85,7 @@ void collide_vehicle_wheels(PhysObjUserData& userData);
 // The kinematic bodies that moving client entities (movers, vehicles) are given in the physics world.
 struct auto_rigid_body
 {
-    user_rigid_body* rb;    // follows the entity; owned by the record
+    user_rigid_body* rb;   // follows the entity; owned by the record
     const centity_s* cent; // not owned
     int frame_count;       // runs left before the record expires; 3 whenever the entity is seen moving
     auto_rigid_body* next;

@@ -9,14 +9,14 @@
 #include "game_physics/phys_world.h"
 #include "physics/phys_broad_phase.h"
 #include "physics/phys_collision.h"
-#include "physics/rbc_contact.h"
-#include "support/cg_arrays.h"
-#include "tests/collision/cm_fixture.h"
 #include "physics/phys_env_collision.h"
 #include "physics/physics_system.h"
+#include "physics/rbc_contact.h"
+#include "support/cg_arrays.h"
 #include "support/phys_kit_shapes.h"
 #include "support/phys_test_vehicle.h"
 #include "support/phys_world.h"
+#include "tests/collision/cm_fixture.h"
 
 #include <cmath>
 #include <cstring>
@@ -129,7 +129,8 @@ TEST(PhysTransformComposition, EqualsTheMatrixProductOfTheTwoAffineTransforms)
                 double want = r == 3 ? double((*ar[3])[c]) : 0.0;
                 for (int k = 0; k < 3; ++k)
                     want += double((*br[r])[static_cast<unsigned long>(k)]) * double((*ar[k])[c]);
-                EXPECT_NEAR((*outr[r])[c], want, 1e-4 * (1.0 + std::fabs(want))) << trial << " " << r << " " << c;
+                EXPECT_NEAR((*outr[r])[c], want, 1e-4 * (1.0 + std::fabs(want)))
+                    << trial << " " << r << " " << c;
             }
 
         // The result is whole before it is stored: either operand may be the output.
@@ -266,18 +267,48 @@ TEST_F(PhysContactTest, ContactMaterialByTheBodiesOfThePair)
         float friction, bounce;
         int flags;
     } cases[] = {
-        {"vehicle chassis first, whatever the other", {true, true, 0.3f, 0.2f, 31}, {true, false, 0.6f, 0.9f, 31},
-         vehicleFriction, 0.5f, 0x21},
-        {"vehicle chassis against the world", {true, true, 0.3f, 0.2f, 31}, {false, false, 0, 0, 5},
-         vehicleFriction, 0.5f, 0x21},
-        {"a vehicle second averages", {true, false, 0.2f, 0.1f, 31}, {true, true, 0.6f, 0.5f, 31}, 0.4f, 0.3f,
+        {"vehicle chassis first, whatever the other",
+         {true, true, 0.3f, 0.2f, 31},
+         {true, false, 0.6f, 0.9f, 31},
+         vehicleFriction,
+         0.5f,
+         0x21},
+        {"vehicle chassis against the world",
+         {true, true, 0.3f, 0.2f, 31},
+         {false, false, 0, 0, 5},
+         vehicleFriction,
+         0.5f,
+         0x21},
+        {"a vehicle second averages",
+         {true, false, 0.2f, 0.1f, 31},
+         {true, true, 0.6f, 0.5f, 31},
+         0.4f,
+         0.3f,
          0x20},
-        {"two objects average", {true, false, 0.2f, 0.4f, 31}, {true, false, 0.6f, 0.8f, 9}, 0.4f, 0.6f, 0x20},
-        {"the world row scales the object's own", {true, false, 0.5f, 0.8f, 31}, {false, false, 0, 0, 5},
-         0.5f * 0.7f, 0.8f * 0.3f, 0x20},
-        {"the row is the same in either order", {true, false, 0.5f, 0.8f, 5}, {false, false, 0, 0, 31},
-         0.5f * 0.7f, 0.8f * 0.3f, 0x20},
-        {"a pair of one surface type", {true, false, 2.0f, 1.0f, 9}, {false, false, 0, 0, 9}, 0.5f, 0.75f, 0x20},
+        {"two objects average",
+         {true, false, 0.2f, 0.4f, 31},
+         {true, false, 0.6f, 0.8f, 9},
+         0.4f,
+         0.6f,
+         0x20},
+        {"the world row scales the object's own",
+         {true, false, 0.5f, 0.8f, 31},
+         {false, false, 0, 0, 5},
+         0.5f * 0.7f,
+         0.8f * 0.3f,
+         0x20},
+        {"the row is the same in either order",
+         {true, false, 0.5f, 0.8f, 5},
+         {false, false, 0, 0, 31},
+         0.5f * 0.7f,
+         0.8f * 0.3f,
+         0x20},
+        {"a pair of one surface type",
+         {true, false, 2.0f, 1.0f, 9},
+         {false, false, 0, 0, 9},
+         0.5f,
+         0.75f,
+         0x20},
     };
     for (const Case& c : cases)
     {
@@ -290,7 +321,8 @@ TEST_F(PhysContactTest, ContactMaterialByTheBodiesOfThePair)
         {
             records[i].friction = sides[i]->friction;
             records[i].bounce = sides[i]->bounce;
-            records[i].vehicle = sides[i]->vehicle ? reinterpret_cast<FerroxVehicle*>(&vehicleStandIn) : nullptr;
+            records[i].vehicle =
+                sides[i]->vehicle ? reinterpret_cast<FerroxVehicle*>(&vehicleStandIn) : nullptr;
             bodies[i].m_userdata = sides[i]->record ? &records[i] : nullptr;
             entries[i].m_rb = &bodies[i];
             entries[i].m_surface_type = sides[i]->surface;

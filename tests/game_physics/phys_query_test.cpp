@@ -152,7 +152,8 @@ class PhysQueryTest : public CollisionTest
         userMat.w = math::Position3(x, y, z);
         userBody->set(&userMat);
         const float mins[3] = {-15, -15, 0}, maxs[3] = {15, 15, 70};
-        userRecord.m_gjk_geom = create_aabb_gjk_geom(mins, maxs, phys_geom_id(PHYS_GEOM_ID_USER_BODY, 3), 7, false);
+        userRecord.m_gjk_geom =
+            create_aabb_gjk_geom(mins, maxs, phys_geom_id(PHYS_GEOM_ID_USER_BODY, 3), 7, false);
         ASSERT_NE(userRecord.m_gjk_geom, nullptr);
         userRecord.body = userBody;
         userRecord.cg2rb = PHYS_IDENTITY_MATRIX;
@@ -201,12 +202,17 @@ TEST_F(PhysQueryTest, FlagsAndEntityCollisionChooseWhatIsOffered)
     {
         unsigned int flags;
         bool entityCollision;
-        bool world;     // the floor and the crate
+        bool world; // the floor and the crate
         bool userBody;
     } cases[] = {
-        {0, true, false, true},       {0, false, false, false},     {1, false, true, false},
-        {1 | 2 | 4, false, true, false}, {1 | 2 | 4, true, true, true}, {2, true, false, true},
-        {1 | 2 | 4 | 8, true, true, false}, {8, true, false, false},
+        {0, true, false, true},
+        {0, false, false, false},
+        {1, false, true, false},
+        {1 | 2 | 4, false, true, false},
+        {1 | 2 | 4, true, true, true},
+        {2, true, false, true},
+        {1 | 2 | 4 | 8, true, true, false},
+        {8, true, false, false},
     };
     for (const Case& c : cases)
     {
@@ -265,8 +271,10 @@ TEST_F(PhysQueryTest, WorldEntriesStandForEachBrushAndPartitionOnTheWorldBodyNew
         ASSERT_EQ(brush->get_type(), 2);
         EXPECT_EQ(brush->brush, visitor.brushes[i]);
         EXPECT_EQ(entries[2 - i]->m_gjk_geom_id,
-                  phys_geom_world_id(PHYS_GEOM_ID_WORLD_BRUSH, static_cast<unsigned int>(brush->brush - cm.brushes)));
-        EXPECT_EQ(entries[2 - i]->m_surface_type, brush->brush == &cm.brushes[0] ? SURFACE_METAL : SURFACE_WOOD);
+                  phys_geom_world_id(PHYS_GEOM_ID_WORLD_BRUSH,
+                                     static_cast<unsigned int>(brush->brush - cm.brushes)));
+        EXPECT_EQ(entries[2 - i]->m_surface_type,
+                  brush->brush == &cm.brushes[0] ? SURFACE_METAL : SURFACE_WOOD);
     }
     EXPECT_EQ(entries[0]->m_surface_type, SURFACE_WOOD);
     EXPECT_EQ(entries[0]->m_gjk_geom_id, phys_geom_world_id(PHYS_GEOM_ID_PARTITION, 0));
@@ -536,8 +544,9 @@ TEST_F(PhysQueryTest, ADestructibleEntityIsOneTriggerPerPassForVehiclesAndAPlain
         bool same;                  // both queries get the one record
         bool firstTrigger, secondTrigger;
     } cases[] = {
-        {1, 2 | 8, 2, true, true, true},   {1, 2, 2 | 8, false, false, true}, {1, 2 | 8, 2 | 8, true, true, true},
-        {1, 2, 2, false, false, false},    {2, 2 | 8, 2, true, true, true},   {2, 2, 2 | 8, false, false, true},
+        {1, 2 | 8, 2, true, true, true},     {1, 2, 2 | 8, false, false, true},
+        {1, 2 | 8, 2 | 8, true, true, true}, {1, 2, 2, false, false, false},
+        {2, 2 | 8, 2, true, true, true},     {2, 2, 2 | 8, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -588,7 +597,8 @@ TEST_F(PhysQueryTest, TwoVehicleBodiesTouchingOneDestructibleMeetOneTriggerThatF
         ASSERT_NE(shapes[i], nullptr);
         broad_phase_info& q = queriers[i];
         q.m_flags = BPB_FLAG_IS_BPI;
-        q.m_env_collision_flags = PHYS_ENV_WORLD | PHYS_ENV_ENTITIES | PHYS_ENV_DYNENTS | PHYS_ENV_VEHICLE_QUERY;
+        q.m_env_collision_flags =
+            PHYS_ENV_WORLD | PHYS_ENV_ENTITIES | PHYS_ENV_DYNENTS | PHYS_ENV_VEHICLE_QUERY;
         q.m_rb = bodies[i];
         q.m_rb_to_world_xform = &bodies[i]->m_mat;
         q.m_cg_to_world_xform = &bodies[i]->m_mat;
