@@ -13,8 +13,10 @@ struct trace_t;
 
 struct DynEntityDef
 {
-    XModel* xModel;      // the model type's model
-    uint16_t brushModel; // the brush type's inline model of the world
+    XModel* xModel;             // the model type's model
+    uint16_t brushModel;        // the brush type's inline model of the world
+    uint16_t physicsBrushModel; // the inline model its physics shape is built from, 0 for none
+    int flags;                  // bit 2: counts for ordinary bodies in the physics world query
 };
 
 struct DynEntityPose
@@ -32,6 +34,12 @@ struct DynEntityColl
     float linkMaxs[3];
     int contents;
 };
+
+// The bounds of the definition's model, else of its brush model.
+void DynEnt_GetLocalBounds(const DynEntityDef* def, float* mins, float* maxs);
+// The surface type (0-31) of the model's first collision surface, else of the brush model's first brush;
+// 0 when there is none.
+int DynEnt_GetSurfaceType(const DynEntityDef* def);
 
 // The entity's pose in the collision map's pose list of the draw type.
 DynEntityPose* DynEnt_GetClientPose(uint16_t dynEntId, DynEntityDrawType drawType);

@@ -8,6 +8,7 @@
 #include "core/memfile.h"
 #include "database/database.h"
 #include "database/xasset.h"
+#include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 
 #include <algorithm>
@@ -894,7 +895,8 @@ void FX_RestorePhysicsData(FxSystem* system, MemoryFile* memFile)
         {
             // The geometry is numbered by the element's handle, not its address, so the
             // same effects give the same shapes in every run.
-            gjk_base_t* geometry = create_gjk_geom(PhysicsModelOf(effect, elem, elemDef), handle, false);
+            gjk_base_t* geometry = create_gjk_geom(PhysicsModelOf(effect, elem, elemDef),
+                                                   phys_geom_id(PHYS_GEOM_ID_EFFECT, handle), false);
             elem->physObjId = Phys_ObjLoad(PHYS_WORLD_EFFECTS, memFile, geometry);
             if (elem->physObjId)
                 restore.made[restore.madeCount++] = elem->physObjId;

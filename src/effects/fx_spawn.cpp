@@ -15,6 +15,7 @@
 #include "core/threads.h"
 #include "effects/fx_draw.h"
 #include "effects/fx_dynent.h"
+#include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 #include "render/r_warning.h"
 #include "render_back/rb_lights.h"
@@ -791,7 +792,8 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
         {
             const int id = FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount);
             // The geometry is keyed by the element's handle, the same in every run.
-            gjk_base_t* geom = create_gjk_geom(model, FX_ElemToHandle(system, elem), false);
+            gjk_base_t* geom = create_gjk_geom(
+                model, phys_geom_id(PHYS_GEOM_ID_EFFECT, FX_ElemToHandle(system, elem)), false);
             physObjId =
                 Phys_ObjCreate(PHYS_WORLD_EFFECTS, worldOrigin, quat, velocity, model->physPreset, geom, id);
             if (physObjId)

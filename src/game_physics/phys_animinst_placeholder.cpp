@@ -1,7 +1,7 @@
 // The physics objects with the least behaviour until the rigid-body library and the game physics are
 // built: an object is a record in a fixed pool that keeps the pose it was made with; nothing steps it,
-// so pushes move nothing (they are recorded) and every object is at rest (asleep) at once; shapes are not
-// built (null); presets weigh every surface at density 1 and nothing floats.
+// so pushes move nothing (they are recorded) and every object is at rest (asleep) at once; presets
+// weigh every surface at density 1 and nothing floats.
 #include "game_physics/phys_object.h"
 
 #include "core/call_trace.h"
@@ -42,16 +42,6 @@ void Phys_CalcPreset(PhysPreset* preset, const float* dims, int surfaceType)
     preset->canFloat = 0;
     preset->gravityScale = surfaceType == SURF_TYPE_FOLIAGE ? 0.3f : 1.0f;
     preset->mass = std::clamp(dims[0] + dims[1] + dims[2], 1.0f, 1000.0f) * 0.001f;
-}
-
-gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp)
-{
-    return nullptr;
-}
-
-gjk_base_t* create_gjk_geom(const XModel* model, unsigned int baseId, bool useTemp)
-{
-    return nullptr;
 }
 
 int Phys_ObjCreate(PhysWorld world, const float* position, const float* quat, const float* velocity,

@@ -2,13 +2,9 @@
 // shapes, pushes, ropes and ragdolls; the ropes are the rigid-body library's distance constraints.
 #pragma once
 
+#include "game_physics/phys_geom.h"
 #include "physics/physics_system.h"
 
-struct centity_s;
-struct gjk_base_t;
-
-// The collision shape of a client entity (null when it has none).
-gjk_base_t* create_gjk_geom(int localClientNum, centity_s* cent, bool useTempAllocator);
 // Adds the force (scaled by 0.001) at the world point to the object's body.
 void Phys_ObjAddForce(int id, const float* worldPoint, const float* force);
 

@@ -1,6 +1,5 @@
 // The client game's physics with the least behaviour until the game physics and ragdolls are built:
-// shapes are not built (null), pushes move nothing, and a ragdoll is a handle whose root stays at the
-// origin; every call is recorded.
+// pushes move nothing, and a ragdoll is a handle whose root stays at the origin; every call is recorded.
 #include "game_physics/phys_cg.h"
 
 #include "core/call_trace.h"
@@ -9,12 +8,6 @@ namespace
 {
 int g_ragdollCount;
 } // namespace
-
-gjk_base_t* create_gjk_geom(int localClientNum, centity_s*, bool useTempAllocator)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, static_cast<int>(useTempAllocator));
-    return nullptr;
-}
 
 void Phys_ObjAddForce(int id, const float* worldPoint, const float* force)
 {
