@@ -46,7 +46,15 @@
 //                                      than that it is drawn from the geometry of the file
 //                                      "<map>/<name>.xgm" beside the zone once that has loaded (<map> the
 //                                      zone's world's, "common_mp" without one), and from a resident copy
-//                                      of the level until then and farther away
+//                                      of the level until then and farther away; "geom <kind>
+//                                      <half lengths>" adds an entry to its physics geometry and
+//                                      "collmap <kind> <half lengths>" one to its collision map: box and
+//                                      brush take three half lengths along the entry's axes, cylinder and
+//                                      capsule their half height (along the first axis) and radius; "at
+//                                      <x> <y> <z>" after an entry sets its offset in the model's frame
+//                                      and "angles <pitch> <yaw> <roll>" its axes (a box's are not used:
+//                                      it stays aligned with the model). A brush is the oriented box with
+//                                      its eight corners and six sides (geom brush 8 8 8 angles 0 45 0)
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -166,6 +174,7 @@
 #include "tools/path_builder.h"
 #include "tools/sound_files.h"
 #include "tools/xanim_encoder.h"
+#include "tools/phys_geom_builder.h"
 #include "tools/xmodel_builder.h"
 
 #include "anim/xanim_parts.h"
@@ -253,6 +262,7 @@ struct BuiltModel
     std::vector<float> trans;
     XModelCollSurf_s record{};
     XModelBoxSurfaces surfaces;
+    BuiltPhysGeomList physGeoms, collmap;
 };
 
 // A bone of a model below its root, placed in the model's frame.
@@ -1235,8 +1245,46 @@ int main(int argc, char** argv)
             int cloth[2] = {0, 0};
             float lodDist = 0.0f;
             float streamDist = 0.0f;
+            std::vector<PhysGeomEntry> geomEntries[2]; // physGeoms, collmap
+            PhysGeomEntry* lastGeom = nullptr;
             while (words >> word)
             {
+                if (word == "geom" || word == "collmap")
+                {
+                    std::vector<PhysGeomEntry>& list = geomEntries[word == "collmap"];
+                    std::string kind;
+                    PhysGeomEntry entry;
+                    words >> kind;
+                    entry.type = PhysGeomTypeByName(kind.c_str());
+                    const bool round = entry.type == PHYS_GEOM_BUILT_CYLINDER || entry.type == PHYS_GEOM_BUILT_CAPSULE;
+                    bool read = entry.type && words >> entry.halfLengths[0] >> entry.halfLengths[1];
+                    if (read && !round)
+                        read = (bool)(words >> entry.halfLengths[2]);
+                    if (!read || !(entry.halfLengths[0] > 0.0f && entry.halfLengths[1] > 0.0f &&
+                                   (round || entry.halfLengths[2] > 0.0f)))
+                    {
+                        std::fprintf(stderr,
+                                     "%s:%d: a geometry entry needs box, brush, cylinder or capsule and its "
+                                     "half lengths (three, or half height and radius), above 0\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    list.push_back(entry);
+                    lastGeom = &list.back();
+                    continue;
+                }
+                if (word == "at" || word == "angles")
+                {
+                    float v[3];
+                    if (!lastGeom || !(words >> v[0] >> v[1] >> v[2]))
+                    {
+                        std::fprintf(stderr, "%s:%d: '%s' needs a geometry entry before it and three numbers\n",
+                                     source.c_str(), lineNumber, word.c_str());
+                        return 1;
+                    }
+                    memcpy(word == "at" ? lastGeom->offset : lastGeom->angles, v, sizeof(v));
+                    continue;
+                }
                 if (word == "stream")
                 {
                     if (!(words >> streamDist) || !(streamDist > 0.0f))
@@ -1326,6 +1374,16 @@ int main(int argc, char** argv)
             g_models.emplace_back();
             BuiltModel& built = g_models.back();
             BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned);
+            if (!geomEntries[0].empty())
+            {
+                BuildPhysGeomList(&built.physGeoms, geomEntries[0]);
+                built.model.physGeoms = &built.physGeoms.list;
+            }
+            if (!geomEntries[1].empty())
+            {
+                BuildPhysGeomList(&built.collmap, geomEntries[1]);
+                built.model.collmap = &built.collmap.list;
+            }
             if (cloth[0])
             {
                 try

@@ -270,11 +270,16 @@ struct PhysGeomInfo
     float halfLengths[3];
 };
 
+struct PhysMass
+{
+    float centerOfMass[3];
+};
+
 struct PhysGeomList
 {
     unsigned int count;
     PhysGeomInfo* geoms;
-    int contents;
+    PhysMass mass;
 };
 
 struct DynEntityDef;

@@ -202,8 +202,29 @@ DBStoredType db_type_LocalizeEntry =
 DBStoredType db_type_MapEnts = DB_TYPE("MapEnts", 12, 4, MapEnts, s_mapEntsFields, XFILE_BLOCK_VIRTUAL);
 DBStoredType db_type_PackIndex =
     DB_TYPE("PackIndex", 28, 4, PackIndex, s_packIndexFields, XFILE_BLOCK_VIRTUAL);
-DBStoredType db_type_PhysPreset =
-    DB_TYPE("PhysPreset", 48, 4, PhysPreset, s_physPresetFields, XFILE_BLOCK_VIRTUAL);
+namespace
+{
+// The physics gives every object of a preset its mass, and refuses one that is not finite and above 0.
+void DB_PhysPresetLoaded(uint8_t* native)
+{
+    const PhysPreset* preset = (const PhysPreset*)native;
+    if (!std::isfinite(preset->mass) || !(preset->mass > 0.0f))
+        DB_RefuseAssetField("physics preset", preset->name ? preset->name : "", "mass");
+}
+} // namespace
+
+DBStoredType db_type_PhysPreset = {"PhysPreset",
+                                   48,
+                                   4,
+                                   sizeof(PhysPreset),
+                                   alignof(PhysPreset),
+                                   s_physPresetFields,
+                                   (uint16_t)std::size(s_physPresetFields),
+                                   XFILE_BLOCK_VIRTUAL,
+                                   0,
+                                   nullptr,
+                                   DB_PhysPresetLoaded,
+                                   nullptr};
 DBStoredType db_type_FxImpactEntry =
     DB_TYPE("FxImpactEntry", 140, 4, FxImpactEntry, s_fxImpactEntryFields, -1);
 
@@ -1841,6 +1862,55 @@ DBStoredType db_type_XModelHighMipBounds =
 
 namespace
 {
+// A model's physics geometry: a list of entries, each a box, cylinder or capsule by its numbers or a
+// brush of its own. A brush's planes come first in the walk, so that its sides can name them.
+const DBField s_brushWrapperFields[] = {
+    DB_FIELD(BrushWrapper, planes, DBF_PTR, 84, 1, &db_type_cplane, DBF_BOUNDED, -1,
+             COUNT_FIELD(BrushWrapper, brush.numsides, 0), 0),
+    F_INT32N(BrushWrapper, brush.mins, 0, 3),
+    F_INT32(BrushWrapper, brush.contents, 12),
+    F_INT32N(BrushWrapper, brush.maxs, 16, 3),
+    F_INT32(BrushWrapper, brush.numsides, 28),
+    F_OWNED(BrushWrapper, brush.sides, 32, db_type_cbrushside, COUNT_FIELD(BrushWrapper, brush.numsides, 0)),
+    F_INT16N(BrushWrapper, brush.axialMaterialNum, 36, 6),
+    F_OWNED(BrushWrapper, brush.baseAdjacentSide, 48, db_type_raw_byte,
+            COUNT_FIELD(BrushWrapper, totalEdgeCount, 0)),
+    F_INT16N(BrushWrapper, brush.firstAdjacentSideOffsets, 52, 6),
+    F_INT8N(BrushWrapper, brush.edgeCount, 64, 6),
+    F_INT32(BrushWrapper, brush.numverts, 72),
+    F_OWNED(BrushWrapper, brush.verts, 76, db_type_vec3, COUNT_FIELD(BrushWrapper, brush.numverts, 0)),
+    F_INT32(BrushWrapper, totalEdgeCount, 80),
+};
+} // namespace
+
+DBStoredType db_type_BrushWrapper = DB_TYPE("BrushWrapper", 96, 4, BrushWrapper, s_brushWrapperFields, -1);
+
+namespace
+{
+const DBField s_physGeomInfoFields[] = {
+    F_OWNED(PhysGeomInfo, brush, 0, db_type_BrushWrapper, COUNT_CONST(1)),
+    F_INT32(PhysGeomInfo, type, 4),
+    F_INT32N(PhysGeomInfo, orientation, 8, 9),
+    F_INT32N(PhysGeomInfo, offset, 44, 3),
+    F_INT32N(PhysGeomInfo, halfLengths, 56, 3),
+};
+} // namespace
+
+DBStoredType db_type_PhysGeomInfo = DB_TYPE("PhysGeomInfo", 68, 4, PhysGeomInfo, s_physGeomInfoFields, -1);
+
+namespace
+{
+const DBField s_physGeomListFields[] = {
+    F_INT32(PhysGeomList, count, 0),
+    F_OWNED(PhysGeomList, geoms, 4, db_type_PhysGeomInfo, COUNT_FIELD(PhysGeomList, count, 0)),
+    F_INT32N(PhysGeomList, mass.centerOfMass, 8, 3),
+};
+} // namespace
+
+DBStoredType db_type_PhysGeomList = DB_TYPE("PhysGeomList", 20, 4, PhysGeomList, s_physGeomListFields, -1);
+
+namespace
+{
 // Per non-root bone: numBones - numRootBones, times the elements of one bone.
 constexpr DBCountRule XModelNonRootCount(int32_t perBone)
 {
@@ -1882,15 +1952,77 @@ const DBField s_xmodelFields[] = {
     F_INT32N(XModel, mins, 184, 3),
     F_INT32N(XModel, maxs, 196, 3),
     F_ASSETN(XModel, physPreset, 208, 1, ASSET_TYPE_PHYSPRESET),
-    F_NULL_ONLY(XModel, physGeoms, 212, 1),
-    F_NULL_ONLY(XModel, collmap, 216, 1),
+    F_OWNED(XModel, physGeoms, 212, db_type_PhysGeomList, COUNT_CONST(1)),
+    F_OWNED(XModel, collmap, 216, db_type_PhysGeomList, COUNT_CONST(1)),
     F_ASSETN(XModel, physConstraints, 220, 1, ASSET_TYPE_PHYSCONSTRAINTS),
 };
+
+bool DB_AllFinite(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+// The physics builds bodies from these numbers, whose mass and inertia it refuses when they are not
+// finite, and the traces walk a brush's sides through their planes: such an entry is refused here, where
+// it enters.
+void DB_CheckPhysGeomList(const XModel* model, const PhysGeomList* list, const char* member)
+{
+    if (!list)
+        return;
+    const char* name = model->name ? model->name : "";
+    char field[96];
+    auto refuse = [&](unsigned i, const char* what)
+    {
+        snprintf(field, sizeof(field), "%s[%u].%s", member, i, what);
+        DB_RefuseAssetField("model", name, field);
+    };
+    if (!DB_AllFinite(list->mass.centerOfMass, 3))
+    {
+        snprintf(field, sizeof(field), "%s.mass", member);
+        DB_RefuseAssetField("model", name, field);
+    }
+    for (unsigned i = 0; i < list->count; ++i)
+    {
+        const PhysGeomInfo& geom = list->geoms[i];
+        if (!DB_AllFinite(&geom.orientation[0][0], 9))
+            refuse(i, "orientation");
+        if (!DB_AllFinite(geom.offset, 3))
+            refuse(i, "offset");
+        if (!DB_AllFinite(geom.halfLengths, 3))
+            refuse(i, "halfLengths");
+        const BrushWrapper* wrapper = geom.brush;
+        if (!wrapper)
+            continue;
+        const cbrush_t& brush = wrapper->brush;
+        if (brush.numverts == 0 || !brush.verts)
+            refuse(i, "brush.numverts");
+        if (!DB_AllFinite(brush.mins, 3) || !DB_AllFinite(brush.maxs, 3))
+            refuse(i, "brush bounds");
+        if (!DB_AllFinite(&brush.verts[0][0], 3 * (size_t)brush.numverts))
+            refuse(i, "brush.verts");
+        if (brush.numsides && (!brush.sides || !wrapper->planes))
+            refuse(i, "brush.sides");
+        for (unsigned s = 0; s < brush.numsides; ++s)
+        {
+            const cplane_s* plane = brush.sides[s].plane;
+            if (plane < wrapper->planes || plane >= wrapper->planes + brush.numsides)
+                refuse(i, "brush.sides plane");
+        }
+        for (unsigned s = 0; s < brush.numsides; ++s)
+            if (!DB_AllFinite(wrapper->planes[s].normal, 3) || !std::isfinite(wrapper->planes[s].dist))
+                refuse(i, "brush.planes");
+    }
+}
 
 // Counts and indices that the queries and traces trust are checked before anything reads the model.
 void DB_XModelLoaded(uint8_t* native)
 {
     const XModel* model = (const XModel*)native;
+    DB_CheckPhysGeomList(model, model->physGeoms, "physGeoms");
+    DB_CheckPhysGeomList(model, model->collmap, "collmap");
     for (int i = 0; i < model->numsurfs && model->surfs; ++i)
         DB_LoadedBool((uint8_t*)&model->surfs[i] + offsetof(XSurface, deformed));
     XModelCheck(model);
@@ -2694,6 +2826,9 @@ DBStoredType* const s_allTypes[] = {
     &db_type_XModelCollSurf,
     &db_type_XBoneInfo,
     &db_type_XModelHighMipBounds,
+    &db_type_BrushWrapper,
+    &db_type_PhysGeomInfo,
+    &db_type_PhysGeomList,
     &db_type_XModel,
     &db_type_pathlink,
     &db_type_pathnode_constant,

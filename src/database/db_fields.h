@@ -212,6 +212,9 @@ extern DBStoredType db_type_ByteVec;
 extern DBStoredType db_type_UShortVec;
 // Models and their surfaces.
 extern DBStoredType db_type_XSurface;
+extern DBStoredType db_type_BrushWrapper;
+extern DBStoredType db_type_PhysGeomInfo;
+extern DBStoredType db_type_PhysGeomList;
 extern DBStoredType db_type_XModel;
 
 // Sounds: alias lists with their aliases and files, loaded sounds, prime data and the sound data.

@@ -52,6 +52,7 @@ struct broad_phase_base
             m_flags &= ~mask;
     }
     unsigned int get_flag(unsigned int mask) const { return m_flags & mask; }
+    unsigned int get_env_collision_flags() const { return m_env_collision_flags; }
     unsigned int is_bpi() const { return m_flags & BPB_FLAG_IS_BPI; }
     broad_phase_info* get_bpi();
     broad_phase_group* get_bpg();
@@ -86,6 +87,8 @@ struct broad_phase_info : broad_phase_base
 
     // The shape's world matrix (when flag 0x40 asks) and its swept box over the body's motion.
     void collision_prolog();
+    // A group's next member.
+    broad_phase_info* get_next_bpi() { return static_cast<broad_phase_info*>(m_list_bpb_next); }
 };
 
 // Entries handled as one object until single shapes are paired.
@@ -223,3 +226,14 @@ void phys_calc_translation_aabb_whace(const phys_gjk_geom* geom, const math::Mat
                                       const math::Dir3& translation, math::Dir3* aabb_min, math::Dir3* aabb_max);
 // out = b followed by a.
 void phys_full_multiply_mat(math::Mat43& out, const math::Mat43& a, const math::Mat43& b);
+// Boxes over all four lanes: the box itself, and the box grown to hold another.
+inline void phys_aabb_init_aabb(const math::Dir3& min, const math::Dir3& max, math::Dir3* out_min, math::Dir3* out_max)
+{
+    *out_min = min;
+    *out_max = max;
+}
+inline void phys_aabb_add_aabb(const math::Dir3& min, const math::Dir3& max, math::Dir3* out_min, math::Dir3* out_max)
+{
+    *out_min = phys_min(*out_min, min);
+    *out_max = phys_max(*out_max, max);
+}

@@ -365,20 +365,18 @@ void merge_sort_bpb(broad_phase_base** list, int list_count)
 void broad_phase_group::collision_prolog()
 {
     bool first = true;
-    for (broad_phase_info* m = m_list_bpi_head; m; m = static_cast<broad_phase_info*>(m->m_list_bpb_next))
+    for (broad_phase_info* m = m_list_bpi_head; m; m = m->get_next_bpi())
     {
         m->collision_prolog();
         if (first)
         {
-            m_aabb_min_whace = m->m_aabb_min_whace;
-            m_aabb_max_whace = m->m_aabb_max_whace;
-            m_env_collision_flags = m->m_env_collision_flags;
+            phys_aabb_init_aabb(m->m_aabb_min_whace, m->m_aabb_max_whace, &m_aabb_min_whace, &m_aabb_max_whace);
+            m_env_collision_flags = m->get_env_collision_flags();
             first = false;
             continue;
         }
-        m_aabb_min_whace = phys_min(m_aabb_min_whace, m->m_aabb_min_whace);
-        m_aabb_max_whace = phys_max(m_aabb_max_whace, m->m_aabb_max_whace);
-        m_env_collision_flags |= m->m_env_collision_flags;
+        phys_aabb_add_aabb(m->m_aabb_min_whace, m->m_aabb_max_whace, &m_aabb_min_whace, &m_aabb_max_whace);
+        m_env_collision_flags |= m->get_env_collision_flags();
     }
 
     m_list_wci = nullptr;
@@ -391,20 +389,11 @@ void broad_phase_group::collision_prolog()
     if (!rays)
         return;
     m_list_wci = rays;
-    const math::Mat43& chassis = m_rbvm->get_wheel(0)->get_chassis()->m_mat;
+    const math::Mat43& chassis = *m_rbvm->get_wheel(0)->get_chassis()->get_col_mat_for_setup();
     for (int i = 0; i < wheel_count; ++i)
     {
         phys_wheel_collide_info& w = rays[i];
-        math::Dir3 start, end;
-        m_rbvm->get_wheel(i)->get_wheel_collide_segment(chassis, &start, &end);
-        w.m_ray_pos = start;
-        w.m_aabb_min_whace = phys_min(start, end);
-        w.m_aabb_max_whace = phys_max(start, end);
-        w.m_ray_dir = end - start;
-        w.m_hitn = math::Dir3_Zero();
-        w.m_hit_t = 1.0f;
-        w.m_hit_bpi = nullptr;
-        m_aabb_min_whace = phys_min(m_aabb_min_whace, w.m_aabb_min_whace);
-        m_aabb_max_whace = phys_max(m_aabb_max_whace, w.m_aabb_max_whace);
+        w.collision_prolog(m_rbvm->get_wheel(i), chassis);
+        phys_aabb_add_aabb(w.get_aabb_min_whace(), w.get_aabb_max_whace(), &m_aabb_min_whace, &m_aabb_max_whace);
     }
 }

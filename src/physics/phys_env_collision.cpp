@@ -267,6 +267,19 @@ void do_initial_tunnel_test(broad_phase_group* bpg, const broad_phase_environeme
     }
 }
 
+void phys_wheel_collide_info::collision_prolog(rigid_body_constraint_wheel* wheel, const math::Mat43& chassis_mat)
+{
+    math::Dir3 start, end;
+    wheel->get_wheel_collide_segment(chassis_mat, &start, &end);
+    m_ray_pos = start;
+    m_aabb_min_whace = phys_min(start, end);
+    m_aabb_max_whace = phys_max(start, end);
+    m_ray_dir = end - start;
+    m_hitn = math::Dir3_Zero();
+    m_hit_t = 1.0f;
+    m_hit_bpi = nullptr;
+}
+
 void phys_wheel_collide_info::collision_epilog(rigid_body_constraint_wheel* rbc_wheel)
 {
     rbc_wheel->set_no_collision();

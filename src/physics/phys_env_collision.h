@@ -46,8 +46,12 @@ struct phys_wheel_collide_info
     float m_hit_t;     // 1 with no hit
     broad_phase_info* m_hit_bpi;
 
+    // The ray down the wheel's suspension at the chassis matrix, its box, and no hit yet.
+    void collision_prolog(rigid_body_constraint_wheel* wheel, const math::Mat43& chassis_mat);
     // Hands the nearest hit to the wheel, or no ground.
     void collision_epilog(rigid_body_constraint_wheel* rbc_wheel);
+    const math::Dir3& get_aabb_min_whace() const { return m_aabb_min_whace; }
+    const math::Dir3& get_aabb_max_whace() const { return m_aabb_max_whace; }
 };
 
 // The segment of the object list one environment pass works on.

@@ -90,6 +90,7 @@ public:
     void swap_last_position();
     void update_last_position();
     math::Dir3 get_col_moved_dist() const { return m_moved_vec; }
+    const math::Mat43* get_col_mat_for_setup() const { return &m_mat; }
     math::Dir3 get_gravity_acc_vec() const { return m_gravity_acc_vec; }
     float get_inv_mass() const { return m_inv_mass; }
     void set_flag(unsigned int flag, int on)
