@@ -16,7 +16,7 @@ cCurve::AddNode                 a node at the next time, or at a given time
 cCurveManager::AddNodeToCurve   the same two forms on a curve of the manager
 CG_DrawWaterTrail               the frame pass, one entity, and one trail point
 CheckedFileHeader::Init         a header over a body of some size, or over the header alone
-create_gjk_geom                 the geometry of a server entity, of a client entity, and of a model
+create_gjk_geom                 the geometry of a server entity, a client entity, a model or a dynamic entity
 DestructibleDamage              the damage an entity takes, and the damage of one of its pieces
 DObjGetModelBoneIndex           a bone of a model named, or of a model by its index
 FX_DelRefToEffect               a reference the system holds, or the one the holder of a unique handle gives up
@@ -24,6 +24,7 @@ FX_PriorityCompare              of two definitions, or of the definitions of two
 FX_SpawnBoltedEffect            bolted at the bone with or without an origin and axes of its own
 G_SafeDObjFree                  the object of an entity, or of a handle and a local client
 G_SetupDestructible             by the entity alone, or with the destructible named
+get_gjk_geom_count              the members of a dynamic entity's shape, or of a client entity's
 GScr_LoadScriptAndLabel         a label checked for existence, or one taken from a function table
 make_rotate                     a rotation from its cosine and sine, or from a rate over a time
 Path_ConnectPath                to a node by number, or through one of its links

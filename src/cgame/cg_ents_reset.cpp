@@ -9,6 +9,7 @@
 #include "core/q_shared.h"
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_object.h"
+#include "game_physics/phys_query.h"
 
 #include <cstring>
 
@@ -199,7 +200,7 @@ void CG_ShutdownEntity(int localClientNum, centity_s* cent)
         EndPhysics(cent);
     }
     if (cent->pose.physUserBody)
-        CG_DestroyPhysUserBody(localClientNum, cent->pose.physUserBody);
+        Phys_ObjDestroy(PHYS_WORLD_ENTITIES, cent->pose.physUserBody);
     cent->pose.physObjId = 0;
     cent->pose.physUserBody = 0;
     cent->pose.startBurnTime = 0;
@@ -218,7 +219,7 @@ void CG_ShutdownEntity(int localClientNum, centity_s* cent)
     CG_FreeEntityScriptRecords(localClientNum, cent);
     if (cent->vehicleInfo)
         CG_FreeVehicleInfo(localClientNum, cent);
-    CG_AutoRigidBodyRemoveEnt(localClientNum, cent);
+    auto_rigid_body::remove_ent(cent);
     cent->attachModelNames[0] = cent->attachModelNames[1] = 0;
     cent->attachTagNames[0] = cent->attachTagNames[1] = 0;
 }

@@ -58,8 +58,6 @@ void CG_Actor_PreControllers(int localClientNum, centity_s* cent);
 void CG_FreeDestructible(int localClientNum, centity_s* cent);
 void CG_RemoveFerroxVehicle(FerroxVehicle* vehicle);
 void CG_FreeVehicleInfo(int localClientNum, centity_s* cent);
-void CG_AutoRigidBodyRemoveEnt(int localClientNum, centity_s* cent);
-void CG_DestroyPhysUserBody(int localClientNum, int body);
 void CG_ScriptEntityShutdown(int localClientNum, centity_s* cent);
 void CG_GameMessage(int localClientNum, const char* msg, int flags);
 // The entity has a client animated object.

@@ -16,11 +16,3 @@ void CG_RemoveFerroxVehicle(FerroxVehicle*)
 {
     COM_TRACE_CALL();
 }
-void CG_AutoRigidBodyRemoveEnt(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_DestroyPhysUserBody(int, int)
-{
-    COM_TRACE_CALL();
-}

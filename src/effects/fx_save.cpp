@@ -896,7 +896,7 @@ void FX_RestorePhysicsData(FxSystem* system, MemoryFile* memFile)
             // The geometry is numbered by the element's handle, not its address, so the
             // same effects give the same shapes in every run.
             gjk_base_t* geometry = create_gjk_geom(PhysicsModelOf(effect, elem, elemDef),
-                                                          phys_geom_id(PHYS_GEOM_ID_EFFECT, handle), false);
+                                                   phys_geom_id(PHYS_GEOM_ID_EFFECT, handle), false);
             elem->physObjId = Phys_ObjLoad(PHYS_WORLD_EFFECTS, memFile, geometry);
             if (elem->physObjId)
                 restore.made[restore.madeCount++] = elem->physObjId;

@@ -792,7 +792,8 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
         {
             const int id = FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount);
             // The geometry is keyed by the element's handle, the same in every run.
-            gjk_base_t* geom = create_gjk_geom(model, phys_geom_id(PHYS_GEOM_ID_EFFECT, FX_ElemToHandle(system, elem)), false);
+            gjk_base_t* geom = create_gjk_geom(
+                model, phys_geom_id(PHYS_GEOM_ID_EFFECT, FX_ElemToHandle(system, elem)), false);
             physObjId =
                 Phys_ObjCreate(PHYS_WORLD_EFFECTS, worldOrigin, quat, velocity, model->physPreset, geom, id);
             if (physObjId)

@@ -1,5 +1,5 @@
 // The client game's physics with the least behaviour until the game physics and ragdolls are built:
-// pushes move nothing, and a ragdoll is a handle whose root stays at the origin; every call is recorded.
+// a ragdoll is a handle whose root stays at the origin; every call is recorded.
 #include "game_physics/phys_cg.h"
 
 #include "core/call_trace.h"
@@ -8,14 +8,6 @@ namespace
 {
 int g_ragdollCount;
 } // namespace
-
-void Phys_ObjAddForce(int id, const float* worldPoint, const float* force)
-{
-    COM_TRACE_CALL_ARGS("%d %.9g %.9g %.9g %.9g %.9g %.9g", id, static_cast<double>(worldPoint[0]),
-                        static_cast<double>(worldPoint[1]), static_cast<double>(worldPoint[2]),
-                        static_cast<double>(force[0]), static_cast<double>(force[1]),
-                        static_cast<double>(force[2]));
-}
 
 int Ragdoll_CreateRagdollForDObj(int localClientNum, int def, int dobjHandle, bool reset, bool share)
 {

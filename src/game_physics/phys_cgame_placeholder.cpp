@@ -4,10 +4,6 @@
 
 #include "core/call_trace.h"
 
-void Phys_Init()
-{
-    COM_TRACE_CALL();
-}
 
 void Ragdoll_Init()
 {

@@ -9,7 +9,3 @@ void Destructible_WriteGameState(msg_t& msg) {}
 
 void Destructible_ReadGameState(msg_t& msg) {}
 
-void Phys_LevelLoaded(int serverTime)
-{
-    COM_TRACE_CALL_ARGS("%i", serverTime);
-}

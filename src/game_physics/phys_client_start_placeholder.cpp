@@ -10,7 +10,3 @@ void Ragdoll_Register()
     COM_TRACE_CALL();
 }
 
-void Phys_Shutdown()
-{
-    COM_TRACE_CALL();
-}

@@ -2,7 +2,9 @@
 #include "game_physics/phys_colgeom.h"
 
 #include "collision/collision.h"
+#include "core/threads.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace
@@ -19,12 +21,22 @@ float Max(float a, float b)
 {
     return a > b ? a : b;
 }
+
+// The stamps of the thread running now. Each thread's record has an array of its own, so that walks on
+// different threads never hide a partition from each other.
+[[maybe_unused]] const int* Colgeom_CallerStamps()
+{
+    return static_cast<const TraceThreadInfo*>(Sys_GetValue(THREAD_VALUE_TRACE))->checkcount.partitions;
+}
 } // namespace
 
 bool colgeom_visitor_t::start_walk(TraceThreadInfo* info)
 {
     CM_GetTraceThreadInfo(info);
     m_threadInfo = info;
+    // A thread that walks a map with terrain was given its stamps when the map's thread data was made.
+    assert((info->checkcount.partitions || cm.partitionCount == 0) &&
+           "a walking thread has its partition stamps");
     return info->checkcount.partitions || cm.partitionCount == 0;
 }
 
@@ -305,6 +317,9 @@ void colgeom_visitor_t::partitions_r(const CollisionAabbTree* tree, bool sphere)
             partitions_r(&cm.aabbTrees[tree->u.firstChildIndex + c], sphere);
         return;
     }
+    // A visitor handed to another thread in the middle of a walk would stamp the first thread's array.
+    assert(m_threadInfo->checkcount.partitions == Colgeom_CallerStamps() &&
+           "a walk stamps its own thread's partitions");
     int& stamp = m_threadInfo->checkcount.partitions[tree->u.partitionIndex];
     if (stamp != m_threadInfo->checkcount.global)
     {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 const math::Dir3 g_phys_vec3_box_sgn[8] = {
-    Float4{1.0f, 1.0f, 1.0f, 0.0f},   Float4{1.0f, 1.0f, -1.0f, 0.0f},  Float4{1.0f, -1.0f, 1.0f, 0.0f},
-    Float4{1.0f, -1.0f, -1.0f, 0.0f}, Float4{-1.0f, 1.0f, 1.0f, 0.0f},  Float4{-1.0f, 1.0f, -1.0f, 0.0f},
+    Float4{1.0f, 1.0f, 1.0f, 0.0f},   Float4{1.0f, 1.0f, -1.0f, 0.0f},   Float4{1.0f, -1.0f, 1.0f, 0.0f},
+    Float4{1.0f, -1.0f, -1.0f, 0.0f}, Float4{-1.0f, 1.0f, 1.0f, 0.0f},   Float4{-1.0f, 1.0f, -1.0f, 0.0f},
     Float4{-1.0f, -1.0f, 1.0f, 0.0f}, Float4{-1.0f, -1.0f, -1.0f, 0.0f},
 };
 
@@ -87,8 +87,8 @@ void add_feature_point(phys_contact_manifold* m, const math::Dir3& p)
 math::Dir3 box_corner(const gjk_aabb_t& box, int k)
 {
     const math::Dir3& sgn = g_phys_vec3_box_sgn[k];
-    return box.m_center_local + math::Dir3(box.m_dims.v.x * sgn.v.x, box.m_dims.v.y * sgn.v.y,
-                                           box.m_dims.v.z * sgn.v.z);
+    return box.m_center_local +
+           math::Dir3(box.m_dims.v.x * sgn.v.x, box.m_dims.v.y * sgn.v.y, box.m_dims.v.z * sgn.v.z);
 }
 
 void box_world_bounds(const gjk_aabb_t& box, const math::Mat43& xf, math::Dir3* mn, math::Dir3* mx)
@@ -159,8 +159,7 @@ vertex_list partition_vertices(const gjk_partition_t& p)
 
 // The union of the spheres' bounds, their centres mapped through xf when given; false, and the outputs
 // untouched, when no sphere is in use.
-bool double_sphere_bounds(const gjk_double_sphere_t& s, const math::Mat43* xf, math::Dir3* mn,
-                          math::Dir3* mx)
+bool double_sphere_bounds(const gjk_double_sphere_t& s, const math::Mat43* xf, math::Dir3* mn, math::Dir3* mx)
 {
     for (int i = 0; i < s.m_count && i < 2; ++i)
     {
@@ -335,7 +334,7 @@ math::Dir3 gjk_double_sphere_t::support(const math::Dir3& d) const
     if (m_count < 2)
         return m_list_center[0];
     return math::Dot(m_list_center[1], d) > math::Dot(m_list_center[0], d) ? m_list_center[1]
-                                                                             : m_list_center[0];
+                                                                           : m_list_center[0];
 }
 
 math::Dir3 gjk_double_sphere_t::get_center() const
@@ -403,8 +402,8 @@ void gjk_cylinder_t::get_feature(phys_contact_manifold* m) const
     nr[axis_index] = 0.0f;
     const float nr_len = phys_geom_length(math::AbsSquared(nr));
     // A normal with no radial part has no side to face; only the cap branch can meet it.
-    const math::Dir3 nr_unit = nr_len > 0.0f ? math::Dir3(nr.v.x / nr_len, nr.v.y / nr_len, nr.v.z / nr_len)
-                                             : math::Dir3_Zero();
+    const math::Dir3 nr_unit =
+        nr_len > 0.0f ? math::Dir3(nr.v.x / nr_len, nr.v.y / nr_len, nr.v.z / nr_len) : math::Dir3_Zero();
     if (std::fabs(a) < CYLINDER_SIDE_FEATURE_COS)
     {
         // The rim line facing the contact.

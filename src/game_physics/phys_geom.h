@@ -73,11 +73,11 @@ struct gjk_base_t : public phys_gjk_geom
     mutable math::Dir3 m_aabb_mx;
     math::Dir3 m_aabb_mn_loc;
     math::Dir3 m_aabb_mx_loc;
-    unsigned int m_geom_id;   // keys the GJK cache; set by the builder
-    gjk_base_t* m_next_geom;  // the next member of a gjk_geom_list_t
-    bool temp_allocation;     // lives in the broad phase's per-pass scratch heap, never released alone
-    int stype;                // surface type 0-31; not read by the shapes
-    const void* user_data;    // the cbrush_t a brush shape was built from; not read by the shapes
+    unsigned int m_geom_id;  // keys the GJK cache; set by the builder
+    gjk_base_t* m_next_geom; // the next member of a gjk_geom_list_t
+    bool temp_allocation;    // lives in the broad phase's per-pass scratch heap, never released alone
+    int stype;               // surface type 0-31; not read by the shapes
+    const void* user_data;   // the cbrush_t a brush shape was built from; not read by the shapes
 
     virtual void comp_aabb(const math::Mat43&) {}
     virtual void comp_aabb_loc() {}
@@ -129,8 +129,8 @@ struct gjk_brush_t : public gjk_base_t
 struct gjk_partition_t : public gjk_base_t
 {
     int ninds;
-    const float (*verts)[3];               // the clip map's collision vertices, not owned
-    const uint16_t* inds;                  // the partition's unique vertex indices into verts, not owned
+    const float (*verts)[3]; // the clip map's collision vertices, not owned
+    const uint16_t* inds;    // the partition's unique vertex indices into verts, not owned
     const CollisionPartition* partition;
 
     math::Dir3 support(const math::Dir3& dir) const override;
@@ -152,7 +152,7 @@ struct gjk_partition_t : public gjk_base_t
 struct gjk_double_sphere_t : public gjk_base_t
 {
     math::Dir3 m_list_center[2];
-    math::Dir3 m_center; // the centres' midpoint
+    math::Dir3 m_center;    // the centres' midpoint
     float m_list_radius[2]; // extra radius per sphere, 0 for every shape built
     float m_geom_radius;
     int m_count; // spheres in use, 2 for every shape built

@@ -86,8 +86,9 @@ template <typename T> void release_geom(phys_free_list<T>& pool, T* geom)
 
 template <typename T> bool plan_pool(phys_memory_pool_info_list* list)
 {
-    return list->add(phys_free_list<T>::slot_size(), static_cast<int>(alignof(typename phys_free_list<T>::T_internal)),
-                     PHYS_GEOM_POOL_COUNT, true);
+    return list->add(phys_free_list<T>::slot_size(),
+                     static_cast<int>(alignof(typename phys_free_list<T>::T_internal)), PHYS_GEOM_POOL_COUNT,
+                     true);
 }
 
 template <typename T> void bind_pool(phys_free_list<T>& pool, phys_memory_manager_new* pmm)
@@ -150,7 +151,7 @@ DynEntityDrawType dynent_draw_type(const DynEntityDef* def)
 unsigned int dynent_base_id(const DynEntityDef* def)
 {
     return phys_geom_id(dynent_draw_type(def) == DYNENT_DRAW_MODEL ? PHYS_GEOM_ID_DYNENT_MODEL
-                                                                    : PHYS_GEOM_ID_DYNENT_BRUSH,
+                                                                   : PHYS_GEOM_ID_DYNENT_BRUSH,
                         phys_geom_dynent_index(def));
 }
 
@@ -357,15 +358,16 @@ PhysGeomList* xmodel_get_geomlist(const XModel* model)
 gjk_base_t* create_aabb_gjk_geom(const float* mins, const float* maxs, unsigned int id, int surface_type,
                                  bool temp)
 {
-    const math::Dir3 center(0.5f * (mins[0] + maxs[0]), 0.5f * (mins[1] + maxs[1]), 0.5f * (mins[2] + maxs[2]));
+    const math::Dir3 center(0.5f * (mins[0] + maxs[0]), 0.5f * (mins[1] + maxs[1]),
+                            0.5f * (mins[2] + maxs[2]));
     const math::Dir3 half(0.5f * (maxs[0] - mins[0]), 0.5f * (maxs[1] - mins[1]), 0.5f * (maxs[2] - mins[2]));
     return gjk_aabb_t::create(center, half, id, surface_type, temp);
 }
 
 gjk_base_t* create_brush_gjk_geom(const cbrush_t* brush, unsigned int id, int surface_type, bool temp)
 {
-    gjk_brush_t* geom = gjk_brush_t::create(brush->verts, static_cast<int>(brush->numverts), id, surface_type,
-                                            temp);
+    gjk_brush_t* geom =
+        gjk_brush_t::create(brush->verts, static_cast<int>(brush->numverts), id, surface_type, temp);
     if (!geom)
         return nullptr;
     geom->user_data = brush;
@@ -497,7 +499,8 @@ gjk_base_t* create_gjk_geom(int localClientNum, const centity_s* cent, bool useT
 
 gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp)
 {
-    const unsigned int baseId = phys_geom_id(PHYS_GEOM_ID_SERVER_ENTITY, static_cast<unsigned int>(ent->s.number));
+    const unsigned int baseId =
+        phys_geom_id(PHYS_GEOM_ID_SERVER_ENTITY, static_cast<unsigned int>(ent->s.number));
     if (ent->classname == scr_const.script_brushmodel)
         return create_brush_model_gjk_geom(static_cast<uint16_t>(ent->s.index.brushmodel), baseId, useTemp);
     const DObj_s* obj = Com_GetServerDObj(ent->s.number);
@@ -534,7 +537,8 @@ int get_gjk_geom_count(int localClientNum, const centity_s* cent)
 {
     if (is_brush_model_cent(cent))
     {
-        const cLeafBrushNode_s* node = brush_model_node(static_cast<uint16_t>(cent->nextState.index.brushmodel));
+        const cLeafBrushNode_s* node =
+            brush_model_node(static_cast<uint16_t>(cent->nextState.index.brushmodel));
         return node ? node->leafBrushCount : 0;
     }
     const XModel* model = client_entity_model(localClientNum, cent);

@@ -3,6 +3,7 @@
 // client's half of an entity. Also the one global record of the game physics.
 #pragma once
 
+#include "game_physics/phys_geom.h"
 #include "physics/phys_math.h"
 #include "physics/phys_memory.h"
 
@@ -125,9 +126,6 @@ int Phys_SurfaceTypeOfFlags(int surfFlags);
 // surface (metal without one); null when it has neither a preset nor a first model. Both the server's
 // and the client's physics objects take their preset so.
 const PhysPreset* Phys_PresetOfDObj(const DObj_s* obj, float* mins, float* maxs, PhysPreset* computed);
-gjk_base_t* create_gjk_geom(gentity_s* ent, bool useTemp);
-// The collision geometry of a model for a physics object, its parts numbered from baseId.
-gjk_base_t* create_gjk_geom(const XModel* model, unsigned int baseId, bool useTemp);
 
 // Creation. Each returns a handle (0 on failure). The shape belongs to the object from then on: it is
 // destroyed at once when the creation fails or shares an object already made with the same id.

@@ -30,12 +30,3 @@ void Ragdoll_DoControllers(const cpose_t*, DObj_s*, int*)
 {
     COM_TRACE_CALL();
 }
-int Phys_CreateUserBody(const float*, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d", entnum);
-    return 0;
-}
-void Phys_SetUserBody(int body, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", body);
-}

@@ -199,8 +199,8 @@ TEST(PhysGeom, EverySupportReachesTheFarthestSampledSurfacePoint)
                     p = Dir3(t.v.x, s, t.v.y);
                 else
                     p = Dir3(t.v.x, t.v.y, s);
-                box_pts.push_back(box.m_center_local +
-                                  Dir3(p.v.x * box.m_dims.v.x, p.v.y * box.m_dims.v.y, p.v.z * box.m_dims.v.z));
+                box_pts.push_back(box.m_center_local + Dir3(p.v.x * box.m_dims.v.x, p.v.y * box.m_dims.v.y,
+                                                            p.v.z * box.m_dims.v.z));
             }
 
     // An irregular hull; the partition sees it through indices among far points it must not use.
@@ -208,8 +208,8 @@ TEST(PhysGeom, EverySupportReachesTheFarthestSampledSurfacePoint)
     gjk_brush_t brush{};
     brush.verts = hull;
     brush.nverts = 7;
-    const float field[][3] = {{100, 100, 100}, {0, 0, 0}, {4, 0, 0}, {-100, 0, 0}, {0, 3, 0},
-                              {0, 0, 2},       {3, 2, 1}, {-1, 1, 1}, {2, -1, 2}, {0, -100, 0}};
+    const float field[][3] = {{100, 100, 100}, {0, 0, 0}, {4, 0, 0},  {-100, 0, 0}, {0, 3, 0},
+                              {0, 0, 2},       {3, 2, 1}, {-1, 1, 1}, {2, -1, 2},   {0, -100, 0}};
     const uint16_t inds[] = {1, 2, 4, 5, 6, 7, 8};
     gjk_partition_t partition{};
     partition.verts = field;
@@ -310,8 +310,9 @@ TEST(PhysGeom, BoxFeatureOffersItsEightCornersInSignOrder)
     box.get_feature(&all.m);
     ASSERT_EQ(all.m.m_list_mesh_point_count, 8);
     for (int k = 0; k < 8; ++k)
-        expect_near(all.point(k), box.m_center_local + Dir3(g_phys_vec3_box_sgn[k].v.x, 2 * g_phys_vec3_box_sgn[k].v.y,
-                                                             3 * g_phys_vec3_box_sgn[k].v.z),
+        expect_near(all.point(k),
+                    box.m_center_local + Dir3(g_phys_vec3_box_sgn[k].v.x, 2 * g_phys_vec3_box_sgn[k].v.y,
+                                              3 * g_phys_vec3_box_sgn[k].v.z),
                     1e-6f, "corner");
 
     // Resting on its bottom face: the four bottom corners, with their squared lengths and sine keys.
@@ -392,14 +393,25 @@ TEST(PhysGeom, CylinderFeatureIsItsSideLineOrACapSquare)
         std::vector<Dir3> want; // in the cylinder's frame, in order
         const char* what;
     } cases[] = {
-        {moved, Dir3(1, 0, 0), {Dir3(-1, 0, 2), Dir3(-1, 0, -2)}, "side: the line facing the contact, top first"},
+        {moved,
+         Dir3(1, 0, 0),
+         {Dir3(-1, 0, 2), Dir3(-1, 0, -2)},
+         "side: the line facing the contact, top first"},
         {turned_frame, Dir3(1, 0, 0), {Dir3(-1, 0, 2), Dir3(-1, 0, -2)}, "side, in a turned frame"},
-        {moved, Dir3(0.70712f, 0, 0.70709f), {Dir3(-1, 0, 2), Dir3(-1, 0, -2)}, "axial part under 0.7071: the side"},
-        {moved, Dir3(side_r, 0, 0.7071f), {Dir3(1, 0, -2), Dir3(0, -1, -2), Dir3(-1, 0, -2), Dir3(0, 1, -2)},
+        {moved,
+         Dir3(0.70712f, 0, 0.70709f),
+         {Dir3(-1, 0, 2), Dir3(-1, 0, -2)},
+         "axial part under 0.7071: the side"},
+        {moved,
+         Dir3(side_r, 0, 0.7071f),
+         {Dir3(1, 0, -2), Dir3(0, -1, -2), Dir3(-1, 0, -2), Dir3(0, 1, -2)},
          "exactly 0.7071: the lower cap's square aimed by the radial part"},
-        {moved, Dir3(0, std::sqrt(1.0f - 0.98f * 0.98f), -0.98f),
-         {Dir3(0, 1, 2), Dir3(1, 0, 2), Dir3(0, -1, 2), Dir3(-1, 0, 2)}, "0.98 downwards: the upper cap"},
-        {moved, Dir3(0, std::sqrt(1.0f - 0.99f * 0.99f), 0.99f),
+        {moved,
+         Dir3(0, std::sqrt(1.0f - 0.98f * 0.98f), -0.98f),
+         {Dir3(0, 1, 2), Dir3(1, 0, 2), Dir3(0, -1, 2), Dir3(-1, 0, 2)},
+         "0.98 downwards: the upper cap"},
+        {moved,
+         Dir3(0, std::sqrt(1.0f - 0.99f * 0.99f), 0.99f),
          {Dir3(1, 0, -2), Dir3(0, 1, -2), Dir3(-1, 0, -2), Dir3(0, -1, -2)},
          "0.99: the lower cap's square along the frame's axes"},
     };

@@ -1,0 +1,23 @@
+// The wheeled vehicle model with the least behaviour until it is built: no vehicle exists, so the step's
+// prolog and epilog walk nothing; its two pools keep their counts in the arena's plan with a slot each of
+// the least size, and nothing is ever carved for them.
+#include "vehicle/ferrox_vehicle.h"
+
+#include "physics/phys_memory.h"
+
+namespace
+{
+constexpr int VEHICLE_PARAMETER_COUNT = 12; // tunings
+constexpr int RB_VEHICLE_COUNT = 10;        // wheeled vehicles
+} // namespace
+
+void FerroxVehicle::frame_prolog_all_systems(float) {}
+void FerroxVehicle::frame_epilog_all_systems(float) {}
+
+bool FerroxVehicle::plan(phys_memory_pool_info_list* list)
+{
+    return list->add(PHYS_SLOT_ALIGNMENT, PHYS_SLOT_ALIGNMENT, VEHICLE_PARAMETER_COUNT, true) &&
+           list->add(PHYS_SLOT_ALIGNMENT, PHYS_SLOT_ALIGNMENT, RB_VEHICLE_COUNT, true);
+}
+
+void FerroxVehicle::bind(phys_memory_manager_new*) {}
