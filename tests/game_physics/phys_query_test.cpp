@@ -444,21 +444,33 @@ TEST_F(PhysQueryTest, AMovingMoverKeepsItsBodyUntilTheThirdUpdateAfterItStops)
     EXPECT_EQ(auto_rigid_body::autoRigidBodyList, nullptr);
 }
 
-TEST_F(PhysQueryTest, EntitiesMovedByPhysicsAreNeverOffered)
+TEST_F(PhysQueryTest, EntitiesMovedByPhysicsOrWithoutShapesAreNeverOffered)
 {
     struct Case
     {
+        const char* what;
         trType_t current, next;
-    } cases[] = {{TR_PHYSICS, TR_STATIONARY}, {TR_LINEAR, TR_PHYSICS}, {TR_PHYSICS, TR_PHYSICS}};
+        int eType;
+        int solid;
+    } cases[] = {
+        {"physics now", TR_PHYSICS, TR_STATIONARY, ET_SCRIPTMOVER, 0xFFFFFF},
+        {"physics next", TR_LINEAR, TR_PHYSICS, ET_SCRIPTMOVER, 0xFFFFFF},
+        {"a model mover without an animated object", TR_LINEAR, TR_LINEAR, ET_SCRIPTMOVER, 0},
+        {"a brush-model vehicle still needs its model's shapes", TR_STATIONARY, TR_STATIONARY, ET_VEHICLE,
+         0xFFFFFF},
+        {"a brush-model vehicle corpse likewise", TR_LINEAR, TR_LINEAR, ET_VEHICLE_CORPSE, 0xFFFFFF},
+    };
     for (const Case& c : cases)
     {
-        centity_s* mover = Mover(7, 1, 0, 0, 0);
-        mover->currentState.pos.trType = c.current;
-        mover->nextState.lerp.pos.trType = c.next;
+        centity_s* cent = Mover(7, 1, 0, 0, 0);
+        cent->currentState.pos.trType = c.current;
+        cent->nextState.lerp.pos.trType = c.next;
+        cent->nextState.eType = c.eType;
+        cent->nextState.solid = c.solid;
         broad_phase_environement_query_results r{};
-        auto_rigid_body::add(mover, &r, PHYS_ENV_ENTITIES);
-        EXPECT_EQ(r.m_list_bpi_env_count + r.m_list_bpg_env_count, 0) << c.current << " " << c.next;
-        EXPECT_EQ(auto_rigid_body::autoRigidBodyList, nullptr);
+        auto_rigid_body::add(cent, &r, PHYS_ENV_ENTITIES);
+        EXPECT_EQ(r.m_list_bpi_env_count + r.m_list_bpg_env_count, 0) << c.what;
+        EXPECT_EQ(auto_rigid_body::autoRigidBodyList, nullptr) << c.what;
     }
 }
 
