@@ -1,9 +1,8 @@
-// The physics' client-game entry points with the least behaviour until physics and ragdolls are built:
-// no physics world or ragdoll exists; each records its call.
+// The ragdolls' client-game entry points with the least behaviour until ragdolls are built: no ragdoll
+// exists; each records its call.
 #include "game_physics/phys_cgame.h"
 
 #include "core/call_trace.h"
-
 
 void Ragdoll_Init()
 {

@@ -2,6 +2,7 @@
 // poses, velocities, pushes, bullet impacts and presets.
 #include "game_physics/phys_object.h"
 
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"
@@ -390,6 +391,12 @@ int Phys_CreateBodyFromState(PhysWorld world, const BodyState* state, gjk_base_t
 int Phys_ObjCreateAxis(PhysWorld world, const float* position, const float (*axis)[3], const float* velocity,
                        const PhysPreset* preset, gjk_base_t* geom, int id)
 {
+    if (!preset)
+    {
+        destroy_gjk_geom(geom);
+        Com_PrintWarning(20, "Physics object refused: it has no preset\n");
+        return 0;
+    }
     BodyState state{};
     std::memcpy(state.position, position, sizeof(state.position));
     std::memcpy(state.rotation, axis, sizeof(state.rotation));
@@ -548,6 +555,10 @@ int Phys_GetCurrentTime()
 
 void Phys_ObjAddForce(int id, const float* worldPos, const float* force)
 {
+    COM_TRACE_CALL_ARGS("%d %.9g %.9g %.9g %.9g %.9g %.9g", id, static_cast<double>(worldPos[0]),
+                        static_cast<double>(worldPos[1]), static_cast<double>(worldPos[2]),
+                        static_cast<double>(force[0]), static_cast<double>(force[1]),
+                        static_cast<double>(force[2]));
     rigid_body* body = Phys_GetUserData(id)->body;
     body->add_force(PHYS_FORCE_SCALE * Dir3Of(force), Dir3Of(worldPos), 1.0f);
 }

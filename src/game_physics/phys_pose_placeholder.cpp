@@ -1,5 +1,5 @@
-// Ragdolls, articulated destructible pieces and user bodies with the least behaviour until they are
-// built: none exists, so no bone is driven and no body is made. Each records its call.
+// Ragdolls and articulated destructible pieces with the least behaviour until they are built: none
+// exists, so no bone is driven. Each records its call.
 #include "game_physics/phys_pose.h"
 
 #include "core/call_trace.h"

@@ -612,9 +612,22 @@ PhysObjectCounts Phys_GetObjectCounts()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
+// Whether a block taken from the high end of a bank is still taken.
+static bool HeldInPhysicalMemory(const void* block)
+{
+    for (const PhysicalMemory* bank : {&g_mem, &g_mem2})
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(block);
+        if (p >= bank->buf && p < bank->buf + bank->size)
+            return static_cast<uint32_t>(p - bank->buf) >= bank->prim[PHYS_ALLOC_HIGH].pos;
+    }
+    return false;
+}
+
 void Phys_ResetForTest()
 {
-    if (physInited)
+    const bool arenaHeld = g_pmm.m_memory_buffer && HeldInPhysicalMemory(g_pmm.m_memory_buffer);
+    if (physInited && arenaHeld && physGlob && HeldInPhysicalMemory(physGlob))
     {
         for (PhysObjUserData* record : physGlob->objects)
             record->refcount = 1;
@@ -625,14 +638,21 @@ void Phys_ResetForTest()
         }
     }
     Phys_ResetHandlesForTest();
-    if (physGlob)
+    if (physGlob && HeldInPhysicalMemory(physGlob))
     {
         physGlob->~PhysGlob();
         ::new (physGlob) PhysGlob{};
     }
-    // The arena's buffer is kept, as the game keeps it, and carved anew from its start.
-    if (g_pmm.m_memory_buffer)
+    else
+    {
+        physGlob = nullptr;
+    }
+    // The arena's buffer is kept, as the game keeps it, and carved anew from its start; unless a test gave
+    // physical memory back since it was taken, and the next start takes a new one.
+    if (arenaHeld)
         g_pmm.m_allocater.set(g_pmm.m_memory_buffer, g_pmm.m_memory_buffer_size);
+    else
+        g_pmm = phys_memory_manager_new{};
     G_PHYSICS_MEMORY_BUFFER = nullptr;
     G_PHYSICS_MEMORY_BUFFER_SIZE = 0;
     g_physics_system = nullptr;

@@ -35,6 +35,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "effects/effects.h"
+#include "game_physics/phys_world.h"
 #include "server/net_chan.h"
 #include "server/server.h"
 #include "vrx/vrx.h"
@@ -67,6 +68,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     Netchan_StaticInit,
     SV_SnapshotStaticInit,
     CG_StaticInit,
+    Phys_StaticInit,
     R_AllocBackEndData,
     R_AllocScene,
     RB_AllocPipeMemory,

@@ -7,6 +7,10 @@
 #include "cgame/cg_entity_kinds.h"
 #include "cgame/cg_vehicle_client.h"
 #include "core/com_dobj.h"
+#include "core/kx_glue.h"
+#include "game_physics/phys_object.h"
+#include "game_physics/phys_pose.h"
+#include "game_physics/phys_world.h"
 #include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -198,7 +202,12 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.pose.isRagdoll = true;
     e.pose.ragdollHandle = 4;
     e.currentState.pos.trType = TR_RAGDOLL_GRAVITY;
-    e.pose.physUserBody = 8;
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
+    const float origin[3] = {};
+    e.pose.physUserBody = Phys_CreateUserBody(origin, 20);
+    ASSERT_NE(e.pose.physUserBody, 0);
     e.pose.startBurnTime = 50;
     e.destructible = reinterpret_cast<Destructible*>(0x10);
     e.pose.destructiblePose = 2;
@@ -212,9 +221,11 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.attachTagNames[1] = 6;
     cg().iEntityLastType[20] = ET_GENERAL + 3;
     CG_ShutdownEntity(0, &e);
-    for (const char* call : {"Ragdoll_Remove", "CG_DestroyPhysUserBody", "CG_FreeDestructible",
-                             "CG_RemoveFerroxVehicle", "CG_AutoRigidBodyRemoveEnt"})
+    for (const char* call : {"Ragdoll_Remove", "CG_FreeDestructible", "CG_RemoveFerroxVehicle"})
         EXPECT_EQ(Calls(call), 1) << call;
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_count, 0); // the user body went
+    EXPECT_EQ(physGlob->userRigidBodies[0], nullptr);
+    Phys_ResetForTest();
     EXPECT_EQ(cg().iEntityLastType[20], 0); // the destructible's object went with it
     EXPECT_FALSE(e.scriptThreaded);
     EXPECT_FALSE(e.pose.isRagdoll);

@@ -16,6 +16,10 @@
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/kx_glue.h"
+#include "game_physics/phys_geom.h"
+#include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 #include "core/hunk.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
@@ -78,9 +82,13 @@ class CgExplosionsTest : public CgTest
         bone_.model.baseMat = &bone_.base;
         bone_.list = {&bone_.model, 0, false};
         CG_ResetEventIndexWarnings();
+        Sys_SetupKXCallbacks(0, 0);
+        Phys_ResetForTest();
+        Phys_Init();
     }
     void TearDown() override
     {
+        Phys_ResetForTest();
         for (int i = 0; i < 8; ++i)
             bg_weaponDefs[i] = nullptr;
         cgMedia = cgMedia_t{};
@@ -93,6 +101,15 @@ class CgExplosionsTest : public CgTest
             StaticPools_ResetPhysicalMemory();
         }
         CgTest::TearDown();
+    }
+    // A physics object for an entity.
+    static int Object()
+    {
+        PhysPreset preset{};
+        preset.mass = 1.0f;
+        const float mins[3] = {-4, -4, -4}, maxs[3] = {4, 4, 4}, at[3] = {}, quat[4] = {0, 0, 0, 1};
+        return Phys_ObjCreate(PHYS_WORLD_ENTITIES, at, quat, at, &preset,
+                              create_aabb_gjk_geom(mins, maxs, 1, 0, false), -1);
     }
     // A network entity in the snapshot at the point, with an animated object of one bone "tag_fx".
     centity_s& Placed(int entnum, float x, float y, float z)
@@ -156,14 +173,16 @@ TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
     // physics object, a corpse inside the radius, and an entity outside the box.
     centity_s& destructible = Placed(1, 10, 0, 0);
     destructible.destructible = CG_GetDestructibleByIndex(4);
-    destructible.pose.physObjId = 9; // a destructible is damaged, not pushed
-    Placed(2, 0, 20, 0).pose.physObjId = 5;
+    destructible.pose.physObjId = Object(); // a destructible is damaged, not pushed
+    const int pushedFirst = Object();
+    Placed(2, 0, 20, 0).pose.physObjId = pushedFirst;
     centity_s& corner = Placed(3, 90, 90, 90);
     corner.nextState.eType = ET_ACTOR_CORPSE;
-    corner.pose.physObjId = 6;
+    const int pushedSecond = Object();
+    corner.pose.physObjId = pushedSecond;
     centity_s& near = Placed(4, 0, 0, -50);
     near.nextState.eType = ET_ACTOR_CORPSE;
-    Placed(5, 200, 0, 0).pose.physObjId = 7;
+    Placed(5, 200, 0, 0).pose.physObjId = Object();
 
     CG_ExplosionEvent(0, origin, 100.0f, 10.0f, 100.0f, MOD_EXPLOSIVE);
     EXPECT_EQ(Args("CG_DestructibleRadiusDamage"), (std::vector<std::string>{"100 10 100 15"}));
@@ -176,7 +195,7 @@ TEST_F(CgExplosionsTest, AnExplosionDamagesPushesAndBurnsWhatItsBoxTouches)
         ASSERT_EQ(std::sscanf(pushes[k].c_str(), "%d %f %f %f %f %f %f", &id, &at[0], &at[1], &at[2],
                               &force[0], &force[1], &force[2]),
                   7);
-        EXPECT_EQ(id, k == 0 ? 5 : 6);
+        EXPECT_EQ(id, k == 0 ? pushedFirst : pushedSecond);
         EXPECT_EQ(at[0], 0.0f);
         // Half the dynamic entities' explosion force, in some direction.
         EXPECT_NEAR(std::sqrt(force[0] * force[0] + force[1] * force[1] + force[2] * force[2]), 6250.0f,
@@ -195,12 +214,16 @@ TEST_F(CgExplosionsTest, AnExplosionReachesTheFirstHundredEntitiesOnly)
 {
     const float origin[3] = {0, 0, 0};
     BuildCollisionWorld();
+    std::vector<int> objects;
     for (int entnum = 0; entnum < 101; ++entnum)
-        Placed(entnum, 0, 0, 0).pose.physObjId = entnum + 1;
+    {
+        objects.push_back(Object());
+        Placed(entnum, 0, 0, 0).pose.physObjId = objects.back();
+    }
     CG_ExplosionEvent(0, origin, 1.0f, 1.0f, 10.0f, MOD_EXPLOSIVE);
     const std::vector<std::string> pushes = Args("Phys_ObjAddForce");
     ASSERT_EQ(pushes.size(), 100u);
-    EXPECT_EQ(pushes.back().substr(0, 4), "100 ");
+    EXPECT_EQ(pushes.back().substr(0, pushes.back().find(' ')), std::to_string(objects[99]));
 }
 
 TEST_F(CgExplosionsTest, EffectsPlayAtTheEntityOrOnItsTag)

@@ -4,6 +4,11 @@
 
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_snapshot.h"
+#include "core/kx_glue.h"
+#include "database/xasset.h"
+#include "game_physics/phys_geom.h"
+#include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +230,16 @@ TEST_F(CgLerpTest, AnEntityLeavingPhysicsGoesOnFromItsLastPhysicsPose)
 {
     Snapshots(100, 100, 100);
     centity_s& cent = Ent(12);
-    cent.pose.physObjId = 7;
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
+    PhysPreset preset{};
+    preset.mass = 1.0f;
+    const float at[3] = {33.0f, 0.0f, 0.0f}, quat[4] = {0, 0, 0, 1}, still[3] = {};
+    const float mins[3] = {-2, -2, -2}, maxs[3] = {2, 2, 2};
+    cent.pose.physObjId = Phys_ObjCreate(PHYS_WORLD_ENTITIES, at, quat, still, &preset,
+                                         create_aabb_gjk_geom(mins, maxs, 1, 0, false), 12);
+    ASSERT_NE(cent.pose.physObjId, 0);
     cent.pose.origin[0] = 33.0f;
     cent.pose.angles[1] = 45.0f;
     cent.currentState.pos.trType = TR_STATIONARY;
@@ -237,6 +251,8 @@ TEST_F(CgLerpTest, AnEntityLeavingPhysicsGoesOnFromItsLastPhysicsPose)
     EXPECT_EQ(cent.currentState.apos.trBase[1], 45.0f);
     EXPECT_EQ(cent.pose.origin[0], 33.0f);
     EXPECT_EQ(cent.pose.angles[1], 45.0f);
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_count, 0); // its object went
+    Phys_ResetForTest();
 }
 
 TEST_F(CgLerpTest, PhysicsAndRagdollTrajectoriesHandTheEntityToTheirSimulation)

@@ -126,9 +126,9 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
 // animated object with it, which the tests check) and those of the entity string spawned from its start,
 // then the client scripts restarted with their structs (read from the entity string rewound once more) and
 // level.
-const std::vector<std::string> kRespawnAndScripts = {"CG_StopAllRumbles",         "G_LoadMapEntity",
-                                                     "CG_AutoRigidBodyRemoveEnt", "G_ResetEntityParsePoint",
-                                                     "G_ResetEntityParsePoint",   "G_ResetEntityParsePoint"};
+const std::vector<std::string> kRespawnAndScripts = {"CG_StopAllRumbles", "G_LoadMapEntity",
+                                                     "G_ResetEntityParsePoint", "G_ResetEntityParsePoint",
+                                                     "G_ResetEntityParsePoint"};
 
 // The flames started over (their console variables registered once), the weapon's animation trees reset
 // (no view model here to show it), the 16 objectives parsed again and the entity string released.

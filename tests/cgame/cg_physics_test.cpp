@@ -17,10 +17,12 @@
 #include "database/xasset.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_object.h"
-#include "support/phys_world.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
+#include "core/kx_glue.h"
+#include "game_physics/phys_geom.h"
+#include "game_physics/phys_world.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +58,16 @@ class CgPhysicsTest : public CgTest
         DObjInit();
         Com_InitDObj();
         preset_.bulletForceScale = 2.5f;
+        preset_.mass = 1.0f;
+        Sys_SetupKXCallbacks(0, 0);
+        Phys_ResetForTest();
+        Phys_Init();
         savedConstraints_ = cm.constraints;
         savedNumConstraints_ = cm.num_constraints;
     }
     void TearDown() override
     {
-        for (int id : created_)
-            Phys_ObjDestroy(PHYS_WORLD_ENTITIES, id);
+        Phys_ResetForTest();
         cm.constraints = savedConstraints_;
         cm.num_constraints = savedNumConstraints_;
         for (int i = 0; i < 4; ++i)
@@ -104,15 +109,8 @@ class CgPhysicsTest : public CgTest
         if (cent.pose.physObjId > 0)
             created_.push_back(cent.pose.physObjId);
     }
-    static std::vector<std::string> Impulses()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < com_callTraceCount; ++i)
-            if (std::string(com_callTrace[i]) == "Phys_ObjBulletImpact")
-                out.push_back(std::string(com_callTraceArgs[i])
-                                  .substr(std::string(com_callTraceArgs[i]).find(' ') + 1));
-        return out;
-    }
+    // The push waiting on the object's body for the next step, after the 0.001 scale.
+    static math::Dir3 Pending(int id) { return Phys_GetUserData(id)->body->m_force_sum; }
 
     struct Bone
     {
@@ -134,8 +132,10 @@ TEST_F(CgPhysicsTest, ANewObjectIsPushedOnceAndThenByEachNewerSequence)
     CG_CalcEntityPhysicsPositions(0, &cent);
     Keep(cent);
     ASSERT_GT(cent.pose.physObjId, 0);
-    // Created where the state puts it, pushed at the impulse point, 40 down, with the preset's scale.
-    EXPECT_EQ(Impulses(), (std::vector<std::string>{"11 0 0 0 0 -1 40 2.5"}));
+    // Created where the state puts it, pushed once: 40 down with the preset's scale 2.5 (the up bias
+    // takes half of the downward direction, which is then made unit again).
+    EXPECT_FLOAT_EQ(Pending(cent.pose.physObjId)[2], -0.1f);
+    EXPECT_FLOAT_EQ(Pending(cent.pose.physObjId)[0], 0.0f);
     EXPECT_EQ(Phys_GetUserData(cent.pose.physObjId)->trDuration, 0);
     EXPECT_FLOAT_EQ(cent.pose.origin[1], 20.0f);
 
@@ -154,10 +154,10 @@ TEST_F(CgPhysicsTest, ANewObjectIsPushedOnceAndThenByEachNewerSequence)
     };
     for (const Step& s : steps)
     {
-        Com_ClearCallTrace();
+        const float before = Pending(cent.pose.physObjId)[2];
         cent.currentState.pos.trDuration = s.sequence;
         CG_CalcEntityPhysicsPositions(0, &cent);
-        EXPECT_EQ(Impulses().size(), s.pushed ? 1u : 0u) << s.sequence;
+        EXPECT_FLOAT_EQ(Pending(cent.pose.physObjId)[2] - before, s.pushed ? -0.1f : 0.0f) << s.sequence;
         EXPECT_EQ(Phys_GetUserData(cent.pose.physObjId)->trDuration, s.applied) << s.sequence;
     }
 }
@@ -166,14 +166,16 @@ TEST_F(CgPhysicsTest, ASharedObjectGetsNoCreationPush)
 {
     // Another user of the same id (the entity's number) holds the object already.
     const float at[3] = {}, quat[4] = {0, 0, 0, 1}, still[3] = {};
-    const int other = Phys_ObjCreate(PHYS_WORLD_ENTITIES, at, quat, still, &preset_, nullptr, 31);
+    const float mins[3] = {-4, -4, -4}, maxs[3] = {4, 4, 4};
+    const int other = Phys_ObjCreate(PHYS_WORLD_ENTITIES, at, quat, still, &preset_,
+                                     create_aabb_gjk_geom(mins, maxs, 1, 0, false), 31);
     created_.push_back(other);
     centity_s& cent = PhysicsEntity(31, Model(&preset_));
     Com_ClearCallTrace();
     CG_CalcEntityPhysicsPositions(0, &cent);
     Keep(cent);
     EXPECT_EQ(cent.pose.physObjId, other);
-    EXPECT_TRUE(Impulses().empty());
+    EXPECT_FLOAT_EQ(Pending(other)[2], 0.0f);
 }
 
 TEST_F(CgPhysicsTest, AnObjectWithoutAPresetIsSuppressedWithAWarning)
@@ -203,7 +205,6 @@ TEST_F(CgPhysicsTest, AnObjectWithoutAPresetIsSuppressedWithAWarning)
     EXPECT_EQ(suppressed.pose.origin[0], 10.0f);
     EXPECT_EQ(suppressed.pose.origin[2], 30.0f);
     EXPECT_EQ(suppressed.pose.physObjId, -1);
-    EXPECT_TRUE(Impulses().empty());
 }
 
 TEST_F(CgPhysicsTest, AnItemsShapeIsItsWeaponsWorldModel)
@@ -226,6 +227,7 @@ TEST_F(CgPhysicsTest, AnItemsShapeIsItsWeaponsWorldModel)
 
 TEST_F(CgPhysicsTest, NoRopeIsMadeBeforeThePhysicsWorldStarts)
 {
+    Phys_ResetForTest();
     ASSERT_EQ(g_physics_system, nullptr);
     PhysConstraint rope = {};
     rope.type = CONSTRAINT_ROPE;
@@ -239,11 +241,7 @@ TEST_F(CgPhysicsTest, NoRopeIsMadeBeforeThePhysicsWorldStarts)
 
 TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
 {
-    // The ropes are the rigid-body library's: a small world holds them.
-    PhysTestWorldCounts counts;
-    counts.bodies = 2;
-    counts.dists = 2;
-    PhysTestWorld physics(counts);
+    // The ropes are the rigid-body library's, in the game's physics world.
     ASSERT_NE(g_physics_system, nullptr);
 
     PhysConstraint ropes[3] = {};
@@ -288,8 +286,10 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
 
     // The entity's anchor goes through its object's frame.
     PhysObjUserData* data = Phys_GetUserData(cent.pose.physObjId);
-    const float frame[4][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {5, 6, 7}};
-    std::memcpy(data->cg2rb, frame, sizeof(frame));
+    data->cg2rb.x = math::Dir3(0, 1, 0);
+    data->cg2rb.y = math::Dir3(-1, 0, 0);
+    data->cg2rb.z = math::Dir3(0, 0, 1);
+    data->cg2rb.w = math::Position3(5, 6, 7);
     ropes[0].constraintHandle = nullptr;
     CreateConstraint(0, &ropes[0]);
     ASSERT_NE(ropes[0].constraintHandle, nullptr);

@@ -199,23 +199,18 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
                                       "CG_FreeEntityDObjInfo",
                                       "Ragdoll_Shutdown",
                                       "R_StreamFreeThreadAndMemory",
-                                      "CG_AutoRigidBodyRemoveEnt x1025",
                                       "FX_KillAllEffects",
                                       "FX_ShutdownSystem",
                                       "DynEntCl_Shutdown"};
     const bool level = map == "sample_level";
-    const int clientOnly = 8 + (level ? 5 : 4);
-    // Freeing each object records nothing (the map restart's tests see an object freed), so the entities'
-    // shutdowns run together but for the effect let go of after the first.
+    // The entities' shutdowns record nothing of their own but for the effect let go of after the first.
     if (level)
     {
-        calls.push_back("CG_AutoRigidBodyRemoveEnt");
         // The effects stopped before the entities, but a shutdown keeps the unique handles until the next
         // start: the handle still names its (emptied) record, which is let go of without effect.
         calls.push_back("UniqueHandleToEffect");
         calls.push_back("FX_ThroughWithEffect");
     }
-    calls.push_back("CG_AutoRigidBodyRemoveEnt x" + std::to_string(level ? clientOnly - 1 : clientOnly));
     for (const char* call : {"CG_ClearCompassPingData", "Phys_Shutdown", "UI_Shutdown"})
         calls.push_back(call);
     return calls;

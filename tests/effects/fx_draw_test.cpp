@@ -8,7 +8,11 @@
 #include "core/dvar.h"
 #include "database/xasset.h"
 #include "effects/fx_draw.h"
+#include "core/kx_glue.h"
+#include "database/xasset.h"
+#include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
 #include "render/r_dvars.h"
@@ -716,22 +720,29 @@ TEST_F(FxDrawTest, AModelIsPlacedWithItsAxesEasedAtRestOrWhereItsPhysicsObjectIs
     EXPECT_NEAR(std::fabs(quat[3]), std::cos(0.127f), 1e-5f);
 
     // A physics-driven model is where its physics object is, turned as it is.
-    PhysObjUserData* obj = Phys_GetUserData(1);
-    const PhysObjUserData savedObj = *obj;
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
+    PhysPreset preset{};
+    preset.mass = 1.0f;
     const float pos[3] = {7.0f, 8.0f, 9.0f};
     const float turn[4] = {0.6f, 0.0f, 0.0f, 0.8f};
-    std::memcpy(obj->savedPos, pos, sizeof(pos));
-    std::memcpy(obj->savedQuat, turn, sizeof(turn));
+    const float still[3] = {};
+    const float mins[3] = {-2, -2, -2}, maxs[3] = {2, 2, 2};
     elemDef.flags = FX_ELEM_USE_MODEL_PHYSICS;
-    elem->physObjId = 1;
+    elem->physObjId = Phys_ObjCreate(PHYS_WORLD_EFFECTS, pos, turn, still, &preset,
+                                     create_aabb_gjk_geom(mins, maxs, 1, 0, false), -1);
+    ASSERT_NE(elem->physObjId, 0);
     FX_DrawElement(system_, &elemDef, elem, &draw);
     ASSERT_EQ(scene->sceneModelCount, 2);
     const GfxScaledPlacement& physical = scene->sceneModel[1].placement;
-    EXPECT_EQ(std::memcmp(physical.base.origin, pos, sizeof(pos)), 0);
-    EXPECT_EQ(std::memcmp(physical.base.quat, turn, sizeof(turn)), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(physical.base.origin[i], pos[i], 1e-5f) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(physical.base.quat[i], turn[i], 1e-6f) << i;
     EXPECT_EQ(physical.scale, 2.0f);
+    Phys_ResetForTest();
 
-    *obj = savedObj;
     std::memcpy(static_cast<void*>(dpvsGlob.views), savedViews.data(), sizeof(dpvsGlob.views));
 }
 

@@ -4,8 +4,11 @@
 #include "tests/effects/fx_test_defs.h"
 
 #include "anim/xmodel.h"
+#include "core/kx_glue.h"
+#include "database/xasset.h"
 #include "effects/fx_wind.h"
 #include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 
 #include <cmath>
 #include <cstring>
@@ -156,7 +159,13 @@ TEST_F(FxElemTest, ALifeEndingExactlyAtTheUpdatesEndDiesThere)
 
 TEST_F(FxElemTest, APhysicsDrivenModelIsLeftToPhysicsAndDiesWhereItsObjectIs)
 {
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
+    static PhysPreset preset{};
+    preset.mass = 1.0f;
     static XModel model{};
+    model.physPreset = &preset;
     static FxElemVelStateSample velocity[2]{};
     static FxElemVisStateSample visual[2]{};
     TestEffectDef death("test/death");
@@ -178,7 +187,7 @@ TEST_F(FxElemTest, APhysicsDrivenModelIsLeftToPhysicsAndDiesWhereItsObjectIs)
     ASSERT_NE(physObjId, 0);
     // Where physics has carried it (nothing steps the object here).
     const float objOrigin[3] = {12.0f, -34.0f, 56.0f};
-    std::memcpy(Phys_GetUserData(physObjId)->savedPos, objOrigin, sizeof(objOrigin));
+    Phys_ObjSetPosition(physObjId, objOrigin);
 
     EXPECT_EQ(FX_UpdateElement(system_, effect_, elem, 0, 500), FX_UPDATE_KEEP);
     EXPECT_EQ(elem->physObjId, physObjId);
@@ -189,6 +198,7 @@ TEST_F(FxElemTest, APhysicsDrivenModelIsLeftToPhysicsAndDiesWhereItsObjectIs)
     ASSERT_EQ(deaths.size(), 1u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(deaths[0]->frameAtSpawn.origin[i], objOrigin[i]) << i;
+    Phys_ResetForTest();
 }
 
 // A graph of three intervals with local and world parts, base velocity and gravity: positions after one

@@ -5,12 +5,15 @@
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
 
+#include "anim/xmodel.h"
+#include "core/kx_glue.h"
 #include "core/memfile.h"
 #include "database/database.h"
 #include "database/xasset.h"
 #include "effects/fx_system.h"
 #include "fx_test_defs.h"
 #include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +39,24 @@ constexpr int DEF_SPRITE = 0, DEF_MODEL = 1, DEF_TRAIL = 2;
 class FxSaveTest : public DvarTestOn<DatabaseTest>
 {
   protected:
+    PhysPreset preset_{};
+    XModel model_{};
     void SetUp() override
     {
         DvarTestOn<DatabaseTest>::SetUp();
         StaticPools_ResetPhysicalMemory();
+        Sys_SetupKXCallbacks(0, 0);
+        Phys_ResetForTest();
+        Phys_Init();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         file_.filename = "save.svg";
         testDef_.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
-        testDef_.AddOneShot(FX_ELEM_TYPE_MODEL).flags = FX_ELEM_USE_MODEL_PHYSICS;
+        FxElemDef& modelDef = testDef_.AddOneShot(FX_ELEM_TYPE_MODEL);
+        modelDef.flags = FX_ELEM_USE_MODEL_PHYSICS;
+        preset_.mass = 1.0f;
+        model_.physPreset = &preset_;
+        modelDef.visualCount = 1;
+        modelDef.visuals.instance.model = &model_;
         testDef_.AddOneShot(FX_ELEM_TYPE_TRAIL);
         def_ = DB_AddXAsset(ASSET_TYPE_FX, {.fx = testDef_.Def()}).fx;
         FX_InitSystem(0);
@@ -53,6 +66,7 @@ class FxSaveTest : public DvarTestOn<DatabaseTest>
     {
         FX_ShutdownSystem(0);
         MemFile_FreeSaveBuffer();
+        Phys_ResetForTest();
         StaticPools_ResetPhysicalMemory();
         DvarTestOn<DatabaseTest>::TearDown();
     }
@@ -115,7 +129,8 @@ class FxSaveTest : public DvarTestOn<DatabaseTest>
         AddElem(first, 0, DEF_SPRITE);
         FxElem* model = AddElem(first, 1, DEF_MODEL);
         const float origin[3] = {1, 2, 3}, quat[4] = {0, 0, 0, 1}, still[3] = {};
-        model->physObjId = Phys_ObjCreate(PHYS_WORLD_EFFECTS, origin, quat, still, nullptr, nullptr, -1);
+        model->physObjId = Phys_ObjCreate(PHYS_WORLD_EFFECTS, origin, quat, still, &preset_,
+                                          create_gjk_geom(&model_, 1, false), -1);
         AddTrail(first, 2);
         AddElem(AddEffect(100), 0, DEF_SPRITE);
         system_->msecNow = 500;

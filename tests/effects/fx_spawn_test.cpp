@@ -11,8 +11,11 @@
 #include "collision/cm_types.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
+#include "core/kx_glue.h"
+#include "database/xasset.h"
 #include "effects/fx_dynent.h"
 #include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 #include "hud/cg_weapon_fire_services.h"
 #include "render/r_warning.h"
 #include "support/cg_arrays.h"
@@ -551,7 +554,13 @@ TEST_F(FxSpawnTest, FreeingAnElementUnlinksItWhereverItIsAndReturnsItsReference)
 
 TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElement)
 {
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
+    static PhysPreset preset{};
+    preset.mass = 1.0f;
     static XModel model{};
+    model.physPreset = &preset;
     static FxElemVelStateSample velocity[2]{};
     static FxElemVisStateSample visual[2]{};
     TestEffectDef def("test/debris");
@@ -575,8 +584,10 @@ TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElem
     EXPECT_EQ(FX_MakePhysId(&copy, origin, kAxis[0], 3), FX_MakePhysId(&elem, origin, kAxis[0], 3));
     EXPECT_NE(FX_MakePhysId(&elem, origin, kAxis[0], 3), FX_MakePhysId(&elem, origin, kAxis[0], 4));
 
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_EFFECTS].m_count, 1);
     FX_FreeElem(system_, FX_ElemToHandle(system_, elems[0]), effect, 1);
-    EXPECT_EQ(Phys_GetUserData(physObjId)->refcount, 0);
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_EFFECTS].m_count, 0);
+    Phys_ResetForTest();
 }
 
 TEST_F(FxSpawnTest, DefinitionsPastWhatTheIndexBytesNameSpawnNothingThere)

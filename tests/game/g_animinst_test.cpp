@@ -17,7 +17,11 @@
 #include "bgame/bg_animation.h"
 #include "core/com_dobj.h"
 #include "core/dvar.h"
+#include "core/kx_glue.h"
 #include "database/xasset.h"
+#include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
+#include "physics/rigid_body.h"
 #include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_variable.h"
@@ -357,8 +361,12 @@ TEST_F(AnimInstTest, TheLevelsTreesAreMadeFromTheirSetsAndFreedOnce)
 
 TEST_F(AnimInstTest, ALaunchedBodyComesToRestStationaryOnTheWorldAndCanBeLaunchedAgain)
 {
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
     PhysPreset preset{};
     preset.name = "wood";
+    preset.mass = 1.0f;
     preset.bulletForceScale = 1.0f;
     model_.physPreset = &preset;
     const float zero[3] = {0, 0, 0};
@@ -372,34 +380,47 @@ TEST_F(AnimInstTest, ALaunchedBodyComesToRestStationaryOnTheWorldAndCanBeLaunche
         ent->s.lerp.apos.trBase[c] = angles[c];
     }
     ent->s.lerp.pos.trDuration = 300;
-    G_CalcEntityPhysicsPositions(ent); // a zero push: the body starts, and stays, at rest
+    G_CalcEntityPhysicsPositions(ent); // made, with a zero push, and drawn where it starts
+    ASSERT_GT(ent->physObjId, 0);
+    EXPECT_EQ(ent->s.lerp.pos.trDuration, 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(ent->r.currentOrigin[c], base[c], 1e-4f);
+
+    // Once its island sleeps the object goes and the entity stays where it came to rest.
+    Phys_GetUserData(ent->physObjId)->body->m_flags |= RB_FLAG_ASLEEP;
+    G_CalcEntityPhysicsPositions(ent);
     EXPECT_EQ(ent->physObjId, 0);
     EXPECT_EQ(ent->s.lerp.pos.trType, TR_STATIONARY);
     EXPECT_EQ(ent->s.lerp.apos.trType, TR_STATIONARY);
-    EXPECT_EQ(ent->s.lerp.pos.trDuration, 0);
     EXPECT_EQ(ent->s.groundEntityNum, ENTITYNUM_WORLD);
     for (int c = 0; c < 3; ++c)
     {
-        EXPECT_NEAR(ent->r.currentOrigin[c], base[c], 1e-5f);
-        EXPECT_NEAR(ent->s.lerp.pos.trBase[c], base[c], 1e-5f);
+        EXPECT_NEAR(ent->s.lerp.pos.trBase[c], base[c], 1e-4f);
         EXPECT_NEAR(ent->s.lerp.apos.trBase[c], angles[c], 1e-3f);
     }
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_count, 0);
+
+    // Launched again, it is made anew.
     ent->s.lerp.pos.trType = TR_PHYSICS;
     ent->s.groundEntityNum = ENTITYNUM_NONE;
     G_CalcEntityPhysicsPositions(ent);
-    EXPECT_EQ(ent->physObjId, 0);
-    EXPECT_EQ(ent->s.groundEntityNum, ENTITYNUM_WORLD);
+    EXPECT_GT(ent->physObjId, 0);
     model_.physPreset = nullptr;
+    Phys_ResetForTest();
 }
 
 TEST_F(AnimInstTest, AModelWithoutPresetOrCollisionSurfacesGetsAComputedOne)
 {
+    Sys_SetupKXCallbacks(0, 0);
+    Phys_ResetForTest();
+    Phys_Init();
     const float zero[3] = {0, 0, 0};
     gentity_s* ent = AnimatedEntity(zero, zero);
     ent->s.lerp.pos.trType = TR_PHYSICS;
     G_CalcEntityPhysicsPositions(ent);
-    EXPECT_EQ(ent->physObjId, 0);
-    EXPECT_EQ(ent->s.groundEntityNum, ENTITYNUM_WORLD);
+    ASSERT_GT(ent->physObjId, 0);
+    EXPECT_GT(Phys_GetUserData(ent->physObjId)->mass, 0.0f);
+    Phys_ResetForTest();
 }
 
 TEST_F(AnimInstTest, AnEntityWithoutAModelFailsOnceAndStaysStationary)

@@ -6,6 +6,11 @@
 #include "cgame/cg_event.h"
 #include "cgame/cg_vehicle_client.h"
 #include "core/dvar.h"
+#include "core/kx_glue.h"
+#include "database/xasset.h"
+#include "game_physics/phys_geom.h"
+#include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 #include "effects/fx_system.h"
 #include "effects/fx_test_defs.h"
 #include "hud/cg_weapon_fire.h"
@@ -24,13 +29,24 @@ class WeaponFireTest : public ShotTest
         defs_[W_RIFLE].fireRumble = "rumble";
         defs_[W_RIFLE].worldFlashEffect = Effect(WORLD_FLASH);
         defs_[W_RIFLE].viewFlashEffect = Effect(VIEW_FLASH);
+        // The simulated vehicles' body.
+        Sys_SetupKXCallbacks(0, 0);
+        Phys_ResetForTest();
+        Phys_Init();
+        PhysPreset preset{};
+        preset.mass = 1.0f;
+        const float mins[3] = {-8, -8, -8}, maxs[3] = {8, 8, 8}, at[3] = {}, quat[4] = {0, 0, 0, 1};
+        body_ = Phys_ObjCreate(PHYS_WORLD_ENTITIES, at, quat, at, &preset,
+                               create_aabb_gjk_geom(mins, maxs, 1, 0, false), -1);
     }
     void TearDown() override
     {
+        Phys_ResetForTest();
         ferrox_testFlags = 0;
         ferrox_testPhysObject = 0;
         ShotTest::TearDown();
     }
+    int body_ = 0;
     enum BoltedEffect
     {
         WORLD_BRASS = 40,
@@ -246,7 +262,7 @@ TEST_F(WeaponFireTest, AGunnerEventOfThePlayersSeatIsTheLocalPlayersShot)
     int model = 0;
     vehicle->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
     ferrox_testFlags = 0x10;
-    ferrox_testPhysObject = 7;
+    ferrox_testPhysObject = body_;
     defs_[W_RIFLE].weapType = WEAPTYPE_PROJECTILE;
     for (auto [event, pushes] :
          {std::pair{EV_FIRE_WEAPON, 1}, {EV_FIRE_VEHICLE_TURRET, 1}, {EV_FIRE_GUNNER_1, 0}})
@@ -269,7 +285,7 @@ TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
     int model = 0;
     tank->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
     ferrox_testFlags = 0x10;
-    ferrox_testPhysObject = 7;
+    ferrox_testPhysObject = body_;
     Dvar_SetBool(sv_clientSideBullets, false); // only what the shot does to the vehicle
     FireFrom(tank);
     // The push comes after the script notify and before the flash.
@@ -281,7 +297,7 @@ TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
     float force[3];
     std::sscanf(pushes[0].c_str(), "%d %g %g %g %g %g %g", &id, &at[0], &at[1], &at[2], &force[0], &force[1],
                 &force[2]);
-    EXPECT_EQ(id, 7);
+    EXPECT_EQ(id, body_);
     EXPECT_NEAR(at[0], 100.0f, 1e-3f);
     EXPECT_NEAR(at[1], 0.0f, 1e-3f);
     EXPECT_NEAR(force[0], 0.0f, 0.05f); // 50000 against the tag's forward axis
@@ -297,10 +313,10 @@ TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
         int physObject;
         weapType_t weapType;
         bool model;
-    } cases[] = {{"not simulated", 0x8, 7, WEAPTYPE_PROJECTILE, true},
+    } cases[] = {{"not simulated", 0x8, body_, WEAPTYPE_PROJECTILE, true},
                  {"no physics object", 0x10, 0, WEAPTYPE_PROJECTILE, true},
-                 {"a bullet weapon", 0x10, 7, WEAPTYPE_BULLET, true},
-                 {"no vehicle model", 0x10, 7, WEAPTYPE_PROJECTILE, false}};
+                 {"a bullet weapon", 0x10, body_, WEAPTYPE_BULLET, true},
+                 {"no vehicle model", 0x10, body_, WEAPTYPE_PROJECTILE, false}};
     for (const Case& c : cases)
     {
         ferrox_testFlags = c.flags;
@@ -313,14 +329,15 @@ TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
 
     // A jolt pushes at the point given, against the direction given.
     ferrox_testFlags = 0x10;
-    ferrox_testPhysObject = 7;
+    ferrox_testPhysObject = body_;
     defs_[W_RIFLE_GL].weapType = WEAPTYPE_PROJECTILE;
     tank->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
     float point[3] = {1.0f, 2.0f, 3.0f};
     float dir[3] = {0.0f, 0.0f, 1.0f};
     Com_ClearCallTrace();
     CG_VehicleJolt(tank, point, dir);
-    EXPECT_EQ(Args("Phys_ObjAddForce"), (std::vector<std::string>{"7 1 2 3 -0 -0 -50000"}));
+    EXPECT_EQ(Args("Phys_ObjAddForce"),
+              (std::vector<std::string>{std::to_string(body_) + " 1 2 3 -0 -0 -50000"}));
 }
 
 TEST_F(WeaponFireTest, TheBuddyFiresFromItsViewWeaponOnlyWhileActive)
