@@ -3,6 +3,7 @@
 #include "client/cl_run_summary.h"
 
 #include "core/telemetry.h"
+#include "game_physics/phys_world.h"
 #include "render_back/render_back.h"
 #include "sound/sound.h"
 #include "vrx/vrx_fifo.h"
@@ -27,5 +28,8 @@ void CL_PrintRunSummary()
            vrxFifoSize, highWaterMark[RB_HIGHWATER_RENDER_WORK_BYTES].value, vrxRenderWorkSize,
            highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, SND_MAX_CHANNELS, snd_runCounts.voicesStolen,
            snd_runCounts.streamRefills);
+    const PhysObjectCounts physics = Phys_GetObjectCounts();
+    printf("physics summary: %d objects made, %d woken, %d asleep\n", physics.made, physics.woken,
+           physics.asleep);
     fflush(stdout);
 }

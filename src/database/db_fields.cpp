@@ -1984,6 +1984,11 @@ void DB_CheckPhysGeomList(const XModel* model, const PhysGeomList* list, const c
         snprintf(field, sizeof(field), "%s.mass", member);
         DB_RefuseAssetField("model", name, field);
     }
+    if (list->count && !list->geoms)
+    {
+        snprintf(field, sizeof(field), "%s.count", member);
+        DB_RefuseAssetField("model", name, field);
+    }
     for (unsigned i = 0; i < list->count; ++i)
     {
         const PhysGeomInfo& geom = list->geoms[i];

@@ -227,12 +227,14 @@ void phys_calc_translation_aabb_whace(const phys_gjk_geom* geom, const math::Mat
 // out = b followed by a.
 void phys_full_multiply_mat(math::Mat43& out, const math::Mat43& a, const math::Mat43& b);
 // Boxes over all four lanes: the box itself, and the box grown to hold another.
-inline void phys_aabb_init_aabb(const math::Dir3& min, const math::Dir3& max, math::Dir3* out_min, math::Dir3* out_max)
+inline void phys_aabb_init_aabb(const math::Dir3& min, const math::Dir3& max, math::Dir3* out_min,
+                                math::Dir3* out_max)
 {
     *out_min = min;
     *out_max = max;
 }
-inline void phys_aabb_add_aabb(const math::Dir3& min, const math::Dir3& max, math::Dir3* out_min, math::Dir3* out_max)
+inline void phys_aabb_add_aabb(const math::Dir3& min, const math::Dir3& max, math::Dir3* out_min,
+                               math::Dir3* out_max)
 {
     *out_min = phys_min(*out_min, min);
     *out_max = phys_max(*out_max, max);

@@ -370,7 +370,8 @@ void broad_phase_group::collision_prolog()
         m->collision_prolog();
         if (first)
         {
-            phys_aabb_init_aabb(m->m_aabb_min_whace, m->m_aabb_max_whace, &m_aabb_min_whace, &m_aabb_max_whace);
+            phys_aabb_init_aabb(m->m_aabb_min_whace, m->m_aabb_max_whace, &m_aabb_min_whace,
+                                &m_aabb_max_whace);
             m_env_collision_flags = m->get_env_collision_flags();
             first = false;
             continue;
@@ -394,6 +395,7 @@ void broad_phase_group::collision_prolog()
     {
         phys_wheel_collide_info& w = rays[i];
         w.collision_prolog(m_rbvm->get_wheel(i), chassis);
-        phys_aabb_add_aabb(w.get_aabb_min_whace(), w.get_aabb_max_whace(), &m_aabb_min_whace, &m_aabb_max_whace);
+        phys_aabb_add_aabb(w.get_aabb_min_whace(), w.get_aabb_max_whace(), &m_aabb_min_whace,
+                           &m_aabb_max_whace);
     }
 }

@@ -267,7 +267,8 @@ void do_initial_tunnel_test(broad_phase_group* bpg, const broad_phase_environeme
     }
 }
 
-void phys_wheel_collide_info::collision_prolog(rigid_body_constraint_wheel* wheel, const math::Mat43& chassis_mat)
+void phys_wheel_collide_info::collision_prolog(rigid_body_constraint_wheel* wheel,
+                                               const math::Mat43& chassis_mat)
 {
     math::Dir3 start, end;
     wheel->get_wheel_collide_segment(chassis_mat, &start, &end);

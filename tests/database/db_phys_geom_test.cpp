@@ -244,6 +244,8 @@ TEST_F(PhysGeomLoadTest, EntriesThePhysicsCouldNotBuildAreRefused)
          nullptr, "model 'crate' with bad physGeoms[2].orientation."},
         {"a centre of mass not a number", [&](GeomModel& g) { g.geoms.list.mass.centerOfMass[0] = nan; },
          nullptr, "model 'crate' with bad physGeoms.mass."},
+        {"entries counted without their array", [](GeomModel& g) { g.geoms.list.geoms = nullptr; }, nullptr,
+         "model 'crate' with bad physGeoms.count."},
         {"a brush without corners",
          [](GeomModel& g)
          {

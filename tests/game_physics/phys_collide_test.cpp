@@ -1,15 +1,29 @@
 // The collision pass's answers: the library's box and transform routines as the game's query uses them,
 // contact material, crush hits and the wheel rays.
+#include "game_physics/phys_query.h"
+
+#include "core/call_trace.h"
+#include "core/dvar.h"
+#include "game/g_local.h"
+#include "game_physics/phys_object.h"
+#include "game_physics/phys_world.h"
 #include "physics/phys_broad_phase.h"
+#include "physics/phys_collision.h"
 #include "physics/phys_env_collision.h"
 #include "physics/physics_system.h"
+#include "physics/rbc_contact.h"
+#include "support/cg_arrays.h"
 #include "support/phys_kit_shapes.h"
 #include "support/phys_test_vehicle.h"
 #include "support/phys_world.h"
+#include "tests/collision/cm_fixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +129,8 @@ TEST(PhysTransformComposition, EqualsTheMatrixProductOfTheTwoAffineTransforms)
                 double want = r == 3 ? double((*ar[3])[c]) : 0.0;
                 for (int k = 0; k < 3; ++k)
                     want += double((*br[r])[static_cast<unsigned long>(k)]) * double((*ar[k])[c]);
-                EXPECT_NEAR((*outr[r])[c], want, 1e-4 * (1.0 + std::fabs(want))) << trial << " " << r << " " << c;
+                EXPECT_NEAR((*outr[r])[c], want, 1e-4 * (1.0 + std::fabs(want)))
+                    << trial << " " << r << " " << c;
             }
 
         // The result is whole before it is stored: either operand may be the output.
@@ -206,5 +221,151 @@ TEST_F(PhysEntrySetup, AVehicleGroupsWheelRaysRunDownEachSuspensionAndTheGroupsB
         EXPECT_EQ(ray.m_hit_bpi, nullptr);
     }
     G_BPM->g_collision_memory_buffer = phys_memory_heap{};
+}
+
+// ---- contacts and crush hits of the started world ---------------------------------------------------
+
+class PhysContactTest : public CollisionTest
+{
+  protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        Phys_Init();
+        arrays = std::make_unique<CgArrays>();
+    }
+    void TearDown() override
+    {
+        arrays.reset();
+        Phys_ResetForTest();
+        CollisionTest::TearDown();
+    }
+    std::unique_ptr<CgArrays> arrays;
+};
+
+// One side of a contact: a body, its entry and (unless it is the world or a kinematic stand-in) its
+// object's record.
+struct ContactSide
+{
+    bool record;
+    bool vehicle;
+    float friction, bounce;
+    int surface;
+};
+
+TEST_F(PhysContactTest, ContactMaterialByTheBodiesOfThePair)
+{
+    // Rows of the surface-pair table this test reads, written where a lookup of either order lands.
+    phys_surface_type_info* table = G_BPM->g_surface_type_info_database;
+    table[31 * 32 / 2 + 5] = phys_surface_type_info{0.7f, 0.3f, 1, false};
+    table[9 * 10 / 2 + 9] = phys_surface_type_info{0.25f, 0.75f, 1, false};
+    const float vehicleFriction = phys_vehicleFriction->current.value;
+    struct Case
+    {
+        const char* what;
+        ContactSide a, b;
+        float friction, bounce;
+        int flags;
+    } cases[] = {
+        {"vehicle chassis first, whatever the other",
+         {true, true, 0.3f, 0.2f, 31},
+         {true, false, 0.6f, 0.9f, 31},
+         vehicleFriction,
+         0.5f,
+         0x21},
+        {"vehicle chassis against the world",
+         {true, true, 0.3f, 0.2f, 31},
+         {false, false, 0, 0, 5},
+         vehicleFriction,
+         0.5f,
+         0x21},
+        {"a vehicle second averages",
+         {true, false, 0.2f, 0.1f, 31},
+         {true, true, 0.6f, 0.5f, 31},
+         0.4f,
+         0.3f,
+         0x20},
+        {"two objects average",
+         {true, false, 0.2f, 0.4f, 31},
+         {true, false, 0.6f, 0.8f, 9},
+         0.4f,
+         0.6f,
+         0x20},
+        {"the world row scales the object's own",
+         {true, false, 0.5f, 0.8f, 31},
+         {false, false, 0, 0, 5},
+         0.5f * 0.7f,
+         0.8f * 0.3f,
+         0x20},
+        {"the row is the same in either order",
+         {true, false, 0.5f, 0.8f, 5},
+         {false, false, 0, 0, 31},
+         0.5f * 0.7f,
+         0.8f * 0.3f,
+         0x20},
+        {"a pair of one surface type",
+         {true, false, 2.0f, 1.0f, 9},
+         {false, false, 0, 0, 9},
+         0.5f,
+         0.75f,
+         0x20},
+    };
+    for (const Case& c : cases)
+    {
+        unsigned char vehicleStandIn = 0;
+        PhysObjUserData records[2] = {};
+        rigid_body bodies[2] = {};
+        broad_phase_info entries[2] = {};
+        const ContactSide* sides[2] = {&c.a, &c.b};
+        for (int i = 0; i < 2; ++i)
+        {
+            records[i].friction = sides[i]->friction;
+            records[i].bounce = sides[i]->bounce;
+            records[i].vehicle =
+                sides[i]->vehicle ? reinterpret_cast<FerroxVehicle*>(&vehicleStandIn) : nullptr;
+            bodies[i].m_userdata = sides[i]->record ? &records[i] : nullptr;
+            entries[i].m_rb = &bodies[i];
+            entries[i].m_surface_type = sides[i]->surface;
+        }
+        phys_collision_pair pair{};
+        pair.m_bpi1 = &entries[0];
+        pair.m_bpi2 = &entries[1];
+        contact_point_info cpi{};
+        cpi.m_flags = 0x7; // replaced, not added to
+        set_cpi_params(&cpi, &pair);
+        EXPECT_FLOAT_EQ(cpi.m_fric_coef, c.friction) << c.what;
+        EXPECT_FLOAT_EQ(cpi.m_bounce_coef, c.bounce) << c.what;
+        EXPECT_EQ(cpi.m_flags, c.flags) << c.what;
+        EXPECT_EQ(cpi.m_max_restitution_vel, 3400.0f) << c.what;
+        EXPECT_EQ(cpi.m_rb2_entity, &entries[1]) << c.what;
+    }
+}
+
+TEST_F(PhysContactTest, TheEleventhCrushHitOfAStepIsDroppedAndTheRestReachTheDestructibles)
+{
+    Com_ClearCallTrace();
+    for (int i = 0; i < 11; ++i)
+    {
+        centity_s& cent = cg_entitiesArray[0][40 + i];
+        cent.nextState.number = 40 + i;
+        EXPECT_EQ(g_destructible_ent_aa.auto_activate(nullptr, &cent), 0);
+    }
+    ASSERT_EQ(num_destructible_hits, 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(destructible_hits[i], 40 + i);
+
+    process_destructible_hits();
+    const std::vector<std::string> calls = TracedCallArgs("CG_DestructibleDamage");
+    ASSERT_EQ(calls.size(), 10u);
+    for (const std::string& args : calls)
+        EXPECT_EQ(args, "100 " + std::to_string(MOD_CRUSH) + " 0 0");
+    EXPECT_EQ(num_destructible_hits, 0);
+
+    // The next step starts with an empty list: it records again.
+    process_destructible_hits();
+    EXPECT_EQ(TracedCallArgs("CG_DestructibleDamage").size(), 10u);
+    EXPECT_EQ(g_destructible_ent_aa.auto_activate(nullptr, &cg_entitiesArray[0][40]), 0);
+    EXPECT_EQ(num_destructible_hits, 1);
+    process_destructible_hits();
 }
 } // namespace

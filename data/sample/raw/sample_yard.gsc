@@ -26,6 +26,7 @@ main()
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
+	level.yard_prop_hits = 0;
 
 	level thread squads();
 	door_waypoint();
@@ -36,6 +37,79 @@ main()
 	level thread yard_room();
 	level thread summary();
 	level thread orders();
+	level thread props();
+}
+
+// The yard's crates and barrels are physics objects: each falls to rest where the map puts it, and a
+// bullet or a blast that hits it pushes it on from where it was hit. Each second the level notes, in
+// "sample_yard_props", how many there are, the lowest any stands (so that a run shows whether one fell
+// through the floor) and, for each part a prop plays (its "script_noteworthy": the floor, the grenade's
+// and the shots' paths, the door, the lift and the player's walk), how far the one moved most since it
+// came to rest, and how high the lift's rose.
+props()
+{
+	props = getentarray("yard_prop", "targetname");
+	for (i = 0; i < props.size; i++)
+		props[i] thread prop();
+	note(props.size + " props");
+	wait 2.5;
+	for (i = 0; i < props.size; i++)
+	{
+		props[i].rest = props[i].origin;
+		props[i].highest = props[i].origin[2];
+	}
+	parts = [];
+	parts[0] = "floor";
+	parts[1] = "grenade";
+	parts[2] = "shot";
+	parts[3] = "door";
+	parts[4] = "walk";
+	parts[5] = "lift";
+	for (;;)
+	{
+		lowest = 100000;
+		for (i = 0; i < props.size; i++)
+		{
+			if (props[i].origin[2] < lowest)
+				lowest = props[i].origin[2];
+			if (props[i].origin[2] > props[i].highest)
+				props[i].highest = props[i].origin[2];
+		}
+		text = props.size + " props, lowest " + int(lowest) + ", " + level.yard_prop_hits + " hits";
+		for (p = 0; p < parts.size; p++)
+		{
+			moved = 0;
+			for (i = 0; i < props.size; i++)
+			{
+				if (props[i].script_noteworthy != parts[p])
+					continue;
+				if (parts[p] == "lift")
+					d = props[i].highest - props[i].rest[2];
+				else
+					d = distance(props[i].origin, props[i].rest);
+				if (d > moved)
+					moved = d;
+			}
+			text = text + ", " + parts[p] + " " + int(moved);
+		}
+		setdvar("sample_yard_props", text);
+		wait 1;
+	}
+}
+
+prop()
+{
+	self setcandamage(true);
+	self physicslaunch();
+	for (;;)
+	{
+		self waittill("damage", amount, attacker, direction, point, mod);
+		level.yard_prop_hits++;
+		if (level.yard_prop_hits == 1)
+			note("first prop hit, by " + mod);
+		push = amount * 4;
+		self physicslaunch(point, (direction[0] * push, direction[1] * push, direction[2] * push));
+	}
 }
 
 // The orders of the level, shown over the game as soon as the player is in it, until he continues. With
@@ -91,6 +165,7 @@ summary()
 		text = text + "; the player at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + " facing " + int(angles[1]) + ", " + players[0] getstance() + ", holding " + players[0] getcurrentweapon();
 	}
 	iprintln(text);
+	iprintln("sample_yard props: " + getdvar("sample_yard_props"));
 }
 
 note(text)

@@ -1,0 +1,81 @@
+#!/bin/sh
+# Plays the yard level with the sample disc's scripted controller and checks its props, the crates and
+# barrels its script makes physics objects: the run exits 0; the physics line counts the objects made,
+# woken and asleep, with every prop made, some woken again and some asleep at the end; the level's props
+# line shows none below the floor, a prop hit, the floor's props at rest where they settled, and the
+# props on the grenade's and the shots' paths, by the door and in the player's way moved on, and the
+# lift's carried up.
+# usage: yard_props_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
+work=$1
+tool=$2
+input=$3
+frames=$4
+shift 4
+. "$(dirname "$0")/yard_runs.sh"
+rm -rf "$work"
+mkdir -p "$work" || exit 1
+yard_flash "$tool" "$work/flash" || exit 1
+"$@" --flash "$work/flash" --input "$input" --frames "$frames" -- +set ui_autoContinue 1 +devmap sample_yard \
+    >"$work/out.txt" 2>&1
+code=$?
+if [ "$code" -ne 0 ]; then
+    echo "exit code $code, expected 0"
+    tail -20 "$work/out.txt"
+    exit 1
+fi
+physics=$(grep -a -o 'physics summary: .*' "$work/out.txt" | tail -1)
+props=$(grep -a -o 'sample_yard props: [^[]*' "$work/out.txt" | tail -1)
+echo "$physics"
+echo "$props"
+failed=0
+# physics summary: M objects made, W woken, A asleep
+set -- $(printf '%s\n' "$physics" | sed -n 's/^physics summary: \([0-9]*\) objects made, \([0-9]*\) woken, \([0-9]*\) asleep.*/\1 \2 \3/p')
+if [ $# -ne 3 ]; then
+    echo "no physics summary"
+    exit 1
+fi
+count=$(printf '%s\n' "$props" | sed -n 's/^sample_yard props: \([0-9]*\) props,.*/\1/p')
+if [ -z "$count" ] || [ "$1" -lt "$count" ]; then
+    echo "$1 objects made for ${count:-no} props"
+    failed=1
+fi
+if [ "$2" -lt 1 ]; then
+    echo "no object woken"
+    failed=1
+fi
+if [ "$3" -lt 1 ]; then
+    echo "no object asleep"
+    failed=1
+fi
+# What the level measured of its props.
+field() {
+    printf '%s\n' "$props" | sed -n "s/.*[ ,]$1 \(-\{0,1\}[0-9]*\)\(,.*\)\{0,1\}$/\1/p"
+}
+lowest=$(field lowest)
+hits=$(printf '%s\n' "$props" | sed -n 's/.*, \([0-9]*\) hits.*/\1/p')
+if [ -z "$lowest" ] || [ "$lowest" -lt 6 ]; then
+    echo "a prop stands at ${lowest:-no height}: below the floor"
+    failed=1
+fi
+if [ -z "$hits" ] || [ "$hits" -lt 1 ]; then
+    echo "no prop was hit"
+    failed=1
+fi
+floor=$(field floor)
+if [ -z "$floor" ] || [ "$floor" -gt 1 ]; then
+    echo "a prop on the open floor moved ${floor:-?} units from where it came to rest"
+    failed=1
+fi
+for part in grenade shot door walk; do
+    moved=$(field "$part")
+    if [ -z "$moved" ] || [ "$moved" -lt 4 ]; then
+        echo "the prop of the $part moved ${moved:-?} units"
+        failed=1
+    fi
+done
+lift=$(field lift)
+if [ -z "$lift" ] || [ "$lift" -lt 60 ]; then
+    echo "the lift carried its prop ${lift:-?} units up"
+    failed=1
+fi
+exit $failed
