@@ -323,6 +323,12 @@ int Phys_CreateBodyFromState(PhysWorld world, const BodyState* state, gjk_base_t
         Com_PrintWarning(20, "Physics object refused: it has no shape\n");
         return 0;
     }
+    if (!g_physics_system)
+    {
+        destroy_gjk_geom(geom);
+        Com_PrintWarning(20, "Physics object refused: the physics has not started\n");
+        return 0;
+    }
     rigid_body* body;
     PhysObjUserData* record;
     {

@@ -527,6 +527,8 @@ int Phys_CreateUserBody(const float* position, int id)
             }
         }
     }
+    if (!g_physics_system)
+        return 0;
     user_rigid_body* body = phys_sys::create_user_rigid_body(1);
     if (!body)
     {
@@ -624,7 +626,7 @@ static bool HeldInPhysicalMemory(const void* block)
     return false;
 }
 
-void Phys_ResetForTest()
+void Phys_ResetForTest(bool physicalMemoryGoesToo)
 {
     const bool arenaHeld = g_pmm.m_memory_buffer && HeldInPhysicalMemory(g_pmm.m_memory_buffer);
     if (physInited && arenaHeld && physGlob && HeldInPhysicalMemory(physGlob))
@@ -649,7 +651,7 @@ void Phys_ResetForTest()
     }
     // The arena's buffer is kept, as the game keeps it, and carved anew from its start; unless a test gave
     // physical memory back since it was taken, and the next start takes a new one.
-    if (arenaHeld)
+    if (arenaHeld && !physicalMemoryGoesToo)
         g_pmm.m_allocater.set(g_pmm.m_memory_buffer, g_pmm.m_memory_buffer_size);
     else
         g_pmm = phys_memory_manager_new{};

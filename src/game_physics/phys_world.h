@@ -83,8 +83,9 @@ void proftimer_start(phys_proftimer_e e);
 void proftimer_stop(phys_proftimer_e e);
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Destroys every object and forgets the world and its arena, so that the next Phys_Init starts anew.
-void Phys_ResetForTest();
+// Destroys every object and forgets the world, so that the next Phys_Init starts anew; the arena is kept
+// for it unless physical memory is about to be given back as well.
+void Phys_ResetForTest(bool physicalMemoryGoesToo = false);
 // Forgets every handle slot; the records' memory goes with the arena.
 void Phys_ResetHandlesForTest();
 #endif

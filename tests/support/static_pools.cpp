@@ -1,6 +1,7 @@
 // The pools the module's static initialisers take from physical memory, kept across fixtures.
 #include "support/static_pools.h"
 
+#include "game_physics/phys_world.h"
 #include "platform/sys_main.h"
 #include "script/scr_variable.h"
 
@@ -34,6 +35,8 @@ void StaticPools_Init()
 
 void StaticPools_ResetPhysicalMemory()
 {
+    // The physics world lives in an arena of physical memory: it goes with it.
+    Phys_ResetForTest(true);
     PMem_ResetForTest();
     if (!s_taken)
         return;
@@ -52,6 +55,7 @@ PristinePhysicalMemory::PristinePhysicalMemory()
         low_[i].assign(bank->buf, bank->buf + lowPos);
         high_[i].assign(bank->buf + highPos, bank->buf + bank->size);
     }
+    Phys_ResetForTest(true);
     PMem_ResetForTest();
 }
 
