@@ -326,9 +326,10 @@ TEST_F(FxSaveTest, SaveWritesEveryMemberAtItsStoredOffsetBigEndian)
     EXPECT_EQ(BE(stream, BuffersAt() + TRAILS_AT + trail * TRAIL_BYTES + 2, 2), uint32_t(point * 8));
     EXPECT_EQ(BE(stream, BuffersAt() + BUFFER_BYTES - 96, 4), 0u) << "padBuffer";
     EXPECT_EQ(BE(stream, BuffersAt() + BUFFER_BYTES, 4), STORED_SYSTEM_BASE) << "the system base";
-    // The body of the model element, as the physics objects save it: its pose first.
+    // The body of the model element, as the physics objects save it: its body state, the pose first.
     EXPECT_EQ(BE(stream, BuffersAt() + BUFFER_BYTES + 4, 4), Bits(1.0f));
-    EXPECT_EQ(BE(stream, BuffersAt() + BUFFER_BYTES + 4 + 24, 4), Bits(1.0f)) << "quaternion w";
+    EXPECT_EQ(BE(stream, BuffersAt() + BUFFER_BYTES + 4 + 12, 4), Bits(1.0f)) << "the x axis' x";
+    EXPECT_EQ(BE(stream, BuffersAt() + BUFFER_BYTES + 4 + 72, 4), Bits(1.0f)) << "the mass";
 
     EXPECT_EQ(Save(), stream) << "a second save of the same system gives the same bytes";
 }
