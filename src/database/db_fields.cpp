@@ -204,11 +204,15 @@ DBStoredType db_type_PackIndex =
     DB_TYPE("PackIndex", 28, 4, PackIndex, s_packIndexFields, XFILE_BLOCK_VIRTUAL);
 namespace
 {
-// The physics gives every object of a preset its mass, and refuses one that is not finite and above 0.
+// The physics gives every object of a preset its mass, and refuses one that is not finite and above 0;
+// a mass far from any object's makes the body's inertia overflow or vanish, which it refuses as well.
+constexpr float DB_PHYS_PRESET_MIN_MASS = 1.0e-3f;
+constexpr float DB_PHYS_PRESET_MAX_MASS = 1.0e6f;
+
 void DB_PhysPresetLoaded(uint8_t* native)
 {
     const PhysPreset* preset = (const PhysPreset*)native;
-    if (!std::isfinite(preset->mass) || !(preset->mass > 0.0f))
+    if (!(preset->mass >= DB_PHYS_PRESET_MIN_MASS && preset->mass <= DB_PHYS_PRESET_MAX_MASS))
         DB_RefuseAssetField("physics preset", preset->name ? preset->name : "", "mass");
 }
 } // namespace

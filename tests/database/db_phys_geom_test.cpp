@@ -283,6 +283,10 @@ TEST_F(PhysGeomLoadTest, EntriesThePhysicsCouldNotBuildAreRefused)
          "physics preset 'crate_wood' with bad mass."},
         {"a preset of infinite mass", [&](GeomModel& g) { g.preset.mass = inf; }, nullptr,
          "physics preset 'crate_wood' with bad mass."},
+        {"a preset heavier than any object", [](GeomModel& g) { g.preset.mass = 1e38f; }, nullptr,
+         "physics preset 'crate_wood' with bad mass."},
+        {"a preset lighter than any object", [](GeomModel& g) { g.preset.mass = 1e-30f; }, nullptr,
+         "physics preset 'crate_wood' with bad mass."},
         {"a preset mass not a number", [&](GeomModel& g) { g.preset.mass = nan; }, nullptr,
          "physics preset 'crate_wood' with bad mass."},
         // The list's count is stored just before its entries' code: 1.5 is its centre of mass.
