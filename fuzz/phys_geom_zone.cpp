@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!inited)
     {
         Fuzz_StartEngineOnce();
+        // The physics carves its arena through the host's memory callbacks, as the game's start sets them.
+        Sys_SetupKXCallbacks(0, 0);
         Phys_Init();
         base = BaseContent(&assets);
         inited = true;

@@ -24,7 +24,7 @@ FX_PriorityCompare              of two definitions, or of the definitions of two
 FX_SpawnBoltedEffect            bolted at the bone with or without an origin and axes of its own
 G_SafeDObjFree                  the object of an entity, or of a handle and a local client
 G_SetupDestructible             by the entity alone, or with the destructible named
-get_gjk_geom_count              the members of a dynamic entity shape, or of a client entity shape
+get_gjk_geom_count              the members of the shape of a dynamic entity, or of a client entity
 GScr_LoadScriptAndLabel         a label checked for existence, or one taken from a function table
 make_rotate                     a rotation from its cosine and sine, or from a rate over a time
 Path_ConnectPath                to a node by number, or through one of its links

@@ -204,11 +204,15 @@ DBStoredType db_type_PackIndex =
     DB_TYPE("PackIndex", 28, 4, PackIndex, s_packIndexFields, XFILE_BLOCK_VIRTUAL);
 namespace
 {
-// The physics gives every object of a preset its mass, and refuses one that is not finite and above 0.
+// The physics gives every object of a preset its mass, and refuses one that is not finite and above 0;
+// a mass far from any object's makes the body's inertia overflow or vanish, which it refuses as well.
+constexpr float DB_PHYS_PRESET_MIN_MASS = 1.0e-3f;
+constexpr float DB_PHYS_PRESET_MAX_MASS = 1.0e6f;
+
 void DB_PhysPresetLoaded(uint8_t* native)
 {
     const PhysPreset* preset = (const PhysPreset*)native;
-    if (!std::isfinite(preset->mass) || !(preset->mass > 0.0f))
+    if (!(preset->mass >= DB_PHYS_PRESET_MIN_MASS && preset->mass <= DB_PHYS_PRESET_MAX_MASS))
         DB_RefuseAssetField("physics preset", preset->name ? preset->name : "", "mass");
 }
 } // namespace
@@ -1957,10 +1961,23 @@ const DBField s_xmodelFields[] = {
     F_ASSETN(XModel, physConstraints, 220, 1, ASSET_TYPE_PHYSCONSTRAINTS),
 };
 
+constexpr int DB_PHYS_GEOM_BOX = 1; // the entry kind whose third half length counts
+// A model's physics numbers stay within this: a shape farther out would overflow its body's volume and
+// inertia.
+constexpr float DB_PHYS_GEOM_LIMIT = 1.0e6f;
+
 bool DB_AllFinite(const float* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+bool DB_AllWithinPhysLimit(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!(std::fabs(values[i]) <= DB_PHYS_GEOM_LIMIT))
             return false;
     return true;
 }
@@ -1992,13 +2009,18 @@ void DB_CheckPhysGeomList(const XModel* model, const PhysGeomList* list, const c
     for (unsigned i = 0; i < list->count; ++i)
     {
         const PhysGeomInfo& geom = list->geoms[i];
-        if (!DB_AllFinite(&geom.orientation[0][0], 9))
+        if (!DB_AllWithinPhysLimit(&geom.orientation[0][0], 9))
             refuse(i, "orientation");
-        if (!DB_AllFinite(geom.offset, 3))
+        if (!DB_AllWithinPhysLimit(geom.offset, 3))
             refuse(i, "offset");
-        if (!DB_AllFinite(geom.halfLengths, 3))
+        if (!DB_AllWithinPhysLimit(geom.halfLengths, 3))
             refuse(i, "halfLengths");
         const BrushWrapper* wrapper = geom.brush;
+        // A shape of no volume gives its body no inertia: a box by its three half lengths, any other kind
+        // by its half height and radius.
+        if (!wrapper && !(geom.halfLengths[0] > 0.0f && geom.halfLengths[1] > 0.0f &&
+                          (geom.type != DB_PHYS_GEOM_BOX || geom.halfLengths[2] > 0.0f)))
+            refuse(i, "halfLengths");
         if (!wrapper)
             continue;
         const cbrush_t& brush = wrapper->brush;
@@ -2006,8 +2028,19 @@ void DB_CheckPhysGeomList(const XModel* model, const PhysGeomList* list, const c
             refuse(i, "brush.numverts");
         if (!DB_AllFinite(brush.mins, 3) || !DB_AllFinite(brush.maxs, 3))
             refuse(i, "brush bounds");
-        if (!DB_AllFinite(&brush.verts[0][0], 3 * (size_t)brush.numverts))
+        if (!DB_AllWithinPhysLimit(&brush.verts[0][0], 3 * (size_t)brush.numverts))
             refuse(i, "brush.verts");
+        for (int k = 0; k < 3; ++k)
+        {
+            float lo = brush.verts[0][k], hi = lo;
+            for (unsigned v = 1; v < brush.numverts; ++v)
+            {
+                lo = brush.verts[v][k] < lo ? brush.verts[v][k] : lo;
+                hi = brush.verts[v][k] > hi ? brush.verts[v][k] : hi;
+            }
+            if (!(hi > lo))
+                refuse(i, "brush.verts");
+        }
         if (brush.numsides && (!brush.sides || !wrapper->planes))
             refuse(i, "brush.sides");
         for (unsigned s = 0; s < brush.numsides; ++s)

@@ -240,6 +240,21 @@ TEST_F(PhysGeomLoadTest, EntriesThePhysicsCouldNotBuildAreRefused)
          "model 'crate' with bad physGeoms[0].offset."},
         {"an infinite cylinder", [&](GeomModel& g) { g.geoms.geoms[2].halfLengths[0] = inf; }, nullptr,
          "model 'crate' with bad physGeoms[2].halfLengths."},
+        {"a box too large for its volume to be a number", [](GeomModel& g) { g.geoms.geoms[0].halfLengths[0] = 1e30f; },
+         nullptr, "model 'crate' with bad physGeoms[0].halfLengths."},
+        {"a brush corner far out", [](GeomModel& g) { g.geoms.brushes[0].verts[3][0] = -2e6f; }, nullptr,
+         "model 'crate' with bad physGeoms[1].brush.verts."},
+        {"a box flat along z", [](GeomModel& g) { g.geoms.geoms[0].halfLengths[2] = 0; }, nullptr,
+         "model 'crate' with bad physGeoms[0].halfLengths."},
+        {"a cylinder of negative radius", [](GeomModel& g) { g.geoms.geoms[2].halfLengths[1] = -3; }, nullptr,
+         "model 'crate' with bad physGeoms[2].halfLengths."},
+        {"a flat brush",
+         [](GeomModel& g)
+         {
+             for (auto& v : g.geoms.brushes[0].verts)
+                 v[1] = 2;
+         },
+         nullptr, "model 'crate' with bad physGeoms[1].brush.verts."},
         {"an orientation not a number", [&](GeomModel& g) { g.geoms.geoms[2].orientation[2][1] = nan; },
          nullptr, "model 'crate' with bad physGeoms[2].orientation."},
         {"a centre of mass not a number", [&](GeomModel& g) { g.geoms.list.mass.centerOfMass[0] = nan; },
@@ -267,6 +282,10 @@ TEST_F(PhysGeomLoadTest, EntriesThePhysicsCouldNotBuildAreRefused)
         {"a preset of negative mass", [](GeomModel& g) { g.preset.mass = -3; }, nullptr,
          "physics preset 'crate_wood' with bad mass."},
         {"a preset of infinite mass", [&](GeomModel& g) { g.preset.mass = inf; }, nullptr,
+         "physics preset 'crate_wood' with bad mass."},
+        {"a preset heavier than any object", [](GeomModel& g) { g.preset.mass = 1e38f; }, nullptr,
+         "physics preset 'crate_wood' with bad mass."},
+        {"a preset lighter than any object", [](GeomModel& g) { g.preset.mass = 1e-30f; }, nullptr,
          "physics preset 'crate_wood' with bad mass."},
         {"a preset mass not a number", [&](GeomModel& g) { g.preset.mass = nan; }, nullptr,
          "physics preset 'crate_wood' with bad mass."},

@@ -278,7 +278,7 @@ class ColgeomMapTest : public CollisionTest
     }
 };
 
-TEST_F(ColgeomMapTest, PiecesTwoLeavesShareAreHeldAsEachVisitorKeepsThem)
+TEST_F(ColgeomMapTest, BrushesAndTerrainTwoLeavesShareAreHeldAsEachVisitorKeepsThem)
 {
     LoadSharedSlab();
     const float mins[3] = {-300, -100, -10};
@@ -337,7 +337,7 @@ TEST_F(ColgeomMapTest, BoundsThatTouchTheBoxAreVisited)
     }
 }
 
-TEST_F(ColgeomMapTest, FullListsKeepTheirFirstPieces)
+TEST_F(ColgeomMapTest, FullListsKeepWhatTheyWereHandedFirst)
 {
     CMB_Description d;
     d.materials.push_back({"dirt", 0, CONTENTS_SOLID});

@@ -354,6 +354,20 @@ TEST_F(GeomBuildTest, ModelShapesFollowTheirGeometryList)
         expect_near(static_cast<gjk_aabb_t*>(g)->m_dims, Dir3(4, 5, 6), 0, "half lengths unturned");
         destroy_gjk_geom(g);
     }
+    // Every other kind without a brush is a cylinder of radius halfLengths[1] and half height [0].
+    for (int type :
+         {PHYS_GEOM_NONE, PHYS_GEOM_BRUSHMODEL, PHYS_GEOM_BRUSH, PHYS_GEOM_CYLINDER, PHYS_GEOM_CAPSULE})
+    {
+        std::vector<PhysGeomInfo> one = {round_entry(type, 3.0f, 0.25f)};
+        TestModel m(Dir3(-1, -1, -1), Dir3(1, 1, 1));
+        m.physGeoms(one);
+        gjk_base_t* g = create_gjk_geom(&m.model, 0x1000, false);
+        ASSERT_NE(g, nullptr) << type;
+        ASSERT_EQ(g->get_type(), 5) << type;
+        EXPECT_EQ(static_cast<gjk_cylinder_t*>(g)->radius, 0.25f) << type;
+        EXPECT_EQ(static_cast<gjk_cylinder_t*>(g)->halfHeight, 3.0f) << type;
+        destroy_gjk_geom(g);
+    }
     // Three entries: a list with the base id whose chain runs entry 2, 1, 0.
     {
         BrushWrapper wrapper{};

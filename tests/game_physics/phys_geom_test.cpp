@@ -490,6 +490,62 @@ TEST(PhysGeom, BoundsOfEachShapeLocallyAndPlaced)
     expect_near(untouched_mx, Dir3(-99, -99, -99), 0, "list calc_aabb max");
 }
 
+TEST(PhysGeom, CalcAabbStoresTheWorldBoundsItReturnsOnEveryShapeButAList)
+{
+    const Mat43 xf = turned(0.3f, 0.5f, 0.7f, Dir3(5, 6, 7));
+    gjk_aabb_t box = make_box(Dir3(1, 0, 0), Dir3(1, 2, 3));
+    const float verts[][3] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 2}};
+    gjk_brush_t brush{};
+    brush.verts = verts;
+    brush.nverts = 4;
+    const uint16_t inds[] = {3, 1};
+    gjk_partition_t partition{};
+    partition.verts = verts;
+    partition.inds = inds;
+    partition.ninds = 2;
+    gjk_double_sphere_t capsule = make_capsule(Dir3(0, 0, -1), Dir3(0, 0, 1), 0.5f);
+    gjk_cylinder_t cylinder = make_cylinder(1, 2.0f, 1.0f, at(1, 1, 1));
+    const struct
+    {
+        gjk_base_t* shape;
+        std::vector<Dir3> points; // whose bounds, placed by xf, the shape's must hold
+        const char* what;
+    } cases[] = {
+        {&box, {Dir3(0, -2, -3), Dir3(2, 2, 3), Dir3(0, 2, -3), Dir3(2, -2, 3)}, "box"},
+        {&brush, {Dir3(0, 0, 0), Dir3(4, 0, 0), Dir3(0, 3, 0), Dir3(0, 0, 2)}, "brush"},
+        {&partition, {Dir3(0, 0, 2), Dir3(4, 0, 0)}, "partition: only its indexed vertices"},
+        {&capsule, {Dir3(0, 0, -1.5f), Dir3(0, 0, 1.5f), Dir3(0.5f, 0, 1), Dir3(0, -0.5f, -1)}, "capsule"},
+        {&cylinder, {Dir3(1, -1, 1), Dir3(1, 3, 1), Dir3(2, 3, 1), Dir3(1, -1, 0)}, "cylinder"},
+    };
+    for (const auto& c : cases)
+    {
+        Dir3 mn, mx;
+        c.shape->calc_aabb(xf, &mn, &mx);
+        expect_near(c.shape->m_aabb_mn, mn, 0, c.what);
+        expect_near(c.shape->m_aabb_mx, mx, 0, c.what);
+        for (const Dir3& p : c.points)
+        {
+            const Dir3 q = place(xf, p);
+            for (unsigned long i = 0; i < 3; ++i)
+            {
+                EXPECT_LE(mn[i], q[i] + 1e-4f) << c.what;
+                EXPECT_GE(mx[i], q[i] - 1e-4f) << c.what;
+            }
+        }
+        // comp_aabb gives the same bounds.
+        c.shape->m_aabb_mn = c.shape->m_aabb_mx = Dir3(99, 99, 99);
+        c.shape->comp_aabb(xf);
+        expect_near(c.shape->m_aabb_mn, mn, 0, c.what);
+        expect_near(c.shape->m_aabb_mx, mx, 0, c.what);
+    }
+    // The partition's bounds are exactly its two vertices'.
+    Dir3 mn, mx;
+    partition.calc_aabb(xf, &mn, &mx);
+    const Dir3 a = place(xf, Dir3(0, 0, 2)), b = place(xf, Dir3(4, 0, 0));
+    expect_near(mn, phys_min(a, b), 1e-6f, "partition exact min");
+    expect_near(mx, phys_max(a, b), 1e-6f, "partition exact max");
+}
+
 TEST(PhysGeom, ShapeTypesAndNoRayCasts)
 {
     gjk_aabb_t a{};
