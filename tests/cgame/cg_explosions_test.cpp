@@ -20,6 +20,7 @@
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
+#include "physics/physics_system.h"
 #include "core/hunk.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
@@ -102,9 +103,12 @@ class CgExplosionsTest : public CgTest
         }
         CgTest::TearDown();
     }
-    // A physics object for an entity.
+    // A physics object for an entity, in a world started again once the collision world's memory was
+    // given back.
     static int Object()
     {
+        if (!g_physics_system)
+            Phys_Init();
         PhysPreset preset{};
         preset.mass = 1.0f;
         const float mins[3] = {-4, -4, -4}, maxs[3] = {4, 4, 4}, at[3] = {}, quat[4] = {0, 0, 0, 1};
