@@ -32,6 +32,9 @@ inline void Fuzz_StartEngineOnce()
     OSInit();
     Sys_RunStaticInitialisers();
     Sys_InitMainThread();
+    // The base library's allocations go to physical memory, as the engine's start sets them up: the
+    // client's start carves the physics arena through them.
+    Sys_SetupKXCallbacks(0, 0);
     // The client configures the renderer at its start, which opens the first frame; every draw after that
     // writes into an open frame, as the targets' draws do.
     const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
