@@ -51,7 +51,6 @@ props()
 	props = getentarray("yard_prop", "targetname");
 	for (i = 0; i < props.size; i++)
 		props[i] thread prop();
-	note(props.size + " props");
 	wait 2.5;
 	for (i = 0; i < props.size; i++)
 	{
