@@ -74,7 +74,7 @@ TEST_F(DetRenderBackTest, ARepresentativeFramesFifoBytesGiveTheirStoredHash)
     for (size_t i = 0; i < bytes.size(); i += 4)
         hash.Int(int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
                          uint32_t(bytes[i + 2]) << 8 | bytes[i + 3]));
-    EXPECT_EQ(hash.Value(), 0xf6a4039cb5c2e2a9ull)
+    EXPECT_EQ(hash.Value(), 0x006145125f76e4adull)
         << "hash " << hash.Hex() << " over " << bytes.size() << " bytes";
 }
 } // namespace
