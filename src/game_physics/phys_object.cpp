@@ -298,6 +298,12 @@ void Phys_DestroyUserData(PhysWorld world, PhysObjUserData* record)
 
 int Phys_CreateBodyFromState(PhysWorld world, const BodyState* state, gjk_base_t* geom)
 {
+    if (!physGlob || !g_physics_system)
+    {
+        destroy_gjk_geom(geom);
+        Com_PrintWarning(20, "Physics object refused: the physics has not started\n");
+        return 0;
+    }
     {
         CriticalSectionLock lock(CRITSECT_PHYSICS);
         if (state->id != -1)
@@ -321,12 +327,6 @@ int Phys_CreateBodyFromState(PhysWorld world, const BodyState* state, gjk_base_t
     if (!geom)
     {
         Com_PrintWarning(20, "Physics object refused: it has no shape\n");
-        return 0;
-    }
-    if (!g_physics_system)
-    {
-        destroy_gjk_geom(geom);
-        Com_PrintWarning(20, "Physics object refused: the physics has not started\n");
         return 0;
     }
     rigid_body* body;

@@ -514,6 +514,8 @@ void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat)
 
 int Phys_CreateUserBody(const float* position, int id)
 {
+    if (!physGlob || !g_physics_system)
+        return 0;
     CriticalSectionLock lock(CRITSECT_PHYSICS);
     // -1 is no id: every such call makes a body of its own.
     if (id != -1)
@@ -527,8 +529,6 @@ int Phys_CreateUserBody(const float* position, int id)
             }
         }
     }
-    if (!g_physics_system)
-        return 0;
     user_rigid_body* body = phys_sys::create_user_rigid_body(1);
     if (!body)
     {

@@ -52,7 +52,7 @@ extern int G_PHYSICS_MEMORY_BUFFER_SIZE;
 bool Phys_BuildMemoryPlan(phys_memory_pool_info_list* list);
 void setup_mem_info(phys_mem_info& pmi, broad_phase_memory_info& bpmi);
 
-// The global record, zero-filled with empty lists, taken from physical memory once.
+// The global record, zero-filled with empty lists, taken from physical memory at the first start.
 void Phys_StaticInit();
 void Phys_Init();
 void Phys_LevelLoaded(int time);

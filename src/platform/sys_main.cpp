@@ -68,7 +68,6 @@ const StaticInitialiser s_staticInitialisers[] = {
     Netchan_StaticInit,
     SV_SnapshotStaticInit,
     CG_StaticInit,
-    Phys_StaticInit,
     R_AllocBackEndData,
     R_AllocScene,
     RB_AllocPipeMemory,
@@ -76,6 +75,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     RB_TechModelStaticInit,
     RB_HashUnlitTechniqueNames,
     RB_CompileTechniquePatterns,
+    Phys_StaticInit,
     nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up
