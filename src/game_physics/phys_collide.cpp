@@ -44,15 +44,6 @@ int ClampSurfaceType(int s)
     return s < 0 ? 0 : (s >= PHYS_SURFACE_TYPE_ROWS ? PHYS_SURFACE_TYPE_ROWS - 1 : s);
 }
 
-centity_s* CG_EntityOfNumber(int number)
-{
-    if (number >= 0 && number < CG_MAX_ENTITIES)
-        return &cg_entitiesArray[0][number];
-    const int fake = number - CG_MAX_ENTITIES;
-    if (fake >= 0 && fake < CG_MAX_FAKE_ENTITIES && cg_fakeEntitiesArray)
-        return &cg_fakeEntitiesArray[0][fake].cent;
-    return nullptr;
-}
 } // namespace
 
 int dynamic_ent_aa::auto_activate(broad_phase_info*, void* auto_activate_data)
@@ -81,7 +72,7 @@ void process_destructible_hits()
     const float up[3] = {0.0f, 0.0f, 1.0f};
     for (int i = 0; i < num_destructible_hits; ++i)
     {
-        centity_s* cent = CG_EntityOfNumber(destructible_hits[i]);
+        centity_s* cent = Phys_ClientEntityOfNumber(destructible_hits[i]);
         if (cent)
             CG_DestructibleDamage(cent, nullptr, up, cent->pose.origin, PHYS_CRUSH_DAMAGE, MOD_CRUSH, 0, 0);
     }

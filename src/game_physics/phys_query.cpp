@@ -321,7 +321,9 @@ bool AddUserBody(const PhysObjUserData* record, broad_phase_environement_query_r
     return true;
 }
 
-centity_s* QueryEntity(int number)
+} // namespace
+
+centity_s* Phys_ClientEntityOfNumber(int number)
 {
     if (number >= 0 && number < CG_MAX_ENTITIES)
         return &cg_entitiesArray[0][number];
@@ -330,7 +332,6 @@ centity_s* QueryEntity(int number)
         return &cg_fakeEntitiesArray[0][fake].cent;
     return nullptr;
 }
-} // namespace
 
 void set_bp_standard_query()
 {
@@ -442,7 +443,7 @@ void standard_query::query(const math::Dir3& aabb_min_wace, const math::Dir3& aa
         const int count = CG_AreaEntities(mins, maxs, list, PHYS_QUERY_MAX_CENTITIES, mask);
         for (int i = 0; i < count && i < PHYS_QUERY_MAX_CENTITIES; ++i)
         {
-            const centity_s* cent = QueryEntity(list[i]);
+            const centity_s* cent = Phys_ClientEntityOfNumber(list[i]);
             if (!cent || cent->ferroxVeh)
                 continue;
             const int eType = cent->nextState.eType;

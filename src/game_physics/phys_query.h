@@ -16,6 +16,10 @@ struct PhysObjUserData;
 class rigid_body;
 class user_rigid_body;
 
+// The first local client's entity of a number the collision world gives: below 1,024 an entity of the
+// snapshots, above it a client-only one; null past both.
+centity_s* Phys_ClientEntityOfNumber(int number);
+
 // The environment-collision flags of entries and queries.
 constexpr unsigned int PHYS_ENV_WORLD = 0x1;         // world brushes and terrain
 constexpr unsigned int PHYS_ENV_ENTITIES = 0x2;      // client-entity bodies and user bodies
