@@ -4,9 +4,8 @@
 // or accept without reading outside the records, and an accepted model is built into its shape and given
 // a body in the physics world, as a script's prop is.
 #include "anim/xmodel.h"
-#include "core/com_print.h"
 #include "database/db_local.h"
-#include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_spoiled_zone.h"
 #include "game_physics/phys_cgame.h"
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
@@ -76,37 +75,21 @@ void UseModel()
     if (id)
         Phys_ObjDestroy(PHYS_WORLD_ENTITIES, id);
 }
-
-std::vector<uint8_t> SpoilContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> content = base;
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        content[((size_t)data[i] << 8 | data[i + 1]) % base.size()] = data[i + 2];
-    return content;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool inited;
     static BaseAssets assets;
-    static std::vector<uint8_t> base;
-    if (!inited)
+    static FuzzSpoiledZone zone([] { return BaseContent(&assets); });
+    static bool physicsStarted;
+    if (!physicsStarted)
     {
-        Fuzz_StartEngineOnce();
-        // The physics carves its arena through the host's memory callbacks, as the game's start sets them.
-        Sys_SetupKXCallbacks(0, 0);
         Phys_Init();
-        base = BaseContent(&assets);
-        inited = true;
+        physicsStarted = true;
     }
-    DB_ResetDatabaseForTest();
-    Fuzz_ResetServerStrings();
-    DB_MemSetLimitForTest(4u << 20);
-    const std::vector<uint8_t> file = FF_WrapFile(SpoilContent(base, data, size));
-    if (DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
+    if (zone.Load(data, size))
         UseModel();
     return 0;
 }
