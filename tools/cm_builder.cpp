@@ -275,6 +275,79 @@ struct Builder
         return at;
     }
 
+    // The brush's corners: where three of its planes meet inside every other one, each once, in the order
+    // the planes meet (the six axial sides first, then the cuts), so that a build gives the same run.
+    // The physics' world query makes its convex shapes over these; a brush without them is not there.
+    void AddCorners(const CMB_Brush& src, cbrush_t* b)
+    {
+        struct Face
+        {
+            double normal[3];
+            double dist;
+        };
+        std::vector<Face> faces;
+        for (int i = 0; i < 3; ++i)
+        {
+            Face lo = {{0.0, 0.0, 0.0}, -(double)src.mins[i]};
+            Face hi = {{0.0, 0.0, 0.0}, (double)src.maxs[i]};
+            lo.normal[i] = -1.0;
+            hi.normal[i] = 1.0;
+            faces.push_back(lo);
+            faces.push_back(hi);
+        }
+        for (const CMB_Plane& cut : src.cuts)
+            faces.push_back({{cut.normal[0], cut.normal[1], cut.normal[2]}, cut.dist});
+
+        // Game inches: a corner this far outside a plane is still on it, and two this close are one.
+        constexpr double kOnPlane = 0.01;
+        constexpr float kSameCorner = 0.01f;
+        size_t first = m.brushVerts.size();
+        size_t n = faces.size();
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                for (size_t k = j + 1; k < n; ++k)
+                {
+                    const double* a = faces[i].normal;
+                    const double* c = faces[j].normal;
+                    const double* e = faces[k].normal;
+                    // p = (da (c x e) + dc (e x a) + de (a x c)) / (a . (c x e))
+                    double ce[3] = {c[1] * e[2] - c[2] * e[1], c[2] * e[0] - c[0] * e[2],
+                                    c[0] * e[1] - c[1] * e[0]};
+                    double ea[3] = {e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2],
+                                    e[0] * a[1] - e[1] * a[0]};
+                    double ac[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2],
+                                    a[0] * c[1] - a[1] * c[0]};
+                    double det = a[0] * ce[0] + a[1] * ce[1] + a[2] * ce[2];
+                    if (std::fabs(det) < 1e-6)
+                        continue;
+                    double p[3];
+                    for (int axis = 0; axis < 3; ++axis)
+                        p[axis] =
+                            (faces[i].dist * ce[axis] + faces[j].dist * ea[axis] + faces[k].dist * ac[axis]) /
+                            det;
+                    bool inside = true;
+                    for (const Face& f : faces)
+                        if (f.normal[0] * p[0] + f.normal[1] * p[1] + f.normal[2] * p[2] - f.dist > kOnPlane)
+                        {
+                            inside = false;
+                            break;
+                        }
+                    if (!inside)
+                        continue;
+                    float corner[3] = {(float)p[0], (float)p[1], (float)p[2]};
+                    bool seen = false;
+                    for (size_t v = first; v < m.brushVerts.size() && !seen; v += 3)
+                        seen = std::fabs(m.brushVerts[v] - corner[0]) <= kSameCorner &&
+                               std::fabs(m.brushVerts[v + 1] - corner[1]) <= kSameCorner &&
+                               std::fabs(m.brushVerts[v + 2] - corner[2]) <= kSameCorner;
+                    if (!seen)
+                        m.brushVerts.insert(m.brushVerts.end(), corner, corner + 3);
+                }
+        b->numverts = (unsigned)((m.brushVerts.size() - first) / 3);
+        // Placed later, as the sides are; the index of the first corner rides in the pointer until then.
+        b->verts = reinterpret_cast<float(*)[3]>((intptr_t)(first / 3));
+    }
+
     void AddBrush(const CMB_Brush& src, std::vector<int>* sidePlanes)
     {
         cbrush_t b = {};
@@ -287,6 +360,7 @@ struct Builder
                     (int16_t)(src.axialMaterials[row][i] >= 0 ? src.axialMaterials[row][i] : src.material);
         }
         b.contents = src.contents;
+        AddCorners(src, &b);
         b.numsides = (unsigned)src.cuts.size();
         // Sides are placed later; the index of the first rides in the pointer until then.
         b.sides = reinterpret_cast<cbrushside_t*>((intptr_t)m.brushsides.size());
@@ -756,7 +830,12 @@ void CMB_Install(CMB_Map* map)
         for (cbrushside_t& s : m.brushsides)
             s.plane = CMB_At(m.planes, reinterpret_cast<intptr_t>(s.plane));
         for (cbrush_t& b : m.brushes)
+        {
             b.sides = b.numsides ? CMB_At(m.brushsides, reinterpret_cast<intptr_t>(b.sides)) : nullptr;
+            b.verts = b.numverts ? reinterpret_cast<float(*)[3]>(
+                                       CMB_At(m.brushVerts, 3 * reinterpret_cast<intptr_t>(b.verts)))
+                                 : nullptr;
+        }
         for (cLeafBrushNode_s& n : m.leafbrushNodes)
             if (n.leafBrushCount > 0)
                 n.data.leaf.brushes = CMB_At(m.leafbrushes, reinterpret_cast<intptr_t>(n.data.leaf.brushes));
@@ -787,6 +866,8 @@ void CMB_Install(CMB_Map* map)
     cm.clusterBytes = m.clusterBytes;
     cm.visibility = m.visibility.data();
     cm.vised = 1;
+    cm.numBrushVerts = (unsigned)(m.brushVerts.size() / 3);
+    cm.brushVerts = m.brushVerts.empty() ? nullptr : reinterpret_cast<float(*)[3]>(m.brushVerts.data());
     cm.vertCount = (unsigned)(m.verts.size() / 3);
     cm.verts = reinterpret_cast<float(*)[3]>(m.verts.data());
     cm.triCount = (int)(m.triIndices.size() / 3);

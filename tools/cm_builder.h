@@ -100,6 +100,7 @@ struct CMB_Map
     std::vector<uint16_t> leafbrushes;
     std::vector<cmodel_t> cmodels;
     std::vector<cbrush_t> brushes;
+    std::vector<float> brushVerts; // the brushes' corners, three floats each, a run per brush
     std::vector<uint8_t> visibility;
     std::vector<float> verts;
     std::vector<uint16_t> triIndices;

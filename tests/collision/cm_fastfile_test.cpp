@@ -12,6 +12,7 @@
 #include "tools/xmodel_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -110,6 +111,15 @@ TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBui
     // The loaded map is the zone's copy, with the references between its arrays kept.
     ASSERT_NE(cm.planes, record.planes);
     EXPECT_EQ(cm.brushsides[0].plane - cm.planes, record.brushsides[0].plane - record.planes);
+    // Each brush keeps its run of corners, which the physics' world query makes its shapes over.
+    ASSERT_GT(record.numBrushVerts, 0u);
+    ASSERT_EQ(cm.numBrushVerts, record.numBrushVerts);
+    EXPECT_EQ(std::memcmp(cm.brushVerts, record.brushVerts, sizeof(*cm.brushVerts) * cm.numBrushVerts), 0);
+    for (unsigned i = 0; i < record.numBrushes; ++i)
+    {
+        ASSERT_EQ(cm.brushes[i].numverts, record.brushes[i].numverts) << i;
+        ASSERT_EQ(cm.brushes[i].verts - cm.brushVerts, record.brushes[i].verts - record.brushVerts) << i;
+    }
     EXPECT_EQ(cm.numBrushes, record.numBrushes);
     EXPECT_EQ(cm.partitionCount, record.partitionCount);
     EXPECT_STREQ(cm.mapEnts->name, record.mapEnts->name);
@@ -213,6 +223,12 @@ TEST_F(ClipMapFastFileTest, TheSampleDiscsLevelLoadsAndTracesAsTheBuildersWalkab
                           {r, r, 2 * r}});
     }
     std::vector<trace_t> built = TraceAll(sweeps);
+    // The brushes' corners, each brush's run by its first corner and count.
+    ASSERT_GT(cm.numBrushVerts, 0u);
+    std::vector<float> builtCorners(&cm.brushVerts[0][0], &cm.brushVerts[0][0] + 3 * cm.numBrushVerts);
+    std::vector<std::pair<ptrdiff_t, unsigned>> builtRuns;
+    for (unsigned i = 0; i < cm.numBrushes; ++i)
+        builtRuns.push_back({cm.brushes[i].verts - cm.brushVerts, cm.brushes[i].numverts});
     CM_Shutdown();
 
     std::string path = std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff";
@@ -226,6 +242,12 @@ TEST_F(ClipMapFastFileTest, TheSampleDiscsLevelLoadsAndTracesAsTheBuildersWalkab
     FF_LoadZoneBytes(bytes, "sample_level");
     int checksum = 0;
     CM_LoadMap("maps/sample_level.d3dbsp", &checksum);
+    ASSERT_EQ(cm.numBrushVerts * 3, builtCorners.size());
+    EXPECT_EQ(std::memcmp(cm.brushVerts, builtCorners.data(), builtCorners.size() * sizeof(float)), 0);
+    ASSERT_EQ(cm.numBrushes, builtRuns.size());
+    for (unsigned i = 0; i < cm.numBrushes; ++i)
+        ASSERT_EQ(std::make_pair(cm.brushes[i].verts - cm.brushVerts, cm.brushes[i].numverts), builtRuns[i])
+            << i;
     std::vector<trace_t> loaded = TraceAll(sweeps);
     int hits = 0;
     for (size_t i = 0; i < sweeps.size(); ++i)
