@@ -90,7 +90,8 @@ void SV_DObjCullBox(int number, const entityShared_t* r, const float* modelMins,
 }
 
 // The segment in the entity's frame against its posed hit boxes (actors) or collision geometry (models).
-// An object without skeleton memory has no pose to trace and is not hit.
+// The pose is computed first: a script model has no skeleton until something asks for its pose. An object
+// still without skeleton memory then has no pose to trace and is not hit.
 void SV_TraceDObj(int number, const entityShared_t* r, const DObj_s* obj, const float* start,
                   const float* end, int mask, const uint8_t* priorityMap, float (*axis)[3],
                   DObjTrace_s* local)
@@ -102,20 +103,22 @@ void SV_TraceDObj(int number, const entityShared_t* r, const DObj_s* obj, const 
     float localEnd[3];
     MatrixTransposeTransformVector43(start, axis, localStart);
     MatrixTransposeTransformVector43(end, axis, localEnd);
-    if (!obj->skel.mat)
-        return;
     gentity_s* gent = reinterpret_cast<gentity_s*>(sv.gentities + (size_t)number * sv.gentitySize);
     int partBits[4];
     if (r->svFlags & SVF_ANIMATED_MODEL)
     {
         DObjGeomTracelinePartBits(obj, mask, partBits);
         G_DObjCalcPose(gent, partBits);
+        if (!obj->skel.mat)
+            return;
         DObjGeomTraceline(obj, localStart, localEnd, mask, local);
     }
     else
     {
         DObjTracelinePartBits(obj, partBits);
         G_DObjCalcPose(gent, partBits);
+        if (!obj->skel.mat)
+            return;
         DObjTraceline(obj, localStart, localEnd, priorityMap, local);
     }
 }

@@ -434,6 +434,7 @@ void Phys_ObjDestroy(PhysWorld world, int id)
     assert(record->world == world);
     if (--record->refcount > 0)
         return;
+    Phys_NoteObjectGone(*record);
     DestroyBroadPhaseEntry(*record);
     if (record->body && (record->body->m_flags & RB_FLAG_USER))
     {

@@ -106,10 +106,20 @@ constexpr int PHYS_IMPULSE_CACHE_COUNT = 16;
 PhysImpulse gImpulseCache[PHYS_IMPULSE_CACHE_COUNT];
 int gImpulseCacheNum;
 
-// The run's summary.
+// The run's summary. An entity's object is often destroyed where it comes to rest (a script physics
+// object becomes stationary) and a new one made when something pushes it again: that new object is the
+// entity woken, so the ids whose last object went at rest are remembered.
 int s_objectsMade;
 int s_objectsWoken;
+int s_objectsRested;
 bool s_wasAsleep[PHYS_OBJ_HANDLE_SLOTS];
+constexpr int PHYS_SUMMARY_IDS = 4096;
+bool s_idRested[PHYS_SUMMARY_IDS];
+
+bool SummaryId(int id)
+{
+    return id >= 0 && id < PHYS_SUMMARY_IDS;
+}
 
 math::Dir3 Dir3Of(const float* v)
 {
@@ -290,6 +300,8 @@ void NoteSleep(const PhysObjUserData& record)
     bool& was = s_wasAsleep[record.slot];
     if (was && !asleep)
         ++s_objectsWoken;
+    if (!was && asleep)
+        ++s_objectsRested;
     was = asleep;
 }
 } // namespace
@@ -599,18 +611,22 @@ void Phys_NoteObjectMade(const PhysObjUserData& record)
 {
     ++s_objectsMade;
     s_wasAsleep[record.slot] = false;
+    if (SummaryId(record.id) && s_idRested[record.id])
+    {
+        s_idRested[record.id] = false;
+        ++s_objectsWoken;
+    }
+}
+
+void Phys_NoteObjectGone(const PhysObjUserData& record)
+{
+    if (SummaryId(record.id))
+        s_idRested[record.id] = s_wasAsleep[record.slot];
 }
 
 PhysObjectCounts Phys_GetObjectCounts()
 {
-    PhysObjectCounts counts{s_objectsMade, s_objectsWoken, 0};
-    if (!physGlob)
-        return counts;
-    for (PhysObjUserData* record : physGlob->objects)
-        if (record->body && !(record->body->m_flags & RB_FLAG_USER) &&
-            (record->body->m_flags & RB_FLAG_ASLEEP))
-            ++counts.asleep;
-    return counts;
+    return {s_objectsMade, s_objectsWoken, s_objectsRested};
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
@@ -665,6 +681,8 @@ void Phys_ResetForTest(bool physicalMemoryGoesToo)
     gImpulseCacheNum = 0;
     s_objectsMade = 0;
     s_objectsWoken = 0;
+    s_objectsRested = 0;
+    std::fill(std::begin(s_idRested), std::end(s_idRested), false);
     std::memset(s_wasAsleep, 0, sizeof(s_wasAsleep));
     physInited = false;
 }

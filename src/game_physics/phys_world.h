@@ -66,7 +66,8 @@ void Phys_CollisionCallback();
 // The snapshot of an object's pose before the step, and the drag of the step.
 void Phys_BodyGrabSnapshotFerrox(PhysObjUserData& record, float dt);
 
-// For the run's summary: objects made, asleep -> awake transitions the steps saw, and asleep now.
+// For the run's summary: objects made; objects woken (an asleep -> awake transition the steps saw, or a
+// new object for an id whose last object was destroyed at rest); and the times an object came to rest.
 struct PhysObjectCounts
 {
     int made;
@@ -76,6 +77,8 @@ struct PhysObjectCounts
 PhysObjectCounts Phys_GetObjectCounts();
 // Creation's note of a new object for the counts.
 void Phys_NoteObjectMade(const PhysObjUserData& record);
+// Destruction's note of an object gone, before its record is given back.
+void Phys_NoteObjectGone(const PhysObjUserData& record);
 
 // The library's profile hooks: timer e's stamp and call count, and its time since the stamp; values past
 // the library's timers do nothing.

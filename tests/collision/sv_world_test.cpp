@@ -521,6 +521,8 @@ class AnimatedEntityTraceTest : public ServerWorldTest
     XBoneInfo info_[2] = {{{{-1, -1, -1}, {1, 1, 1}}, {0, 0, 0}, 0},
                           {{{-5, -5, -10}, {5, 5, 10}}, {0, 0, 0}, 400}};
     DObjAnimMat mats_[2] = {{{0, 0, 0, 1}, {0, 0, 0}, 2}, {{0, 0, 0, 1}, {0, 0, 30}, 2}};
+    int16_t quats_[4] = {0, 0, 0, 32767};
+    float trans_[3] = {0, 0, 30};
     uint8_t map_[XMODEL_PART_CLASS_COUNT] = {0, 0, 2};
     XModel model_{};
     alignas(8) XModel* models_[2] = {};
@@ -555,9 +557,21 @@ TEST_F(AnimatedEntityTraceTest, ALocationalTraceHitsTheActorsPosedHitBoxes)
     EXPECT_EQ(SV_TracePassed(start_, kZeroBox, kZeroBox, end_, ENTITYNUM_NONE, ENTITYNUM_NONE, CONTENTS_BODY,
                              0, map_, 0),
               1);
-    // An object without skeleton memory has no pose and is not hit.
-    objBuf[kSlot].skel.mat = nullptr;
-    EXPECT_EQ(Trace(1, map_).fraction, 1.0f);
+}
+
+// A script model has no skeleton until something asks for its pose: the trace poses it first (here its base
+// pose, the torso 30 up) and then hits it, as bullets and blasts must hit the level's props.
+TEST_F(AnimatedEntityTraceTest, ALocationalTracePosesAnObjectWithoutASkeletonBeforeItTracesIt)
+{
+    model_.quats = quats_;
+    model_.trans = trans_;
+    DObj_s& obj = objBuf[kSlot];
+    obj.skel = {};
+    const trace_t tr = Trace(1, map_);
+    EXPECT_NE(obj.skel.mat, nullptr);
+    EXPECT_FLOAT_EQ(tr.fraction, 45.0f / 150.0f);
+    EXPECT_EQ(tr.hitId, 20);
+    EXPECT_EQ(tr.boneIndex, 1);
 }
 
 TEST_F(AnimatedEntityTraceTest, AMovingBoxMeetsAnAnimatedModelOnlyThroughItsCollisionMap)

@@ -406,13 +406,43 @@ TEST_F(PhysWorldTest, TheSummaryCountsObjectsMadeWokenAndAsleep)
 
     rigid_body* body = Phys_GetUserData(h)->body;
     body->m_flags |= RB_FLAG_ASLEEP;
-    EXPECT_EQ(Phys_GetObjectCounts().asleep, 1);
     Phys_BodyGrabSnapshotFerrox(*Phys_GetUserData(h), 0.016f); // seen asleep
+    Phys_BodyGrabSnapshotFerrox(*Phys_GetUserData(h), 0.016f);
+    EXPECT_EQ(Phys_GetObjectCounts().asleep, 1);
     body->m_flags &= ~RB_FLAG_ASLEEP;
     Phys_BodyGrabSnapshotFerrox(*Phys_GetUserData(h), 0.016f); // seen awake again
     Phys_BodyGrabSnapshotFerrox(*Phys_GetUserData(h), 0.016f);
     counts = Phys_GetObjectCounts();
     EXPECT_EQ(counts.woken, 1);
-    EXPECT_EQ(counts.asleep, 0);
+    EXPECT_EQ(counts.asleep, 1); // the rests seen, not the objects resting now
+}
+
+// A script physics object is destroyed where it comes to rest and made anew when it is pushed again: the
+// new object of that id is the entity woken; one of an id that was destroyed moving is not.
+TEST_F(PhysWorldTest, TheSummaryCountsAnObjectMadeAgainAfterItsRestAsWoken)
+{
+    const float pos[3] = {};
+    const float mins[3] = {-5.0f, -5.0f, -5.0f};
+    const float maxs[3] = {5.0f, 5.0f, 5.0f};
+    static const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto make = [&](int id) {
+        return Phys_ObjCreate(PHYS_WORLD_ENTITIES, pos, identity, pos, &preset_,
+                              create_aabb_gjk_geom(mins, maxs, nextId_++, 0, false), id);
+    };
+    const int resting = make(40);
+    const int moving = make(41);
+    Phys_GetUserData(resting)->body->m_flags |= RB_FLAG_ASLEEP;
+    Phys_BodyGrabSnapshotFerrox(*Phys_GetUserData(resting), 0.016f);
+    Phys_BodyGrabSnapshotFerrox(*Phys_GetUserData(moving), 0.016f);
+    Phys_ObjDestroy(PHYS_WORLD_ENTITIES, resting);
+    Phys_ObjDestroy(PHYS_WORLD_ENTITIES, moving);
+    make(41);
+    EXPECT_EQ(Phys_GetObjectCounts().woken, 0);
+    make(40);
+    make(40 + 0); // shares the new object: no second waking
+    const PhysObjectCounts counts = Phys_GetObjectCounts();
+    EXPECT_EQ(counts.made, 4);
+    EXPECT_EQ(counts.woken, 1);
+    EXPECT_EQ(counts.asleep, 1);
 }
 } // namespace

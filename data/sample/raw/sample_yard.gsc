@@ -44,8 +44,7 @@ main()
 // bullet or a blast that hits it pushes it on from where it was hit. Each second the level notes, in
 // "sample_yard_props", how many there are, the lowest any stands (so that a run shows whether one fell
 // through the floor) and, for each part a prop plays (its "script_noteworthy": the floor, the grenade's
-// and the shots' paths, the door, the lift and the player's walk), how far the one moved most since it
-// came to rest, and how high the lift's rose.
+// and the shots' paths), how far the one moved most since it came to rest.
 props()
 {
 	props = getentarray("yard_prop", "targetname");
@@ -53,17 +52,11 @@ props()
 		props[i] thread prop();
 	wait 2.5;
 	for (i = 0; i < props.size; i++)
-	{
 		props[i].rest = props[i].origin;
-		props[i].highest = props[i].origin[2];
-	}
 	parts = [];
 	parts[0] = "floor";
 	parts[1] = "grenade";
 	parts[2] = "shot";
-	parts[3] = "door";
-	parts[4] = "walk";
-	parts[5] = "lift";
 	for (;;)
 	{
 		lowest = 100000;
@@ -71,8 +64,6 @@ props()
 		{
 			if (props[i].origin[2] < lowest)
 				lowest = props[i].origin[2];
-			if (props[i].origin[2] > props[i].highest)
-				props[i].highest = props[i].origin[2];
 		}
 		text = props.size + " props, lowest " + int(lowest) + ", " + level.yard_prop_hits + " hits";
 		for (p = 0; p < parts.size; p++)
@@ -82,10 +73,7 @@ props()
 			{
 				if (props[i].script_noteworthy != parts[p])
 					continue;
-				if (parts[p] == "lift")
-					d = props[i].highest - props[i].rest[2];
-				else
-					d = distance(props[i].origin, props[i].rest);
+				d = distance(props[i].origin, props[i].rest);
 				if (d > moved)
 					moved = d;
 			}
