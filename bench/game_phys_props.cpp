@@ -31,17 +31,17 @@
 // Where the two cannot do the same work: ours solves and integrates every body every step, at rest or not;
 // Bullet skips the islands it has put to sleep. So ours is timed against Bullet with its sleeping off (every
 // body solved every step, its rest read from its own rest timers), the goal's comparison, and against
-// Bullet with its sleeping on, shown beside it. Ours keeps a skin of 0.34 units on every shape and rests
-// its bodies that far from what they stand on, where Bullet lets them sink a little into it; the resting
-// check allows for it. Bullet finds its pairs with its dynamic bounding-volume tree; ours with its sweep and
-// prune, and its world through the world query of every body's box against the clip map's trees.
+// Bullet with its sleeping on, shown beside it. Ours keeps a skin of 0.34 units on every shape, so a prop
+// rests two skins (0.68 units) above the brush it stands on, where Bullet lets it sink a little into it; the
+// resting check allows for it. Bullet finds its pairs with its dynamic bounding-volume tree; ours with its
+// sweep and prune, and its world through the world query of every body's box against the clip map's trees.
 //
 // Before any time is printed both sides run the scene once: every prop must be at rest at the run's end,
-// upright, where it was dropped, and at the height of its side on the floor on both sides, Bullet's within
-// 0.5 units of it and ours' within 0.5 units of it once its skins are allowed for; a failed check fails
-// the benchmark (exit code 1). Where ours does not come to rest, the props still awake are listed with their
-// contacts and the rest measure. The same run counts the heap allocations of every step on both sides: ours
-// must make none.
+// upright, where it was dropped, standing on the floor: its centre at its half height within 0.5 units,
+// Bullet's, and at its half height and two skins within 0.5 units, ours'; a failed check fails the benchmark
+// (exit code 1). Where ours does not come to rest, the props still awake are listed with their contacts and
+// the rest measure. The same run counts the heap allocations of every step on both sides: ours must make
+// none (Bullet's are shown, not judged).
 //
 // The query: the game's world query (the environment flags of a prop's body) for 1,000 boxes of a prop's
 // sizes scattered over a random clip-map builder map of some 400 brushes and a terrain, against a scan of
