@@ -12,6 +12,7 @@
 #include "physics/physics_system.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace
 {
@@ -71,8 +72,9 @@ void FreeSlot(JointSlot& slot)
 
 int HandleOf(int index) { return (s_joints[index].generation << PHYS_JOINT_HANDLE_SLOT_BITS) | (index + 1); }
 
-// Slots whose constraints went with their bodies are freed first, so the table never fills with dead
-// joints; -1 when every slot holds a live one.
+// Slots whose constraints went with their bodies are freed first, before the library can hand their
+// memory out again, so the table never fills with dead joints and no dead slot ever sees a new
+// constraint where its own was (a world started anew included); -1 when every slot holds a live one.
 int TakeSlot()
 {
     int found = -1;
@@ -102,6 +104,7 @@ rigid_body_constraint_ragdoll* StartJoint(int id1, int id2, const float* anchor,
 {
     rigid_body* b1 = Phys_GetUserData(id1)->body;
     rigid_body* b2 = Phys_GetUserData(id2)->body;
+    assert(b1 && b2);
     const int index = TakeSlot();
     rigid_body_constraint_ragdoll* rbc = index >= 0 ? phys_sys::create_rbc_ragdoll(b1, b2, 1) : nullptr;
     if (!rbc)

@@ -2,8 +2,10 @@
 // stored offset, with no header of its own; the owner of the objects knows how many it wrote.
 #include "game_physics/phys_object.h"
 
+#include "core/com_print.h"
 #include "core/memfile.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -69,6 +71,29 @@ void LoadWords(const uint8_t* bytes, BodyState* state)
         }
 }
 
+// A saved state the library could not take: it stops the program on a pose or velocity that is not
+// finite, and on a mass whose moments overflow. Real saves lie far inside these bounds: positions in the
+// world, axes of a rotation, speeds and masses of props. A mass not above 0 is creation's own refusal.
+constexpr float SAVED_COORD_LIMIT = 1.0e7f;
+constexpr float SAVED_AXIS_LIMIT = 1.01f;
+constexpr float SAVED_MASS_LIMIT = 1.0e9f;
+
+bool WithinLimit(const float* values, int count, float limit)
+{
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(values[i]) <= limit))
+            return false;
+    return true;
+}
+
+bool StateIsUsable(const BodyState& state)
+{
+    return WithinLimit(state.position, 3, SAVED_COORD_LIMIT) &&
+           WithinLimit(&state.rotation[0][0], 9, SAVED_AXIS_LIMIT) &&
+           WithinLimit(state.velocity, 3, SAVED_COORD_LIMIT) &&
+           WithinLimit(state.angVelocity, 3, SAVED_COORD_LIMIT) && !(state.mass > SAVED_MASS_LIMIT);
+}
+
 // The shape given to a load belongs to the object it makes: until creation takes it, it is destroyed on
 // every way out, a read error's unwinding included.
 struct ShapeHold
@@ -110,6 +135,11 @@ int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom)
         return 0;
     BodyState state;
     LoadWords(bytes, &state);
+    if (!StateIsUsable(state))
+    {
+        Com_PrintWarning(20, "Physics object refused: its saved state is out of range\n");
+        return 0;
+    }
     return Phys_CreateBodyFromState(static_cast<PhysWorld>(worldIndex), &state, shape.Release());
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -292,5 +293,30 @@ TEST_F(PhysJointTest, JointsThatWentWithTheirBodiesFreeTheirPlaceInTheTable)
         const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         a_ = Make(pos, identity);
     }
+}
+} // namespace
+
+namespace
+{
+// A world started anew reuses the memory of the last one: bodies, records and constraints at the same
+// places under the same object handles. Joints of the old world must neither name the new ones nor keep
+// their places in the table.
+TEST_F(PhysJointTest, AWorldStartedAnewKeepsNoJointOfTheLastOne)
+{
+    std::vector<int> old;
+    while (const int joint = Hinge())
+        old.push_back(joint);
+    ASSERT_EQ(old.size(), 88u);
+
+    SetUp(); // the world reset and started, the two objects made again
+    int made = 0;
+    while (const int joint = Hinge())
+    {
+        EXPECT_EQ(std::count(old.begin(), old.end(), joint), 0);
+        ++made;
+    }
+    EXPECT_EQ(made, 88);
+    for (const int joint : old)
+        EXPECT_EQ(Phys_GetJoint(joint), nullptr);
 }
 } // namespace

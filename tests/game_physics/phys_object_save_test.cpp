@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -214,6 +215,49 @@ TEST_F(PhysObjectSaveTest, ARecordWhoseMassIsNotAboveZeroMakesNoObject)
     EXPECT_EQ(Phys_ObjLoad(PHYS_WORLD_ENTITIES, &file_, Shape()), 0);
     EXPECT_EQ(aabb_pool.get_count(), shapes);
     EXPECT_EQ(phys_sys::get_rigid_body_alloc_count(), 0);
+}
+
+// The library stops the program on a body it cannot take; a save that would give it one is refused.
+TEST_F(PhysObjectSaveTest, ARecordTheLibraryCouldNotTakeMakesNoObject)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Spoil
+    {
+        const char* what;
+        void (*apply)(BodyState&, float nan, float inf);
+    };
+    const Spoil spoils[] = {
+        {"position not a number", [](BodyState& s, float n, float) { s.position[1] = n; }},
+        {"position far outside any world", [](BodyState& s, float, float) { s.position[0] = FLT_MAX; }},
+        {"an axis not of a rotation", [](BodyState& s, float, float) { s.rotation[2][2] = 1.0e20f; }},
+        {"an axis not a number", [](BodyState& s, float n, float) { s.rotation[0][0] = n; }},
+        {"velocity infinite", [](BodyState& s, float, float i) { s.velocity[2] = -i; }},
+        {"angular velocity infinite", [](BodyState& s, float, float i) { s.angVelocity[0] = i; }},
+        {"a mass whose moments overflow", [](BodyState& s, float, float) { s.mass = 3.0e38f; }},
+    };
+    BodyState good = SampleState();
+    good.id = -1;
+    const int shapes = aabb_pool.get_count();
+    for (const Spoil& spoil : spoils)
+    {
+        BodyState bad = good;
+        spoil.apply(bad, nan, inf);
+        // The spoiled state, high byte first.
+        std::vector<uint8_t> bytes(PHYS_OBJ_SAVE_BYTES);
+        const auto* from = reinterpret_cast<const uint8_t*>(&bad);
+        for (int w = 0; w < PHYS_OBJ_SAVE_BYTES / 4; ++w)
+        {
+            uint32_t word;
+            std::memcpy(&word, from + 4 * w, 4);
+            for (int b = 0; b < 4; ++b)
+                bytes[4 * w + b] = static_cast<uint8_t>(word >> (24 - 8 * b));
+        }
+        StartReading(bytes);
+        EXPECT_EQ(Phys_ObjLoad(PHYS_WORLD_ENTITIES, &file_, Shape()), 0) << spoil.what;
+        EXPECT_EQ(phys_sys::get_rigid_body_alloc_count(), 0) << spoil.what;
+        EXPECT_EQ(aabb_pool.get_count(), shapes) << spoil.what;
+    }
 }
 
 struct WaterLogCase
