@@ -20,6 +20,7 @@
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "game/g_dobj.h"
+#include "game_physics/phys_cg.h" // Ragdoll_GetRootOrigin
 #include "game_physics/phys_pose.h"
 #include "game_script/scr_const.h"
 #include "render/r_pose.h"

@@ -83,4 +83,6 @@ bool CG_CheckDObjInfoMatches(int localClientNum, int entnum, int eType, XModel* 
 void CG_SetDObjInfo(int localClientNum, int entnum, int eType, XModel* model, int animtreeIndex);
 XAnimTree_s* CG_CreateAnimTree(XAnim_s* anims);
 XAnim_s* CG_ScriptAnims(int animtreeIndex, bool serverInstance);
-void Ragdoll_RebindBody(int ragdollHandle);
+// Looks the ragdoll's bones up again in its rebuilt animated object; false when they are not all there or
+// the body still waits for the object.
+bool Ragdoll_RebindBody(int ragdollHandle);

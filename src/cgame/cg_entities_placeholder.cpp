@@ -1,4 +1,4 @@
-// What the entity pass calls of unbuilt work (the client records of animated objects, ragdolls), with the
+// What the entity pass calls of unbuilt work (the client records of animated objects), with the
 // least behaviour: each records its call and changes nothing, and no animation list or tree exists.
 #include "cgame/cg_entities.h"
 
@@ -8,8 +8,4 @@ XAnim_s* CG_ScriptAnims(int, bool)
 {
     COM_TRACE_CALL();
     return {};
-}
-void Ragdoll_RebindBody(int)
-{
-    COM_TRACE_CALL();
 }

@@ -29,8 +29,6 @@ int Destructible_GetPieceCount(const Destructible* destructible);
 int Destructible_GetXDollHandle(const Destructible* destructible, int pieceIndex);
 void XDoll_DoControllers(int handle, int* partBits, int localClientNum);
 void Ragdoll_DoControllers(const cpose_t* pose, DObj_s* obj, int* partBits);
-// False when the ragdoll has no body to follow.
-bool Ragdoll_GetRootOrigin(int ragdollHandle, float* origin);
 // The kinematic body that stands for an entity in the physics world; 0 when none was made.
 int Phys_CreateUserBody(const float* origin, int entnum);
 void Phys_SetUserBody(int body, const float* origin);

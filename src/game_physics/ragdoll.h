@@ -231,6 +231,16 @@ int Ragdoll_CountPhysicsBodies();
 // The simulation's state change: exit and enter routines, counters; false when refused.
 bool Ragdoll_BodyNewState(RagdollBody* body, RagdollBodyState state);
 
+// ---- the animated object -------------------------------------------------------------------------------
+
+// The body's animated object holds the first three bone definitions' bones and every base-lerp bone.
+bool Ragdoll_ValidateBodyObj(RagdollBody* body);
+// Looks the body's bones up in its animated object (a missing bone is 0xFF, skipped by the simulation)
+// and snapshots the base-lerp offsets; false when the object or a base-lerp bone is missing.
+bool Ragdoll_BindBodyBones(RagdollBody* body);
+// Each base-lerp bone's base-pose offset from the bone definition it follows.
+void Ragdoll_SnapshotBaseLerpOffsets(RagdollBody* body);
+
 // Entry points for the client loop and client game, declared where their callers look for them:
 // Ragdoll_Register (phys_client_start.h), Ragdoll_Init and Ragdoll_Shutdown (phys_cgame.h),
 // Ragdoll_CreateRagdollForDObj, Ragdoll_SetFlag and Ragdoll_GetRootOrigin (phys_cg.h), Ragdoll_Remove
