@@ -3,12 +3,22 @@
 // object's skeleton.
 #include "game_physics/ragdoll_quat.h"
 
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
+#include "cgame/cg_local.h"
+#include "client/cl_local.h"
+#include "client/cl_pose.h"
 #include "core/q_angles.h"
+#include "game_physics/phys_pose.h"
+#include "game_physics/ragdoll.h"
+#include "game_physics/ragdoll_pose.h"
+#include "support/test_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace
@@ -368,5 +378,318 @@ TEST(RagdollQuat, NormalizeInPlace)
     Ragdoll_QuatNormalize(zero);
     for (const float c : zero)
         EXPECT_EQ(c, 0.0f);
+}
+
+// ---- the bone controller and the bone reads -------------------------------------------------------------
+
+constexpr DObjAnimMat kUntouched = {{9, 9, 9, 9}, {9, 9, 9}, 9};
+
+bool untouched(const DObjAnimMat& m)
+{
+    for (int i = 0; i < 4; ++i)
+        if (m.quat[i] != kUntouched.quat[i])
+            return false;
+    for (int i = 0; i < 3; ++i)
+        if (m.trans[i] != kUntouched.trans[i])
+            return false;
+    return m.transWeight == kUntouched.transWeight;
+}
+
+// One simulated body in the pool, an animated object with its skeleton bound for the frame, and the client
+// game and scene whose view offset the skeleton is relative to.
+class RagdollPoseTest : public ::testing::Test
+{
+  protected:
+    static constexpr int kHandle = 5;
+    static constexpr int kSkelBones = 10;
+
+    void SetUp() override
+    {
+        savedCg_ = cgArray;
+        cgArray = cg_.get();
+        savedClients_ = clients;
+        clients = client_.get(); // its skeleton stamp
+        scene->dpvs.localClientNum = 0;
+        body_ = Ragdoll_HandleBody(kHandle);
+        savedBody_ = *body_;
+        reset();
+    }
+    void TearDown() override
+    {
+        *body_ = savedBody_;
+        cgArray = savedCg_;
+        clients = savedClients_;
+    }
+
+    // Each case of a table starts from here.
+    void reset()
+    {
+        setViewOffset(0, 0, 0);
+        *body_ = RagdollBody{};
+        body_->references = 1;
+        body_->state = BS_RUNNING;
+        body_->curOrientationBuffer = 1;
+        for (DObjAnimMat& m : mats_)
+            m = kUntouched;
+        obj_ = DObj_s{};
+        obj_.numBones = kSkelBones;
+        obj_.skel.mat = mats_;
+        obj_.skel.timeStamp = CL_GetSkelTimeStamp();
+        pose_ = cpose_t{};
+        pose_.isRagdoll = true;
+        pose_.ragdollHandle = kHandle;
+    }
+
+    void setViewOffset(float x, float y, float z)
+    {
+        cg_->refdef.viewOffset[0] = x;
+        cg_->refdef.viewOffset[1] = y;
+        cg_->refdef.viewOffset[2] = z;
+    }
+    BoneOrientation& entry(int index) { return body_->boneOrientations[body_->curOrientationBuffer][index]; }
+    void run()
+    {
+        int partBits[4] = {-1, -1, -1, -1};
+        Ragdoll_DoControllers(&pose_, &obj_, partBits);
+    }
+
+    TestScene scene_;
+    std::unique_ptr<cg_s> cg_ = std::make_unique<cg_s>();
+    cg_s* savedCg_ = nullptr;
+    std::unique_ptr<clientActive_t> client_ = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients_ = nullptr;
+    RagdollBody* body_ = nullptr;
+    RagdollBody savedBody_{};
+    DObjAnimMat mats_[kSkelBones];
+    DObj_s obj_{};
+    cpose_t pose_{};
+};
+
+TEST_F(RagdollPoseTest, WritesOnlyARagdollWhoseBodyIsSimulatedOrIdle)
+{
+    const struct
+    {
+        const char* name;
+        bool isRagdoll;
+        int handle;
+        RagdollBodyState state;
+        bool written;
+    } cases[] = {
+        {"not marked a ragdoll", false, kHandle, BS_RUNNING, false},
+        {"handle 0", true, 0, BS_RUNNING, false},
+        {"handle past the pool", true, RAGDOLL_MAX_BODIES + 1, BS_RUNNING, false},
+        {"dead", true, kHandle, BS_DEAD, false},
+        {"waiting for its object", true, kHandle, BS_DOBJ_WAIT, false},
+        {"capturing its velocity", true, kHandle, BS_VELOCITY_CAPTURE, false},
+        {"tunnel test", true, kHandle, BS_TUNNEL_TEST, true},
+        {"running", true, kHandle, BS_RUNNING, true},
+        {"idle", true, kHandle, BS_IDLE, true},
+    };
+    for (const auto& c : cases)
+    {
+        reset();
+        body_->numBones = 1;
+        body_->bones[0].animBones[0] = 2;
+        entry(0) = BoneOrientation{{1, 2, 3}, 0, {0, 0, 0, 1}};
+        pose_.isRagdoll = c.isRagdoll;
+        pose_.ragdollHandle = c.handle;
+        body_->state = c.state;
+        run();
+        EXPECT_EQ(!untouched(mats_[2]), c.written) << c.name;
+    }
+}
+
+TEST_F(RagdollPoseTest, AnObjectWithoutItsMatrixArrayIsLeftAlone)
+{
+    body_->numBones = 1;
+    body_->bones[0].animBones[0] = 2;
+    entry(0) = BoneOrientation{{1, 2, 3}, 0, {0, 0, 0, 1}};
+    obj_.skel.mat = nullptr;
+    run();
+    EXPECT_TRUE(untouched(mats_[2]));
+}
+
+TEST_F(RagdollPoseTest, SnapshotBecomesTheSkeletonBone)
+{
+    const struct
+    {
+        const char* name;
+        float viewOffset[3];
+        BoneOrientation snapshot;
+        DObjAnimMat want;
+    } cases[] = {
+        {"a unit quaternion",
+         {0, 0, 0},
+         {{1, 2, 3}, 0, {0, 0, 0.6f, 0.8f}},
+         {{0, 0, 0.6f, 0.8f}, {1, 2, 3}, 2}},
+        {"the view offset comes off",
+         {100, 0, 0},
+         {{150, 0, 0}, 0, {0, 0, 0, 1}},
+         {{0, 0, 0, 1}, {50, 0, 0}, 2}},
+        {"every axis of the view offset",
+         {10, -20, 30},
+         {{0, 0, 0}, 0, {0, 0, 0, 1}},
+         {{0, 0, 0, 1}, {-10, 20, -30}, 2}},
+        {"the zero quaternion is the identity",
+         {0, 0, 0},
+         {{4, 5, 6}, 0, {0, 0, 0, 0}},
+         {{0, 0, 0, 1}, {4, 5, 6}, 2}},
+        // Not normalised: the weight carries the length.
+        {"a long quaternion", {0, 0, 0}, {{0, 0, 0}, 0, {0, 0, 0, 2}}, {{0, 0, 0, 2}, {0, 0, 0}, 0.5f}},
+        {"a short quaternion", {0, 0, 0}, {{0, 0, 0}, 0, {0.5f, 0, 0, 0}}, {{0.5f, 0, 0, 0}, {0, 0, 0}, 8}},
+    };
+    for (const auto& c : cases)
+    {
+        reset();
+        setViewOffset(c.viewOffset[0], c.viewOffset[1], c.viewOffset[2]);
+        body_->numBones = 1;
+        body_->bones[0].animBones[0] = 3;
+        entry(0) = c.snapshot;
+        run();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(mats_[3].quat[i], c.want.quat[i]) << c.name << " quat " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mats_[3].trans[i], c.want.trans[i]) << c.name << " trans " << i;
+        EXPECT_EQ(mats_[3].transWeight, c.want.transWeight) << c.name;
+    }
+}
+
+// Bones take their own entries and the base-lerp bones the entries after the bones, from the current
+// buffer; a bone the skeleton lacks and a bone an earlier controller claimed are left as they were.
+TEST_F(RagdollPoseTest, EachSkeletonBoneTakesItsOwnSnapshotEntry)
+{
+    body_->numBones = 4;
+    body_->bones[0].animBones[0] = 4;
+    body_->bones[1].animBones[0] = RAGDOLL_NO_ANIM_BONE;
+    body_->bones[2].animBones[0] = 0;
+    body_->bones[3].animBones[0] = 6;
+    body_->numLerpBones = 3;
+    body_->lerpBones[0].animBone = 7;
+    body_->lerpBones[1].animBone = 9;
+    body_->lerpBones[2].animBone = 200; // beyond the skeleton
+    for (int e = 0; e < 7; ++e)
+    {
+        entry(e) = BoneOrientation{{float(e), 0, 0}, 0, {0, 0, 0, 1}};
+        body_->boneOrientations[1 - body_->curOrientationBuffer][e] =
+            BoneOrientation{{-1, -1, -1}, 0, {0, 0, 0, 1}};
+    }
+    int earlier[4] = {-1, -1, -1, -1};
+    ASSERT_TRUE(DObjSetSkelRotTransIndex(&obj_, earlier, 6));
+    run();
+
+    const struct
+    {
+        int skelBone;
+        int entry; // -1: untouched
+    } want[] = {{0, 2}, {1, -1}, {2, -1}, {3, -1}, {4, 0}, {5, -1}, {6, -1}, {7, 4}, {8, -1}, {9, 5}};
+    for (const auto& w : want)
+    {
+        if (w.entry < 0)
+        {
+            EXPECT_TRUE(untouched(mats_[w.skelBone])) << "skeleton bone " << w.skelBone;
+            continue;
+        }
+        EXPECT_EQ(mats_[w.skelBone].trans[0], float(w.entry)) << "skeleton bone " << w.skelBone;
+        EXPECT_EQ(mats_[w.skelBone].transWeight, 2.0f) << "skeleton bone " << w.skelBone;
+    }
+}
+
+TEST_F(RagdollPoseTest, WorldBoneReadAddsTheViewOffsetAndKeepsTheQuaternion)
+{
+    setViewOffset(100, 200, 300);
+    obj_.skel.partBits.skel[0] = -1; // every bone computed this frame
+    mats_[3] = DObjAnimMat{{0, 0, 0, 3}, {5, 6, 7}, 2.0f / 9};
+    EXPECT_EQ(Ragdoll_GetDObjLocalBoneMatrix(&pose_, &obj_, 3), &mats_[3]);
+
+    float origin[3], quat[4];
+    ASSERT_TRUE(Ragdoll_GetDObjWorldBoneOriginQuat(7, &pose_, &obj_, 3, origin, quat));
+    EXPECT_EQ(origin[0], 105.0f);
+    EXPECT_EQ(origin[1], 206.0f);
+    EXPECT_EQ(origin[2], 307.0f);
+    EXPECT_EQ(quat[3], 3.0f); // as stored, not normalised
+
+    float untouchedOrigin[3] = {1, 2, 3};
+    EXPECT_FALSE(Ragdoll_GetDObjWorldBoneOriginQuat(0, &pose_, &obj_, kSkelBones, untouchedOrigin, quat));
+    EXPECT_EQ(untouchedOrigin[0], 1.0f);
+    EXPECT_EQ(Ragdoll_GetDObjLocalBoneMatrix(&pose_, &obj_, -1), nullptr);
+
+    // What the controller writes, the read gives back.
+    body_->numBones = 1;
+    body_->bones[0].animBones[0] = 1;
+    entry(0) = BoneOrientation{{150, -20.5f, 0.25f}, 0, {0, 0.6f, 0, 0.8f}};
+    run();
+    ASSERT_TRUE(Ragdoll_GetDObjWorldBoneOriginQuat(0, &pose_, &obj_, 1, origin, quat));
+    EXPECT_EQ(origin[0], 150.0f);
+    EXPECT_EQ(origin[1], -20.5f);
+    EXPECT_EQ(origin[2], 0.25f);
+    EXPECT_EQ(quat[1], 0.6f);
+}
+
+// The base pose placed at the entity against the entity's axes applied to the bone's base matrix.
+TEST_F(RagdollPoseTest, BasePoseIsPlacedAtTheEntity)
+{
+    const struct
+    {
+        const char* name;
+        float origin[3];
+        float angles[3];
+        float baseTrans[3];
+        Rotation baseRotation;
+    } cases[] = {
+        {"yaw 90", {10, 20, 30}, {0, 90, 0}, {10, 0, 0}, {"identity", {0, 0, 1}, 0}},
+        {"pitch, yaw and roll", {-5, 0, 2}, {30, -45, 10}, {1, 2, 3}, {"90 about x", {1, 0, 0}, 90}},
+        {"turned round", {0, 0, 0}, {0, 180, 0}, {0, 4, -1}, {"135 about (-3, 1, 4)", {-3, 1, 4}, 135}},
+        {"steep",
+         {100, -100, 50},
+         {-80, 170, -120},
+         {-7, 0.5f, 12},
+         {"-75 about (1, 2, -2)", {1, 2, -2}, -75}},
+    };
+    XModel model{};
+    DObjAnimMat baseMat[3];
+    XModel* models[2] = {&model, nullptr};
+    model.numBones = 3;
+    model.baseMat = baseMat;
+    obj_.models = models;
+    obj_.numModels = 1;
+    for (const auto& c : cases)
+    {
+        const Reference base = reference(c.baseRotation);
+        baseMat[2] = DObjAnimMat{{base.q[0], base.q[1], base.q[2], base.q[3]},
+                                 {c.baseTrans[0], c.baseTrans[1], c.baseTrans[2]},
+                                 2};
+        for (int i = 0; i < 3; ++i)
+        {
+            pose_.origin[i] = c.origin[i];
+            pose_.angles[i] = c.angles[i];
+        }
+        float axis[3][3];
+        AnglesToAxis(c.angles, axis);
+
+        float invAxis[3][3];
+        Ragdoll_PoseInvAxis(&pose_, invAxis);
+        float origin[3], originOnly[3], quat[4];
+        ASSERT_TRUE(Ragdoll_GetDObjBaseBoneOriginQuat(&obj_, pose_.origin, invAxis, 2, origin, quat));
+        ASSERT_TRUE(Ragdoll_GetDObjBaseBoneOrigin(&obj_, pose_.origin, invAxis, 2, originOnly));
+
+        for (int j = 0; j < 3; ++j)
+        {
+            const double want = c.origin[j] + double(c.baseTrans[0]) * axis[0][j] +
+                                double(c.baseTrans[1]) * axis[1][j] + double(c.baseTrans[2]) * axis[2][j];
+            EXPECT_NEAR(origin[j], want, 2e-5) << c.name << " origin " << j;
+            EXPECT_EQ(originOnly[j], origin[j]) << c.name << " origin " << j;
+        }
+        // Row convention: the bone's matrix, then the entity's axes.
+        float m[4][3];
+        mat43_of(quat, m);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+            {
+                double want = 0;
+                for (int k = 0; k < 3; ++k)
+                    want += base.r[k][i] * axis[k][j];
+                EXPECT_NEAR(m[i][j], want, 4e-6) << c.name << " row " << i << " column " << j;
+            }
+    }
 }
 } // namespace
