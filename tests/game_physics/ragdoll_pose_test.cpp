@@ -1,6 +1,6 @@
 // The ragdolls' quaternion routines against rotation matrices worked out directly (Rodrigues' formula in
-// double precision), and the bone controller that writes a simulated body's snapshot into an animated
-// object's skeleton.
+// double precision); the bone controller that writes a simulated body's snapshot into an animated
+// object's skeleton; and the reads of the skeleton and of the base pose placed at the entity.
 #include "game_physics/ragdoll_quat.h"
 
 #include "anim/dobj.h"
@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
