@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,28 @@ TEST_F(RagdollDefTest, BoundDefinitionIsNotBoundAgainUntilCleared)
     Ragdoll_Shutdown();
     Ragdoll_Init();
     EXPECT_FALSE(Ragdoll_BindDef(1)); // bound again from the names, and j_tail is no bone
+}
+
+// The disc's soldier definition runs without a word once the skeleton's names are canonical, and binds.
+TEST_F(RagdollDefTest, SampleDiscDefinitionLoadsAndBinds)
+{
+    for (const char* name : {"j_shoulder_ri", "j_elbow_ri", "j_wrist_ri", "j_hip_ri", "j_knee_ri", "j_ankle_ri"})
+        SL_GetString(name, 1, SCRIPTINSTANCE_SERVER);
+    std::ifstream file(BRANDVELL_TEST_SAMPLE_DISC "/ragdoll.cfg");
+    ASSERT_TRUE(file.good());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    EXPECT_EQ(RunLines(lines), "");
+    EXPECT_EQ(Def().numBones, 11);
+    EXPECT_EQ(Def().numBaseLerpBones, 5);
+    EXPECT_EQ(Def().numJoints, 10);
+    EXPECT_EQ(Def().numSelfPairs, 11);
+    for (int i = 0; i < Def().numJoints; ++i)
+        EXPECT_EQ(Def().jointDefs[i].numLimitAxes, Def().jointDefs[i].type == RAGDOLL_JOINT_HINGE ? 1 : 3) << i;
+    ASSERT_TRUE(Ragdoll_BindDef(1));
+    EXPECT_EQ(Def().baseLerpBoneDefs[0].parentBoneIndex, 2u); // the head follows the neck's capsule
+    EXPECT_EQ(Def().baseLerpBoneDefs[1].parentBoneIndex, 4u); // the wrist its forearm
 }
 
 // ---- the pool ------------------------------------------------------------------------------------------
