@@ -18,10 +18,10 @@
 namespace
 {
 // The canonical names a soldier's skeleton gives the server's string table.
-const char* const kSkeleton[] = {"j_pelvis",      "j_spine4",      "j_neck",       "j_head",
-                                 "j_shoulder_le", "j_shoulder_ri", "j_elbow_le",   "j_elbow_ri",
-                                 "j_wrist_le",    "j_wrist_ri",    "j_hip_le",     "j_hip_ri",
-                                 "j_knee_le",     "j_knee_ri",     "j_ankle_le",   "j_ankle_ri"};
+const char* const kSkeleton[] = {"j_pelvis",      "j_spine4",      "j_neck",     "j_head",
+                                 "j_shoulder_le", "j_shoulder_ri", "j_elbow_le", "j_elbow_ri",
+                                 "j_wrist_le",    "j_wrist_ri",    "j_hip_le",   "j_hip_ri",
+                                 "j_knee_le",     "j_knee_ri",     "j_ankle_le", "j_ankle_ri"};
 
 void SetUpOnce()
 {

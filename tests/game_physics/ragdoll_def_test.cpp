@@ -25,7 +25,7 @@ namespace
 constexpr float kPi = 3.14159265f;
 
 // The limbed soldier's skeleton names, made canonical as the server's model loading makes them.
-const char* const kSkeleton[] = {"j_pelvis", "j_spine4", "j_neck",    "j_head",     "j_shoulder_le",
+const char* const kSkeleton[] = {"j_pelvis",   "j_spine4",   "j_neck",   "j_head",    "j_shoulder_le",
                                  "j_elbow_le", "j_wrist_le", "j_hip_le", "j_knee_le", "j_ankle_le"};
 
 class RagdollDefTest : public ::testing::Test
@@ -76,7 +76,8 @@ class RagdollDefTest : public ::testing::Test
     // Three bones: pelvis, then spine and hip each hanging from the pelvis.
     static std::vector<std::string> ThreeBones()
     {
-        return {Bone("j_pelvis", "j_spine4", -1), Bone("j_spine4", "j_neck", 0), Bone("j_hip_le", "j_knee_le", 0)};
+        return {Bone("j_pelvis", "j_spine4", -1), Bone("j_spine4", "j_neck", 0),
+                Bone("j_hip_le", "j_knee_le", 0)};
     }
     static const RagdollDef& Def() { return ragdollDefs[1]; }
 };
@@ -128,33 +129,70 @@ const std::vector<std::string> kFullPairs = Join(kThree, Repeat("ragdoll_selfpai
 const std::vector<std::string> kFullBones =
     Join(kThree, Repeat("ragdoll_bone 1 j_neck j_head 4 0.5 50 0.7 -1 0 capsule 1.5", 11));
 const std::vector<std::string> kFullLerps = Repeat("ragdoll_baselerp_bone 1 j_head", 9);
-const std::vector<std::string> kThreeLimits = Join(Join(kThree, {"ragdoll_joint 1 1 swivel"}),
-                                                   Repeat("ragdoll_limit 1 0 x 0.2 -30 30", 3));
+const std::vector<std::string> kThreeLimits =
+    Join(Join(kThree, {"ragdoll_joint 1 1 swivel"}), Repeat("ragdoll_limit 1 0 x 0.2 -30 30", 3));
 
 const ConfigCase kConfigCases[] = {
     {"TwelveTokens", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 1, 0, 0, 0},
     {"ElevenTokensIgnored", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule", "", 0, 0, 0, 0},
-    {"MassZeroFails", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 0 0.7 -1 0 capsule 1.5",
-     "Ragdoll: Bone 0 validation failed\n", 0, 0, 0, 0},
+    {"MassZeroFails",
+     {},
+     "ragdoll_bone 1 j_pelvis none 4 0.5 0 0.7 -1 0 capsule 1.5",
+     "Ragdoll: Bone 0 validation failed\n",
+     0,
+     0,
+     0,
+     0},
     {"MassMalformedReadsZero", kThree, "ragdoll_bone 1 j_head none 4 0.5 heavy 0.7 -1 0 capsule 1.5",
      "Ragdoll: Bone 3 validation failed\n", 3, 0, 0, 0},
-    {"MassThousandthPasses", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 0.001 0.7 -1 0 capsule 1.5", "", 1, 0, 0,
+    {"MassThousandthPasses",
+     {},
+     "ragdoll_bone 1 j_pelvis none 4 0.5 0.001 0.7 -1 0 capsule 1.5",
+     "",
+     1,
+     0,
+     0,
      0},
-    {"ParentMinusOneAnywhere", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 4, 0, 0,
-     0},
+    {"ParentMinusOneAnywhere", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 4, 0,
+     0, 0},
     {"ParentEqualToCount", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 3 0 capsule 1.5",
      "Ragdoll: Child bones must come after parent bones: 3\n", 3, 0, 0, 0},
     {"ParentBelowMinusOne", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 -2 0 capsule 1.5",
      "Ragdoll: Child bones must come after parent bones: -2\n", 3, 0, 0, 0},
-    {"UnknownGeom", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 sphere 1.5",
-     "Ragdoll: Unknown bone geom type sphere\n", 0, 0, 0, 0},
+    {"UnknownGeom",
+     {},
+     "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 sphere 1.5",
+     "Ragdoll: Unknown bone geom type sphere\n",
+     0,
+     0,
+     0,
+     0},
     {"FifteenthBone", kFullBones, "ragdoll_bone 1 j_neck j_head 4 0.5 50 0.7 -1 0 capsule 1.5",
      "Ragdoll: Too many ragdoll bones, max 14\n", 14, 0, 0, 0},
-    {"DefinitionTwoIgnored", {}, "ragdoll_bone 2 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 0, 0, 0, 0},
-    {"NegativeDefinitionIgnored", {}, "ragdoll_bone -1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 0, 0,
-     0, 0},
-    {"DefinitionZeroFilledApart", {}, "ragdoll_bone 0 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 0, 0,
-     0, 0},
+    {"DefinitionTwoIgnored",
+     {},
+     "ragdoll_bone 2 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
+     "",
+     0,
+     0,
+     0,
+     0},
+    {"NegativeDefinitionIgnored",
+     {},
+     "ragdoll_bone -1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
+     "",
+     0,
+     0,
+     0,
+     0},
+    {"DefinitionZeroFilledApart",
+     {},
+     "ragdoll_bone 0 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
+     "",
+     0,
+     0,
+     0,
+     0},
     {"BaseLerpNameOnly", {}, "ragdoll_baselerp_bone 1 j_head", "", 0, 1, 0, 0},
     {"BaseLerpNoName", {}, "ragdoll_baselerp_bone 1", "", 0, 0, 0, 0},
     {"TenthBaseLerp", kFullLerps, "ragdoll_baselerp_bone 1 j_head",
@@ -168,16 +206,16 @@ const ConfigCase kConfigCases[] = {
      "Ragdoll: Pinned bone has invalid parent index -1\n", 3, 0, 0, 0},
     {"PinnedBoneWhenFull", Join(kThree, kFullLerps), "ragdoll_pin_bone 1 j_head 0",
      "Ragdoll: Too many base pose lerping bones, max 9\n", 3, 9, 0, 0},
-    {"JointOnBoneZero", kThree, "ragdoll_joint 1 0 hinge", "Ragdoll: Joint referenced bone with no parent (0)\n",
-     3, 0, 0, 0},
-    {"JointPastBones", kThree, "ragdoll_joint 1 3 hinge", "Ragdoll: Joint referenced nonexistent bone\n", 3, 0,
-     0, 0},
+    {"JointOnBoneZero", kThree, "ragdoll_joint 1 0 hinge",
+     "Ragdoll: Joint referenced bone with no parent (0)\n", 3, 0, 0, 0},
+    {"JointPastBones", kThree, "ragdoll_joint 1 3 hinge", "Ragdoll: Joint referenced nonexistent bone\n", 3,
+     0, 0, 0},
     // 257 is bone 1 as an unsigned 8-bit index.
     {"JointIndexWraps", kThree, "ragdoll_joint 1 257 swivel", "", 3, 0, 1, 0},
     {"JointTypeUnknown", kThree, "ragdoll_joint 1 1 ball", "Ragdoll: Unknown joint type ball\n", 3, 0, 0, 0},
     {"JointTypeAnyCase", kThree, "ragdoll_joint 1 2 SWIVEL", "", 3, 0, 1, 0},
-    {"TwentyNinthJoint", kFullJoints, "ragdoll_joint 1 1 hinge", "Ragdoll: Too many ragdoll joints, max 28\n", 3,
-     0, 28, 0},
+    {"TwentyNinthJoint", kFullJoints, "ragdoll_joint 1 1 hinge", "Ragdoll: Too many ragdoll joints, max 28\n",
+     3, 0, 28, 0},
     {"LimitOnFullDefinition", kFullJoints, "ragdoll_limit 1 27 z 0.5 -45 45", "", 3, 0, 28, 0},
     {"LimitOnMissingJoint", kFullJoints, "ragdoll_limit 1 28 z 0.5 -45 45",
      "Ragdoll: Angular limit added to nonexistent joint 28\n", 3, 0, 28, 0},
@@ -187,16 +225,17 @@ const ConfigCase kConfigCases[] = {
      "Ragdoll: Too many limit axes for joint 0, max 3\n", 3, 0, 1, 0},
     {"LimitAxisUnknown", Join(kThree, {"ragdoll_joint 1 1 hinge"}), "ragdoll_limit 1 0 w 0.2 -30 30",
      "Ragdoll: Unknown bone axis w\n", 3, 0, 1, 0},
-    {"LimitShortLine", Join(kThree, {"ragdoll_joint 1 1 hinge"}), "ragdoll_limit 1 0 x 0.2 -30", "", 3, 0, 1, 0},
+    {"LimitShortLine", Join(kThree, {"ragdoll_joint 1 1 hinge"}), "ragdoll_limit 1 0 x 0.2 -30", "", 3, 0, 1,
+     0},
     {"ThirtyThirdPair", kFullPairs, "ragdoll_selfpair 1 0 2", "", 3, 0, 0, 33},
     {"ThirtyFourthPair", Join(kFullPairs, {"ragdoll_selfpair 1 0 2"}), "ragdoll_selfpair 1 0 1",
      "Ragdoll: Too many ragdoll self collision pairs, max 33\n", 3, 0, 0, 33},
-    {"PairSecondBonePast", kThree, "ragdoll_selfpair 1 0 5", "Ragdoll: Bad self collision pair bone 5\n", 3, 0,
-     0, 0},
-    {"PairFirstBoneNegative", kThree, "ragdoll_selfpair 1 -1 0", "Ragdoll: Bad self collision pair bone 255\n",
-     3, 0, 0, 0},
-    {"ClearEmptiesAll", Join(Join(kThreeLimits, kFullLerps), {"ragdoll_selfpair 1 0 1"}), "ragdoll_clear 1", "",
-     0, 0, 0, 0},
+    {"PairSecondBonePast", kThree, "ragdoll_selfpair 1 0 5", "Ragdoll: Bad self collision pair bone 5\n", 3,
+     0, 0, 0},
+    {"PairFirstBoneNegative", kThree, "ragdoll_selfpair 1 -1 0",
+     "Ragdoll: Bad self collision pair bone 255\n", 3, 0, 0, 0},
+    {"ClearEmptiesAll", Join(Join(kThreeLimits, kFullLerps), {"ragdoll_selfpair 1 0 1"}), "ragdoll_clear 1",
+     "", 0, 0, 0, 0},
     {"ClearOtherDefinition", kThree, "ragdoll_clear 0", "", 3, 0, 0, 0},
 };
 
@@ -208,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RagdollConfigLineTest, ::testing::ValuesIn(kConf
 TEST_F(RagdollDefTest, BoneLineStoresItsFields)
 {
     RunLines({"ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
-         "ragdoll_bone 1 J_Spine4_and_a_very_long_tail j_neck 3 0.25 2000 0.9 0 7 cylinder 0"});
+              "ragdoll_bone 1 J_Spine4_and_a_very_long_tail j_neck 3 0.25 2000 0.9 0 7 cylinder 0"});
     const BoneDef& pelvis = Def().boneDefs[0];
     EXPECT_STREQ(pelvis.animBoneTextNames[0], "j_pelvis");
     EXPECT_STREQ(pelvis.animBoneTextNames[1], "none");
@@ -234,9 +273,9 @@ TEST_F(RagdollDefTest, GeomKeywordsArePrefixesInOrder)
     {
         const char* token;
         PhysicsGeomType type;
-    } cases[] = {{"nothing", PHYS_GEOM_NONE},         {"NONE", PHYS_GEOM_NONE},
-                 {"boxes", PHYS_GEOM_BOX},            {"brushmodel", PHYS_GEOM_BRUSHMODEL},
-                 {"brush", PHYS_GEOM_BRUSH},          {"Cylinder", PHYS_GEOM_CYLINDER},
+    } cases[] = {{"nothing", PHYS_GEOM_NONE},   {"NONE", PHYS_GEOM_NONE},
+                 {"boxes", PHYS_GEOM_BOX},      {"brushmodel", PHYS_GEOM_BRUSHMODEL},
+                 {"brush", PHYS_GEOM_BRUSH},    {"Cylinder", PHYS_GEOM_CYLINDER},
                  {"capsule", PHYS_GEOM_CAPSULE}};
     for (const auto& c : cases)
     {
@@ -260,7 +299,7 @@ TEST_F(RagdollDefTest, BaseLerpTimes)
 {
     Dvar_SetIntByName("ragdoll_baselerp_time", 1500);
     RunLines({"ragdoll_baselerp_bone 1 j_head", "ragdoll_baselerp_bone 1 j_head 50",
-         "ragdoll_baselerp_bone 1 j_head 9000", "ragdoll_baselerp_bone 1 j_head 2500 7"});
+              "ragdoll_baselerp_bone 1 j_head 9000", "ragdoll_baselerp_bone 1 j_head 2500 7"});
     ASSERT_EQ(Def().numBaseLerpBones, 4);
     EXPECT_EQ(Def().baseLerpBoneDefs[0].lerpTime, 1500);
     EXPECT_EQ(Def().baseLerpBoneDefs[0].parentBoneIndex, 0u);
@@ -284,8 +323,8 @@ TEST_F(RagdollDefTest, PinnedBoneIsBoundAtOnceWithoutLerp)
 TEST_F(RagdollDefTest, LimitAxesAndClampedAngles)
 {
     RunLines(ThreeBones());
-    RunLines({"ragdoll_joint 1 1 swivel", "ragdoll_limit 1 0 -z 0.25 -200 30", "ragdoll_limit 1 0 X 2 -10 500",
-         "ragdoll_limit 1 0 -n 0 0 0"});
+    RunLines({"ragdoll_joint 1 1 swivel", "ragdoll_limit 1 0 -z 0.25 -200 30",
+              "ragdoll_limit 1 0 X 2 -10 500", "ragdoll_limit 1 0 -n 0 0 0"});
     const JointDef& joint = Def().jointDefs[0];
     ASSERT_EQ(joint.numLimitAxes, 3);
     EXPECT_EQ(joint.bone, 1);
@@ -306,7 +345,8 @@ TEST_F(RagdollDefTest, LimitAxesAndClampedAngles)
 TEST_F(RagdollDefTest, BindingResolvesNamesAndFindsLerpParents)
 {
     RunLines(ThreeBones());
-    RunLines({Bone("j_knee_le", "NONE", 2), "ragdoll_baselerp_bone 1 j_knee_le", "ragdoll_baselerp_bone 1 j_head 500 1"});
+    RunLines({Bone("j_knee_le", "NONE", 2), "ragdoll_baselerp_bone 1 j_knee_le",
+              "ragdoll_baselerp_bone 1 j_head 500 1"});
     ASSERT_TRUE(Ragdoll_BindDef(1));
     EXPECT_TRUE(Def().bound);
     EXPECT_EQ(Def().boneDefs[0].animBoneNames[0], SL_FindString("j_pelvis", SCRIPTINSTANCE_SERVER));
@@ -360,7 +400,8 @@ TEST_F(RagdollDefTest, BoundDefinitionIsNotBoundAgainUntilCleared)
 // The disc's soldier definition runs without a word once the skeleton's names are canonical, and binds.
 TEST_F(RagdollDefTest, SampleDiscDefinitionLoadsAndBinds)
 {
-    for (const char* name : {"j_shoulder_ri", "j_elbow_ri", "j_wrist_ri", "j_hip_ri", "j_knee_ri", "j_ankle_ri"})
+    for (const char* name :
+         {"j_shoulder_ri", "j_elbow_ri", "j_wrist_ri", "j_hip_ri", "j_knee_ri", "j_ankle_ri"})
         SL_GetString(name, 1, SCRIPTINSTANCE_SERVER);
     std::ifstream file(BRANDVELL_TEST_SAMPLE_DISC "/ragdoll.cfg");
     ASSERT_TRUE(file.good());
@@ -373,7 +414,8 @@ TEST_F(RagdollDefTest, SampleDiscDefinitionLoadsAndBinds)
     EXPECT_EQ(Def().numJoints, 10);
     EXPECT_EQ(Def().numSelfPairs, 11);
     for (int i = 0; i < Def().numJoints; ++i)
-        EXPECT_EQ(Def().jointDefs[i].numLimitAxes, Def().jointDefs[i].type == RAGDOLL_JOINT_HINGE ? 1 : 3) << i;
+        EXPECT_EQ(Def().jointDefs[i].numLimitAxes, Def().jointDefs[i].type == RAGDOLL_JOINT_HINGE ? 1 : 3)
+            << i;
     ASSERT_TRUE(Ragdoll_BindDef(1));
     EXPECT_EQ(Def().baseLerpBoneDefs[0].parentBoneIndex, 2u); // the head follows the neck's capsule
     EXPECT_EQ(Def().baseLerpBoneDefs[1].parentBoneIndex, 4u); // the wrist its forearm
@@ -504,16 +546,16 @@ TEST_F(RagdollPoolTest, RootOriginOnlyFromSimulatedOrRestingPose)
 // A change to a definition sends every body past the wait back through it; base-lerp lines do not.
 TEST_F(RagdollPoolTest, DefinitionChangesResetBodiesPastTheWait)
 {
-    const RagdollBodyState states[] = {BS_DEAD, BS_DOBJ_WAIT, BS_VELOCITY_CAPTURE, BS_TUNNEL_TEST, BS_RUNNING,
-                                       BS_IDLE};
+    const RagdollBodyState states[] = {BS_DEAD,        BS_DOBJ_WAIT, BS_VELOCITY_CAPTURE,
+                                       BS_TUNNEL_TEST, BS_RUNNING,   BS_IDLE};
     const struct
     {
         std::string line;
         bool resets;
-    } cases[] = {{"ragdoll_joint 1 1 hinge", true},    {"ragdoll_limit 1 0 x 0 -5 5", true},
-                 {"ragdoll_selfpair 1 0 1", true},      {Bone("j_head", "none", 0), true},
+    } cases[] = {{"ragdoll_joint 1 1 hinge", true},         {"ragdoll_limit 1 0 x 0 -5 5", true},
+                 {"ragdoll_selfpair 1 0 1", true},          {Bone("j_head", "none", 0), true},
                  {"ragdoll_baselerp_bone 1 j_head", false}, {"ragdoll_pin_bone 1 j_head 0", false},
-                 {"ragdoll_joint 1 0 hinge", false},     {"ragdoll_clear 0", true}};
+                 {"ragdoll_joint 1 0 hinge", false},        {"ragdoll_clear 0", true}};
     for (const auto& c : cases)
     {
         for (int i = 0; i < 6; ++i)
