@@ -34,7 +34,8 @@ bool Ragdoll_BodyIsSimulating(const RagdollBody* body)
 
 bool Ragdoll_FindAnimBone(const DObj_s* obj, unsigned int name, uint8_t* index)
 {
-    unsigned char found = RAGDOLL_NO_ANIM_BONE;
+    // The object's lookup takes the index as a first guess, and a guess of 0xFF as known to be missing.
+    unsigned char found = 0;
     if (!DObjGetBoneIndex(obj, name, &found) || found == RAGDOLL_NO_ANIM_BONE)
     {
         *index = RAGDOLL_NO_ANIM_BONE;

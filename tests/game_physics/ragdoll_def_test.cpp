@@ -2,15 +2,20 @@
 // canonical bone names, and the body pool: sharing, running out, the simulation limit, references.
 #include "game_physics/ragdoll.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
 #include "cgame/cg_entities.h"
 #include "client/client.h"
 #include "core/cmd.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_cgame.h"
 #include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 
 #include <gtest/gtest.h>
 
@@ -586,11 +591,93 @@ TEST_F(RagdollPoolTest, InitClearsBodiesOncePerCycle)
     EXPECT_EQ(Def().numBones, 3);
 }
 
-// A body whose entity has no animated object cannot be bound to one.
-TEST_F(RagdollPoolTest, RebindWithoutAnimatedObjectFails)
+// Rebinding looks the body's bones up in its entity's animated object: a bone whose end is missing is
+// skipped (both indices 0xFF), but the first three bone definitions must all be there.
+class RagdollRebindTest : public RagdollPoolTest
 {
-    const int handle = Start(12);
-    Ragdoll_HandleBody(handle)->state = BS_RUNNING;
-    EXPECT_FALSE(Ragdoll_RebindBody(handle));
+  protected:
+    void SetUp() override
+    {
+        RagdollPoolTest::SetUp();
+        StaticPools_Init();
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        RunLines({Bone("j_head", "none", 1), Bone("j_knee_le", "j_ankle_le", 2)});
+    }
+    void TearDown() override
+    {
+        Com_InitDObj();
+        DObjShutdown();
+        RagdollPoolTest::TearDown();
+    }
+    // The entity's animated object: one model whose root bones are the names given, in order.
+    void Skeleton(int entnum, const std::vector<const char*>& bones)
+    {
+        model_ = {};
+        numBones_ = static_cast<int>(bones.size());
+        for (int i = 0; i < numBones_; ++i)
+        {
+            names_[i] = static_cast<uint16_t>(SL_GetString(bones[i], 1, SCRIPTINSTANCE_SERVER));
+            base_[i] = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        }
+        model_.name = "soldier";
+        model_.numBones = static_cast<uint8_t>(numBones_);
+        model_.numRootBones = static_cast<uint8_t>(numBones_);
+        model_.boneNames = names_;
+        model_.baseMat = base_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        model_.collModelSource = -1;
+        list_ = {&model_, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, entnum, 0), nullptr);
+    }
+    // A started body as the simulation leaves it past the wait: the definition's counts, running.
+    static RagdollBody* Running(int handle)
+    {
+        RagdollBody* body = Ragdoll_HandleBody(handle);
+        body->numBones = Def().numBones;
+        body->state = BS_RUNNING;
+        return body;
+    }
+    XModel model_{};
+    int numBones_ = 0;
+    uint16_t names_[8] = {};
+    DObjAnimMat base_[8]{};
+    uint8_t classes_[8] = {};
+    XBoneInfo info_[8]{};
+    DObjModel_s list_{};
+};
+
+TEST_F(RagdollRebindTest, BonesFoundInTheAnimatedObject)
+{
+    Skeleton(12, {"j_pelvis", "j_spine4", "j_neck", "j_hip_le", "j_knee_le", "j_head"});
+    RagdollBody* body = Running(Start(12));
+    ASSERT_TRUE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body)));
+    const struct
+    {
+        int parent;
+        uint8_t start, end;
+    } want[] = {{-1, 0, 1}, {0, 1, 2}, {0, 3, 4}, {1, 5, 0}, {2, 0xFF, 0xFF}};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(body->bones[i].parentBone, want[i].parent) << i;
+        EXPECT_EQ(body->bones[i].animBones[0], want[i].start) << i;
+        EXPECT_EQ(body->bones[i].animBones[1], want[i].end) << i;
+    }
+}
+
+TEST_F(RagdollRebindTest, RefusedWithoutTheFirstBonesOrWhileWaiting)
+{
+    RagdollBody* body = Running(Start(12));
+    EXPECT_FALSE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body))); // no animated object
+    Skeleton(12, {"j_pelvis", "j_spine4", "j_hip_le", "j_knee_le", "j_head"});
+    EXPECT_FALSE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body))); // the spine's end, the neck, is missing
+    Com_InitDObj();
+    Skeleton(12, {"j_pelvis", "j_spine4", "j_neck", "j_hip_le", "j_knee_le", "j_head"});
+    body->state = BS_DOBJ_WAIT;
+    EXPECT_FALSE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body)));
+    body->state = BS_IDLE;
+    EXPECT_TRUE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body)));
 }
 } // namespace
