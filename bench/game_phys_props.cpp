@@ -50,6 +50,7 @@
 // terrain partitions) in the pass's scratch, which the scan does not; so the gathering alone (the world
 // visitor that the query walks the trees with) is timed against the scan as well.
 #include "alloc_count.h"
+#include "bullet_peer.h"
 #include "ratio_report.h"
 
 #include "collision/cm_types.h"
@@ -93,12 +94,18 @@
 namespace
 {
 using math::Dir3;
+using bullet_peer::CheckedRun;
+using bullet_peer::Horizontal;
+using bullet_peer::M;
+using bullet_peer::METRES_PER_UNIT;
+using bullet_peer::Outcome;
+using bullet_peer::Pose;
+using bullet_peer::Units;
 
 constexpr int STEP_MSEC = 16;
 constexpr float STEP = STEP_MSEC * 0.001f;
 constexpr int FRAMES = 90;                 // 1.44 s
 constexpr float GRAVITY = 800.0f;          // units/s^2, down
-constexpr double METRES_PER_UNIT = 0.0254; // Bullet's copy of every length
 constexpr int VELOCITY_ITERATIONS = 8;
 constexpr int POSITION_ITERATIONS = 4;
 constexpr float REST_SPEED = 11.9f;                // units/s (ours: the square root of its rest threshold)
@@ -116,14 +123,6 @@ constexpr int QUERY_CONTENTS = 0x0280E491;
 // The environment flags of a physics object's entry, with which its box is queried.
 constexpr unsigned int PROP_QUERY_FLAGS = PHYS_ENV_WORLD | PHYS_ENV_ENTITIES | PHYS_ENV_DYNENTS;
 
-btScalar M(float units)
-{
-    return static_cast<btScalar>(units * METRES_PER_UNIT);
-}
-float Units(btScalar metres)
-{
-    return static_cast<float>(metres / METRES_PER_UNIT);
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The scene, in the game's units.
@@ -218,20 +217,6 @@ Scene MakeScene(const CMB_Description& level)
     }
     return s;
 }
-
-struct Pose
-{
-    Dir3 pos;
-    Dir3 up;
-};
-
-struct Outcome
-{
-    std::vector<Pose> poses;
-    bool all_asleep = false;
-    int rest_frame = -1; // the first frame from which every prop slept to the run's end
-    long long allocations = 0;
-};
 
 // ---------------------------------------------------------------------------------------------------------
 // Ours: the game's physics objects on the installed clip map.
@@ -413,26 +398,8 @@ class Peer
 
     bool ok() const { return true; }
     void Step() { world_.stepSimulation(STEP, 0); }
-    bool AllAsleep() const
-    {
-        for (const btRigidBody* b : moving_)
-            if (sleeps_ ? b->isActive() : !(b->getDeactivationTime() > gDeactivationTime))
-                return false;
-        return true;
-    }
-    std::vector<Pose> Poses() const
-    {
-        std::vector<Pose> out;
-        for (const btRigidBody* b : moving_)
-        {
-            const btTransform& t = b->getWorldTransform();
-            const btVector3 z = t.getBasis().getColumn(2);
-            out.push_back(
-                Pose{Dir3(Units(t.getOrigin().x()), Units(t.getOrigin().y()), Units(t.getOrigin().z())),
-                     Dir3(static_cast<float>(z.x()), static_cast<float>(z.y()), static_cast<float>(z.z()))});
-        }
-        return out;
-    }
+    bool AllAsleep() const { return bullet_peer::AllAsleep(moving_, sleeps_); }
+    std::vector<Pose> Poses() const { return bullet_peer::Poses(moving_); }
 
   private:
     bool sleeps_;
@@ -453,34 +420,7 @@ class PeerSolvingAll : public Peer
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// The checked runs.
-
-template <typename Side> Outcome CheckedRun(Side& side)
-{
-    Outcome out;
-    g_allocations = 0;
-    for (int f = 0; f < FRAMES; ++f)
-    {
-        g_counting = true;
-        side.Step();
-        g_counting = false;
-        const bool asleep = side.AllAsleep();
-        if (!asleep)
-            out.rest_frame = -1;
-        else if (out.rest_frame < 0)
-            out.rest_frame = f + 1;
-    }
-    g_counting = false;
-    out.allocations = g_allocations;
-    out.all_asleep = side.AllAsleep();
-    out.poses = side.Poses();
-    return out;
-}
-
-float Horizontal(const Dir3& d)
-{
-    return std::sqrt(d.v.x * d.v.x + d.v.y * d.v.y);
-}
+// The checks.
 
 const char* KindName(Kind k)
 {
@@ -560,16 +500,16 @@ bool CheckProps(const Scene& scene)
             std::printf("  ours: the props could not all be made\n");
             return false;
         }
-        ours = CheckedRun(side);
+        ours = CheckedRun(side, FRAMES);
         ReportAwake(scene, side);
     }
     {
         Peer side(scene);
-        peer = CheckedRun(side);
+        peer = CheckedRun(side, FRAMES);
     }
     {
         PeerSolvingAll side(scene);
-        peerAll = CheckedRun(side);
+        peerAll = CheckedRun(side, FRAMES);
     }
     const auto rest = [](const Outcome& o)
     {

@@ -44,6 +44,7 @@
 // unit conversion, the pile's centre and height within a tolerance of each other; a failed check fails the
 // benchmark. The same run counts the heap allocations of every step on every side (ours must make none).
 #include "alloc_count.h"
+#include "bullet_peer.h"
 #include "ratio_report.h"
 
 #include "physics/phys_broad_phase.h"
@@ -72,25 +73,23 @@
 namespace
 {
 using math::Dir3;
+using bullet_peer::CheckedRun;
+using bullet_peer::Horizontal;
+using bullet_peer::M;
+using bullet_peer::METRES_PER_UNIT;
+using bullet_peer::Outcome;
+using bullet_peer::Pose;
+using bullet_peer::Units;
 
 constexpr float FRAME = 1.0f / 60.0f;
 constexpr float GRAVITY = 800.0f;          // units/s^2, down: the game's
 constexpr float SCENE_GRAVITY = 98.0f;     // the stack's and the pit's (see GameGravity)
-constexpr double METRES_PER_UNIT = 0.0254; // Bullet's copy of every length
 constexpr int VELOCITY_ITERATIONS = 8;
 constexpr int POSITION_ITERATIONS = 4;
 constexpr float FRICTION = 0.5f;
 constexpr float REST_SPEED = 11.9f; // units/s (ours: the square root of its rest threshold)
 constexpr float REST_TIME = 0.5f;   // seconds
 
-btScalar M(float units)
-{
-    return static_cast<btScalar>(units * METRES_PER_UNIT);
-}
-float Units(btScalar metres)
-{
-    return static_cast<float>(metres / METRES_PER_UNIT);
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The scenes, in the game's units, from which both sides are built.
@@ -117,20 +116,6 @@ struct WallSpec
 {
     Dir3 half;
     Dir3 centre;
-};
-
-struct Pose
-{
-    Dir3 pos;
-    Dir3 up; // the body's z axis
-};
-
-struct Outcome
-{
-    std::vector<Pose> poses;
-    bool all_asleep = false;
-    int rest_frame = -1; // the first frame from which every body slept to the run's end
-    long long allocations = 0;
 };
 
 struct SceneSpec
@@ -495,26 +480,8 @@ class Peer
         ++frame_;
     }
 
-    bool AllAsleep() const
-    {
-        for (const btRigidBody* b : moving_)
-            if (sleeps_ ? b->isActive() : !(b->getDeactivationTime() > gDeactivationTime))
-                return false;
-        return true;
-    }
-    std::vector<Pose> Poses() const
-    {
-        std::vector<Pose> out;
-        for (const btRigidBody* b : moving_)
-        {
-            const btTransform& t = b->getWorldTransform();
-            const btVector3 z = t.getBasis().getColumn(2);
-            out.push_back(
-                Pose{Dir3(Units(t.getOrigin().x()), Units(t.getOrigin().y()), Units(t.getOrigin().z())),
-                     Dir3(static_cast<float>(z.x()), static_cast<float>(z.y()), static_cast<float>(z.z()))});
-        }
-        return out;
-    }
+    bool AllAsleep() const { return bullet_peer::AllAsleep(moving_, sleeps_); }
+    std::vector<Pose> Poses() const { return bullet_peer::Poses(moving_); }
 
   private:
     // The tests' chain's copy: the same capsules, masses and moments (those of each capsule's bounding box,
@@ -688,33 +655,6 @@ class PeerSolvingAll : public Peer
 // ---------------------------------------------------------------------------------------------------------
 // The checked runs.
 
-template <typename Side> Outcome CheckedRun(const SceneSpec& spec, Side& side)
-{
-    Outcome out;
-    g_allocations = 0;
-    g_counting = true;
-    for (int f = 0; f < spec.frames; ++f)
-    {
-        side.Step();
-        g_counting = false;
-        const bool asleep = side.AllAsleep();
-        if (!asleep)
-            out.rest_frame = -1;
-        else if (out.rest_frame < 0)
-            out.rest_frame = f + 1;
-        g_counting = true;
-    }
-    g_counting = false;
-    out.allocations = g_allocations;
-    out.all_asleep = side.AllAsleep();
-    out.poses = side.Poses();
-    return out;
-}
-
-float Horizontal(const Dir3& d)
-{
-    return std::sqrt(d.v.x * d.v.x + d.v.y * d.v.y);
-}
 
 // Each box on the one below, upright, its centre over the base; the two sides' boxes within a tolerance of
 // each other once ours' skins are allowed for. Ours' top boxes lean out by a few units as they settle.
@@ -972,7 +912,7 @@ bool RunBoth(const SceneSpec& spec, Runs* runs)
             std::printf("  ours: the scene did not fit its pools\n");
             return false;
         }
-        runs->ours = CheckedRun(spec, side);
+        runs->ours = CheckedRun(side, spec.frames);
         runs->ours_awake = side.Awake(&runs->ours_fastest);
         std::string why;
         if (side.ShortOfRoom(&why))
@@ -983,10 +923,10 @@ bool RunBoth(const SceneSpec& spec, Runs* runs)
     }
     {
         Peer side(spec);
-        runs->peer = CheckedRun(spec, side);
+        runs->peer = CheckedRun(side, spec.frames);
     }
     PeerSolvingAll side(spec);
-    runs->peer_all = CheckedRun(spec, side);
+    runs->peer_all = CheckedRun(side, spec.frames);
     return true;
 }
 

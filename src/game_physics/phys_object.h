@@ -177,3 +177,18 @@ void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat);
 constexpr int PHYS_OBJ_SAVE_BYTES = 104;
 void Phys_ObjSave(int id, MemoryFile* memFile);
 int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom);
+// The physics world keeps no archive of its own: every owner saves its objects.
+void Phys_ArchiveState(MemoryFile* memFile);
+
+// Water. Under water while the flag is above 0; floating since timeBuoyant (physics ms, -1 not floating),
+// and water-logged once it has floated longer than phys_maxFloatTime.
+int Phys_ObjUnderWater(int id);
+int Phys_ObjGetTimeBuoyant(int id);
+void Phys_ObjSetTimeBuoyant(int id, int time);
+bool Phys_ObjIsWaterLogged(int id);
+// Water-logged as soon as the clock passes phys_maxFloatTime + 1, and out of the water.
+void Phys_ObjSetWaterLogged(int id);
+// The body's gravity becomes that scale of phys_gravity.
+void Phys_ObjSetGravityScale(int id, float scale);
+// Buoyancy becomes phys_gravity x -scale, toward zero.
+void Phys_ObjSetBuoyancy(int id, float scale);

@@ -1,4 +1,4 @@
-// Ragdolls and articulated destructible pieces with the least behaviour until they are built: none
+// Destructible poses and their articulated pieces with the least behaviour until they are built: none
 // exists, so no bone is driven. Each records its call.
 #include "game_physics/phys_pose.h"
 
@@ -25,8 +25,4 @@ int Destructible_GetXDollHandle(const Destructible*, int)
 void XDoll_DoControllers(int handle, int*, int)
 {
     COM_TRACE_CALL_ARGS("%d", handle);
-}
-void Ragdoll_DoControllers(const cpose_t*, DObj_s*, int*)
-{
-    COM_TRACE_CALL();
 }
