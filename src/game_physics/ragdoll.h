@@ -44,14 +44,14 @@ enum JointType
 struct BoneDef
 {
     char animBoneTextNames[2][RAGDOLL_BONE_NAME_LEN]; // start, end as typed; "none" (any case): no bone
-    unsigned int animBoneNames[2]; // canonical string ids, filled by binding; 0 for "none"
+    unsigned int animBoneNames[2];                    // canonical string ids, filled by binding; 0 for "none"
     float radius;
-    bool mirror; // the physics body is turned a half turn about its local z
+    bool mirror;   // the physics body is turned a half turn about its local z
     float percent; // stored only
     float mass;    // the typed value times 0.001
     float friction;
     float buoyancy;
-    int parentBone; // index of an earlier bone definition, or -1
+    int parentBone;           // index of an earlier bone definition, or -1
     PhysicsGeomType geomType; // stored only: every ragdoll bone is a capsule
 };
 
@@ -70,10 +70,10 @@ struct JointDef
 {
     uint8_t bone; // the child bone definition, never 0
     JointType type;
-    int numLimitAxes;                                // 0..3
-    float limitAxes[RAGDOLL_MAX_LIMIT_AXES][3];      // in the child body's local frame
-    float minAngles[RAGDOLL_MAX_LIMIT_AXES];         // radians, within -pi..pi
-    float maxAngles[RAGDOLL_MAX_LIMIT_AXES];         // radians, within -pi..pi
+    int numLimitAxes;                           // 0..3
+    float limitAxes[RAGDOLL_MAX_LIMIT_AXES][3]; // in the child body's local frame
+    float minAngles[RAGDOLL_MAX_LIMIT_AXES];    // radians, within -pi..pi
+    float maxAngles[RAGDOLL_MAX_LIMIT_AXES];    // radians, within -pi..pi
     float axisFriction[RAGDOLL_MAX_LIMIT_AXES];
 };
 
@@ -111,16 +111,16 @@ enum RagdollBodyState
 // A body's view of one bone definition.
 struct Bone
 {
-    int parentBone;     // copied from the definition
+    int parentBone;       // copied from the definition
     uint8_t animBones[2]; // skeleton indices of start and end; 0xFF not found; end 0: no end bone
-    int rigidBody;      // physics-object handle, 0 none
-    float length;       // between the base-pose positions of the two skeleton bones
-    float center[3];    // capsule centre in the physics body's frame
+    int rigidBody;        // physics-object handle, 0 none
+    float length;         // between the base-pose positions of the two skeleton bones
+    float center[3];      // capsule centre in the physics body's frame
 };
 
 struct LerpBone
 {
-    int parentBone;  // index into RagdollBody::bones
+    int parentBone;   // index into RagdollBody::bones
     uint8_t animBone; // skeleton bone index
 };
 
@@ -134,7 +134,7 @@ struct Joint
 struct BoneOrientation
 {
     float origin[3];
-    int boneFlags; // unused
+    int boneFlags;        // unused
     float orientation[4]; // quaternion x, y, z, w
 };
 
@@ -142,9 +142,9 @@ struct RagdollBody
 {
     int references; // 0 or less: free
     int ragdollDef;
-    int dobj; // entity number of the client entity whose animated object the body drives
-    DObj_s* obj;   // stays null: the object is looked up by entity number every time
-    cpose_t* pose; // stays null, likewise
+    int dobj;            // entity number of the client entity whose animated object the body drives
+    DObj_s* obj;         // stays null: the object is looked up by entity number every time
+    cpose_t* pose;       // stays null, likewise
     float poseOffset[3]; // entity origin minus root-bone origin when simulation starts
     int localClientNum;  // always 0
     RagdollBodyState state;
@@ -161,12 +161,12 @@ struct RagdollBody
     int curOrientationBuffer; // 0 or 1
     BoneOrientation boneOrientations[2][RAGDOLL_MAX_ORIENTATIONS];
     BoneOrientation lerpBoneOffsets[RAGDOLL_MAX_BASELERP_BONES]; // base-pose offset from the followed bone
-    int flags;                                                 // RAGDOLL_FLAG_*
-    int storedLaunchCount;                                     // 0..2
-    int storedLaunchHitLoc[2];                                 // hitLocation_t values
+    int flags;                                                   // RAGDOLL_FLAG_*
+    int storedLaunchCount;                                       // 0..2
+    int storedLaunchHitLoc[2];                                   // hitLocation_t values
     float storedLaunchForce[2][3];
-    broad_phase_group* m_bpg;                   // while physics exists
-    broad_phase_collision_pair* m_list_bpcp;    // the body's self-collision pairs, while physics exists
+    broad_phase_group* m_bpg;                // while physics exists
+    broad_phase_collision_pair* m_list_bpcp; // the body's self-collision pairs, while physics exists
 };
 
 // ---- globals -------------------------------------------------------------------------------------------

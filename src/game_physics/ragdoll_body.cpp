@@ -15,6 +15,7 @@
 #include "game_physics/phys_cgame.h"
 #include "game_physics/phys_client_start.h"
 
+#include <cassert>
 #include <cstring>
 
 RagdollBody ragdollBodies[RAGDOLL_MAX_BODIES];
@@ -33,7 +34,8 @@ bool Ragdoll_BodyIsSimulating(const RagdollBody* body)
 
 bool Ragdoll_FindAnimBone(const DObj_s* obj, unsigned int name, uint8_t* index)
 {
-    unsigned char found = RAGDOLL_NO_ANIM_BONE;
+    // The object's lookup takes the index as a first guess, and a guess of 0xFF as known to be missing.
+    unsigned char found = 0;
     if (!DObjGetBoneIndex(obj, name, &found) || found == RAGDOLL_NO_ANIM_BONE)
     {
         *index = RAGDOLL_NO_ANIM_BONE;
@@ -48,6 +50,7 @@ bool Ragdoll_FindAnimBone(const DObj_s* obj, unsigned int name, uint8_t* index)
 
 RagdollBody* Ragdoll_HandleBody(int handle)
 {
+    assert(handle >= 1 && handle <= RAGDOLL_MAX_BODIES);
     return &ragdollBodies[handle - 1];
 }
 
@@ -172,7 +175,8 @@ bool Ragdoll_BindBodyBones(RagdollBody* body)
         bone.animBones[1] = 0;
         if (!Ragdoll_FindAnimBone(obj, boneDef.animBoneNames[0], &bone.animBones[0]))
             continue;
-        if (boneDef.animBoneNames[1] && !Ragdoll_FindAnimBone(obj, boneDef.animBoneNames[1], &bone.animBones[1]))
+        if (boneDef.animBoneNames[1] &&
+            !Ragdoll_FindAnimBone(obj, boneDef.animBoneNames[1], &bone.animBones[1]))
             bone.animBones[0] = RAGDOLL_NO_ANIM_BONE;
     }
     for (int i = 0; i < body->numLerpBones; ++i)

@@ -9,7 +9,6 @@
 #include "script/scr_stringlist.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -88,8 +87,8 @@ struct GeomKeyword
 };
 // Matched as prefixes in this order: "brushmodel" must be tried before "brush".
 const GeomKeyword kGeomKeywords[] = {
-    {"n", PHYS_GEOM_NONE},           {"box", PHYS_GEOM_BOX},      {"brushmodel", PHYS_GEOM_BRUSHMODEL},
-    {"brush", PHYS_GEOM_BRUSH},      {"cyl", PHYS_GEOM_CYLINDER}, {"cap", PHYS_GEOM_CAPSULE},
+    {"n", PHYS_GEOM_NONE},      {"box", PHYS_GEOM_BOX},      {"brushmodel", PHYS_GEOM_BRUSHMODEL},
+    {"brush", PHYS_GEOM_BRUSH}, {"cyl", PHYS_GEOM_CYLINDER}, {"cap", PHYS_GEOM_CAPSULE},
 };
 static_assert(std::size(kGeomKeywords) == PHYS_GEOM_COUNT);
 
@@ -361,9 +360,12 @@ struct RagdollCommand
     void (*function)();
 };
 const RagdollCommand kRagdollCommands[] = {
-    {"ragdoll_clear", Ragdoll_Clear_f},         {"ragdoll_bone", Ragdoll_Bone_f},
-    {"ragdoll_baselerp_bone", Ragdoll_BaseLerpBone_f}, {"ragdoll_pin_bone", Ragdoll_PinBone_f},
-    {"ragdoll_joint", Ragdoll_Joint_f},         {"ragdoll_limit", Ragdoll_Limit_f},
+    {"ragdoll_clear", Ragdoll_Clear_f},
+    {"ragdoll_bone", Ragdoll_Bone_f},
+    {"ragdoll_baselerp_bone", Ragdoll_BaseLerpBone_f},
+    {"ragdoll_pin_bone", Ragdoll_PinBone_f},
+    {"ragdoll_joint", Ragdoll_Joint_f},
+    {"ragdoll_limit", Ragdoll_Limit_f},
     {"ragdoll_selfpair", Ragdoll_SelfPair_f},
 };
 cmd_function_s s_ragdollCommandRecords[std::size(kRagdollCommands)];

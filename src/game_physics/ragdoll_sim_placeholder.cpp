@@ -8,6 +8,4 @@ bool Ragdoll_BodyNewState(RagdollBody* body, RagdollBodyState state)
     return true;
 }
 
-void Ragdoll_SnapshotBaseLerpOffsets(RagdollBody*)
-{
-}
+void Ragdoll_SnapshotBaseLerpOffsets(RagdollBody*) {}

@@ -268,11 +268,10 @@ TEST_F(CgLerpTest, PhysicsAndRagdollTrajectoriesHandTheEntityToTheirSimulation)
     EXPECT_TRUE(Trace().empty());
     cent.currentState.pos.trType = TR_RAGDOLL_GRAVITY;
     CG_CalcEntityLerpPositions(0, &cent);
-    // A ragdoll is made for it, and its root places the entity.
+    // A ragdoll is asked for; with no ragdoll definition filled none starts, and the entity stays where
+    // its interpolated trajectory puts it.
     EXPECT_TRUE(cent.pose.isRagdoll);
-    EXPECT_GE(cent.pose.ragdollHandle, 1);
-    EXPECT_EQ(Count(Trace(), "Ragdoll_CreateRagdollForDObj"), 1);
-    EXPECT_GE(Count(Trace(), "Ragdoll_GetRootOrigin"), 1);
+    EXPECT_EQ(cent.pose.ragdollHandle, 0);
     EXPECT_EQ(cent.pose.origin[0], 0.0f);
 }
 } // namespace

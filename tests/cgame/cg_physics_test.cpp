@@ -17,6 +17,8 @@
 #include "database/xasset.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_object.h"
+#include "game_physics/phys_cgame.h"
+#include "game_physics/ragdoll.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -301,29 +303,38 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     cm.num_constraints = savedNumConstraints_;
 }
 
-TEST_F(CgPhysicsTest, AScriptMoverRagdollIsFlaggedAndFollowsItsRoot)
+// A ragdoll starts on definition 1; one bone that names no skeleton bone binds without the string table.
+TEST_F(CgPhysicsTest, AScriptMoverRagdollIsFlaggedAndFollowsItsRootOnceItSimulates)
 {
+    Ragdoll_RegisterDvars();
+    std::memset(ragdollDefs, 0, sizeof(ragdollDefs));
+    ragdollDefs[1].numBones = 1;
+    std::strcpy(ragdollDefs[1].boneDefs[0].animBoneTextNames[0], "none");
+    std::strcpy(ragdollDefs[1].boneDefs[0].animBoneTextNames[1], "none");
+    ragdollInited = false;
+    Ragdoll_Init();
     centity_s& cent = cg_entitiesArray[0][37];
     cent.nextState.number = 37;
     cent.nextState.eType = ET_SCRIPTMOVER;
     cent.pose.origin[0] = 99.0f;
     CG_CalcEntityRagdollPositions(0, &cent);
     EXPECT_TRUE(cent.pose.isRagdoll);
-    ASSERT_GE(cent.pose.ragdollHandle, 1);
-    EXPECT_EQ(Only(Trace(), {"Ragdoll_CreateRagdollForDObj", "Ragdoll_SetFlag", "Ragdoll_GetRootOrigin"}),
-              (std::vector<std::string>{"Ragdoll_CreateRagdollForDObj", "Ragdoll_SetFlag",
-                                        "Ragdoll_GetRootOrigin"}));
-    for (int i = 0; i < com_callTraceCount; ++i)
-    {
-        if (std::string(com_callTrace[i]) == "Ragdoll_CreateRagdollForDObj")
-        {
-            EXPECT_EQ(std::string(com_callTraceArgs[i]), "0 0 37 0 1"); // definition 0, no reset, shared
-        }
-    }
-    EXPECT_EQ(cent.pose.origin[0], 0.0f);
-    // Made once.
-    Com_ClearCallTrace();
+    ASSERT_EQ(cent.pose.ragdollHandle, 1);
+    RagdollBody* body = Ragdoll_HandleBody(cent.pose.ragdollHandle);
+    EXPECT_EQ(body->dobj, 37);
+    EXPECT_EQ(body->references, 1);
+    EXPECT_EQ(body->flags, RAGDOLL_FLAG_SCRIPT_MOVER);
+    // Still waiting for its animated object, the body has no root to give.
+    EXPECT_EQ(cent.pose.origin[0], 99.0f);
+    // Made once; the simulated root places the entity.
+    body->state = BS_RUNNING;
+    body->boneOrientations[body->curOrientationBuffer][0].origin[0] = 5.0f;
     CG_CalcEntityRagdollPositions(0, &cent);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"Ragdoll_GetRootOrigin"}));
+    EXPECT_EQ(body->references, 1);
+    EXPECT_EQ(cent.pose.origin[0], 5.0f);
+    std::memset(ragdollDefs, 0, sizeof(ragdollDefs));
+    std::memset(ragdollBodies, 0, sizeof(ragdollBodies));
+    ragdollInited = false;
 }
+
 } // namespace

@@ -2,20 +2,26 @@
 // canonical bone names, and the body pool: sharing, running out, the simulation limit, references.
 #include "game_physics/ragdoll.h"
 
+#include "anim/anim.h"
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
 #include "cgame/cg_entities.h"
 #include "client/client.h"
 #include "core/cmd.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_cgame.h"
 #include "script/scr_stringlist.h"
+#include "support/static_pools.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +30,7 @@ namespace
 constexpr float kPi = 3.14159265f;
 
 // The limbed soldier's skeleton names, made canonical as the server's model loading makes them.
-const char* const kSkeleton[] = {"j_pelvis", "j_spine4", "j_neck",    "j_head",     "j_shoulder_le",
+const char* const kSkeleton[] = {"j_pelvis",   "j_spine4",   "j_neck",   "j_head",    "j_shoulder_le",
                                  "j_elbow_le", "j_wrist_le", "j_hip_le", "j_knee_le", "j_ankle_le"};
 
 class RagdollDefTest : public ::testing::Test
@@ -75,7 +81,8 @@ class RagdollDefTest : public ::testing::Test
     // Three bones: pelvis, then spine and hip each hanging from the pelvis.
     static std::vector<std::string> ThreeBones()
     {
-        return {Bone("j_pelvis", "j_spine4", -1), Bone("j_spine4", "j_neck", 0), Bone("j_hip_le", "j_knee_le", 0)};
+        return {Bone("j_pelvis", "j_spine4", -1), Bone("j_spine4", "j_neck", 0),
+                Bone("j_hip_le", "j_knee_le", 0)};
     }
     static const RagdollDef& Def() { return ragdollDefs[1]; }
 };
@@ -127,33 +134,70 @@ const std::vector<std::string> kFullPairs = Join(kThree, Repeat("ragdoll_selfpai
 const std::vector<std::string> kFullBones =
     Join(kThree, Repeat("ragdoll_bone 1 j_neck j_head 4 0.5 50 0.7 -1 0 capsule 1.5", 11));
 const std::vector<std::string> kFullLerps = Repeat("ragdoll_baselerp_bone 1 j_head", 9);
-const std::vector<std::string> kThreeLimits = Join(Join(kThree, {"ragdoll_joint 1 1 swivel"}),
-                                                   Repeat("ragdoll_limit 1 0 x 0.2 -30 30", 3));
+const std::vector<std::string> kThreeLimits =
+    Join(Join(kThree, {"ragdoll_joint 1 1 swivel"}), Repeat("ragdoll_limit 1 0 x 0.2 -30 30", 3));
 
 const ConfigCase kConfigCases[] = {
     {"TwelveTokens", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 1, 0, 0, 0},
     {"ElevenTokensIgnored", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule", "", 0, 0, 0, 0},
-    {"MassZeroFails", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 0 0.7 -1 0 capsule 1.5",
-     "Ragdoll: Bone 0 validation failed\n", 0, 0, 0, 0},
+    {"MassZeroFails",
+     {},
+     "ragdoll_bone 1 j_pelvis none 4 0.5 0 0.7 -1 0 capsule 1.5",
+     "Ragdoll: Bone 0 validation failed\n",
+     0,
+     0,
+     0,
+     0},
     {"MassMalformedReadsZero", kThree, "ragdoll_bone 1 j_head none 4 0.5 heavy 0.7 -1 0 capsule 1.5",
      "Ragdoll: Bone 3 validation failed\n", 3, 0, 0, 0},
-    {"MassThousandthPasses", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 0.001 0.7 -1 0 capsule 1.5", "", 1, 0, 0,
+    {"MassThousandthPasses",
+     {},
+     "ragdoll_bone 1 j_pelvis none 4 0.5 0.001 0.7 -1 0 capsule 1.5",
+     "",
+     1,
+     0,
+     0,
      0},
-    {"ParentMinusOneAnywhere", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 4, 0, 0,
-     0},
+    {"ParentMinusOneAnywhere", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 4, 0,
+     0, 0},
     {"ParentEqualToCount", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 3 0 capsule 1.5",
      "Ragdoll: Child bones must come after parent bones: 3\n", 3, 0, 0, 0},
     {"ParentBelowMinusOne", kThree, "ragdoll_bone 1 j_head none 4 0.5 50 0.7 -2 0 capsule 1.5",
      "Ragdoll: Child bones must come after parent bones: -2\n", 3, 0, 0, 0},
-    {"UnknownGeom", {}, "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 sphere 1.5",
-     "Ragdoll: Unknown bone geom type sphere\n", 0, 0, 0, 0},
+    {"UnknownGeom",
+     {},
+     "ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 sphere 1.5",
+     "Ragdoll: Unknown bone geom type sphere\n",
+     0,
+     0,
+     0,
+     0},
     {"FifteenthBone", kFullBones, "ragdoll_bone 1 j_neck j_head 4 0.5 50 0.7 -1 0 capsule 1.5",
      "Ragdoll: Too many ragdoll bones, max 14\n", 14, 0, 0, 0},
-    {"DefinitionTwoIgnored", {}, "ragdoll_bone 2 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 0, 0, 0, 0},
-    {"NegativeDefinitionIgnored", {}, "ragdoll_bone -1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 0, 0,
-     0, 0},
-    {"DefinitionZeroFilledApart", {}, "ragdoll_bone 0 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5", "", 0, 0,
-     0, 0},
+    {"DefinitionTwoIgnored",
+     {},
+     "ragdoll_bone 2 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
+     "",
+     0,
+     0,
+     0,
+     0},
+    {"NegativeDefinitionIgnored",
+     {},
+     "ragdoll_bone -1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
+     "",
+     0,
+     0,
+     0,
+     0},
+    {"DefinitionZeroFilledApart",
+     {},
+     "ragdoll_bone 0 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
+     "",
+     0,
+     0,
+     0,
+     0},
     {"BaseLerpNameOnly", {}, "ragdoll_baselerp_bone 1 j_head", "", 0, 1, 0, 0},
     {"BaseLerpNoName", {}, "ragdoll_baselerp_bone 1", "", 0, 0, 0, 0},
     {"TenthBaseLerp", kFullLerps, "ragdoll_baselerp_bone 1 j_head",
@@ -167,16 +211,16 @@ const ConfigCase kConfigCases[] = {
      "Ragdoll: Pinned bone has invalid parent index -1\n", 3, 0, 0, 0},
     {"PinnedBoneWhenFull", Join(kThree, kFullLerps), "ragdoll_pin_bone 1 j_head 0",
      "Ragdoll: Too many base pose lerping bones, max 9\n", 3, 9, 0, 0},
-    {"JointOnBoneZero", kThree, "ragdoll_joint 1 0 hinge", "Ragdoll: Joint referenced bone with no parent (0)\n",
-     3, 0, 0, 0},
-    {"JointPastBones", kThree, "ragdoll_joint 1 3 hinge", "Ragdoll: Joint referenced nonexistent bone\n", 3, 0,
-     0, 0},
+    {"JointOnBoneZero", kThree, "ragdoll_joint 1 0 hinge",
+     "Ragdoll: Joint referenced bone with no parent (0)\n", 3, 0, 0, 0},
+    {"JointPastBones", kThree, "ragdoll_joint 1 3 hinge", "Ragdoll: Joint referenced nonexistent bone\n", 3,
+     0, 0, 0},
     // 257 is bone 1 as an unsigned 8-bit index.
     {"JointIndexWraps", kThree, "ragdoll_joint 1 257 swivel", "", 3, 0, 1, 0},
     {"JointTypeUnknown", kThree, "ragdoll_joint 1 1 ball", "Ragdoll: Unknown joint type ball\n", 3, 0, 0, 0},
     {"JointTypeAnyCase", kThree, "ragdoll_joint 1 2 SWIVEL", "", 3, 0, 1, 0},
-    {"TwentyNinthJoint", kFullJoints, "ragdoll_joint 1 1 hinge", "Ragdoll: Too many ragdoll joints, max 28\n", 3,
-     0, 28, 0},
+    {"TwentyNinthJoint", kFullJoints, "ragdoll_joint 1 1 hinge", "Ragdoll: Too many ragdoll joints, max 28\n",
+     3, 0, 28, 0},
     {"LimitOnFullDefinition", kFullJoints, "ragdoll_limit 1 27 z 0.5 -45 45", "", 3, 0, 28, 0},
     {"LimitOnMissingJoint", kFullJoints, "ragdoll_limit 1 28 z 0.5 -45 45",
      "Ragdoll: Angular limit added to nonexistent joint 28\n", 3, 0, 28, 0},
@@ -186,16 +230,17 @@ const ConfigCase kConfigCases[] = {
      "Ragdoll: Too many limit axes for joint 0, max 3\n", 3, 0, 1, 0},
     {"LimitAxisUnknown", Join(kThree, {"ragdoll_joint 1 1 hinge"}), "ragdoll_limit 1 0 w 0.2 -30 30",
      "Ragdoll: Unknown bone axis w\n", 3, 0, 1, 0},
-    {"LimitShortLine", Join(kThree, {"ragdoll_joint 1 1 hinge"}), "ragdoll_limit 1 0 x 0.2 -30", "", 3, 0, 1, 0},
+    {"LimitShortLine", Join(kThree, {"ragdoll_joint 1 1 hinge"}), "ragdoll_limit 1 0 x 0.2 -30", "", 3, 0, 1,
+     0},
     {"ThirtyThirdPair", kFullPairs, "ragdoll_selfpair 1 0 2", "", 3, 0, 0, 33},
     {"ThirtyFourthPair", Join(kFullPairs, {"ragdoll_selfpair 1 0 2"}), "ragdoll_selfpair 1 0 1",
      "Ragdoll: Too many ragdoll self collision pairs, max 33\n", 3, 0, 0, 33},
-    {"PairSecondBonePast", kThree, "ragdoll_selfpair 1 0 5", "Ragdoll: Bad self collision pair bone 5\n", 3, 0,
-     0, 0},
-    {"PairFirstBoneNegative", kThree, "ragdoll_selfpair 1 -1 0", "Ragdoll: Bad self collision pair bone 255\n",
-     3, 0, 0, 0},
-    {"ClearEmptiesAll", Join(Join(kThreeLimits, kFullLerps), {"ragdoll_selfpair 1 0 1"}), "ragdoll_clear 1", "",
-     0, 0, 0, 0},
+    {"PairSecondBonePast", kThree, "ragdoll_selfpair 1 0 5", "Ragdoll: Bad self collision pair bone 5\n", 3,
+     0, 0, 0},
+    {"PairFirstBoneNegative", kThree, "ragdoll_selfpair 1 -1 0",
+     "Ragdoll: Bad self collision pair bone 255\n", 3, 0, 0, 0},
+    {"ClearEmptiesAll", Join(Join(kThreeLimits, kFullLerps), {"ragdoll_selfpair 1 0 1"}), "ragdoll_clear 1",
+     "", 0, 0, 0, 0},
     {"ClearOtherDefinition", kThree, "ragdoll_clear 0", "", 3, 0, 0, 0},
 };
 
@@ -207,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RagdollConfigLineTest, ::testing::ValuesIn(kConf
 TEST_F(RagdollDefTest, BoneLineStoresItsFields)
 {
     RunLines({"ragdoll_bone 1 j_pelvis none 4 0.5 50 0.7 -1 0 capsule 1.5",
-         "ragdoll_bone 1 J_Spine4_and_a_very_long_tail j_neck 3 0.25 2000 0.9 0 7 cylinder 0"});
+              "ragdoll_bone 1 J_Spine4_and_a_very_long_tail j_neck 3 0.25 2000 0.9 0 7 cylinder 0"});
     const BoneDef& pelvis = Def().boneDefs[0];
     EXPECT_STREQ(pelvis.animBoneTextNames[0], "j_pelvis");
     EXPECT_STREQ(pelvis.animBoneTextNames[1], "none");
@@ -233,9 +278,9 @@ TEST_F(RagdollDefTest, GeomKeywordsArePrefixesInOrder)
     {
         const char* token;
         PhysicsGeomType type;
-    } cases[] = {{"nothing", PHYS_GEOM_NONE},         {"NONE", PHYS_GEOM_NONE},
-                 {"boxes", PHYS_GEOM_BOX},            {"brushmodel", PHYS_GEOM_BRUSHMODEL},
-                 {"brush", PHYS_GEOM_BRUSH},          {"Cylinder", PHYS_GEOM_CYLINDER},
+    } cases[] = {{"nothing", PHYS_GEOM_NONE},   {"NONE", PHYS_GEOM_NONE},
+                 {"boxes", PHYS_GEOM_BOX},      {"brushmodel", PHYS_GEOM_BRUSHMODEL},
+                 {"brush", PHYS_GEOM_BRUSH},    {"Cylinder", PHYS_GEOM_CYLINDER},
                  {"capsule", PHYS_GEOM_CAPSULE}};
     for (const auto& c : cases)
     {
@@ -259,7 +304,7 @@ TEST_F(RagdollDefTest, BaseLerpTimes)
 {
     Dvar_SetIntByName("ragdoll_baselerp_time", 1500);
     RunLines({"ragdoll_baselerp_bone 1 j_head", "ragdoll_baselerp_bone 1 j_head 50",
-         "ragdoll_baselerp_bone 1 j_head 9000", "ragdoll_baselerp_bone 1 j_head 2500 7"});
+              "ragdoll_baselerp_bone 1 j_head 9000", "ragdoll_baselerp_bone 1 j_head 2500 7"});
     ASSERT_EQ(Def().numBaseLerpBones, 4);
     EXPECT_EQ(Def().baseLerpBoneDefs[0].lerpTime, 1500);
     EXPECT_EQ(Def().baseLerpBoneDefs[0].parentBoneIndex, 0u);
@@ -283,8 +328,8 @@ TEST_F(RagdollDefTest, PinnedBoneIsBoundAtOnceWithoutLerp)
 TEST_F(RagdollDefTest, LimitAxesAndClampedAngles)
 {
     RunLines(ThreeBones());
-    RunLines({"ragdoll_joint 1 1 swivel", "ragdoll_limit 1 0 -z 0.25 -200 30", "ragdoll_limit 1 0 X 2 -10 500",
-         "ragdoll_limit 1 0 -n 0 0 0"});
+    RunLines({"ragdoll_joint 1 1 swivel", "ragdoll_limit 1 0 -z 0.25 -200 30",
+              "ragdoll_limit 1 0 X 2 -10 500", "ragdoll_limit 1 0 -n 0 0 0"});
     const JointDef& joint = Def().jointDefs[0];
     ASSERT_EQ(joint.numLimitAxes, 3);
     EXPECT_EQ(joint.bone, 1);
@@ -305,7 +350,8 @@ TEST_F(RagdollDefTest, LimitAxesAndClampedAngles)
 TEST_F(RagdollDefTest, BindingResolvesNamesAndFindsLerpParents)
 {
     RunLines(ThreeBones());
-    RunLines({Bone("j_knee_le", "NONE", 2), "ragdoll_baselerp_bone 1 j_knee_le", "ragdoll_baselerp_bone 1 j_head 500 1"});
+    RunLines({Bone("j_knee_le", "NONE", 2), "ragdoll_baselerp_bone 1 j_knee_le",
+              "ragdoll_baselerp_bone 1 j_head 500 1"});
     ASSERT_TRUE(Ragdoll_BindDef(1));
     EXPECT_TRUE(Def().bound);
     EXPECT_EQ(Def().boneDefs[0].animBoneNames[0], SL_FindString("j_pelvis", SCRIPTINSTANCE_SERVER));
@@ -354,6 +400,30 @@ TEST_F(RagdollDefTest, BoundDefinitionIsNotBoundAgainUntilCleared)
     Ragdoll_Shutdown();
     Ragdoll_Init();
     EXPECT_FALSE(Ragdoll_BindDef(1)); // bound again from the names, and j_tail is no bone
+}
+
+// The disc's soldier definition runs without a word once the skeleton's names are canonical, and binds.
+TEST_F(RagdollDefTest, SampleDiscDefinitionLoadsAndBinds)
+{
+    for (const char* name :
+         {"j_shoulder_ri", "j_elbow_ri", "j_wrist_ri", "j_hip_ri", "j_knee_ri", "j_ankle_ri"})
+        SL_GetString(name, 1, SCRIPTINSTANCE_SERVER);
+    std::ifstream file(BRANDVELL_TEST_SAMPLE_DISC "/ragdoll.cfg");
+    ASSERT_TRUE(file.good());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    EXPECT_EQ(RunLines(lines), "");
+    EXPECT_EQ(Def().numBones, 11);
+    EXPECT_EQ(Def().numBaseLerpBones, 5);
+    EXPECT_EQ(Def().numJoints, 10);
+    EXPECT_EQ(Def().numSelfPairs, 11);
+    for (int i = 0; i < Def().numJoints; ++i)
+        EXPECT_EQ(Def().jointDefs[i].numLimitAxes, Def().jointDefs[i].type == RAGDOLL_JOINT_HINGE ? 1 : 3)
+            << i;
+    ASSERT_TRUE(Ragdoll_BindDef(1));
+    EXPECT_EQ(Def().baseLerpBoneDefs[0].parentBoneIndex, 2u); // the head follows the neck's capsule
+    EXPECT_EQ(Def().baseLerpBoneDefs[1].parentBoneIndex, 4u); // the wrist its forearm
 }
 
 // ---- the pool ------------------------------------------------------------------------------------------
@@ -481,16 +551,16 @@ TEST_F(RagdollPoolTest, RootOriginOnlyFromSimulatedOrRestingPose)
 // A change to a definition sends every body past the wait back through it; base-lerp lines do not.
 TEST_F(RagdollPoolTest, DefinitionChangesResetBodiesPastTheWait)
 {
-    const RagdollBodyState states[] = {BS_DEAD, BS_DOBJ_WAIT, BS_VELOCITY_CAPTURE, BS_TUNNEL_TEST, BS_RUNNING,
-                                       BS_IDLE};
+    const RagdollBodyState states[] = {BS_DEAD,        BS_DOBJ_WAIT, BS_VELOCITY_CAPTURE,
+                                       BS_TUNNEL_TEST, BS_RUNNING,   BS_IDLE};
     const struct
     {
         std::string line;
         bool resets;
-    } cases[] = {{"ragdoll_joint 1 1 hinge", true},    {"ragdoll_limit 1 0 x 0 -5 5", true},
-                 {"ragdoll_selfpair 1 0 1", true},      {Bone("j_head", "none", 0), true},
+    } cases[] = {{"ragdoll_joint 1 1 hinge", true},         {"ragdoll_limit 1 0 x 0 -5 5", true},
+                 {"ragdoll_selfpair 1 0 1", true},          {Bone("j_head", "none", 0), true},
                  {"ragdoll_baselerp_bone 1 j_head", false}, {"ragdoll_pin_bone 1 j_head 0", false},
-                 {"ragdoll_joint 1 0 hinge", false},     {"ragdoll_clear 0", true}};
+                 {"ragdoll_joint 1 0 hinge", false},        {"ragdoll_clear 0", true}};
     for (const auto& c : cases)
     {
         for (int i = 0; i < 6; ++i)
@@ -521,11 +591,93 @@ TEST_F(RagdollPoolTest, InitClearsBodiesOncePerCycle)
     EXPECT_EQ(Def().numBones, 3);
 }
 
-// A body whose entity has no animated object cannot be bound to one.
-TEST_F(RagdollPoolTest, RebindWithoutAnimatedObjectFails)
+// Rebinding looks the body's bones up in its entity's animated object: a bone whose end is missing is
+// skipped (both indices 0xFF), but the first three bone definitions must all be there.
+class RagdollRebindTest : public RagdollPoolTest
 {
-    const int handle = Start(12);
-    Ragdoll_HandleBody(handle)->state = BS_RUNNING;
-    EXPECT_FALSE(Ragdoll_RebindBody(handle));
+  protected:
+    void SetUp() override
+    {
+        RagdollPoolTest::SetUp();
+        StaticPools_Init();
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
+        RunLines({Bone("j_head", "none", 1), Bone("j_knee_le", "j_ankle_le", 2)});
+    }
+    void TearDown() override
+    {
+        Com_InitDObj();
+        DObjShutdown();
+        RagdollPoolTest::TearDown();
+    }
+    // The entity's animated object: one model whose root bones are the names given, in order.
+    void Skeleton(int entnum, const std::vector<const char*>& bones)
+    {
+        model_ = {};
+        numBones_ = static_cast<int>(bones.size());
+        for (int i = 0; i < numBones_; ++i)
+        {
+            names_[i] = static_cast<uint16_t>(SL_GetString(bones[i], 1, SCRIPTINSTANCE_SERVER));
+            base_[i] = DObjAnimMat{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2};
+        }
+        model_.name = "soldier";
+        model_.numBones = static_cast<uint8_t>(numBones_);
+        model_.numRootBones = static_cast<uint8_t>(numBones_);
+        model_.boneNames = names_;
+        model_.baseMat = base_;
+        model_.partClassification = classes_;
+        model_.boneInfo = info_;
+        model_.collModelSource = -1;
+        list_ = {&model_, 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, entnum, 0), nullptr);
+    }
+    // A started body as the simulation leaves it past the wait: the definition's counts, running.
+    static RagdollBody* Running(int handle)
+    {
+        RagdollBody* body = Ragdoll_HandleBody(handle);
+        body->numBones = Def().numBones;
+        body->state = BS_RUNNING;
+        return body;
+    }
+    XModel model_{};
+    int numBones_ = 0;
+    uint16_t names_[8] = {};
+    DObjAnimMat base_[8]{};
+    uint8_t classes_[8] = {};
+    XBoneInfo info_[8]{};
+    DObjModel_s list_{};
+};
+
+TEST_F(RagdollRebindTest, BonesFoundInTheAnimatedObject)
+{
+    Skeleton(12, {"j_pelvis", "j_spine4", "j_neck", "j_hip_le", "j_knee_le", "j_head"});
+    RagdollBody* body = Running(Start(12));
+    ASSERT_TRUE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body)));
+    const struct
+    {
+        int parent;
+        uint8_t start, end;
+    } want[] = {{-1, 0, 1}, {0, 1, 2}, {0, 3, 4}, {1, 5, 0}, {2, 0xFF, 0xFF}};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(body->bones[i].parentBone, want[i].parent) << i;
+        EXPECT_EQ(body->bones[i].animBones[0], want[i].start) << i;
+        EXPECT_EQ(body->bones[i].animBones[1], want[i].end) << i;
+    }
+}
+
+TEST_F(RagdollRebindTest, RefusedWithoutTheFirstBonesOrWhileWaiting)
+{
+    RagdollBody* body = Running(Start(12));
+    EXPECT_FALSE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body))); // no animated object
+    Skeleton(12, {"j_pelvis", "j_spine4", "j_hip_le", "j_knee_le", "j_head"});
+    EXPECT_FALSE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body))); // the spine's end, the neck, is missing
+    Com_InitDObj();
+    Skeleton(12, {"j_pelvis", "j_spine4", "j_neck", "j_hip_le", "j_knee_le", "j_head"});
+    body->state = BS_DOBJ_WAIT;
+    EXPECT_FALSE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body)));
+    body->state = BS_IDLE;
+    EXPECT_TRUE(Ragdoll_RebindBody(Ragdoll_BodyHandle(body)));
 }
 } // namespace
