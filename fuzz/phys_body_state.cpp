@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
     {
         Fuzz_StartEngineOnce();
+        // The physics' start looks up the impact sounds, whose names go to the server's string table,
+        // which the engine's start has up by then.
+        Fuzz_ResetServerStrings();
         Phys_Init();
         MemFile_AllocSaveBuffer(true);
         MemFile_InitForWriting(&file, false, true, false); // takes the save buffer

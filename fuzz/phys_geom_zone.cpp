@@ -86,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool physicsStarted;
     if (!physicsStarted)
     {
+        // The physics' start looks up the impact sounds, whose names go to the server's string table,
+        // which the engine's start has up by then.
+        Fuzz_ResetServerStrings();
         Phys_Init();
         physicsStarted = true;
     }
