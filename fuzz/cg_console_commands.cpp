@@ -27,11 +27,7 @@ void SetUpOnce()
     static bool done;
     if (done)
         return;
-    Fuzz_StartEngineOnce();
-    Dvar_Shutdown();
-    Cmd_Shutdown();
-    Cmd_Init();
-    Dvar_Init();
+    Fuzz_StartEngineWithFreshCommands();
     static CgArrays* arrays = new CgArrays();
     cgArray = arrays->cg.get();
     clients = new clientActive_t();

@@ -23,11 +23,7 @@ inline void Fuzz_StartConsoleOnce(void (*registerMore)())
     static bool started;
     if (started)
         return;
-    Fuzz_StartEngineOnce();
-    Dvar_Shutdown();
-    Cmd_Shutdown();
-    Cmd_Init();
-    Dvar_Init();
+    Fuzz_StartEngineWithFreshCommands();
     Fuzz_ResetServerStrings();
     Dvar_RegisterBool("cl_noprint", false, 0, "");
     Dvar_RegisterBool("cg_subtitles", true, 0, "");

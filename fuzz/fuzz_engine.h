@@ -3,6 +3,7 @@
 // run a fresh server string table and dvar registry, and the scratch files a target writes.
 #pragma once
 
+#include "core/cmd.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "core/localization.h"
@@ -45,6 +46,17 @@ inline void Fuzz_StartEngineOnce()
     R_InitScene();
     GfxDefaults_Load();
     started = true;
+}
+
+// The started engine with an empty command table and dvar registry, for a target that registers only what
+// its reader's commands and variables need.
+inline void Fuzz_StartEngineWithFreshCommands()
+{
+    Fuzz_StartEngineOnce();
+    Dvar_Shutdown();
+    Cmd_Shutdown();
+    Cmd_Init();
+    Dvar_Init();
 }
 
 // The localization's settings and language, registered as the client's start-up registers them before

@@ -117,11 +117,7 @@ void StartOnce()
     static bool started;
     if (started)
         return;
-    Fuzz_StartEngineOnce();
-    Dvar_Shutdown();
-    Cmd_Shutdown();
-    Cmd_Init();
-    Dvar_Init();
+    Fuzz_StartEngineWithFreshCommands();
     BuildPristine();
     // Every name a script gives its background is one material: the database's clones of unknown names
     // would otherwise pile up from run to run.

@@ -28,11 +28,7 @@ void SetUpOnce()
     static bool done;
     if (done)
         return;
-    Fuzz_StartEngineOnce();
-    Dvar_Shutdown();
-    Cmd_Shutdown();
-    Cmd_Init();
-    Dvar_Init();
+    Fuzz_StartEngineWithFreshCommands();
     Ragdoll_RegisterCommands();
     done = true;
 }
