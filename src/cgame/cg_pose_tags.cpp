@@ -12,17 +12,7 @@ namespace
 // The axis of a bone quaternion whose translation weight takes the place of the factor 2.
 void BoneAxis(const DObjAnimMat* mat, float (*axis)[3])
 {
-    const float x = mat->quat[0], y = mat->quat[1], z = mat->quat[2], w = mat->quat[3];
-    const float t = mat->transWeight;
-    axis[0][0] = 1.0f - t * (y * y + z * z);
-    axis[0][1] = t * (x * y + z * w);
-    axis[0][2] = t * (x * z - y * w);
-    axis[1][0] = t * (x * y - z * w);
-    axis[1][1] = 1.0f - t * (x * x + z * z);
-    axis[1][2] = t * (y * z + x * w);
-    axis[2][0] = t * (x * z + y * w);
-    axis[2][1] = t * (y * z - x * w);
-    axis[2][2] = 1.0f - t * (x * x + y * y);
+    Q_QuatToAxisScaled(mat->quat, mat->transWeight, axis);
 }
 
 void WorldOrigin(const cpose_t* pose, const DObjAnimMat* mat, float* origin)

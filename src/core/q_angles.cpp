@@ -338,8 +338,7 @@ void Axis4ToAngles(const float (*m)[4], float* angles)
 
 // ---- quaternions -----------------------------------------------------------------------------------
 
-// The rotation matrix of a quaternion with the factor 2 replaced by s.
-static void Q_QuatToAxisScaled(const float* q, float s, float (*axis)[3])
+void Q_QuatToAxisScaled(const float* q, float s, float (*axis)[3])
 {
     const float x = q[0], y = q[1], z = q[2], w = q[3];
     axis[0][0] = 1.0f - s * (y * y + z * z);

@@ -67,6 +67,9 @@ void Axis4ToAngles(const float (*m)[4], float* angles);
 
 // ---- quaternions -----------------------------------------------------------------------------------
 
+// The rotation matrix of a quaternion with the factor 2 replaced by s (2 over its squared length for any
+// quaternion; a bone's translation weight for a bone quaternion).
+void Q_QuatToAxisScaled(const float* q, float s, float (*axis)[3]);
 void UnitQuatToAxis(const float* quat, float (*axis)[3]);
 void QuatToAxis(const float* quat, float (*axis)[3]); // any non-zero length
 void UnitQuatToForward(const float* quat, float* forward);

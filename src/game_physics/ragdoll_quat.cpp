@@ -117,17 +117,7 @@ void Ragdoll_QuatLerp(const float* a, const float* b, float t, float* out)
 
 void Ragdoll_AnimMatToMat43(const DObjAnimMat* mat, float (*out)[3])
 {
-    const float x = mat->quat[0], y = mat->quat[1], z = mat->quat[2], w = mat->quat[3];
-    const float s = mat->transWeight;
-    out[0][0] = 1.0f - s * (y * y + z * z);
-    out[0][1] = s * (x * y + z * w);
-    out[0][2] = s * (x * z - y * w);
-    out[1][0] = s * (x * y - z * w);
-    out[1][1] = 1.0f - s * (x * x + z * z);
-    out[1][2] = s * (y * z + x * w);
-    out[2][0] = s * (x * z + y * w);
-    out[2][1] = s * (y * z - x * w);
-    out[2][2] = 1.0f - s * (x * x + y * y);
+    Q_QuatToAxisScaled(mat->quat, mat->transWeight, out);
     out[3][0] = mat->trans[0];
     out[3][1] = mat->trans[1];
     out[3][2] = mat->trans[2];
