@@ -5,6 +5,8 @@
 
 #include "anim/anim.h"
 #include "anim/dobj.h"
+#include "anim/xanim.h"
+#include "anim/xanim_goal.h"
 #include "anim/xmodel.h"
 #include "client/client.h"
 #include "core/cmd.h"
@@ -31,6 +33,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,6 +41,13 @@
 
 namespace
 {
+std::vector<void*> g_animBlocks;
+void* AnimAlloc(int size)
+{
+    g_animBlocks.push_back(std::calloc(1, static_cast<size_t>(size)));
+    return g_animBlocks.back();
+}
+
 constexpr int kEnt = 12;
 const float kIdentity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kHalfTurnZ[4] = {0.0f, 0.0f, 1.0f, 0.0f};
@@ -127,6 +137,11 @@ class RagdollPhysicsTest : public CollisionTest
         for (RagdollBody& body : ragdollBodies)
             Ragdoll_RemoveBodyPhysics(&body);
         Com_InitDObj();
+        if (tree_)
+            XAnimClearTree(tree_);
+        for (void* p : g_animBlocks)
+            std::free(p);
+        g_animBlocks.clear();
         DObjShutdown();
         arrays_.reset();
         Phys_ResetForTest();
@@ -149,6 +164,23 @@ class RagdollPhysicsTest : public CollisionTest
             br.verts = reinterpret_cast<float(*)[3]>(corners_[static_cast<size_t>(b) * 8].data());
             br.numverts = 8;
         }
+    }
+
+    // An animation tree for the entity: a root blending two leaves, both playing at full weight.
+    void AnimTree()
+    {
+        parts_.name = "death";
+        parts_.numframes = 10;
+        parts_.names = names_;
+        XAnim_s* anims = XAnimCreateAnims("ragdoll", 3, AnimAlloc);
+        anims->entries[1].parts = &parts_;
+        anims->entries[2].parts = &parts_;
+        XAnimBlend(anims, 0, "root", 1, 2, 0);
+        tree_ = XAnimCreateTree(anims, AnimAlloc);
+    }
+    XAnimState& AnimState(unsigned int animIndex)
+    {
+        return GetAnimInfo(static_cast<int>(XAnimGetInfoIndex(tree_, animIndex)))->state;
     }
 
     // The entity's animated object, placed at origin with a yaw.
@@ -177,7 +209,8 @@ class RagdollPhysicsTest : public CollisionTest
         model_.boneInfo = info_;
         model_.collModelSource = -1;
         list_ = {&model_, 0, false};
-        ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, kEnt, 0), nullptr);
+        obj_ = Com_ClientDObjCreate(&list_, 1, tree_, kEnt, 0);
+        ASSERT_NE(obj_, nullptr);
         cpose_t& pose = arrays_->entities[kEnt].pose;
         for (int k = 0; k < 3; ++k)
             pose.origin[k] = origin[k];
@@ -238,6 +271,9 @@ class RagdollPhysicsTest : public CollisionTest
     uint8_t classes_[10] = {};
     XBoneInfo info_[10]{};
     DObjModel_s list_{};
+    DObj_s* obj_ = nullptr;
+    XAnimParts parts_{};
+    XAnimTree_s* tree_ = nullptr;
 };
 
 // The limbed skeleton, standing at (0, -300, 0) turned a quarter to the left: model x is world y, model
@@ -633,7 +669,13 @@ TEST_F(RagdollPhysicsTest, TheRootBoneMustNotCrossAWall)
 
 TEST_F(RagdollPhysicsTest, ABoneBehindAWallIsPulledBackTowardsTheRoot)
 {
+    AnimTree();
     Skeleton(kTunnelSkeleton, kStand, 0.0f);
+    for (unsigned int leaf : {1u, 2u})
+    {
+        XAnimSetGoalWeight(obj_, leaf, 1.0f, 0.0f, 1.0f, 0, 0, false);
+        ASSERT_EQ(AnimState(leaf).goalWeight, 1.0f);
+    }
     RunLines(kTunnelBones);
     RagdollBody* body = Body();
     ASSERT_TRUE(Ragdoll_CreateBodyPhysics(body));
@@ -663,6 +705,13 @@ TEST_F(RagdollPhysicsTest, ABoneBehindAWallIsPulledBackTowardsTheRoot)
     for (int i = 1; i < 3; ++i)
         ExpectVecNear(Phys_GetUserData(body->bones[i].rigidBody)->savedPos, root, 0.0f, "last position");
     EXPECT_TRUE(body->m_bpg->get_flag(BPB_FLAG_RECOMPUTE_XFORM));
+    // The animation lets go of the skeleton from the root, over 0.2 s.
+    for (unsigned int leaf : {1u, 2u})
+    {
+        EXPECT_EQ(AnimState(leaf).goalWeight, 0.0f) << leaf;
+        EXPECT_FLOAT_EQ(AnimState(leaf).goalTime, 0.2f) << leaf;
+        EXPECT_EQ(AnimState(leaf).weight, 1.0f) << leaf << " blends out, not cut";
+    }
 }
 
 TEST_F(RagdollPhysicsTest, ABoneSeenFromARootInsideAWallFails)
