@@ -18,10 +18,12 @@
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_cgame.h"
+#include "game_physics/phys_joint.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
 #include "game_physics/ragdoll_physics.h"
 #include "physics/physics_system.h"
+#include "physics/rbc_ragdoll.h"
 #include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
 #include "support/static_pools.h"
@@ -53,7 +55,7 @@ const char* const kDefinition[] = {
     "ragdoll_limit 1 0 y 0.2 -30 30",
     "ragdoll_joint 1 2 swivel",
     "ragdoll_limit 1 1 x 0.2 -20 20",
-    "ragdoll_limit 1 1 z 0.2 -40 40",
+    "ragdoll_limit 1 1 z 0.6 -40 40",
     "ragdoll_joint 1 3 swivel",
     "ragdoll_limit 1 2 x 0.2 -20 20",
     "ragdoll_limit 1 2 y 0.2 -60 10",
@@ -700,5 +702,63 @@ TEST_F(RagdollSimTest, ABodyStartingAcrossAWallDiesAndIsCountedFailed)
     EXPECT_EQ(RagdollObjects(), 0);
     EXPECT_EQ(Ragdoll_GetRunCounts().failed, before.failed + 1);
     EXPECT_EQ(Ragdoll_GetRunCounts().ran, before.ran);
+}
+
+// The joints stiffen from their friction to twice it over the joint lerp time; under water they go loose.
+TEST_F(RagdollSimTest, JointFrictionRisesOverTheLerpTimeAndDropsUnderWater)
+{
+    RagdollBody* body = Running(kOnFloor);
+    const float dampScale = Dvar_FindVar("phys_ragdoll_joint_damp_scale")->current.value;
+    const struct
+    {
+        int stateMsec; // when the update runs
+        bool underWater;
+        float scale;
+    } cases[] = {
+        {0, false, 1.0f}, {1500, false, 1.5f}, {3000, false, 2.0f}, {8000, false, 2.0f}, {1500, true, 0.01f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stateMsec);
+        Phys_GetUserData(body->bones[3].rigidBody)->underwater = c.underWater ? 1 : 0;
+        body->stateMsec = c.stateMsec;
+        Frame();
+        ASSERT_EQ(body->state, BS_RUNNING);
+        // The hinge by its one friction, the swivels by the larger of their first two.
+        EXPECT_FLOAT_EQ(Phys_GetJoint(body->joints[0].joint)->m_damp_k, 0.2f * c.scale * dampScale);
+        EXPECT_FLOAT_EQ(Phys_GetJoint(body->joints[1].joint)->m_damp_k, 0.6f * c.scale * dampScale);
+        EXPECT_FLOAT_EQ(Phys_GetJoint(body->joints[2].joint)->m_damp_k, 0.2f * c.scale * dampScale);
+    }
+}
+
+// A bone that follows a simulated bone keeps its base-pose offset from it. Bodies start with no such
+// bone of their own, so the definition's is not written until one is given.
+TEST_F(RagdollSimTest, ABaseLerpBoneFollowsItsBoneByItsBasePoseOffset)
+{
+    Cmd_ExecuteSingleCommand(0, 0, "ragdoll_baselerp_bone 1 j_head 500");
+    RagdollBody* body = Running(kOverFloor);
+    Frame();
+    const BoneOrientation untouched{};
+    EXPECT_EQ(std::memcmp(&Ragdoll_BodyBoneOrientations(body)[body->numBones], &untouched, sizeof(untouched)),
+              0);
+
+    // The head (skeleton bone 3) following the spine, bone definition 1: 18 units up its frame.
+    body->lerpBones[0].parentBone = 1;
+    body->lerpBones[0].animBone = 3;
+    Ragdoll_SnapshotBaseLerpOffsets(body);
+    const BoneOrientation& offset = body->lerpBoneOffsets[0];
+    ExpectOrigin(offset, 0, 0, 18, "base-pose offset");
+    EXPECT_NEAR(std::fabs(offset.orientation[3]), 1.0f, 1e-6f);
+    Frame();
+    const BoneOrientation* snap = Ragdoll_BodyBoneOrientations(body);
+    const BoneOrientation& spine = snap[1];
+    const BoneOrientation& head = snap[body->numBones];
+    // The spine's z axis, from its quaternion.
+    const float* q = spine.orientation;
+    const float up[3] = {2.0f * (q[0] * q[2] + q[3] * q[1]), 2.0f * (q[1] * q[2] - q[3] * q[0]),
+                         1.0f - 2.0f * (q[0] * q[0] + q[1] * q[1])};
+    ExpectOrigin(head, spine.origin[0] + 18.0f * up[0], spine.origin[1] + 18.0f * up[1],
+                 spine.origin[2] + 18.0f * up[2], "head");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(std::fabs(head.orientation[k]), std::fabs(spine.orientation[k]), 1e-5f) << k;
 }
 } // namespace
