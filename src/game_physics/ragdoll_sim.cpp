@@ -322,9 +322,11 @@ bool Ragdoll_CheckIdle(RagdollBody* body, int msec)
     body->flags &= ~RAGDOLL_FLAG_UNDERWATER;
     if (body->stateMsec > ragdoll_max_life->current.integer)
         return true;
+    // Each bone by itself: the joints put every bone in one island, which sleeps only as a whole (and
+    // never while another body touching it moves), so only the bones' own rest can make up a share.
     int asleep = 0;
     for (int i = 0; i < body->numBones; ++i)
-        if (body->bones[i].rigidBody && Phys_ObjIsAsleep(body->bones[i].rigidBody))
+        if (body->bones[i].rigidBody && Phys_ObjIsAsleepSingle(body->bones[i].rigidBody))
             ++asleep;
     if (static_cast<float>(asleep) > RAGDOLL_SLEEP_SHARE * static_cast<float>(count))
         body->stableTime += msec;

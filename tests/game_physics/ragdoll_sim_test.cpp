@@ -14,18 +14,22 @@
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
-#include "core/kx_glue.h"
 #include "game/g_local.h"
 #include "game_physics/game_physics.h"
 #include "game_physics/phys_cg.h"
 #include "game_physics/phys_cgame.h"
+#include "game_physics/phys_joint.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
+#include "game_physics/ragdoll_physics.h"
+#include "physics/physics_system.h"
+#include "physics/rbc_ragdoll.h"
 #include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
 #include "support/static_pools.h"
 #include "support/test_scene.h"
 #include "support/xmodel_store.h"
+#include "tests/collision/cm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +55,7 @@ const char* const kDefinition[] = {
     "ragdoll_limit 1 0 y 0.2 -30 30",
     "ragdoll_joint 1 2 swivel",
     "ragdoll_limit 1 1 x 0.2 -20 20",
-    "ragdoll_limit 1 1 z 0.2 -40 40",
+    "ragdoll_limit 1 1 z 0.6 -40 40",
     "ragdoll_joint 1 3 swivel",
     "ragdoll_limit 1 2 x 0.2 -20 20",
     "ragdoll_limit 1 2 y 0.2 -60 10",
@@ -60,21 +64,27 @@ const char* const kDefinition[] = {
 constexpr int kEntity = 12;
 constexpr int kFrameMsec = 50;
 
-class RagdollSimTest : public ::testing::Test
+// Where a soldier stands (its pelvis): high over the floor, on it, beyond it over nothing, and across a
+// thin wall.
+constexpr float kOverFloor[3] = {0.0f, 0.0f, 200.0f};
+constexpr float kOnFloor[3] = {0.0f, 0.0f, 45.0f};
+constexpr float kOverNothing[3] = {1000.0f, 0.0f, 200.0f};
+constexpr float kAcrossWall[3] = {2000.0f, 0.0f, 200.0f};
+
+// A clip map with a floor slab (its top at z 0) and a thin wall far from it (x 2003 to 2005), the physics
+// world started on it, the client game's tables, and the ragdoll definition above.
+class RagdollSimTest : public CollisionTest
 {
   protected:
     void SetUp() override
     {
+        CollisionTest::SetUp();
         Dvar_ResetForTest();
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
         Dvar_RegisterInt("cg_paused", 0, 0, 2, 0, "");
         SL_Init(SCRIPTINSTANCE_SERVER);
         for (const char* name : kBoneNames)
             SL_GetString(name, 1, SCRIPTINSTANCE_SERVER);
-        Sys_SetupKXCallbacks(0, 0);
-        Phys_ResetForTest();
-        Phys_Init();
-        Phys_LevelLoaded(time_);
         Ragdoll_RegisterDvars();
         // The command list outlives a test, as it outlives a level in the game.
         if (!Cmd_FindCommand("ragdoll_clear"))
@@ -86,6 +96,18 @@ class RagdollSimTest : public ::testing::Test
         ASSERT_EQ(ragdollDefs[1].numJoints, 3);
         ragdollInited = false;
         Ragdoll_Init();
+
+        CMB_Description d;
+        const int concrete = CMB_AddMaterial(&d, "concrete", 4 << 20, CONTENTS_SOLID);
+        const float floorMin[3] = {-300, -300, -10}, floorMax[3] = {300, 300, 0};
+        CMB_AddBox(&d, floorMin, floorMax, CONTENTS_SOLID, concrete);
+        const float wallMin[3] = {2003, -100, 0}, wallMax[3] = {2005, 100, 400};
+        CMB_AddBox(&d, wallMin, wallMax, CONTENTS_SOLID, concrete);
+        Load(d);
+        GiveBrushesCorners();
+        Phys_Init();
+        Phys_LevelLoaded(time_);
+
         StaticPools_Init();
         XAnimInit();
         DObjInit();
@@ -98,6 +120,8 @@ class RagdollSimTest : public ::testing::Test
     }
     void TearDown() override
     {
+        for (RagdollBody& body : ragdollBodies)
+            Ragdoll_RemoveBodyPhysics(&body);
         clientUIActives[0].active = savedActive_;
         clients = savedClients_;
         cgArray = nullptr;
@@ -107,6 +131,23 @@ class RagdollSimTest : public ::testing::Test
         Phys_ResetForTest();
         SL_Shutdown(SCRIPTINSTANCE_SERVER);
         Dvar_Shutdown();
+        CollisionTest::TearDown();
+    }
+
+    // The physics' shapes of brushes are their corners.
+    void GiveBrushesCorners()
+    {
+        corners_.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
+        for (int b = 0; b < cm.numBrushes; ++b)
+        {
+            cbrush_t& br = cm.brushes[b];
+            for (int c = 0; c < 8; ++c)
+                for (int k = 0; k < 3; ++k)
+                    corners_[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
+                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
+            br.verts = reinterpret_cast<float(*)[3]>(corners_[static_cast<size_t>(b) * 8].data());
+            br.numverts = 8;
+        }
     }
 
     static uint16_t Name(const char* text)
@@ -115,7 +156,7 @@ class RagdollSimTest : public ::testing::Test
     }
 
     // The entity's animated object: a standing skeleton with its pelvis at the entity's origin, unturned.
-    void Skeleton(int entnum)
+    void Skeleton(int entnum, const float* origin = kOverFloor)
     {
         // Model-space positions, and for each bone after the root its parent as a step back and its offset.
         XModel& model = store_.Build(
@@ -128,9 +169,8 @@ class RagdollSimTest : public ::testing::Test
         ASSERT_NE(Com_ClientDObjCreate(&list, 1, nullptr, entnum, 0), nullptr);
         cpose_t& pose = Pose(entnum);
         pose.localClientNum = 0;
-        pose.origin[0] = 0.0f;
-        pose.origin[1] = 0.0f;
-        pose.origin[2] = 200.0f;
+        for (int k = 0; k < 3; ++k)
+            pose.origin[k] = origin[k];
     }
     static cpose_t& Pose(int entnum) { return cg_entitiesArray[0][entnum].pose; }
 
@@ -173,7 +213,27 @@ class RagdollSimTest : public ::testing::Test
         EXPECT_NEAR(entry.origin[2], z, 1e-3f) << what;
     }
 
+    // A started body run to its first running update.
+    RagdollBody* Running(const float* origin = kOverFloor)
+    {
+        Skeleton(kEntity, origin);
+        RagdollBody* body = Ragdoll_HandleBody(Start(kEntity));
+        Frame();
+        Frame();
+        EXPECT_EQ(body->state, BS_RUNNING);
+        for (int i = 0; i < body->numBones; ++i)
+            EXPECT_NE(body->bones[i].rigidBody, 0) << "bone " << i;
+        return body;
+    }
+    static void Velocity(const RagdollBody* body, int bone, float* linear)
+    {
+        float angular[3];
+        Phys_ObjGetVelocities(body->bones[bone].rigidBody, linear, angular);
+    }
+    static int RagdollObjects() { return physGlob->objects_by_world[PHYS_WORLD_RAGDOLLS].m_count; }
+
     int time_ = 1000;
+    std::vector<std::array<float, 3>> corners_;
     XModelStore store_;
     CgArrays arrays_;
     TestScene scene_;
@@ -215,6 +275,16 @@ TEST_F(RagdollSimTest, TwoCapturedPosesAFrameApartThenRunningFromTheSecondUpdate
                     1e-3f);
     EXPECT_EQ(body->stateFrames, 1); // the one running update of that frame
     EXPECT_EQ(Ragdoll_GetRunCounts().ran, before.ran + 1);
+    // The bodies start with the velocity between the two captures; no step has run since.
+    for (int i = 0; i < body->numBones; ++i)
+    {
+        ASSERT_NE(body->bones[i].rigidBody, 0) << "bone " << i;
+        float v[3];
+        Velocity(body, i, v);
+        EXPECT_NEAR(v[0], 200.0f, 1e-2f) << "bone " << i;
+        EXPECT_NEAR(v[1], 0.0f, 1e-2f) << "bone " << i;
+        EXPECT_NEAR(v[2], 0.0f, 1e-2f) << "bone " << i;
+    }
 }
 
 TEST_F(RagdollSimTest, WithoutVelocityCaptureTheBodyRunsFromTheFirstUpdateOnOnePose)
@@ -231,6 +301,13 @@ TEST_F(RagdollSimTest, WithoutVelocityCaptureTheBodyRunsFromTheFirstUpdateOnOneP
                               sizeof(BoneOrientation)),
                   0)
             << "both buffers hold the one pose, bone " << i;
+    for (int i = 0; i < body->numBones; ++i)
+    {
+        ASSERT_NE(body->bones[i].rigidBody, 0) << "bone " << i;
+        float v[3];
+        Velocity(body, i, v);
+        EXPECT_EQ(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 0.0f) << "bone " << i;
+    }
 }
 
 TEST_F(RagdollSimTest, ABodyPassingItsTunnelTestAtTheSimulationLimitGoesStraightToIdle)
@@ -459,5 +536,229 @@ TEST_F(RagdollSimTest, AnExplosionWakesAnIdleBodyInReachAndRestartsItsLifetime)
         Frame();
         Dvar_SetIntByName("ragdoll_max_life", 9000);
     }
+}
+
+TEST_F(RagdollSimTest, AFallFasterThan1600UnitsASecondEndsInIdle)
+{
+    RagdollBody* body = Running(kOverNothing);
+    // Gravity 800 takes the average past 1,600 units a second after two seconds of falling, long before
+    // the lifetime of 9 seconds.
+    int idleAt = -1;
+    for (int t = 0; t < 3000 && idleAt < 0; t += kFrameMsec)
+    {
+        float v[3];
+        Velocity(body, 0, v);
+        const bool fastEnough = v[2] < -1600.0f;
+        Frame();
+        if (body->state == BS_IDLE)
+            idleAt = t;
+        else
+            EXPECT_FALSE(fastEnough && t > 2200) << t;
+    }
+    EXPECT_GE(idleAt, 1800);
+    EXPECT_LE(idleAt, 2200);
+    EXPECT_EQ(RagdollObjects(), 0); // an idle body holds no physics
+    // The pose shown stays the last one snapshotted, far below the start.
+    float torso[3];
+    Ragdoll_GetTorsoPosition(body, torso);
+    EXPECT_LT(torso[2], kOverNothing[2] - 1000.0f);
+}
+
+TEST_F(RagdollSimTest, UnderWaterTheLifetimeRestartsEveryUpdate)
+{
+    Dvar_SetIntByName("ragdoll_max_life", 200);
+    const struct
+    {
+        const char* name;
+        int flags;
+        bool clockTime; // the buoyant-since time becomes the physics clock's
+    } cases[] = {{"a corpse", 0, false}, {"on a script mover", RAGDOLL_FLAG_SCRIPT_MOVER, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (RagdollBody& b : ragdollBodies)
+            Ragdoll_RemoveBodyPhysics(&b);
+        std::memset(ragdollBodies, 0, sizeof(ragdollBodies));
+        Com_InitDObj();
+        RagdollBody* body = Running(kOnFloor);
+        body->flags |= c.flags;
+        // Two bones in the water since different times; the latest is given to every bone.
+        Phys_GetUserData(body->bones[1].rigidBody)->underwater = 1;
+        Phys_GetUserData(body->bones[1].rigidBody)->timeBuoyant = 1020;
+        Phys_GetUserData(body->bones[2].rigidBody)->underwater = 1;
+        Phys_GetUserData(body->bones[2].rigidBody)->timeBuoyant = 1040;
+        for (int i = 0; i < 20; ++i)
+        {
+            Frame();
+            ASSERT_EQ(body->state, BS_RUNNING) << "update " << i;
+            EXPECT_EQ(body->stateMsec, kFrameMsec); // cleared in the update, then the frame's time added
+        }
+        EXPECT_TRUE(body->flags & RAGDOLL_FLAG_UNDERWATER);
+        const int want = c.clockTime ? Phys_GetCurrentTime() : 1040;
+        for (int i = 0; i < body->numBones; ++i)
+            EXPECT_EQ(Phys_ObjGetTimeBuoyant(body->bones[i].rigidBody), want) << "bone " << i;
+        // Out of the water the flag goes and the lifetime runs out.
+        Phys_GetUserData(body->bones[1].rigidBody)->underwater = 0;
+        Phys_GetUserData(body->bones[2].rigidBody)->underwater = 0;
+        Frame();
+        EXPECT_FALSE(body->flags & RAGDOLL_FLAG_UNDERWATER);
+        for (int i = 0; i < 10 && body->state == BS_RUNNING; ++i)
+            Frame();
+        EXPECT_EQ(body->state, BS_IDLE);
+    }
+}
+
+TEST_F(RagdollSimTest, ABodyOnTheFloorComesToRestBeforeItsLifetime)
+{
+    RagdollBody* body = Running(kOnFloor);
+    int t = 0;
+    for (; t < 9000 && body->state == BS_RUNNING; t += kFrameMsec)
+        Frame();
+    EXPECT_EQ(body->state, BS_IDLE);
+    EXPECT_LT(t, 9000);
+    float torso[3];
+    Ragdoll_GetTorsoPosition(body, torso);
+    EXPECT_GT(torso[2], 0.0f);
+    EXPECT_LT(torso[2], kOnFloor[2]);
+}
+
+TEST_F(RagdollSimTest, ExplosionAndBulletPushesMoveTheirBones)
+{
+    // Without gravity the bones float where they were made, so what moves them is the push.
+    Dvar_SetFloatByName("phys_gravity", 0.0f);
+    RagdollBody* body = Running(kOverFloor);
+    float torso[3];
+    Ragdoll_GetTorsoPosition(body, torso);
+    // From right below: every bone within reach goes up and away from the centre.
+    const float origin[3] = {torso[0], torso[1], torso[2] - 20.0f};
+    const float zero[3] = {};
+    Ragdoll_ExplosionEvent(0, false, origin, 100.0f, 100.0f, zero, 1.0f);
+    Frame();
+    for (int i = 0; i < body->numBones; ++i)
+    {
+        float v[3];
+        Velocity(body, i, v);
+        EXPECT_GT(v[2], 0.0f) << "bone " << i;
+    }
+}
+
+TEST_F(RagdollSimTest, ABulletAtTheNeckPushesTheBoneEndingThere)
+{
+    Dvar_SetFloatByName("phys_gravity", 0.0f);
+    RagdollBody* body = Running(kOverFloor);
+    const float force[3] = {0.0f, 1.0f, 0.0f};
+    Ragdoll_Launch(0, Ragdoll_BodyHandle(body), force, HITLOC_NECK);
+    Frame(); // the push is applied in this update and acts over the next step
+    Frame();
+    float pushed[3];
+    Velocity(body, 1, pushed);
+    EXPECT_GT(pushed[1], 0.0f);
+    for (int i = 0; i < body->numBones; ++i)
+    {
+        float v[3];
+        Velocity(body, i, v);
+        EXPECT_TRUE(i == 1 || v[1] < pushed[1]) << "bone " << i << " " << v[1] << " against " << pushed[1];
+    }
+}
+
+TEST_F(RagdollSimTest, SentBackThroughTheWaitARunningBodyBuildsItsPhysicsOnce)
+{
+    const struct
+    {
+        int framesRunning;
+        RagdollBodyState after; // two updates after the definition changed
+        int objects;
+    } cases[] = {{1, BS_RUNNING, 4}, {5, BS_DEAD, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.framesRunning);
+        for (RagdollBody& b : ragdollBodies)
+            Ragdoll_RemoveBodyPhysics(&b);
+        std::memset(ragdollBodies, 0, sizeof(ragdollBodies));
+        Com_InitDObj();
+        RagdollBody* body = Running(kOverFloor);
+        for (int i = 1; i < c.framesRunning; ++i)
+            Frame();
+        ASSERT_EQ(RagdollObjects(), 4);
+        const int joints = phys_sys::get_rbc_ragdoll_alloc_count();
+        Cmd_ExecuteSingleCommand(0, 0, "ragdoll_selfpair 1 0 3");
+        Frame();
+        Frame();
+        EXPECT_EQ(body->state, c.after);
+        EXPECT_EQ(RagdollObjects(), c.objects);
+        EXPECT_EQ(phys_sys::get_rbc_ragdoll_alloc_count(), c.objects ? joints : joints - 3);
+    }
+}
+
+TEST_F(RagdollSimTest, ABodyStartingAcrossAWallDiesAndIsCountedFailed)
+{
+    Skeleton(kEntity, kAcrossWall);
+    const RagdollRunCounts before = Ragdoll_GetRunCounts();
+    RagdollBody* body = Ragdoll_HandleBody(Start(kEntity));
+    Frame();
+    Frame();
+    EXPECT_EQ(body->state, BS_DEAD);
+    EXPECT_EQ(body->references, 1);
+    EXPECT_EQ(RagdollObjects(), 0);
+    EXPECT_EQ(Ragdoll_GetRunCounts().failed, before.failed + 1);
+    EXPECT_EQ(Ragdoll_GetRunCounts().ran, before.ran);
+}
+
+// The joints stiffen from their friction to twice it over the joint lerp time; under water they go loose.
+TEST_F(RagdollSimTest, JointFrictionRisesOverTheLerpTimeAndDropsUnderWater)
+{
+    RagdollBody* body = Running(kOnFloor);
+    const float dampScale = Dvar_FindVar("phys_ragdoll_joint_damp_scale")->current.value;
+    const struct
+    {
+        int stateMsec; // when the update runs
+        bool underWater;
+        float scale;
+    } cases[] = {
+        {0, false, 1.0f}, {1500, false, 1.5f}, {3000, false, 2.0f}, {8000, false, 2.0f}, {1500, true, 0.01f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stateMsec);
+        Phys_GetUserData(body->bones[3].rigidBody)->underwater = c.underWater ? 1 : 0;
+        body->stateMsec = c.stateMsec;
+        Frame();
+        ASSERT_EQ(body->state, BS_RUNNING);
+        // The hinge by its one friction, the swivels by the larger of their first two.
+        EXPECT_FLOAT_EQ(Phys_GetJoint(body->joints[0].joint)->m_damp_k, 0.2f * c.scale * dampScale);
+        EXPECT_FLOAT_EQ(Phys_GetJoint(body->joints[1].joint)->m_damp_k, 0.6f * c.scale * dampScale);
+        EXPECT_FLOAT_EQ(Phys_GetJoint(body->joints[2].joint)->m_damp_k, 0.2f * c.scale * dampScale);
+    }
+}
+
+// A bone that follows a simulated bone keeps its base-pose offset from it. Bodies start with no such
+// bone of their own, so the definition's is not written until one is given.
+TEST_F(RagdollSimTest, ABaseLerpBoneFollowsItsBoneByItsBasePoseOffset)
+{
+    Cmd_ExecuteSingleCommand(0, 0, "ragdoll_baselerp_bone 1 j_head 500");
+    RagdollBody* body = Running(kOverFloor);
+    Frame();
+    const BoneOrientation untouched{};
+    EXPECT_EQ(std::memcmp(&Ragdoll_BodyBoneOrientations(body)[body->numBones], &untouched, sizeof(untouched)),
+              0);
+
+    // The head (skeleton bone 3) following the spine, bone definition 1: 18 units up its frame.
+    body->lerpBones[0].parentBone = 1;
+    body->lerpBones[0].animBone = 3;
+    Ragdoll_SnapshotBaseLerpOffsets(body);
+    const BoneOrientation& offset = body->lerpBoneOffsets[0];
+    ExpectOrigin(offset, 0, 0, 18, "base-pose offset");
+    EXPECT_NEAR(std::fabs(offset.orientation[3]), 1.0f, 1e-6f);
+    Frame();
+    const BoneOrientation* snap = Ragdoll_BodyBoneOrientations(body);
+    const BoneOrientation& spine = snap[1];
+    const BoneOrientation& head = snap[body->numBones];
+    // The spine's z axis, from its quaternion.
+    const float* q = spine.orientation;
+    const float up[3] = {2.0f * (q[0] * q[2] + q[3] * q[1]), 2.0f * (q[1] * q[2] - q[3] * q[0]),
+                         1.0f - 2.0f * (q[0] * q[0] + q[1] * q[1])};
+    ExpectOrigin(head, spine.origin[0] + 18.0f * up[0], spine.origin[1] + 18.0f * up[1],
+                 spine.origin[2] + 18.0f * up[2], "head");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(std::fabs(head.orientation[k]), std::fabs(spine.orientation[k]), 1e-5f) << k;
 }
 } // namespace
