@@ -34,7 +34,11 @@
 //                                      each) on its root bone "tag_origin", with an earlier physics
 //                                      preset; the root's hit location (none by default), and each bone
 //                                      named after it a child of the root at that point of the model's
-//                                      frame. The box is drawn rigid on the root, from a vertex pool and
+//                                      frame, turned as the model; "parent <bone>" after a bone hangs it
+//                                      from an earlier bone of the model instead, and "orient <pitch>
+//                                      <yaw> <roll>" turns it to those angles of the model's frame (its
+//                                      place and turn stay the model's; the stored pose is the parent's
+//                                      frame's). The box is drawn rigid on the root, from a vertex pool and
 //                                      a display list; a skinned one is a skinned body instead: its lower
 //                                      corners move with the root, its upper ones half with the root and
 //                                      half with the bone nearest them. "material <name>" draws every
@@ -182,6 +186,7 @@
 #include "collision/cm_types.h"
 #include "collision/collision.h"
 #include "core/com_config.h"
+#include "core/q_angles.h"
 #include "core/surface_types.h"
 #include "core/threads.h"
 #include "database/database.h"
@@ -265,11 +270,15 @@ struct BuiltModel
     BuiltPhysGeomList physGeoms, collmap;
 };
 
-// A bone of a model below its root, placed in the model's frame.
+// A bone of a model below its root, placed in the model's frame: a child of the root unless it names an
+// earlier bone as its parent, and turned as the model unless it is given angles of its own.
 struct BuiltBone
 {
     std::string name;
     float origin[3];
+    std::string parent; // empty: the root
+    bool oriented = false;
+    float angles[3] = {0, 0, 0}; // pitch, yaw, roll in the model's frame, degrees
 };
 std::deque<BuiltModel> g_models;
 // The geometry stream files the zone's models and worlds make, written beside the zone: a model's file
@@ -331,6 +340,62 @@ uint16_t ZoneString(FFZone* zone, const std::string& text)
     return (uint16_t)(zone->scriptStrings.size() - 1);
 }
 
+// Hamilton product p q, as the skeleton composes a bone's rotation under its parent's.
+void BoneQuatMultiply(const float* p, const float* q, float* out)
+{
+    const float r[4] = {p[3] * q[0] + p[0] * q[3] + p[1] * q[2] - p[2] * q[1],
+                        p[3] * q[1] - p[0] * q[2] + p[1] * q[3] + p[2] * q[0],
+                        p[3] * q[2] + p[0] * q[1] - p[1] * q[0] + p[2] * q[3],
+                        p[3] * q[3] - p[0] * q[0] - p[1] * q[1] - p[2] * q[2]};
+    memcpy(out, r, sizeof(r));
+}
+
+// A bone under a placed parent: its stored rotation and translation in the parent's frame, and its base
+// pose in the model's frame as the skeleton computes it from those (the stored rotation in 1/32767 units,
+// not renormalised), so that an unanimated bone's pose equals its base pose bit for bit.
+void PlaceChildBone(const DObjAnimMat& parent, const BuiltBone& bone, int16_t* local, float* trans,
+                    DObjAnimMat* base)
+{
+    float want[4] = {0, 0, 0, 1};
+    if (bone.oriented)
+        AnglesToQuat(bone.angles, want);
+    float unitParent[4];
+    memcpy(unitParent, parent.quat, sizeof(unitParent));
+    Vec4Normalize(unitParent);
+    const float conj[4] = {-unitParent[0], -unitParent[1], -unitParent[2], unitParent[3]};
+    float rel[4];
+    BoneQuatMultiply(conj, want, rel);
+    Vec4Normalize(rel);
+    float stored[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        local[c] = (int16_t)std::lround(rel[c] * 32767.0f);
+        stored[c] = (float)local[c] * 3.0518509e-05f;
+    }
+    // The parent's rotation with its weight is a true rotation, so its transpose takes the offset into
+    // the parent's frame.
+    float axis[3][3];
+    Q_QuatToAxisScaled(parent.quat, parent.transWeight, axis);
+    float offset[3];
+    for (int k = 0; k < 3; ++k)
+        offset[k] = bone.origin[k] - parent.trans[k];
+    for (int k = 0; k < 3; ++k)
+        trans[k] = offset[0] * axis[k][0] + offset[1] * axis[k][1] + offset[2] * axis[k][2];
+    BoneQuatMultiply(parent.quat, stored, base->quat);
+    const float* q = base->quat;
+    const float len2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    base->transWeight = 2.0f / len2;
+    const float* p = parent.quat;
+    const float s = parent.transWeight;
+    const float xx = s * p[0] * p[0], xy = s * p[0] * p[1], xz = s * p[0] * p[2], xw = s * p[0] * p[3];
+    const float yy = s * p[1] * p[1], yz = s * p[1] * p[2], yw = s * p[1] * p[3];
+    const float zz = s * p[2] * p[2], zw = s * p[2] * p[3];
+    const float* v = trans;
+    base->trans[0] = parent.trans[0] + v[0] * (1 - (yy + zz)) + v[1] * (xy - zw) + v[2] * (xz + yw);
+    base->trans[1] = parent.trans[1] + v[0] * (xy + zw) + v[1] * (1 - (xx + zz)) + v[2] * (yz - xw);
+    base->trans[2] = parent.trans[2] + v[0] * (xz - yw) + v[1] * (yz + xw) + v[2] * (1 - (xx + yy));
+}
+
 // The skin pools of skinned bodies: the simple float streams.
 constexpr uint16_t BODY_SKIN_POOL_TYPE = 2;
 
@@ -346,10 +411,27 @@ void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* m
     for (size_t i = 0; i < bones.size(); ++i)
     {
         b->boneNames.push_back(ZoneString(zone, bones[i].name));
-        b->base.push_back({{0, 0, 0, 1}, {bones[i].origin[0], bones[i].origin[1], bones[i].origin[2]}, 2});
-        b->parents.push_back((uint8_t)(i + 1));
-        b->quats.insert(b->quats.end(), {0, 0, 0, 32767});
-        b->trans.insert(b->trans.end(), bones[i].origin, bones[i].origin + 3);
+        if (bones[i].parent.empty() && !bones[i].oriented)
+        {
+            b->base.push_back(
+                {{0, 0, 0, 1}, {bones[i].origin[0], bones[i].origin[1], bones[i].origin[2]}, 2});
+            b->parents.push_back((uint8_t)(i + 1));
+            b->quats.insert(b->quats.end(), {0, 0, 0, 32767});
+            b->trans.insert(b->trans.end(), bones[i].origin, bones[i].origin + 3);
+            continue;
+        }
+        int parent = 0;
+        for (size_t k = 0; k < i && !bones[i].parent.empty(); ++k)
+            if (bones[k].name == bones[i].parent)
+                parent = (int)k + 1;
+        int16_t local[4];
+        float trans[3];
+        DObjAnimMat base;
+        PlaceChildBone(b->base[(size_t)parent], bones[i], local, trans, &base);
+        b->base.push_back(base);
+        b->parents.push_back((uint8_t)(i + 1 - (size_t)parent));
+        b->quats.insert(b->quats.end(), local, local + 4);
+        b->trans.insert(b->trans.end(), trans, trans + 3);
     }
     b->partClasses.assign(m.numBones, 0);
     b->partClasses[0] = rootPart;
@@ -1354,6 +1436,38 @@ int main(int argc, char** argv)
                         return 1;
                     }
                     bones.push_back(bone);
+                    continue;
+                }
+                if (word == "parent")
+                {
+                    std::string parent;
+                    bool known = !bones.empty() && (bool)(words >> parent);
+                    if (known && parent != "tag_origin")
+                    {
+                        known = false;
+                        for (size_t k = 0; k + 1 < bones.size(); ++k)
+                            known = known || bones[k].name == parent;
+                    }
+                    if (!known)
+                    {
+                        std::fprintf(stderr,
+                                     "%s:%d: a bone's parent is the root or an earlier bone of the model\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    bones.back().parent = parent == "tag_origin" ? std::string() : parent;
+                    continue;
+                }
+                if (word == "orient")
+                {
+                    BuiltBone* bone = bones.empty() ? nullptr : &bones.back();
+                    if (!bone || !(words >> bone->angles[0] >> bone->angles[1] >> bone->angles[2]))
+                    {
+                        std::fprintf(stderr, "%s:%d: 'orient' needs a bone before it and three angles\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    bone->oriented = true;
                     continue;
                 }
                 for (PhysPreset& p : g_presets)

@@ -1,5 +1,5 @@
 // What the event handler calls of unbuilt work (client sounds, the HUD and weapon view, effects, physics,
-// ragdolls, dynamic entities, destructibles, rumble, vehicles), with the least behaviour: each records its
+// dynamic entities, destructibles, rumble, vehicles), with the least behaviour: each records its
 // call with the arguments that tell calls apart and changes nothing; no sound plays, no model is
 // known and no vehicle definition exists.
 #include "cgame/cg_event.h"
@@ -37,13 +37,6 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
 }
-void Ragdoll_ExplosionEvent(int localClientNum, bool cylinder, const float*, float innerRadius,
-                            float outerRadius, const float*, float scale)
-{
-    COM_TRACE_CALL_ARGS("%d %d %g %g %g", localClientNum, static_cast<int>(cylinder),
-                        static_cast<double>(innerRadius), static_cast<double>(outerRadius),
-                        static_cast<double>(scale));
-}
 void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float*, float innerRadius,
                              float outerRadius, const float*, float scale, int innerDamage, int outerDamage)
 {
@@ -58,10 +51,6 @@ void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTim
 void Vehicle_Launch(int localClientNum, centity_s*, const float*, const float*)
 {
     COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
-void Ragdoll_Launch(int localClientNum, int ragdollHandle, const float*, int hitLocation)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, ragdollHandle, hitLocation);
 }
 bool CG_ModelHasPhysPreset(const XModel*)
 {

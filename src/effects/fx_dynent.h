@@ -60,3 +60,7 @@ void DynEnt_PointTraceToBrush(const DynEntityDef* def, const GfxPlacement* pose,
 // A flame touching a client dynamic entity at hitPos sets it burning.
 void DynEntCl_FlameDamage(int localClientNum, unsigned short dynEntId, DynEntityDrawType drawType,
                           const float* hitPos, const float* hitVel, int damage);
+
+// The ragdoll bone a hit location pushes: the canonical name (server instance) of its end bone, 0 for a
+// location with none or a name the string table does not hold.
+unsigned int MapHitLocationToRagdollBoneName(int hitLocation);

@@ -230,6 +230,29 @@ int Ragdoll_CountPhysicsBodies();
 
 // The simulation's state change: exit and enter routines, counters; false when refused.
 bool Ragdoll_BodyNewState(RagdollBody* body, RagdollBodyState state);
+// One frame of a body: its state's update, again for each state an update moves it to.
+void Ragdoll_BodyUpdate(int msec, RagdollBody* body);
+
+// ---- the simulation's answers --------------------------------------------------------------------------
+
+// The physics object of the bone whose end bone is boneName (canonical id), in the first referenced body
+// of that entity only; 0 when that body has no such bone, the bone no object, or the entity no body.
+int Ragdoll_GetRBForBone(int dobj, unsigned int boneName);
+// The root bone's origin in the current snapshot.
+void Ragdoll_GetTorsoPosition(const RagdollBody* body, float* center);
+
+// What the simulation has done over the process: bodies that left the dead state for the wait (and were
+// not refused), entries into running, idle bodies an explosion woke, entries into idle, and bodies that
+// died in the tunnel test or by the wait's time-out.
+struct RagdollRunCounts
+{
+    int started;
+    int ran;
+    int woken;
+    int idle;
+    int failed;
+};
+RagdollRunCounts Ragdoll_GetRunCounts();
 
 // ---- the animated object -------------------------------------------------------------------------------
 

@@ -451,7 +451,8 @@ TEST_F(RagdollPoolTest, StartedBodyUsesDefinitionOneAndClientZero)
     EXPECT_EQ(body->dobj, 12);
     EXPECT_EQ(body->ragdollDef, 1);
     EXPECT_EQ(body->localClientNum, 0);
-    EXPECT_EQ(body->state, BS_DOBJ_WAIT);
+    // The entity has no animated object yet: the wait refuses the body, which stays dead.
+    EXPECT_EQ(body->state, BS_DEAD);
 }
 
 TEST_F(RagdollPoolTest, SharingByEntity)
@@ -469,7 +470,7 @@ TEST_F(RagdollPoolTest, SharingByEntity)
     EXPECT_EQ(Start(12), first);
     EXPECT_EQ(Ragdoll_HandleBody(first)->state, BS_RUNNING);
     EXPECT_EQ(Start(12, true, true), first);
-    EXPECT_EQ(Ragdoll_HandleBody(first)->state, BS_DOBJ_WAIT);
+    EXPECT_EQ(Ragdoll_HandleBody(first)->state, BS_DEAD); // started over, refused by the wait: no object
     EXPECT_EQ(Ragdoll_HandleBody(first)->references, 4);
 }
 
@@ -507,7 +508,7 @@ TEST_F(RagdollPoolTest, RemoveCountsReferencesDown)
     Ragdoll_Remove(handle);
     EXPECT_EQ(body->references, 0);
     EXPECT_EQ(body->state, BS_DEAD);
-    EXPECT_EQ(body->dobj, 12); // kept until the slot is taken again
+    EXPECT_EQ(body->dobj, 0); // the move to dead clears the record but its references
     // The freed slot is the first free one, and comes back zeroed.
     body->flags = 6;
     EXPECT_EQ(Start(20), handle);
@@ -548,7 +549,8 @@ TEST_F(RagdollPoolTest, RootOriginOnlyFromSimulatedOrRestingPose)
     }
 }
 
-// A change to a definition sends every body past the wait back through it; base-lerp lines do not.
+// A change to a definition sends every body past the wait back through it; base-lerp lines do not. These
+// bodies spent more than three updates where they were, so the wait gives up on them: they end dead.
 TEST_F(RagdollPoolTest, DefinitionChangesResetBodiesPastTheWait)
 {
     const RagdollBodyState states[] = {BS_DEAD,        BS_DOBJ_WAIT, BS_VELOCITY_CAPTURE,
@@ -564,12 +566,15 @@ TEST_F(RagdollPoolTest, DefinitionChangesResetBodiesPastTheWait)
     for (const auto& c : cases)
     {
         for (int i = 0; i < 6; ++i)
+        {
             ragdollBodies[i].state = states[i];
+            ragdollBodies[i].stateFrames = 4;
+        }
         Run(c.line);
         for (int i = 0; i < 6; ++i)
         {
             const bool reset = c.resets && states[i] >= BS_VELOCITY_CAPTURE;
-            EXPECT_EQ(ragdollBodies[i].state, reset ? BS_DOBJ_WAIT : states[i]) << c.line << " body " << i;
+            EXPECT_EQ(ragdollBodies[i].state, reset ? BS_DEAD : states[i]) << c.line << " body " << i;
         }
     }
 }
