@@ -277,11 +277,21 @@ bool RagdollYard::StartRagdolls()
 
 void RagdollYard::Frame()
 {
+    Step();
+    Update();
+}
+
+void RagdollYard::Step()
+{
     Impl& y = *impl_;
     CL_ResetSkeletonCache(0);
     y.time += FRAME_MSEC;
     cgArray->time = y.time;
     Phys_RunToTime(y.time);
+}
+
+void RagdollYard::Update()
+{
     Ragdoll_Update(FRAME_MSEC);
 }
 

@@ -36,8 +36,12 @@ class RagdollYard
 
     // Starts a ragdoll on every soldier; false when one was refused.
     bool StartRagdolls();
-    // One client frame: the skeletons' new frame, the physics to the frame's time, the ragdolls' update.
+    // One client frame: Step, then Update.
     void Frame();
+    // The frame's first part: the skeletons' new frame, the clock on, the physics run to its time.
+    void Step();
+    // The frame's second part: the ragdolls' update.
+    void Update();
     // Every bone's snapshot of every body, as bits, folded into the running hash.
     void HashSnapshots();
     // The final state of every body: its state and counters, both snapshot buffers, and the poses and
@@ -56,7 +60,6 @@ class RagdollYard
     // The lines of data/sample/ragdoll.cfg as its text holds them.
     static std::vector<std::string> ConfigLines(const std::string& text);
 
-    // The yard's clip map description, for a peer that needs the world's boxes.
     struct Impl;
 
   private:
