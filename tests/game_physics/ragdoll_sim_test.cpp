@@ -1,6 +1,7 @@
-// Ragdoll bodies through their states on the virtual clock of the frames: the two captured poses and the
-// start of running, the simulation limit, rest by falling, lifetime and sleep, water, explosions and bullet
-// pushes, the bone query, the wait's time-out, and the state change's refusals and nested changes.
+// Ragdoll bodies through their states on the virtual clock of the frames, against their real capsules: the
+// two captured poses and the start of running, the simulation limit, rest by falling, lifetime and sleep,
+// water, explosions and bullet pushes, joint friction, base-lerp bones, the bone query, the wait's
+// time-out, a start across a wall, and the state change's refusals and nested changes.
 #include "game_physics/ragdoll.h"
 
 #include "anim/anim.h"
@@ -308,6 +309,19 @@ TEST_F(RagdollSimTest, WithoutVelocityCaptureTheBodyRunsFromTheFirstUpdateOnOneP
         Velocity(body, i, v);
         EXPECT_EQ(v[0] * v[0] + v[1] * v[1] + v[2] * v[2], 0.0f) << "bone " << i;
     }
+}
+
+TEST_F(RagdollSimTest, AnObjectGoneBetweenTheCapturesEndsTheBody)
+{
+    Skeleton(kEntity);
+    RagdollBody* body = Ragdoll_HandleBody(Start(kEntity));
+    Frame();
+    ASSERT_EQ(body->state, BS_VELOCITY_CAPTURE);
+    Com_InitDObj(); // the entity's animated object is gone
+    Frame();
+    EXPECT_EQ(body->state, BS_DEAD);
+    EXPECT_EQ(body->references, 1);
+    EXPECT_EQ(RagdollObjects(), 0);
 }
 
 TEST_F(RagdollSimTest, ABodyPassingItsTunnelTestAtTheSimulationLimitGoesStraightToIdle)
