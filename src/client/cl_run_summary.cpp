@@ -4,6 +4,7 @@
 
 #include "core/telemetry.h"
 #include "game_physics/phys_world.h"
+#include "game_physics/ragdoll.h"
 #include "render_back/render_back.h"
 #include "sound/sound.h"
 #include "vrx/vrx_fifo.h"
@@ -31,5 +32,8 @@ void CL_PrintRunSummary()
     const PhysObjectCounts physics = Phys_GetObjectCounts();
     printf("physics summary: %d objects made, %d woken, %d asleep\n", physics.made, physics.woken,
            physics.asleep);
+    const RagdollRunCounts ragdolls = Ragdoll_GetRunCounts();
+    printf("ragdoll summary: %d started, %d ran, %d woken, %d idle, %d failed\n", ragdolls.started,
+           ragdolls.ran, ragdolls.woken, ragdolls.idle, ragdolls.failed);
     fflush(stdout);
 }
