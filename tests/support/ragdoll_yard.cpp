@@ -38,6 +38,9 @@ constexpr float X_FORWARD[4] = {0, 0, 0, 1};
 constexpr float X_BACK[4] = {0, 0, 1, 0};
 constexpr float X_UP[4] = {0, -H, 0, H};
 constexpr float X_DOWN[4] = {0, H, 0, H};
+// The right side's limbs: the left's frame turned back by the mirror's half turn about z, so that a joint
+// limit reads the same on both sides.
+constexpr float X_DOWN_MIRRORED[4] = {H, 0, H, 0};
 
 RagdollYardBone Bone(const char* name, int parent, float x, float y, float z, const float* q)
 {
@@ -45,7 +48,8 @@ RagdollYardBone Bone(const char* name, int parent, float x, float y, float z, co
 }
 
 // Each bone's x points along its capsule, towards the bone that ends it; the right side's bones point
-// back, as the mirrored half of a skeleton does, and their capsules take the half turn of the mirror.
+// back, as the mirrored half of a skeleton does, and their capsules take the mirror's half turn about z
+// into the left side's frames.
 const std::vector<RagdollYardBone> kSkeleton = {
     Bone("j_pelvis", -1, 0, 0, 0, X_FORWARD),
     Bone("j_spine4", 0, 0, 0, 18, X_UP),
@@ -54,15 +58,15 @@ const std::vector<RagdollYardBone> kSkeleton = {
     Bone("j_shoulder_le", 1, 0, 9, 32, X_DOWN),
     Bone("j_elbow_le", 4, 0, 10, 18, X_DOWN),
     Bone("j_wrist_le", 5, 0, 10, 5, X_DOWN),
-    Bone("j_shoulder_ri", 1, 0, -9, 32, X_UP),
-    Bone("j_elbow_ri", 7, 0, -10, 18, X_UP),
-    Bone("j_wrist_ri", 8, 0, -10, 5, X_UP),
+    Bone("j_shoulder_ri", 1, 0, -9, 32, X_DOWN_MIRRORED),
+    Bone("j_elbow_ri", 7, 0, -10, 18, X_DOWN_MIRRORED),
+    Bone("j_wrist_ri", 8, 0, -10, 5, X_DOWN_MIRRORED),
     Bone("j_hip_le", 0, 0, 5, -3, X_DOWN),
     Bone("j_knee_le", 10, 0, 5, -20, X_DOWN),
     Bone("j_ankle_le", 11, 0, 5, -37, X_FORWARD),
     Bone("j_ball_le", 12, 6, 5, -37, X_FORWARD),
-    Bone("j_hip_ri", 0, 0, -5, -3, X_UP),
-    Bone("j_knee_ri", 14, 0, -5, -20, X_UP),
+    Bone("j_hip_ri", 0, 0, -5, -3, X_DOWN_MIRRORED),
+    Bone("j_knee_ri", 14, 0, -5, -20, X_DOWN_MIRRORED),
     Bone("j_ankle_ri", 15, 0, -5, -37, X_BACK),
     Bone("j_ball_ri", 16, 6, -5, -37, X_BACK),
 };
