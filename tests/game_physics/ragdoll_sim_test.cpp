@@ -311,6 +311,38 @@ TEST_F(RagdollSimTest, WithoutVelocityCaptureTheBodyRunsFromTheFirstUpdateOnOneP
     }
 }
 
+TEST_F(RagdollSimTest, TheUpdateWaitsWhileRagdollsAreOffPausedOrNotStarted)
+{
+    Skeleton(kEntity);
+    RagdollBody* body = Ragdoll_HandleBody(Start(kEntity));
+    const struct
+    {
+        const char* name;
+        bool enable;
+        int paused;
+        bool inited;
+        bool updates;
+        int count; // ragdollCount after, from 7
+    } cases[] = {
+        {"ragdolls off", false, 0, true, false, 0},
+        {"paused", true, 1, true, false, 0},
+        {"not started", true, 0, false, false, 7},
+        {"on", true, 0, true, true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Dvar_SetBoolByName("ragdoll_enable", c.enable);
+        Dvar_SetIntByName("cg_paused", c.paused);
+        ragdollInited = c.inited;
+        ragdollCount = 7;
+        const int frames = body->stateFrames;
+        Frame();
+        EXPECT_EQ(body->stateFrames - frames, c.updates ? 1 : 0);
+        EXPECT_EQ(ragdollCount, c.count);
+    }
+}
+
 TEST_F(RagdollSimTest, AnObjectGoneBetweenTheCapturesEndsTheBody)
 {
     Skeleton(kEntity);
