@@ -458,7 +458,11 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                                   "weapons/flamer_off_loop",
                                   "weapons/flamer_on_loop",
                                   "weapons/flamer_ignite",
-                                  "weapons/flamer_cooldown"};
+                                  "weapons/flamer_cooldown",
+                                  "impact/hard",
+                                  "impact/wood",
+                                  "impact/metal",
+                                  "impact/flesh"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];

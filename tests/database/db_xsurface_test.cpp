@@ -238,11 +238,11 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     ASSERT_NE(body.wiiSurf.vtxDef, nullptr);
     EXPECT_EQ(body.wiiSurf.vtxDef->nTriangles, body.triCount);
     // The four lower corners move with the root; each upper one is blended half and half from the root
-    // and the bone nearest it: the eye's (bone 1) in front, the helmet's (bone 7) behind.
+    // and the bone nearest it: the eye's (bone 6) in front, the helmet's (bone 5) behind.
     ASSERT_GE(skin.CmdBlocks, 1);
     const std::vector<uint16_t> stream(skin.CmdList, skin.CmdList + 14);
-    const std::vector<uint16_t> expected = {1,      1, 0x0004, 2, 4,      0x0007, 1,
-                                            0x0001, 1, 0x0007, 1, 0x0001, 1,      0};
+    const std::vector<uint16_t> expected = {1,      1, 0x0004, 2, 4,      0x0005, 1,
+                                            0x0006, 1, 0x0005, 1, 0x0006, 1,      0};
     EXPECT_EQ(stream, expected);
     ASSERT_EQ(skin.NWeights, 4);
     EXPECT_EQ(std::vector<uint8_t>(skin.Weights, skin.Weights + 8), std::vector<uint8_t>(8, 128));
