@@ -582,7 +582,9 @@ void Ragdoll_Update(int msec)
     ragdollCount = 0;
     if (!ragdoll_enable->current.enabled)
         return;
-    static DvarKeptLookup paused{"cg_paused"};
+    // The client game's pause variable is the one it registers as "cl_paused"; no variable of the other
+    // name ever exists, and looking for it left every ragdoll waiting for good.
+    static DvarKeptLookup paused{"cl_paused"};
     const dvar_s* cgPaused = Dvar_FindVarKept(&paused);
     if (!cgPaused || Dvar_IntValue(cgPaused))
         return;

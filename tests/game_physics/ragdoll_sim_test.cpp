@@ -82,7 +82,7 @@ class RagdollSimTest : public CollisionTest
         CollisionTest::SetUp();
         Dvar_ResetForTest();
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
-        Dvar_RegisterInt("cg_paused", 0, 0, 2, 0, "");
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
         SL_Init(SCRIPTINSTANCE_SERVER);
         for (const char* name : kBoneNames)
             SL_GetString(name, 1, SCRIPTINSTANCE_SERVER);
@@ -333,7 +333,7 @@ TEST_F(RagdollSimTest, TheUpdateWaitsWhileRagdollsAreOffPausedOrNotStarted)
     {
         SCOPED_TRACE(c.name);
         Dvar_SetBoolByName("ragdoll_enable", c.enable);
-        Dvar_SetIntByName("cg_paused", c.paused);
+        Dvar_SetIntByName("cl_paused", c.paused);
         ragdollInited = c.inited;
         ragdollCount = 7;
         const int frames = body->stateFrames;

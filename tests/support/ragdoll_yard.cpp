@@ -190,8 +190,8 @@ RagdollYard::RagdollYard(const std::vector<std::string>& configLines,
     y.soldiers = soldiers;
     if (!Dvar_FindVar("dedicated"))
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
-    if (!Dvar_FindVar("cg_paused"))
-        Dvar_RegisterInt("cg_paused", 0, 0, 2, 0, "");
+    if (!Dvar_FindVar("cl_paused"))
+        Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "");
     SL_Init(SCRIPTINSTANCE_SERVER);
     XAnimInit();
     DObjInit();
