@@ -97,8 +97,31 @@ TEST_F(RagdollYardTest, RunningFramesAllocateNothing)
     EXPECT_EQ(Ragdoll_CountPhysicsBodies(), yard.SoldierCount()) << "the bodies came to rest while counted";
 }
 
-// Every soldier starts (none inside a wall), runs, and comes to rest before its lifetime runs out,
-// standing on nothing below the floor and inside the yard.
+// Every soldier's tunnel test passes (none starts inside or beyond a wall), so every body runs, with a
+// capsule for each of its bones, by the third frame, and none dies in the ten seconds.
+TEST_F(RagdollYardTest, EveryRagdollStartsClearOfTheWallsAndRuns)
+{
+    RagdollYard& yard = Start();
+    const int n = yard.SoldierCount();
+    for (int f = 0; f < kFrames; ++f)
+    {
+        yard.Frame();
+        for (int i = 0; i < n; ++i)
+        {
+            const RagdollBody* body = Ragdoll_HandleBody(yard.Handle(i));
+            ASSERT_NE(body->state, BS_DEAD) << "soldier " << i << " at frame " << f;
+            if (f != 2)
+                continue;
+            ASSERT_EQ(body->state, BS_RUNNING) << "soldier " << i;
+            for (int b = 0; b < body->numBones; ++b)
+                EXPECT_NE(body->bones[b].rigidBody, 0) << "soldier " << i << " bone " << b;
+        }
+    }
+}
+
+// Every soldier comes to rest before its lifetime runs out, standing on nothing below the floor and
+// inside the yard. Off until the simulation's rest holds for ragdolls that touch one another or hold a
+// limb off the ground, and their forearms stay out of the floor.
 TEST_F(RagdollYardTest, DISABLED_EveryRagdollComesToRestOnTheStairsOrTheFloor)
 {
     RagdollYard& yard = Start();
