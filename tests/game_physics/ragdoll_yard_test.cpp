@@ -119,10 +119,9 @@ TEST_F(RagdollYardTest, EveryRagdollStartsClearOfTheWallsAndRuns)
     }
 }
 
-// Every soldier comes to rest before its lifetime runs out, standing on nothing below the floor and
-// inside the yard. Off until the simulation's rest holds for ragdolls that touch one another or hold a
-// limb off the ground, and their forearms stay out of the floor.
-TEST_F(RagdollYardTest, DISABLED_EveryRagdollComesToRestOnTheStairsOrTheFloor)
+// Every soldier comes to rest before its lifetime runs out, also those that land on one another or hold a
+// limb off the ground, with no bone below the floor and all inside the yard.
+TEST_F(RagdollYardTest, EveryRagdollComesToRestOnTheStairsOrTheFloor)
 {
     RagdollYard& yard = Start();
     const int n = yard.SoldierCount();
