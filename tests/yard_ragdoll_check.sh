@@ -5,22 +5,8 @@
 # dead, woke at least one that had come to rest.
 # usage: yard_ragdoll_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
-tool=$2
-input=$3
-frames=$4
-shift 4
 . "$(dirname "$0")/yard_runs.sh"
-rm -rf "$work"
-mkdir -p "$work" || exit 1
-yard_flash "$tool" "$work/flash" || exit 1
-"$@" --flash "$work/flash" --input "$input" --frames "$frames" -- +set ui_autoContinue 1 +devmap sample_yard \
-    >"$work/out.txt" 2>&1
-code=$?
-if [ "$code" -ne 0 ]; then
-    echo "exit code $code, expected 0"
-    tail -20 "$work/out.txt"
-    exit 1
-fi
+yard_play "$@" || exit 1
 ragdolls=$(grep -a -o 'ragdoll summary: .*' "$work/out.txt" | tail -1)
 level=$(grep -a -o 'sample_yard summary: [^[]*' "$work/out.txt" | tail -1)
 echo "$ragdolls"

@@ -16,3 +16,25 @@ yard_variants() {
         export GLIBC_TUNABLES
     fi
 }
+
+# yard_play WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]: plays the yard once with the
+# scripted controller on a new flash memory, its output in WORK_DIR/out.txt; fails, showing the output's
+# end, unless the run exits 0.
+yard_play() {
+    play_work=$1
+    play_tool=$2
+    play_input=$3
+    play_frames=$4
+    shift 4
+    rm -rf "$play_work"
+    mkdir -p "$play_work" || return 1
+    yard_flash "$play_tool" "$play_work/flash" || return 1
+    "$@" --flash "$play_work/flash" --input "$play_input" --frames "$play_frames" -- +set ui_autoContinue 1 \
+        +devmap sample_yard >"$play_work/out.txt" 2>&1
+    play_code=$?
+    if [ "$play_code" -ne 0 ]; then
+        echo "exit code $play_code, expected 0"
+        tail -20 "$play_work/out.txt"
+        return 1
+    fi
+}
