@@ -31,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +121,6 @@ class RagdollPhysicsTest : public CollisionTest
         const float wallMin[3] = {50, -100, -100}, wallMax[3] = {60, 100, 100};
         CMB_AddBox(&d, wallMin, wallMax, CONTENTS_SOLID, metal);
         Load(d);
-        GiveBrushesCorners();
         Phys_Init();
         arrays_ = std::make_unique<CgArrays>();
         cgArray = arrays_->cg.get();
@@ -151,20 +149,6 @@ class RagdollPhysicsTest : public CollisionTest
         CollisionTest::TearDown();
     }
 
-    void GiveBrushesCorners()
-    {
-        corners_.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
-        for (int b = 0; b < cm.numBrushes; ++b)
-        {
-            cbrush_t& br = cm.brushes[b];
-            for (int c = 0; c < 8; ++c)
-                for (int k = 0; k < 3; ++k)
-                    corners_[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
-                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
-            br.verts = reinterpret_cast<float(*)[3]>(corners_[static_cast<size_t>(b) * 8].data());
-            br.numverts = 8;
-        }
-    }
 
     // An animation tree for the entity: a root blending two leaves, both playing at full weight.
     void AnimTree()
@@ -264,7 +248,6 @@ class RagdollPhysicsTest : public CollisionTest
     }
 
     std::unique_ptr<CgArrays> arrays_;
-    std::vector<std::array<float, 3>> corners_;
     XModel model_{};
     uint16_t names_[10] = {};
     DObjAnimMat base_[10]{};

@@ -34,7 +34,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -105,7 +104,6 @@ class RagdollSimTest : public CollisionTest
         const float wallMin[3] = {2003, -100, 0}, wallMax[3] = {2005, 100, 400};
         CMB_AddBox(&d, wallMin, wallMax, CONTENTS_SOLID, concrete);
         Load(d);
-        GiveBrushesCorners();
         Phys_Init();
         Phys_LevelLoaded(time_);
 
@@ -135,21 +133,6 @@ class RagdollSimTest : public CollisionTest
         CollisionTest::TearDown();
     }
 
-    // The physics' shapes of brushes are their corners.
-    void GiveBrushesCorners()
-    {
-        corners_.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
-        for (int b = 0; b < cm.numBrushes; ++b)
-        {
-            cbrush_t& br = cm.brushes[b];
-            for (int c = 0; c < 8; ++c)
-                for (int k = 0; k < 3; ++k)
-                    corners_[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
-                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
-            br.verts = reinterpret_cast<float(*)[3]>(corners_[static_cast<size_t>(b) * 8].data());
-            br.numverts = 8;
-        }
-    }
 
     static uint16_t Name(const char* text)
     {
@@ -234,7 +217,6 @@ class RagdollSimTest : public CollisionTest
     static int RagdollObjects() { return physGlob->objects_by_world[PHYS_WORLD_RAGDOLLS].m_count; }
 
     int time_ = 1000;
-    std::vector<std::array<float, 3>> corners_;
     XModelStore store_;
     CgArrays arrays_;
     TestScene scene_;
