@@ -12,6 +12,7 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "database/xasset.h"
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_joint.h"
@@ -26,6 +27,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// A half turn about z, on the right of the orientation of a mirrored bone.
+constexpr float quatZRot[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+
+void Ragdoll_PhysicsQuat(const BoneDef& boneDef, const float* quat, float* out)
+{
+    if (boneDef.mirror)
+    {
+        Ragdoll_QuatMul(quat, quatZRot, out);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = quat[i];
+}
 
 namespace
 {
@@ -48,22 +63,6 @@ constexpr float RAGDOLL_MAX_INITIAL_SPEED = 600.0f;
 constexpr float RAGDOLL_PULL_BACK_FRACTION = 0.8f;
 constexpr float RAGDOLL_ANIM_CLEAR_BLEND = 0.2f;
 
-// A half turn about z, on the right of the orientation of a mirrored bone.
-constexpr float quatZRot[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-
-const float kZeroVec[3] = {0.0f, 0.0f, 0.0f};
-
-// The bone's physics orientation from a skeleton orientation.
-void Ragdoll_PhysicsQuat(const BoneDef& boneDef, const float* quat, float* out)
-{
-    if (boneDef.mirror)
-    {
-        Ragdoll_QuatMul(quat, quatZRot, out);
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        out[i] = quat[i];
-}
 
 // Every bone's geometry id is distinct across the pool, made of the body's index and the bone's.
 unsigned int Ragdoll_BoneGeomId(const RagdollBody* body, int bone)
@@ -143,7 +142,7 @@ bool Ragdoll_CreatePhysObj(RagdollBody* body, const BoneDef* boneDef, int boneIn
     preset.explosiveForceScale = 1.0f;
     preset.sndAliasPrefix = nullptr;
     const int handle =
-        geom ? Phys_ObjCreate(PHYS_WORLD_RAGDOLLS, startOrigin, physQuat, kZeroVec, &preset, geom, -1) : 0;
+        geom ? Phys_ObjCreate(PHYS_WORLD_RAGDOLLS, startOrigin, physQuat, vec3_origin, &preset, geom, -1) : 0;
     if (!handle)
     {
         Com_PrintWarning(CON_CHANNEL_CLIENT, "Ragdoll: Failed to create rigid body\n");
@@ -300,7 +299,7 @@ bool Ragdoll_CreatePhysJoint(RagdollBody* body, JointDef* jointDef, Joint* joint
         break;
     case RAGDOLL_JOINT_SWIVEL:
         joint->joint = Phys_CreateSwivel(child.rigidBody, parent.rigidBody, anchor, numAxes, worldAxes,
-                                         kZeroVec, friction, jointDef->minAngles, jointDef->maxAngles);
+                                         vec3_origin, friction, jointDef->minAngles, jointDef->maxAngles);
         break;
     case RAGDOLL_JOINT_NONE:
         break;
@@ -322,15 +321,15 @@ bool Ragdoll_CreatePhysJoints(RagdollBody* body)
 // its ends are inside solid: a bone that starts inside a wall and reaches open space is fine.
 bool Ragdoll_BoneTrace(trace_t* trace, trace_t* revTrace, const float* start, const float* end)
 {
-    CM_BoxTrace(trace, start, end, kZeroVec, kZeroVec, 0, RAGDOLL_BONE_TRACE_CONTENTS);
+    CM_BoxTrace(trace, start, end, vec3_origin, vec3_origin, 0, RAGDOLL_BONE_TRACE_CONTENTS);
     if (trace->startsolid)
     {
-        CM_BoxTrace(revTrace, end, start, kZeroVec, kZeroVec, 0, RAGDOLL_BONE_TRACE_CONTENTS);
+        CM_BoxTrace(revTrace, end, start, vec3_origin, vec3_origin, 0, RAGDOLL_BONE_TRACE_CONTENTS);
         return !revTrace->startsolid;
     }
     if (trace->fraction == 1.0f)
         return true;
-    CM_BoxTrace(revTrace, end, start, kZeroVec, kZeroVec, 0, RAGDOLL_BONE_TRACE_CONTENTS);
+    CM_BoxTrace(revTrace, end, start, vec3_origin, vec3_origin, 0, RAGDOLL_BONE_TRACE_CONTENTS);
     return revTrace->fraction == 1.0f;
 }
 
@@ -470,7 +469,7 @@ bool Ragdoll_TunnelTest(RagdollBody* body)
         }
         const float half = 0.5f * bone.length;
         const float centre[3] = {start[0] + half * x[0], start[1] + half * x[1], start[2] + half * x[2]};
-        CM_BoxTrace(&trace, root, centre, kZeroVec, kZeroVec, 0, RAGDOLL_BONE_TRACE_CONTENTS);
+        CM_BoxTrace(&trace, root, centre, vec3_origin, vec3_origin, 0, RAGDOLL_BONE_TRACE_CONTENTS);
         if (trace.startsolid)
             return false;
         if (trace.fraction < 1.0f)

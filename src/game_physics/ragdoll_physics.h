@@ -6,6 +6,11 @@
 
 struct RagdollBody;
 struct BoneOrientation;
+struct BoneDef;
+
+// A bone's orientation turned between skeleton and physics: a mirrored bone's takes a half turn about its
+// local z on the right, either way; any other is copied.
+void Ragdoll_PhysicsQuat(const BoneDef& boneDef, const float* quat, float* out);
 
 // Builds the capsules, the group and the joints; false (with nothing left built) when an object cannot
 // be made.

@@ -28,9 +28,6 @@
 
 namespace
 {
-// A half turn about z, on the right of every mirrored bone's orientation between skeleton and physics.
-constexpr float quatZRot[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-constexpr float kZero3[3] = {0.0f, 0.0f, 0.0f};
 
 // Updates a body may spend in its previous state before a move into the wait gives up on the object.
 constexpr int RAGDOLL_DOBJ_WAIT_FRAMES = 3;
@@ -234,10 +231,7 @@ void Ragdoll_SnapshotBonePositions(RagdollBody* body, BoneOrientation* buffer)
             continue;
         float quat[4];
         Phys_ObjGetInterpolatedState(rigidBody, buffer[i].origin, quat);
-        if (def->boneDefs[i].mirror)
-            Ragdoll_QuatMul(quat, quatZRot, buffer[i].orientation);
-        else
-            std::memcpy(buffer[i].orientation, quat, sizeof(quat));
+        Ragdoll_PhysicsQuat(def->boneDefs[i], quat, buffer[i].orientation);
     }
     Ragdoll_SnapshotBaseLerpBones(body, buffer);
 }
@@ -275,7 +269,7 @@ void Ragdoll_UpdateFriction(RagdollBody* body)
         {
             const float friction[3] = {jointDef.axisFriction[0] * scale, jointDef.axisFriction[1] * scale,
                                        jointDef.axisFriction[2] * scale};
-            Phys_SetAngularMotorParams(joint, kZero3, friction, jointDef.minAngles, jointDef.maxAngles);
+            Phys_SetAngularMotorParams(joint, vec3_origin, friction, jointDef.minAngles, jointDef.maxAngles);
         }
     }
 }
