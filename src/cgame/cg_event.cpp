@@ -409,8 +409,8 @@ void CreateDynEnt(const EventContext& ctx)
         return;
     float quat[4];
     AnglesToQuat(ctx.es->lerp.apos.trBase, quat);
-    const int dynEnt = DynEntCl_CreateEntityModel(model, quat, ctx.es->lerp.pos.trBase,
-                                                  ctx.es->lerp.pos.trDelta, ctx.es->lerp.apos.trDelta);
+    const uint16_t dynEnt = DynEntCl_CreateEntityModel(const_cast<XModel*>(model), quat, ctx.es->lerp.pos.trBase,
+                                                       ctx.es->lerp.pos.trDelta, ctx.es->lerp.apos.trDelta, 0);
     if (create.fxId != 0)
         DynEntCl_PlayBoltedFX(cgsArray[ctx.localClientNum].fxs[create.fxId], dynEnt);
 }

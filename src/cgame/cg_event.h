@@ -2,6 +2,8 @@
 // event's sounds, effects, hints and requests.
 #pragma once
 
+#include "effects/fx_dynent.h"
+
 #include "cgame/cg_local.h"
 
 void CG_CheckEvents(int localClientNum, centity_s* cent);
@@ -54,7 +56,6 @@ unsigned int CG_TagName(const char* name);
 void CG_StartShakeCamera(int localClientNum, float scale, int duration, const float* origin, float radius);
 void CG_CompassAddWeaponPingInfo(int localClientNum, const centity_s* cent, const float* origin, int msec);
 void CG_EjectWeaponBrass(int localClientNum, const entityState_s* es, int event);
-void DynEntCl_MeleeEvent(int localClientNum, int entnum);
 void CG_PrepOffHand(int localClientNum, const entityState_s* ent, unsigned int weaponIndex,
                     bool isPlayerView);
 void CG_UseOffHand(int localClientNum, const centity_s* cent, unsigned int weaponIndex, bool isPlayerView);
@@ -72,9 +73,6 @@ void CG_ImpactEffectForWeapon(int weapon, int surfType, int flags, const FxEffec
 // Explosion pushes of ragdolls and dynamic entities; cylinder selects the cylinder shape.
 void Ragdoll_ExplosionEvent(int localClientNum, bool cylinder, const float* origin, float innerRadius,
                             float outerRadius, const float* impulse, float scale);
-void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float* origin, float innerRadius,
-                             float outerRadius, const float* impulse, float scale, int innerDamage,
-                             int outerDamage);
 void CG_ExplosionEvent(int localClientNum, const float* origin, float innerDamage, float outerDamage,
                        float radius, int meansOfDeath);
 void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float* origin);
@@ -85,9 +83,6 @@ void Vehicle_Launch(int localClientNum, centity_s* target, const float* point, c
 void Ragdoll_Launch(int localClientNum, int ragdollHandle, const float* force, int hitLocation);
 bool CG_ModelHasPhysPreset(const XModel* model);
 const char* CG_ModelName(const XModel* model);
-int DynEntCl_CreateEntityModel(const XModel* model, const float* quat, const float* origin,
-                               const float* velocity, const float* angularVelocity);
-void DynEntCl_PlayBoltedFX(const FxEffectDef* fx, int dynEntId);
 void CG_PlayRumbleOnEntity(int localClientNum, const char* rumble, int entnum);
 void CG_PlayRumbleLoopOnEntity(int localClientNum, const char* rumble, int entnum);
 void CG_StopRumble(int localClientNum, int entnum, const char* rumble);

@@ -29,20 +29,9 @@ void CG_AddSoundLengthNotify(int playbackId, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", playbackId, entnum);
 }
-void DynEntCl_MeleeEvent(int localClientNum, int entnum)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, entnum);
-}
 void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
-}
-void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float*, float innerRadius,
-                             float outerRadius, const float*, float scale, int innerDamage, int outerDamage)
-{
-    COM_TRACE_CALL_ARGS("%d %d %g %g %g %d %d", localClientNum, static_cast<int>(cylinder),
-                        static_cast<double>(innerRadius), static_cast<double>(outerRadius),
-                        static_cast<double>(scale), innerDamage, outerDamage);
 }
 void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float*)
 {
@@ -61,15 +50,6 @@ const char* CG_ModelName(const XModel*)
 {
     COM_TRACE_CALL();
     return {};
-}
-int DynEntCl_CreateEntityModel(const XModel*, const float*, const float*, const float*, const float*)
-{
-    COM_TRACE_CALL();
-    return {};
-}
-void DynEntCl_PlayBoltedFX(const FxEffectDef* fx, int dynEntId)
-{
-    COM_TRACE_CALL_ARGS("%p %d", static_cast<const void*>(fx), dynEntId);
 }
 void CG_DisableDestructiblePiece(int piece)
 {

@@ -240,7 +240,7 @@ void CG_DeployServerCommand(int localClientNum)
         const float hitDir[3] = {static_cast<float>(atof(Cmd_Argv(6))), static_cast<float>(atof(Cmd_Argv(7))),
                                  static_cast<float>(atof(Cmd_Argv(8)))};
         DynEntCl_DestroyEvent(localClientNum, static_cast<unsigned short>(atoi(Cmd_Argv(1))),
-                              atoi(Cmd_Argv(2)), hitPos, hitDir);
+                              static_cast<DynEntityDrawType>(atoi(Cmd_Argv(2))), hitPos, hitDir);
         return;
     }
     case 'n':

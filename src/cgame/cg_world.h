@@ -2,6 +2,8 @@
 // client's box, capsule, line, area and water queries against the world and those entities.
 #pragma once
 
+#include "effects/fx_dynent.h"
+
 #include "cgame/cg_entities.h" // CG_LinkEntity, CG_EntityNeedsLinked, CG_EntityCollLinked
 #include "cgame/cg_local.h"    // CG_LocationalTrace
 #include "cgame/cg_pmove.h"    // CG_TraceCapsule, CG_GetWaterHeight
@@ -95,6 +97,5 @@ bool CG_EntityInArea(int entIndex, const float* mins, const float* maxs, int con
 // ---- what the traces call of the poses, effects and renderer ------------------------------------------
 
 // Traces the box against the client dynamic entities and updates the trace.
-void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results);
 // The world's global water height; -10000 when the world has none. The position is not used.
 float R_WaterSimulationGetHeightGlobal(const float* pos);

@@ -264,7 +264,7 @@ void CL_ParseGamestate(int localClientNum, msg_t* msg)
     CL_SystemInfoChanged(localClientNum);
     CL_DownloadsComplete(localClientNum);
     MSG_ReadByte(msg);
-    DynEnt_ReadGameState(*msg);
+    DynEnt_ReadGameState(*msg, localClientNum);
     MSG_ReadByte(msg);
     Destructible_ReadGameState(*msg);
     Dvar_SetIntByName("cl_paused", 0);

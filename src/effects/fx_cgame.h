@@ -1,6 +1,8 @@
 // Effect, dynamic-entity and flame entry points the client game's start-up, frame and shutdown call.
 #pragma once
 
+#include "effects/fx_dynent.h"
+
 struct refdef_s;
 struct FxSystem;
 
@@ -22,8 +24,6 @@ void FX_SetNextUpdateCamera(int localClientNum, const refdef_s* refdef, float zf
 void FX_InitSystem(int localClientNum);
 void FX_KillAllEffects(int localClientNum);
 void FX_ShutdownSystem(int localClientNum);
-void DynEntCl_InitEntities(int localClientNum);
-void DynEntCl_Shutdown(int localClientNum);
 void CG_Flame_Update_Source(int localClientNum);
 void CG_Flame_Age_All_Objects(int serverTime);
 void Flame_Init_DVars();

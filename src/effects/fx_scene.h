@@ -2,6 +2,8 @@
 // and frame steps, the moving breakable pieces, and the impact marks on entities and static models.
 #pragma once
 
+#include "effects/fx_dynent.h"
+
 #include <cstdint>
 
 struct DObj_s;
@@ -21,9 +23,7 @@ struct FxMarkDObjUpdateContext
     int entityCount;
 };
 
-void DynEntPieces_AddDrawSurfs(int localClientNum);
 void FX_RunPhysics(int localClientNum);
-void DynEntCl_ProcessEntities(int localClientNum);
 void FX_GenerateMarkVertsForStaticModels(int localClientNum, unsigned int smodelCount, const uint8_t* smodelVisData);
 void FX_BeginGeneratingMarkVertsForEntModels(int localClientNum, FxMarkDObjUpdateContext* markState);
 void FX_GenerateMarkVertsForEntDObj(int localClientNum, int entnum, FxMarkDObjUpdateContext* markState,

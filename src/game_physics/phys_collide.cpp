@@ -6,7 +6,7 @@
 #include "cgame/cg_local.h"
 #include "core/dvar.h"
 #include "effects/fx_dynent.h"
-#include "effects/fx_dynent_query.h"
+#include "effects/fx_dynent.h"
 #include "game/g_local.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"

@@ -34,3 +34,8 @@ void CG_DestructibleRadiusDamage(centity_s*, const float*, float damageInner, fl
     COM_TRACE_CALL_ARGS("%g %g %g %d", static_cast<double>(damageInner), static_cast<double>(damageOuter),
                         static_cast<double>(radius), meansOfDeath);
 }
+
+bool CG_DestructibleIsClientOnly(const Destructible*)
+{
+    return false;
+}

@@ -21,7 +21,7 @@ class FerroxVehicle;
 
 // The object lists. They decide where a record is listed, how many contacts its body needs before it may
 // rest and who walks it; not what it collides with. Entities of the server and the client share list 0.
-enum PhysWorld
+enum PhysWorld : int
 {
     PHYS_WORLD_ENTITIES = 0,
     PHYS_WORLD_EFFECTS = 1,

@@ -10,7 +10,7 @@
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "effects/fx_dynent.h"
-#include "effects/fx_dynent_query.h"
+#include "effects/fx_dynent.h"
 #include "game_physics/phys_colgeom.h"
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"

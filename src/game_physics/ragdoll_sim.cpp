@@ -336,7 +336,9 @@ void Ragdoll_LaunchUpdate(RagdollBody* body)
     for (int n = 0; n < body->storedLaunchCount; ++n)
     {
         const int hitLoc = body->storedLaunchHitLoc[n];
-        const unsigned int boneName = hitLoc != HITLOC_NONE ? MapHitLocationToRagdollBoneName(hitLoc) : 0;
+        unsigned int boneName = 0;
+        if (hitLoc != HITLOC_NONE)
+            MapHitLocationToRagdollBoneName(hitLoc, boneName);
         for (int i = 0; i < body->numBones; ++i)
         {
             const int rigidBody = body->bones[i].rigidBody;

@@ -16,15 +16,3 @@ void CG_DestructibleDamage(centity_s*, const centity_s*, const float*, const flo
 {
     COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
 }
-void DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const float*, const float* end,
-                                int damage, bool isMelee)
-{
-    COM_TRACE_CALL_ARGS("%d %d %g %g %g %d %d", localClientNum, sourceEntityNum, static_cast<double>(end[0]),
-                        static_cast<double>(end[1]), static_cast<double>(end[2]), damage,
-                        static_cast<int>(isMelee));
-}
-void DynEntCl_EntityImpactEvent(const trace_t*, int localClientNum, int sourceEntityNum, const float*,
-                                const float*, bool isMelee)
-{
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, sourceEntityNum, static_cast<int>(isMelee));
-}

@@ -2,6 +2,8 @@
 // foliage, physics, effects and bones, the renderer's frustum, dynamic props and destructibles).
 #pragma once
 
+#include "effects/fx_dynent.h"
+
 #include "effects/fx_beam.h"
 #include "sound/snd_ent_handle.h"
 #include "sound/snd_whizby.h" // Snd_WhizbyNotify
@@ -24,7 +26,3 @@ void CG_DestructibleDamage(centity_s* self, const centity_s* attacker, const flo
 void FX_DelRefToEffect(int localClientNum, unsigned int handle);
 bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient);
 bool CG_GetBoneIndex(int localClientNum, int dobjHandle, unsigned int boneName, unsigned char* boneIndex);
-void DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const float* start, const float* end,
-                                int damage, bool isMelee);
-void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int sourceEntityNum,
-                                const float* start, const float* hitPos, bool isMelee);

@@ -641,8 +641,9 @@ TEST_F(DpvsEntsTest, TheCameraPassesKeysComeOutSortedInTheirRegionsStages)
 TEST_F(DpvsEntsTest, DynamicEntitiesOfACellAreMarkedPerViewThenDrawnAndOnlyView0sGetCameraDrawSurfaces)
 {
     // Three dynamic models (at x 50, 5 and 60) and one dynamic brush of the brush model 1, all in cell 1.
-    DynEntityDef modelDefs[3] = {
-        {Model({Mat(20, 0)}), 0, 0, 0}, {Model({Mat(20, 0)}), 0, 0, 0}, {Model({Mat(20, 0)}), 0, 0, 0}};
+    DynEntityDef modelDefs[3] = {};
+    for (DynEntityDef& def : modelDefs)
+        def.xModel = Model({Mat(20, 0)});
     DynEntityPose modelPoses[3] = {};
     const float xs[3] = {50.0f, 5.0f, 60.0f};
     for (int i = 0; i < 3; ++i)
@@ -651,7 +652,8 @@ TEST_F(DpvsEntsTest, DynamicEntitiesOfACellAreMarkedPerViewThenDrawnAndOnlyView0
         modelPoses[i].pose.origin[0] = xs[i];
         modelPoses[i].radius = 2.0f;
     }
-    DynEntityDef brushDefs[1] = {{nullptr, 1, 0, 0}};
+    DynEntityDef brushDefs[1] = {};
+    brushDefs[0].brushModel = 1;
     DynEntityPose brushPoses[1] = {};
     brushPoses[0].pose.quat[3] = 1.0f;
     const float mins[3] = {40.0f, -1.0f, -1.0f};
