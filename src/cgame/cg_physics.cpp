@@ -121,7 +121,7 @@ void CreateConstraint(int localClientNum, PhysConstraint* constraint)
     rigid_body_constraint_distance* rope = phys_sys::create_rbc_dist(body1, body2, 1);
     if (rope)
         rope->set(anchor1, anchor2, 0.0f, constraint->distance);
-    constraint->constraintHandle = rope;
+    constraint->constraintHandle = PhysConstraint_Handle(rope);
 }
 
 void CG_CreatePhysicsObject(int localClientNum, centity_s* cent)

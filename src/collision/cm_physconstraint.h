@@ -2,6 +2,10 @@
 // the world, dynamic entities, entities and bones.
 #pragma once
 
+#include <cstdint>
+
+struct Material;
+
 struct rigid_body_constraint_distance;
 
 enum ConstraintType
@@ -21,20 +25,49 @@ enum AttachPointType
     ATTACH_POINT_BONE = 3,
 };
 
+// One constraint of the level or of a model's constraint set. The stored record is 152 bytes; the live
+// constraint is held at its full width, never cut to 32 bits.
 struct PhysConstraint
 {
+    uint16_t targetname; // canonical script string
     ConstraintType type;
     AttachPointType attach_point_type1;
-    int target_index1; // entity number for ATTACH_POINT_ENT, -1 none
+    int target_index1;    // entity number for ATTACH_POINT_ENT, a prop's absolute id for ATTACH_POINT_DYNENT
+    uint16_t target_ent1; // canonical script string of the target's name
+    const char* target_bone1;
     AttachPointType attach_point_type2;
     int target_index2;
-    float pos[3];  // anchor of end 1: in the entity's frame for an entity end, else in the world
-    float pos2[3]; // anchor of end 2
-    float dir[3];  // pitch, yaw, roll of a hinge, degrees
+    uint16_t target_ent2;
+    const char* target_bone2;
+    float offset[3]; // anchor in a model's frame, for a model's constraint set
+    float pos[3];    // anchor of end 1: in the entity's frame for an entity end, else in the world
+    float pos2[3];   // anchor of end 2
+    float dir[3];    // pitch, yaw, roll of a hinge, degrees
+    int flags;
+    int timeout; // seconds, 0 never
     int min_health;
+    int max_health;
     float distance; // rope or distance length
     float damp;
-    float minAngle;
+    float power;
+    float scale[3];
+    float spin_scale;
+    float minAngle; // degrees
     float maxAngle;
-    rigid_body_constraint_distance* constraintHandle; // the live constraint; null for none
+    Material* material;
+    uintptr_t constraintHandle; // the live constraint of the library, its kind by type; 0 none
+    int rope_index;
 };
+
+// The handle a constraint holds while the physics object of one of its ends is being made.
+constexpr uintptr_t PHYS_CONSTRAINT_IN_PROGRESS = 1;
+
+// The live constraint a handle holds, as the kind its type makes.
+template <class Constraint> Constraint* PhysConstraint_Get(const PhysConstraint& constraint)
+{
+    return reinterpret_cast<Constraint*>(constraint.constraintHandle);
+}
+inline uintptr_t PhysConstraint_Handle(const void* constraint)
+{
+    return reinterpret_cast<uintptr_t>(constraint);
+}

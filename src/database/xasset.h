@@ -339,7 +339,22 @@ struct GfxLightDef
 
 // ---- the header of any asset --------------------------------------------------------------------------
 
-struct XModelPieces;
+struct XModel;
+
+// A breakable prop's pieces: models placed at offsets in the prop's frame.
+struct XModelPiece
+{
+    XModel* model;
+    float offset[3];
+};
+
+struct XModelPieces
+{
+    const char* name;
+    int numpieces;
+    XModelPiece* pieces;
+};
+
 struct PhysConstraints;
 struct DestructibleDef;
 struct XAnimParts;

@@ -238,7 +238,7 @@ TEST_F(CgPhysicsTest, NoRopeIsMadeBeforeThePhysicsWorldStarts)
     rope.pos2[2] = 10.0f;
     rope.distance = 64.0f;
     CreateConstraint(0, &rope);
-    EXPECT_EQ(rope.constraintHandle, nullptr);
+    EXPECT_EQ(rope.constraintHandle, 0u);
 }
 
 TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
@@ -269,10 +269,10 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     CG_CalcEntityPhysicsPositions(0, &cent);
     Keep(cent);
     ASSERT_GT(cent.pose.physObjId, 0);
-    EXPECT_EQ(ropes[1].constraintHandle, nullptr);
-    EXPECT_EQ(ropes[2].constraintHandle, nullptr);
-    ASSERT_NE(ropes[0].constraintHandle, nullptr);
-    const rigid_body_constraint_distance& made = *ropes[0].constraintHandle;
+    EXPECT_EQ(ropes[1].constraintHandle, 0u);
+    EXPECT_EQ(ropes[2].constraintHandle, 0u);
+    ASSERT_NE(ropes[0].constraintHandle, 0u);
+    const rigid_body_constraint_distance& made = *PhysConstraint_Get<rigid_body_constraint_distance>(ropes[0]);
     EXPECT_EQ(made.b1, Phys_GetUserData(cent.pose.physObjId)->body);
     EXPECT_EQ(made.b2, phys_sys::get_environment_rigid_body());
     EXPECT_EQ(made.m_b2_r_loc.v.z, 300.0f); // the world point as it stands
@@ -292,12 +292,12 @@ TEST_F(CgPhysicsTest, ARopeHangsFromItsEntityWhoseBodyComesFirst)
     data->cg2rb.y = math::Dir3(-1, 0, 0);
     data->cg2rb.z = math::Dir3(0, 0, 1);
     data->cg2rb.w = math::Position3(5, 6, 7);
-    ropes[0].constraintHandle = nullptr;
+    ropes[0].constraintHandle = 0;
     CreateConstraint(0, &ropes[0]);
-    ASSERT_NE(ropes[0].constraintHandle, nullptr);
-    EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.x, 5.0f);
-    EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.y, 7.0f);
-    EXPECT_EQ(ropes[0].constraintHandle->m_b1_r_loc.v.z, 7.0f);
+    ASSERT_NE(ropes[0].constraintHandle, 0u);
+    EXPECT_EQ(PhysConstraint_Get<rigid_body_constraint_distance>(ropes[0])->m_b1_r_loc.v.x, 5.0f);
+    EXPECT_EQ(PhysConstraint_Get<rigid_body_constraint_distance>(ropes[0])->m_b1_r_loc.v.y, 7.0f);
+    EXPECT_EQ(PhysConstraint_Get<rigid_body_constraint_distance>(ropes[0])->m_b1_r_loc.v.z, 7.0f);
     EXPECT_EQ(phys_sys::get_rbc_dist_alloc_count(), 2);
     cm.constraints = savedConstraints_;
     cm.num_constraints = savedNumConstraints_;
