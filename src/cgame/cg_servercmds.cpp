@@ -239,8 +239,18 @@ void CG_DeployServerCommand(int localClientNum)
                                  static_cast<float>(atof(Cmd_Argv(5)))};
         const float hitDir[3] = {static_cast<float>(atof(Cmd_Argv(6))), static_cast<float>(atof(Cmd_Argv(7))),
                                  static_cast<float>(atof(Cmd_Argv(8)))};
-        DynEntCl_DestroyEvent(localClientNum, static_cast<unsigned short>(atoi(Cmd_Argv(1))),
-                              static_cast<DynEntityDrawType>(atoi(Cmd_Argv(2))), hitPos, hitDir);
+        // The command's text names the prop: one that names none is refused, not followed into the arrays.
+        const int dynEntId = atoi(Cmd_Argv(1));
+        const int drawType = atoi(Cmd_Argv(2));
+        if (drawType < DYNENT_DRAW_MODEL || drawType > DYNENT_DRAW_BRUSH || dynEntId < 0 ||
+            dynEntId >= DynEnt_GetEntityCount(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType)))
+        {
+            Com_DPrintf(CON_CHANNEL_CLIENT, "CG_DeployServerCommand: no prop %i of draw type %i to destroy\n",
+                        dynEntId, drawType);
+            return;
+        }
+        DynEntCl_DestroyEvent(localClientNum, static_cast<unsigned short>(dynEntId),
+                              static_cast<DynEntityDrawType>(drawType), hitPos, hitDir);
         return;
     }
     case 'n':

@@ -177,6 +177,9 @@ void Phys_ObjGetInterpolatedState(int id, float* origin, float* quat);
 constexpr int PHYS_OBJ_SAVE_BYTES = 104;
 void Phys_ObjSave(int id, MemoryFile* memFile);
 int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom);
+// The same from a body state already read (PHYS_OBJ_SAVE_BYTES bytes), for a reader that checks its whole
+// stream before it changes anything.
+int Phys_ObjLoadFromBytes(int worldIndex, const uint8_t* bytes, gjk_base_t* geom);
 // The physics world keeps no archive of its own: every owner saves its objects.
 void Phys_ArchiveState(MemoryFile* memFile);
 

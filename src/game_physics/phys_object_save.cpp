@@ -133,6 +133,12 @@ int Phys_ObjLoad(int worldIndex, MemoryFile* memFile, gjk_base_t* geom)
     MemFile_ReadData(memFile, PHYS_OBJ_SAVE_BYTES, bytes);
     if (memFile->memoryOverflow)
         return 0;
+    return Phys_ObjLoadFromBytes(worldIndex, bytes, shape.Release());
+}
+
+int Phys_ObjLoadFromBytes(int worldIndex, const uint8_t* bytes, gjk_base_t* geom)
+{
+    ShapeHold shape{geom};
     BodyState state;
     LoadWords(bytes, &state);
     if (!StateIsUsable(state))
