@@ -62,6 +62,13 @@ void ClearBurningFlag(uint16_t absId)
 }
 } // namespace
 
+#ifdef BRANDVELL_TEST_HOOKS
+void DynEnt_ForgetFireEffectForTest()
+{
+    s_fireTrailFx = nullptr;
+}
+#endif
+
 unsigned int DynEntCl_PlayBoltedFX(const FxEffectDef* fx, uint16_t absDynEntId)
 {
     COM_TRACE_CALL_ARGS("%p %d", static_cast<const void*>(fx), static_cast<int>(absDynEntId));

@@ -351,6 +351,10 @@ float DynEntCl_GetBurnTime(uint16_t dynEntId, DynEntityDrawType drawType);
 void DynEntCl_FlameDamage(int localClientNum, uint16_t dynEntId, DynEntityDrawType drawType, const float* hitPos,
                           const float* hitVel, int damage);
 unsigned int DynEntCl_PlayBoltedFX(const FxEffectDef* fx, uint16_t absDynEntId);
+#ifdef BRANDVELL_TEST_HOOKS
+// The fire effect is looked up again on its next use, for a test whose database came after the last one.
+void DynEnt_ForgetFireEffectForTest();
+#endif
 
 // ---- game state and client save ------------------------------------------------------------------------
 
