@@ -23,11 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
     {
         Fuzz_StartEngineOnce();
+        Dvar_Init();
         com_printsDroppedForTest = true;
         MemFile_AllocSaveBuffer(true);
         MemFile_InitForWriting(&file, false, true, false); // takes the save buffer
         started = true;
     }
+    // The physics start registers its dvars and names its sounds in the server's strings: fresh ones a run.
+    Fuzz_ResetRegistry(nullptr);
     DynEntTestLevel level(2, 1);
     const float velocity[3] = {4.0f, 0.0f, -8.0f};
     const float spin[3] = {0.0f, 0.25f, 0.0f};

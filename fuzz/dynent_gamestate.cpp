@@ -24,11 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!started)
     {
         Fuzz_StartEngineOnce();
+        Dvar_Init();
         com_printsDroppedForTest = true;
         started = true;
     }
     if (size > sizeof(s_message))
         return 0;
+    // The physics start registers its dvars and names its sounds in the server's strings: fresh ones a run.
+    Fuzz_ResetRegistry(nullptr);
     DynEntTestLevel level(3, 2);
     std::memcpy(s_message, data, size);
     msg_t msg;

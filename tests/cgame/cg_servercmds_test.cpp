@@ -11,6 +11,7 @@
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar_fixture.h"
+#include "effects/dynent_level.h"
 #include "hud/cg_screen_effects.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
@@ -122,6 +123,7 @@ using CallList = std::vector<std::string>;
 TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
 {
     cg->time = 5000;
+    const DynEntTestLevel props(8, 0, false);
     const struct
     {
         const char* text;
@@ -131,7 +133,12 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"e hi", {}},
         {"f hi", {}},
         {"g hi", {}},
-        {"j 7 2 1 2 3 0 0 1", {"DynEntCl_DestroyEvent 7 2 1 2 3 0 0 1"}},
+        // A destroy names a prop of the level: eight models and no brush here.
+        {"j 7 0 1 2 3 0 0 1", {"DynEntCl_DestroyEvent 7 0 1 2 3 0 0 1"}},
+        {"j 7 2 1 2 3 0 0 1", {}},
+        {"j 8 0 1 2 3 0 0 1", {}},
+        {"j -1 0 1 2 3 0 0 1", {}},
+        {"j 0 1 1 2 3 0 0 1", {}},
         {"n", {}},
         {"B", {}},
         {"A", {}},

@@ -38,6 +38,7 @@ void WriteGameState(ClientMessageTest* test, std::vector<unsigned char>& out, ms
     MSG_WriteLong(&msg, clientNum);
     MSG_WriteLong(&msg, 77);
     MSG_WriteByte(&msg, svc_dynentstate);
+    MSG_WriteShort(&msg, -1); // no prop has moved
     MSG_WriteByte(&msg, svc_destructiblestate);
     MSG_WriteByte(&msg, svc_EOF);
 }

@@ -146,6 +146,8 @@ class ClientSaveTest : public FlashTest
 
 TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
 {
+    // The props' section of a level without props: no models and no brushes, two 16-bit counts of 0.
+    constexpr int kNoProps = 0;
     clientUIActives[0].active = true;
     clients[0].stance = CL_STANCE_PRONE;
     // The client game's section: the weapon view and the fixed record.
@@ -153,7 +155,7 @@ TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
     cgArray[0].healthFadeTime = 4567;
     std::strcpy(cgArray[0].visionNameDeath, "death");
     cg_weaponsArray[0][0].iPrevAnim = 9; // weapon 0 has no record in the save
-    const Bytes expected = Body({1, 2, -1, 3, 4, -1, CL_STANCE_PRONE});
+    const Bytes expected = Body({1, 2, -1, 3, kNoProps, 4, -1, CL_STANCE_PRONE});
     SaveGame* save = BeginSave();
     CL_SaveClientData(0);
     EXPECT_TRUE(save->isClientDoneSaving);
@@ -217,7 +219,7 @@ TEST_F(ClientSaveTest, BadBodiesAreRefusedAndLeaveTheClientAndTheSave)
         const char* error;
     } cases[] = {
         {"wrong tag", Body({1, 7, -1, 3, 4, -1, 1}), "GAME_ERR_SAVEGAME_BAD"},
-        {"stance out of range", Body({1, 2, -1, 3, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
+        {"stance out of range", Body({1, 2, -1, 3, 0, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
         {"entity number out of range", Body({1, 2, 1024, 0, 0, -1}),
          "G_LoadGame: entitynum out of range (1024, MAX = 1024)"},
         {"cut body", Body({1, 2}), "Trying to read corrupted file"},

@@ -154,19 +154,21 @@ TEST_F(DynEntGameStateTest, ABlockHasItsGoldenBytes)
     EXPECT_EQ(uint16_t(MSG_ReadShort(&msg_)), 0xFFFF);
     EXPECT_FALSE(msg_.overflowed);
 
-    // The same block as bytes, pinned: a change of the wire shows here first.
-    const Bytes golden = Written(msg_);
-    ASSERT_EQ(golden.size(), size_t(msg_.cursize));
-    Bytes again;
-    {
-        uint8_t other[4096] = {};
-        msg_t copy{};
-        MSG_Init(&copy, other, sizeof(other));
-        DynEnt_WriteGameState(copy);
-        again = Written(copy);
-    }
-    EXPECT_EQ(again, golden);
-    EXPECT_EQ(golden.size(), size_t(2 + 12 + 4 + 24 + 2 + 12 + 4 + 1 + 2));
+    // The same block as bytes, pinned: a change of the wire shows here first. Positions go out as the
+    // message layer writes 32-bit fields (low byte first); the two physics bits share one bit byte.
+    const Bytes golden = {
+        0x00, 0x00,                                     // model 0
+        0x00, 0x00, 0x20, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // 2.5, 0, 0
+        0x80, 0x80, 0x80, 0x00,                         // (0, 0, 0, 1)
+        0x01,                                           // the bits: 1 here, then 0 for the brush
+        0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC1, // 4, 0, -8
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x00, // 0, 0.5, 0
+        0x01, 0x02,                                     // brush 0: absolute id 258
+        0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0x00, 0x00, // -1, 50, 0
+        0xC0, 0x80, 0x80, 0x00,                         // (0.5, 0, 0, 1) unnormalised
+        0xFF, 0xFF,                                     // the end
+    };
+    EXPECT_EQ(Written(msg_), golden);
 }
 
 TEST_F(DynEntGameStateTest, ABlockPlacesTheMovedPropsOnLocalClientZeroOnly)

@@ -229,6 +229,7 @@ TEST_F(SvClientTest, GameStateCarriesTheCommandsConfigStringsAndBlocks)
     EXPECT_EQ(MSG_ReadLong(m), 0);
     EXPECT_EQ(MSG_ReadLong(m), CHECKSUM_FEED);
     EXPECT_EQ(MSG_ReadByte(m), svc_dynentstate);
+    EXPECT_EQ(MSG_ReadShort(m), -1); // no prop has moved
     EXPECT_EQ(MSG_ReadByte(m), svc_destructiblestate);
     EXPECT_EQ(MSG_ReadByte(m), svc_EOF);
     EXPECT_EQ(m->readcount, m->cursize);

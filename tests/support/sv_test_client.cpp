@@ -4,6 +4,7 @@
 #include "core/const_config_strings.h"
 #include "core/info_string.h"
 #include "core/q_shared.h"
+#include "effects/fx_dynent.h"
 #include "server/msg.h"
 #include "server/msg_delta.h"
 #include "server/net_loopback.h"
@@ -205,9 +206,13 @@ bool SvTestClient::ParseServerMessage(msg_t* msg)
                 return false;
             break;
         case svc_dynentstate:
+            // The moved props' block, taken as a client that places none of them takes it.
+            DynEnt_ReadGameState(message, 1);
+            if (message.overflowed)
+                return Fail("read past end of server message");
+            break;
         case svc_destructiblestate:
-            // The game state's dynamic-entity and destructible blocks are empty while effects and
-            // destructibles are not built: only their operation bytes come.
+            // The destructibles' block is empty while they are not built: only its operation byte comes.
             break;
         case svc_snapshot:
             if (state == CA_PRIMED)
