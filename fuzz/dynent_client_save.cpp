@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_engine.h"
 
 #include "core/com_print.h"
+#include "database/db_local.h"
 #include "core/memfile.h"
 #include "game/g_save_memory.h"
 #include "tests/effects/dynent_level.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The physics start registers its dvars and names its sounds in the server's strings: fresh ones a run.
     Fuzz_ResetRegistry(nullptr);
+    DB_ResetRegistryForTest(); // and looks its sounds up, leaving a default entry for each it lacks
     DynEntTestLevel level(2, 1);
     const float velocity[3] = {4.0f, 0.0f, -8.0f};
     const float spin[3] = {0.0f, 0.25f, 0.0f};

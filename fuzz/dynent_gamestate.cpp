@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_engine.h"
 
 #include "core/com_print.h"
+#include "database/db_local.h"
 #include "server/msg.h"
 #include "tests/effects/dynent_level.h"
 
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The physics start registers its dvars and names its sounds in the server's strings: fresh ones a run.
     Fuzz_ResetRegistry(nullptr);
+    DB_ResetRegistryForTest(); // and looks its sounds up, leaving a default entry for each it lacks
     DynEntTestLevel level(3, 2);
     std::memcpy(s_message, data, size);
     msg_t msg;
