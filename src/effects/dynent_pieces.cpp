@@ -38,6 +38,19 @@ int PieceSurfaceType(const XModel* model)
     return PIECES_DEFAULT_SURFACE_TYPE;
 }
 
+bool IsListedBody(int handle)
+{
+    if (!physGlob)
+        return false;
+    for (const PhysObjUserData* record = physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_first; record;
+         record = record->m_next_link)
+    {
+        if (Phys_GetHandle(record) == handle)
+            return true;
+    }
+    return false;
+}
+
 void PrintMissingPreset(const char* modelName)
 {
     Com_PrintWarning(CON_CHANNEL_ERROR, "Failed to spawn pieces model '%s'.  It is missing physics preset.\n",
@@ -166,7 +179,16 @@ void DynEntPieces_AddDrawSurfs(int)
 
 void DynEntPieces_Reset()
 {
+    // The physics world outlives the level, so the pieces' bodies go with their records; a body the
+    // world no longer lists (it was emptied under them) is only forgotten.
+    for (int i = 0; i < numPieces; ++i)
+    {
+        const int handle = g_breakablePieces[i].physObjId;
+        if (handle && IsListedBody(handle))
+            Phys_ObjDestroy(PHYS_WORLD_ENTITIES, handle);
+    }
     for (BreakablePiece& piece : g_breakablePieces)
         piece = BreakablePiece{};
     numPieces = 0;
+    nextPieceGeomId = PIECES_FIRST_GEOM_ID;
 }

@@ -263,7 +263,9 @@ uint16_t DynEntCl_CreateEntityModel(XModel* model, const float* quat, const floa
 
 void DynEntCl_SetFadeOut(uint16_t id, DynEntityDrawType drawType)
 {
-    if (id == DYNENT_INVALID_ID || !cgArray)
+    // Only spawned models fade: the fade ends in giving the slot back.
+    if (id == DYNENT_INVALID_ID || !cgArray || drawType != DYNENT_DRAW_MODEL || id < cm.originalDynEntCount ||
+        id >= cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL])
         return;
     const int now = cgArray[0].time;
     const uint16_t absId = DynEnt_GetClientAbsId(id, drawType);

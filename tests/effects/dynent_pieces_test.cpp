@@ -89,11 +89,12 @@ TEST_F(DynEntPiecesTest, TheHundredAndFirstPieceIsNotSpawned)
     EXPECT_FALSE(ConsoleHolds("Failed")) << "a full table fails silently";
 }
 
-TEST_F(DynEntPiecesTest, TheTableIsEmptiedWhenTheLevelStarts)
+TEST_F(DynEntPiecesTest, TheTableAndItsBodiesAreEmptiedWhenTheLevelStarts)
 {
     for (int i = 0; i < DYNENT_MAX_PIECES; ++i)
         ASSERT_TRUE(Spawn(&model_)) << i;
     DynEntCl_InitEntities(0);
+    EXPECT_EQ(Bodies(), 0) << "the physics world outlives the level: the pieces' bodies go with them";
     EXPECT_TRUE(Spawn(&model_));
 }
 
