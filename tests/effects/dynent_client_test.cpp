@@ -2,6 +2,8 @@
 // into their poses and links.
 #include "tests/effects/dynent_fixture.h"
 
+#include "support/heap_count.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,5 +149,19 @@ TEST_F(DynEntClientTest, TearDownReleasesEveryBodyAndUnlinksTheActiveProps)
     for (int id = 0; id <= kPlaced; ++id)
         EXPECT_FALSE(RendererLinked(static_cast<uint16_t>(id), DYNENT_DRAW_MODEL)) << id;
     EXPECT_FALSE(RendererLinked(0, DYNENT_DRAW_BRUSH));
+}
+TEST_F(DynEntClientTest, TheFrameAllocatesNothing)
+{
+    preset_.gravityScale = 1.0f;
+    for (int id = 0; id < kPlaced; ++id)
+        defs_[static_cast<size_t>(id)].flags = DYNENT_DEF_START_PHYSICS;
+    DynEntCl_InitEntities(0);
+    int time = Phys_GetCurrentTime();
+    Frame(time += 16); // the physics' first step may size its own scratch
+    HeapCount_Start();
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(time += 16);
+    EXPECT_EQ(HeapCount_Stop(), 0);
+    EXPECT_NE(Client(0).physObjId, 0) << "the props must still be falling";
 }
 } // namespace
