@@ -257,6 +257,15 @@ void DynEntCl_UnlinkEntity(uint16_t dynEntId, DynEntityDrawType drawType);
 float DynEntCl_UpdateBModelWorldBounds(const DynEntityDef* def, const GfxPlacement* pose);
 void DynEntCl_ProcessEntities(int localClientNum);
 
+struct dvar_s;
+extern const dvar_s* dynEnt_bulletForce;
+extern const dvar_s* dynEnt_explodeForce;
+extern const dvar_s* dynEnt_explodeUpbias;
+extern const dvar_s* dynEnt_explodeSpinScale;
+extern const dvar_s* dynEnt_explodeMinForce;
+extern const dvar_s* dynEnt_explodeMaxEnts;
+extern const dvar_s* dynEnt_spawnedLimit;
+
 // ---- physics objects and constraints -------------------------------------------------------------------
 
 enum PhysWorld : int;
@@ -290,6 +299,10 @@ int DynEntPieces_SpawnPhysObj(const char* modelName, int stype, const float* min
                               const float* angularVelocity, const PhysPreset* physPreset, unsigned int id);
 void DynEntPieces_CalcForceDir(const float* hitDir, float spreadFraction, float* forceDir);
 void DynEntPieces_AddDrawSurfs(int localClientNum);
+
+extern const dvar_s* dynEntPieces_velocity;
+extern const dvar_s* dynEntPieces_angularVelocity;
+extern const dvar_s* dynEntPieces_impactForce;
 // Empties the pieces table; their bodies die with the client's physics world.
 void DynEntPieces_Reset();
 

@@ -660,10 +660,14 @@ TEST_F(DpvsEntsTest, DynamicEntitiesOfACellAreMarkedPerViewThenDrawnAndOnlyView0
     const float maxs[3] = {60.0f, 1.0f, 1.0f};
     std::memcpy(models_[1].writable.mins, mins, sizeof(mins));
     std::memcpy(models_[1].writable.maxs, maxs, sizeof(maxs));
+    // Their client records, neither burnt nor fading, which the drawing reads the two fractions from.
+    DynEntityClient modelClients[3] = {};
+    DynEntityClient brushClients[1] = {};
     struct SavedLists
     {
         DynEntityDef* defs[DYNENT_DRAW_COUNT];
         DynEntityPose* poses[DYNENT_DRAW_COUNT];
+        DynEntityClient* clients[DYNENT_DRAW_COUNT];
         SavedLists() { Swap(); }
         ~SavedLists() { Swap(); }
         void Swap()
@@ -672,13 +676,16 @@ TEST_F(DpvsEntsTest, DynamicEntitiesOfACellAreMarkedPerViewThenDrawnAndOnlyView0
             {
                 std::swap(defs[t], cm.dynEntDefList[t]);
                 std::swap(poses[t], cm.dynEntPoseList[t]);
+                std::swap(clients[t], cm.dynEntClientList[t]);
             }
         }
     } saved{};
     cm.dynEntDefList[DYNENT_DRAW_MODEL] = modelDefs;
     cm.dynEntPoseList[DYNENT_DRAW_MODEL] = modelPoses;
+    cm.dynEntClientList[DYNENT_DRAW_MODEL] = modelClients;
     cm.dynEntDefList[DYNENT_DRAW_BRUSH] = brushDefs;
     cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = brushPoses;
+    cm.dynEntClientList[DYNENT_DRAW_BRUSH] = brushClients;
     uint32_t dynRows[2][2] = {{0, 0xE0000000u}, {0, 0x80000000u}}; // cell 1's row of each type
     uint8_t vis[DYNENT_DRAW_TYPES][DPVS_VIEW_COUNT][3] = {};
     GfxSceneDynModel dynModels[3] = {};
