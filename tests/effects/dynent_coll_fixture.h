@@ -36,6 +36,8 @@ class DynEntWorldTest : public DvarTest
     }
     void TearDown() override
     {
+        // The trees outlive the level's arrays: later suites' traces must find them empty.
+        std::memset(dynEntCollWorlds, 0, sizeof(dynEntCollWorlds));
         CM_Shutdown();
         map_.reset();
         Hunk_ResetForTest();
