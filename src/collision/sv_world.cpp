@@ -7,6 +7,7 @@
 #include "core/com_dobj.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+#include "effects/fx_dynent.h"
 #include "game/game.h"
 #include "server/sv_world_data.h"
 
@@ -489,7 +490,6 @@ void SV_Trace(trace_t* trace, const float* start, const float* mins, const float
             if (trace->fraction == 0.0f)
                 return;
         }
-        // Dynamic entities are not built yet.
         pointtrace_t clip;
         clip.extents.start = hybrid_vector(start);
         clip.extents.end = hybrid_vector(end);
@@ -499,6 +499,7 @@ void SV_Trace(trace_t* trace, const float* start, const float* mins, const float
         clip.bLocational = locational;
         clip.priorityMap = priorityMap;
         CM_PointTraceToEntities(&clip, trace);
+        DynEntSv_PointTrace(&clip, trace);
         return;
     }
     moveclip_t clip;
@@ -521,6 +522,7 @@ void SV_Trace(trace_t* trace, const float* start, const float* mins, const float
     clip.passOwnerNum = ignore->parentEntity;
     clip.contentmask = contentmask;
     CM_ClipMoveToEntities(&clip, trace);
+    DynEntSv_ClipMoveTrace(&clip, trace);
 }
 
 namespace

@@ -243,6 +243,8 @@ void DynEntSv_Damage(uint16_t dynEntId, DynEntityDrawType drawType, const float*
                      int damage, bool explosive);
 unsigned int DynEntSv_GetClosestEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
                                          const float* origin, uint16_t* hitEnts);
+struct DynEntSortStruct;
+bool DynEntSv_CompareDynEntsForExplosion(const DynEntSortStruct& a, const DynEntSortStruct& b);
 void DynEntSv_RadiusDamage(const float* origin, float radius, float coneAngleCos, float* coneDirection,
                            float innerDamage, float outerDamage);
 
