@@ -29,6 +29,7 @@ class DynEntBurnTest : public FxSpawnFixture
     void SetUp() override
     {
         FxSpawnFixture::SetUp();
+        level_ = std::make_unique<DynEntTestLevel>(kProps, 1);
         DB_ResetRegistryForTest();
         FxDefaults_Add();
         DynEnt_ForgetFireEffectForTest();
@@ -46,7 +47,7 @@ class DynEntBurnTest : public FxSpawnFixture
         wood_.numCollSurfs = 1;
         wood_.name = "wood_crate";
         for (int id = 0; id < kProps; ++id)
-            level_.Def(id).xModel = &wood_;
+            level_->Def(id).xModel = &wood_;
         Com_ClearCallTrace();
     }
     void TearDown() override
@@ -56,6 +57,7 @@ class DynEntBurnTest : public FxSpawnFixture
         cgArray = nullptr;
         DynEnt_ForgetFireEffectForTest();
         DB_ResetRegistryForTest();
+        level_.reset();
         FxSpawnFixture::TearDown();
     }
 
@@ -75,7 +77,7 @@ class DynEntBurnTest : public FxSpawnFixture
 
     static constexpr int kProps = 20;
     CgArrays arrays_;
-    DynEntTestLevel level_{kProps, 1};
+    std::unique_ptr<DynEntTestLevel> level_;
     XModel wood_{};
     XModelCollSurf_s woodSurf_{};
 };
@@ -83,14 +85,14 @@ class DynEntBurnTest : public FxSpawnFixture
 TEST_F(DynEntBurnTest, APropUnderWaterDoesNotCatchFire)
 {
     BodyState state{};
-    state.position[0] = level_.Def(3).pose.origin[0];
+    state.position[0] = level_->Def(3).pose.origin[0];
     state.rotation[0][0] = state.rotation[1][1] = state.rotation[2][2] = 1.0f;
     state.mass = 10.0f;
     state.id = 3;
     state.underwater = 1;
-    level_.Client(3).physObjId =
-        Phys_CreateBodyFromState(PHYS_WORLD_ENTITIES, &state, create_gjk_geom(&level_.Def(3), false));
-    ASSERT_NE(level_.Client(3).physObjId, 0);
+    level_->Client(3).physObjId =
+        Phys_CreateBodyFromState(PHYS_WORLD_ENTITIES, &state, create_gjk_geom(&level_->Def(3), false));
+    ASSERT_NE(level_->Client(3).physObjId, 0);
     Light(3);
     EXPECT_FALSE(Burning(3));
     EXPECT_TRUE(Fires().empty());
@@ -177,13 +179,13 @@ TEST_F(DynEntBurnTest, CharringFollowsTheFireUpToItsCap)
     {
         Age(fire, s.age);
         DynEnt_UpdateBurning();
-        EXPECT_EQ(level_.Client(6).burnTime, s.burnTime) << s.age;
+        EXPECT_EQ(level_->Client(6).burnTime, s.burnTime) << s.age;
         EXPECT_EQ(DynEntCl_GetBurnTime(6, DYNENT_DRAW_MODEL), s.frac) << s.age;
     }
     // The record holds 30 s at most, even for a fire older than that (which then goes out).
     Age(fire, 31000);
     DynEnt_UpdateBurning();
-    EXPECT_EQ(level_.Client(6).burnTime, 30000);
+    EXPECT_EQ(level_->Client(6).burnTime, 30000);
     EXPECT_FALSE(Burning(6));
 }
 
@@ -198,7 +200,7 @@ TEST_F(DynEntBurnTest, ABurnFractionIsStoredAsMilliseconds)
     for (const auto& c : cases)
     {
         DynEntCl_SetBurnFrac(7, DYNENT_DRAW_MODEL, c.frac);
-        EXPECT_EQ(level_.Client(7).burnTime, c.stored) << c.frac;
+        EXPECT_EQ(level_->Client(7).burnTime, c.stored) << c.frac;
         EXPECT_EQ(DynEntCl_GetBurnTime(7, DYNENT_DRAW_MODEL), c.read) << c.frac;
     }
 }
@@ -211,17 +213,17 @@ TEST_F(DynEntBurnTest, FlameDamageOnlyOnSurfacesThatBurn)
     XModelCollSurf_s metalSurf{};
     metalSurf.surfFlags = kMetal << 20;
     metal.collSurfs = &metalSurf;
-    level_.Def(8).xModel = &metal;
+    level_->Def(8).xModel = &metal;
     DynEntCl_FlameDamage(0, 8, DYNENT_DRAW_MODEL, hitPos, hitVel, 3);
-    EXPECT_EQ(level_.Client(8).health, 10);
+    EXPECT_EQ(level_->Client(8).health, 10);
     EXPECT_FALSE(Burning(8));
 
     DynEntCl_FlameDamage(0, 9, DYNENT_DRAW_MODEL, hitPos, hitVel, 3);
-    EXPECT_EQ(level_.Client(9).health, 7);
+    EXPECT_EQ(level_->Client(9).health, 7);
     EXPECT_TRUE(Burning(9));
     // Only the first active local client burns props.
     clientUIActives[0].active = false;
     DynEntCl_FlameDamage(0, 10, DYNENT_DRAW_MODEL, hitPos, hitVel, 3);
-    EXPECT_EQ(level_.Client(10).health, 10);
+    EXPECT_EQ(level_->Client(10).health, 10);
 }
 } // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,7 @@ class DynEntDamageTest : public FxSpawnFixture
     void SetUp() override
     {
         FxSpawnFixture::SetUp();
+        level_ = std::make_unique<DynEntTestLevel>(4, 0);
         cgArray = arrays_.cg.get();
         cgArray[0].time = 1000;
         clientUIActives[0].active = true;
@@ -82,22 +84,23 @@ class DynEntDamageTest : public FxSpawnFixture
         cgMedia.fx = nullptr;
         clientUIActives[0].active = false;
         cgArray = nullptr;
+        level_.reset();
         FxSpawnFixture::TearDown();
     }
 
     // A destructible at 10 health with a body held by constraint 0, breaking with an effect.
     void MakeDestructible(int id)
     {
-        DynEntityDef& def = level_.Def(id);
+        DynEntityDef& def = level_->Def(id);
         def.type = DYNENT_TYPE_DESTRUCT;
         def.destroyFx = breakFx_.Def();
         def.physConstraints[0] = 0;
         const float still[3] = {};
-        ASSERT_NE(level_.GiveBody(id, DYNENT_DRAW_MODEL, still, still), 0);
+        ASSERT_NE(level_->GiveBody(id, DYNENT_DRAW_MODEL, still, still), 0);
     }
 
     CgArrays arrays_;
-    DynEntTestLevel level_{4, 0};
+    std::unique_ptr<DynEntTestLevel> level_;
     TestEffectDef breakFx_{"destructibles/crate_break"};
     PhysConstraint constraint_{};
     WeaponDef* savedWeapons_[BG_MAX_WEAPONS] = {};
@@ -109,45 +112,45 @@ TEST_F(DynEntDamageTest, ADestructibleAtTenHealthBreaksFromTen)
     const float hitPos[3] = {100.0f, 0.0f, 4.0f};
     const float hitDir[3] = {1.0f, 0.0f, 0.0f};
     DynEntCl_Damage(0, 1, DYNENT_DRAW_MODEL, hitPos, hitDir, 9);
-    EXPECT_EQ(level_.Client(1).health, 1);
-    EXPECT_NE(level_.Client(1).physObjId, 0);
+    EXPECT_EQ(level_->Client(1).health, 1);
+    EXPECT_NE(level_->Client(1).physObjId, 0);
     EXPECT_TRUE(RingEffects().empty());
 
     DynEntCl_Damage(0, 1, DYNENT_DRAW_MODEL, hitPos, hitDir, 1);
-    const DynEntityClient& c = level_.Client(1);
+    const DynEntityClient& c = level_->Client(1);
     EXPECT_EQ(c.health, 0);
     EXPECT_EQ(c.flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE), 0);
     EXPECT_EQ(c.physObjId, 0);
     EXPECT_EQ(constraint_.constraintHandle, 0u); // its joint died with the body
     const std::vector<FxEffect*> played = RingEffects();
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0]->def, level_.Def(1).destroyFx);
+    EXPECT_EQ(played[0]->def, level_->Def(1).destroyFx);
 }
 
 TEST_F(DynEntDamageTest, ClutterOnlyWearsDown)
 {
     const float still[3] = {};
-    const int body = level_.GiveBody(2, DYNENT_DRAW_MODEL, still, still);
+    const int body = level_->GiveBody(2, DYNENT_DRAW_MODEL, still, still);
     const float hitPos[3] = {200.0f, 0.0f, 0.0f};
     const float hitDir[3] = {0.0f, 1.0f, 0.0f};
     DynEntCl_Damage(0, 2, DYNENT_DRAW_MODEL, hitPos, hitDir, 25);
-    EXPECT_EQ(level_.Client(2).health, -15);
-    EXPECT_EQ(level_.Client(2).flags, DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE | DYNENT_CL_LINKED);
-    EXPECT_EQ(level_.Client(2).physObjId, body);
+    EXPECT_EQ(level_->Client(2).health, -15);
+    EXPECT_EQ(level_->Client(2).flags, DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE | DYNENT_CL_LINKED);
+    EXPECT_EQ(level_->Client(2).physObjId, body);
     // Only the first active local client counts damage.
     clientUIActives[0].active = false;
     DynEntCl_Damage(0, 2, DYNENT_DRAW_MODEL, hitPos, hitDir, 25);
-    EXPECT_EQ(level_.Client(2).health, -15);
+    EXPECT_EQ(level_->Client(2).health, -15);
 }
 
 TEST_F(DynEntDamageTest, ADestroyEventHidesThePropButKeepsItsBody)
 {
     MakeDestructible(3);
-    const int body = level_.Client(3).physObjId;
+    const int body = level_->Client(3).physObjId;
     const float hitPos[3] = {300.0f, 0.0f, 0.0f};
     const float hitDir[3] = {0.0f, 0.0f, 1.0f};
     DynEntCl_DestroyEvent(0, 3, DYNENT_DRAW_MODEL, hitPos, hitDir);
-    const DynEntityClient& c = level_.Client(3);
+    const DynEntityClient& c = level_->Client(3);
     EXPECT_EQ(c.flags & DYNENT_CL_VISIBLE, 0);
     EXPECT_NE(c.flags & DYNENT_CL_ACTIVE, 0);
     EXPECT_EQ(c.physObjId, body);
@@ -207,6 +210,6 @@ TEST_F(DynEntDamageTest, ABlastWithoutReachDoesNothing)
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     DynEntCl_ExplosionEvent(0, false, origin, 0.0f, 0.0f, nullptr, 1.0f, 100, 100);
     for (int id = 0; id < 4; ++id)
-        EXPECT_EQ(level_.Client(id).health, 10) << id;
+        EXPECT_EQ(level_->Client(id).health, 10) << id;
 }
 } // namespace

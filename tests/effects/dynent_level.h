@@ -12,6 +12,8 @@
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
+#include "render/r_backend_data.h"
+#include "render/r_world.h"
 #include "tests/support/static_pools.h"
 
 #include <cstring>
@@ -33,6 +35,8 @@ class DynEntTestLevel
         saved_.cmodels = cm.cmodels;
         saved_.numConstraints = cm.num_constraints;
         saved_.constraints = cm.constraints;
+        saved_.isInUse = cm.isInUse;
+        saved_.world = rgp.world;
 
         if (physics_)
         {
@@ -54,8 +58,12 @@ class DynEntTestLevel
         {
             model_.mins[i] = -8.0f;
             model_.maxs[i] = 8.0f;
+            cmodels_[0].mins[i] = -8192.0f;
+            cmodels_[0].maxs[i] = 8192.0f;
             cmodels_[1].mins[i] = -16.0f;
             cmodels_[1].maxs[i] = 16.0f;
+            bmodels_[1].bounds[0][i] = -16.0f;
+            bmodels_[1].bounds[1][i] = 16.0f;
         }
         model_.physPreset = &preset_;
 
@@ -105,6 +113,25 @@ class DynEntTestLevel
         cm.cmodels = cmodels_;
         cm.num_constraints = 0;
         cm.constraints = nullptr;
+        cm.isInUse = true;
+
+        // One renderer cell holding everything, for the props' links.
+        cellBits_[0].assign(size_t(modelSlots + 31) / 32, 0u);
+        cellBits_[1].assign(size_t(modelSlots + 31) / 32, 0u);
+        world_.name = "props";
+        world_.models = bmodels_;
+        world_.modelCount = 2;
+        world_.dpvsPlanes.cellCount = 1;
+        world_.dpvsPlanes.nodes = &leaf_;
+        for (int t = 0; t < DYNENT_DRAW_COUNT; ++t)
+        {
+            world_.dpvsDyn.dynEntClientWordCount[t] = static_cast<unsigned int>(cellBits_[t].size());
+            world_.dpvsDyn.dynEntClientCount[t] = static_cast<unsigned int>(cellBits_[t].size()) * 32u;
+            world_.dpvsDyn.dynEntCellBits[t] = cellBits_[t].data();
+        }
+        rgp.world = &world_;
+        for (int c = 0; c < DYNENT_COLL_COUNT; ++c)
+            DynEnt_ClearCollWorld(static_cast<DynEntityCollType>(c));
     }
 
     ~DynEntTestLevel()
@@ -125,6 +152,8 @@ class DynEntTestLevel
         cm.cmodels = saved_.cmodels;
         cm.num_constraints = saved_.numConstraints;
         cm.constraints = saved_.constraints;
+        cm.isInUse = saved_.isInUse;
+        rgp.world = saved_.world;
     }
 
     DynEntTestLevel(const DynEntTestLevel&) = delete;
@@ -162,12 +191,18 @@ class DynEntTestLevel
         cmodel_t* cmodels;
         int numConstraints;
         PhysConstraint* constraints;
+        bool isInUse;
+        GfxWorld* world;
     };
     bool physics_;
     Saved saved_{};
     PhysPreset preset_{};
     XModel model_{};
     cmodel_t cmodels_[2]{};
+    GfxWorld world_{};
+    GfxBrushModel bmodels_[2]{};
+    uint16_t leaf_ = 1;
+    std::vector<uint32_t> cellBits_[DYNENT_DRAW_COUNT];
     std::vector<DynEntityDef> defs_[DYNENT_DRAW_COUNT];
     std::vector<DynEntityPose> poses_[DYNENT_DRAW_COUNT];
     std::vector<DynEntityClient> clients_[DYNENT_DRAW_COUNT];

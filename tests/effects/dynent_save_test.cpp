@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,13 @@ class DynEntGameStateTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        level_ = std::make_unique<DynEntTestLevel>(2, 1);
         MSG_Init(&msg_, buffer_, sizeof(buffer_));
+    }
+    void TearDown() override
+    {
+        level_.reset();
+        EngineTest::TearDown();
     }
     void StartReading()
     {
@@ -49,9 +56,9 @@ class DynEntGameStateTest : public EngineTest
         msg_.bit = 0;
     }
     // Moves the prop off its spawn origin along x.
-    void Move(int id, DynEntityDrawType d, float dx) { level_.Pose(id, d).pose.origin[0] += dx; }
+    void Move(int id, DynEntityDrawType d, float dx) { level_->Pose(id, d).pose.origin[0] += dx; }
 
-    DynEntTestLevel level_{2, 1};
+    std::unique_ptr<DynEntTestLevel> level_;
     uint8_t buffer_[4096] = {};
     msg_t msg_{};
 };
@@ -97,14 +104,14 @@ TEST_F(DynEntGameStateTest, OnlyMovesBeyondAHundredthAreSent)
     } cases[] = {{0.005f, false}, {-0.005f, false}, {0.02f, true}, {-0.02f, true}};
     for (const auto& c : cases)
     {
-        level_.Pose(1, DYNENT_DRAW_MODEL) = {level_.Def(1).pose, 14.0f};
+        level_->Pose(1, DYNENT_DRAW_MODEL) = {level_->Def(1).pose, 14.0f};
         Move(1, DYNENT_DRAW_MODEL, c.dx);
         MSG_Init(&msg_, buffer_, sizeof(buffer_));
         DynEnt_WriteGameState(msg_);
         EXPECT_EQ(msg_.cursize > 2, c.sent) << c.dx;
     }
     // A moved prop that is no longer active (destroyed) is not sent.
-    level_.Client(1).flags = 0;
+    level_->Client(1).flags = 0;
     MSG_Init(&msg_, buffer_, sizeof(buffer_));
     DynEnt_WriteGameState(msg_);
     EXPECT_EQ(msg_.cursize, 2);
@@ -116,13 +123,13 @@ TEST_F(DynEntGameStateTest, ABlockHasItsGoldenBytes)
     Move(0, DYNENT_DRAW_MODEL, 2.5f);
     const float velocity[3] = {4.0f, 0.0f, -8.0f};
     const float spin[3] = {0.0f, 0.5f, 0.0f};
-    const int body = level_.GiveBody(0, DYNENT_DRAW_MODEL, velocity, spin);
+    const int body = level_->GiveBody(0, DYNENT_DRAW_MODEL, velocity, spin);
     ASSERT_NE(body, 0);
     float linear[3];
     float angular[3];
     Phys_ObjGetVelocities(body, linear, angular);
     Move(0, DYNENT_DRAW_BRUSH, -1.0f);
-    level_.Pose(0, DYNENT_DRAW_BRUSH).pose.quat[0] = 0.5f; // bytes only: not normalised here
+    level_->Pose(0, DYNENT_DRAW_BRUSH).pose.quat[0] = 0.5f; // bytes only: not normalised here
 
     DynEnt_WriteGameState(msg_);
 
@@ -174,22 +181,22 @@ TEST_F(DynEntGameStateTest, ABlockHasItsGoldenBytes)
 TEST_F(DynEntGameStateTest, ABlockPlacesTheMovedPropsOnLocalClientZeroOnly)
 {
     Move(1, DYNENT_DRAW_MODEL, 30.0f);
-    level_.Pose(1, DYNENT_DRAW_MODEL).pose.quat[3] = 1.0f;
+    level_->Pose(1, DYNENT_DRAW_MODEL).pose.quat[3] = 1.0f;
     DynEnt_WriteGameState(msg_);
     const int size = msg_.cursize;
-    const DynEntityPose moved = level_.Pose(1, DYNENT_DRAW_MODEL);
-    level_.Pose(1, DYNENT_DRAW_MODEL).pose = level_.Def(1).pose;
+    const DynEntityPose moved = level_->Pose(1, DYNENT_DRAW_MODEL);
+    level_->Pose(1, DYNENT_DRAW_MODEL).pose = level_->Def(1).pose;
 
     StartReading();
     DynEnt_ReadGameState(msg_, 1);
     EXPECT_EQ(msg_.readcount, size);
-    EXPECT_EQ(level_.Pose(1).pose.origin[0], level_.Def(1).pose.origin[0]);
+    EXPECT_EQ(level_->Pose(1).pose.origin[0], level_->Def(1).pose.origin[0]);
 
     StartReading();
     DynEnt_ReadGameState(msg_, 0);
     EXPECT_EQ(msg_.readcount, size);
-    EXPECT_EQ(level_.Pose(1).pose.origin[0], moved.pose.origin[0]);
-    EXPECT_EQ(level_.Pose(1).pose.quat[3], -1.0f);
+    EXPECT_EQ(level_->Pose(1).pose.origin[0], moved.pose.origin[0]);
+    EXPECT_EQ(level_->Pose(1).pose.quat[3], -1.0f);
 }
 
 // A record whose id names no prop is read whole and dropped; the records after it still apply.
@@ -215,9 +222,9 @@ TEST_F(DynEntGameStateTest, ARecordNamingNoPropIsDropped)
         StartReading();
         DynEnt_ReadGameState(msg_, 0);
         EXPECT_EQ(msg_.readcount, msg_.cursize) << absId;
-        EXPECT_EQ(level_.Pose(1).pose.origin[0], 7.0f) << absId;
-        EXPECT_EQ(level_.Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0], 0.0f) << absId;
-        level_.Pose(1).pose = level_.Def(1).pose;
+        EXPECT_EQ(level_->Pose(1).pose.origin[0], 7.0f) << absId;
+        EXPECT_EQ(level_->Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0], 0.0f) << absId;
+        level_->Pose(1).pose = level_->Def(1).pose;
     }
 }
 
@@ -226,11 +233,11 @@ TEST_F(DynEntGameStateTest, ACutBlockStopsAtItsEnd)
     Move(1, DYNENT_DRAW_MODEL, 30.0f);
     DynEnt_WriteGameState(msg_);
     msg_.cursize = 9; // inside the first record
-    level_.Pose(1).pose = level_.Def(1).pose;
+    level_->Pose(1).pose = level_->Def(1).pose;
     StartReading();
     DynEnt_ReadGameState(msg_, 0);
     EXPECT_TRUE(msg_.overflowed);
-    EXPECT_EQ(level_.Pose(1).pose.origin[0], level_.Def(1).pose.origin[0]);
+    EXPECT_EQ(level_->Pose(1).pose.origin[0], level_->Def(1).pose.origin[0]);
 }
 
 class DynEntClientSaveTest : public EngineTest
@@ -239,23 +246,25 @@ class DynEntClientSaveTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
+        level_ = std::make_unique<DynEntTestLevel>(2, 1);
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         file_.filename = "save.svg";
         // Model 1 moves under a body, burning; brush 0 rests where it fell; model 0 is as placed.
-        level_.Pose(1).pose.origin[2] = -3.5f;
-        level_.Client(1).flags |= DYNENT_CL_BURNING;
-        level_.Client(1).health = -4;
-        level_.Client(1).burnTime = 2500;
-        level_.Client(1).fadeTime = 7;
-        level_.Client(1).lightingHandle = 0x1234;
+        level_->Pose(1).pose.origin[2] = -3.5f;
+        level_->Client(1).flags |= DYNENT_CL_BURNING;
+        level_->Client(1).health = -4;
+        level_->Client(1).burnTime = 2500;
+        level_->Client(1).fadeTime = 7;
+        level_->Client(1).lightingHandle = 0x1234;
         const float velocity[3] = {4.0f, 0.0f, -8.0f};
         const float spin[3] = {0.0f, 0.25f, 0.0f};
-        ASSERT_NE(level_.GiveBody(1, DYNENT_DRAW_MODEL, velocity, spin), 0);
-        level_.Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0] = 12.0f;
+        ASSERT_NE(level_->GiveBody(1, DYNENT_DRAW_MODEL, velocity, spin), 0);
+        level_->Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0] = 12.0f;
     }
     void TearDown() override
     {
         MemFile_FreeSaveBuffer();
+        level_.reset();
         EngineTest::TearDown();
     }
 
@@ -301,8 +310,8 @@ class DynEntClientSaveTest : public EngineTest
             const int n = d == 0 ? cm.originalDynEntCount + DYNENT_SPARE_MODELS : cm.dynEntCount[1];
             for (int id = 0; id < n; ++id)
             {
-                const auto* c = reinterpret_cast<const uint8_t*>(&level_.Client(id, type));
-                const auto* p = reinterpret_cast<const uint8_t*>(&level_.Pose(id, type));
+                const auto* c = reinterpret_cast<const uint8_t*>(&level_->Client(id, type));
+                const auto* p = reinterpret_cast<const uint8_t*>(&level_->Pose(id, type));
                 out.insert(out.end(), c, c + sizeof(DynEntityClient));
                 out.insert(out.end(), p, p + sizeof(DynEntityPose));
             }
@@ -340,25 +349,25 @@ class DynEntClientSaveTest : public EngineTest
         return out;
     }
 
-    DynEntTestLevel level_{2, 1};
+    std::unique_ptr<DynEntTestLevel> level_;
     MemoryFile file_ = {};
 };
 
 TEST_F(DynEntClientSaveTest, ALevelSavesToItsGoldenBytes)
 {
-    const Bytes body = BodyBytes(level_.Client(1).physObjId);
+    const Bytes body = BodyBytes(level_->Client(1).physObjId);
     Bytes expected;
     PutBe(expected, 2, 2);
-    PutClient(expected, level_.Client(0));
-    PutClient(expected, level_.Client(1));
-    PutPose(expected, level_.Pose(0));
-    PutPose(expected, level_.Pose(1));
+    PutClient(expected, level_->Client(0));
+    PutClient(expected, level_->Client(1));
+    PutPose(expected, level_->Pose(0));
+    PutPose(expected, level_->Pose(1));
     expected.push_back(0);
     expected.push_back(1);
     expected.insert(expected.end(), body.begin(), body.end());
     PutBe(expected, 1, 2);
-    PutClient(expected, level_.Client(0, DYNENT_DRAW_BRUSH));
-    PutPose(expected, level_.Pose(0, DYNENT_DRAW_BRUSH));
+    PutClient(expected, level_->Client(0, DYNENT_DRAW_BRUSH));
+    PutPose(expected, level_->Pose(0, DYNENT_DRAW_BRUSH));
     expected.push_back(0);
 
     const Bytes saved = Save();
@@ -385,24 +394,25 @@ TEST_F(DynEntClientSaveTest, ABrushCountOfZeroWritesOnlyItsCount)
 
 TEST_F(DynEntClientSaveTest, ALoadRestoresPosesRecordsAndBodies)
 {
-    const int before = level_.Client(1).physObjId;
+    const int before = level_->Client(1).physObjId;
     float linear[3];
     float angular[3];
     Phys_ObjGetVelocities(before, linear, angular);
-    const DynEntityClient saved1 = level_.Client(1);
-    const DynEntityPose pose1 = level_.Pose(1);
-    const DynEntityPose brushPose = level_.Pose(0, DYNENT_DRAW_BRUSH);
+    const DynEntityClient saved1 = level_->Client(1);
+    const DynEntityPose pose1 = level_->Pose(1);
+    const DynEntityPose brushPose = level_->Pose(0, DYNENT_DRAW_BRUSH);
     const Bytes saved = Save();
 
-    level_.Pose(1).pose.origin[2] = 99.0f;
-    level_.Client(1).health = 10;
-    level_.Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0] = 0.0f;
+    level_->Pose(1).pose.origin[2] = 99.0f;
+    level_->Client(1).health = 10;
+    level_->Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0] = 0.0f;
     const CaughtComError caught = Load(saved);
     ASSERT_FALSE(caught.raised) << caught.message;
 
-    EXPECT_EQ(std::memcmp(&level_.Pose(1), &pose1, sizeof(pose1)), 0);
-    EXPECT_EQ(std::memcmp(&level_.Pose(0, DYNENT_DRAW_BRUSH), &brushPose, sizeof(brushPose)), 0);
-    const DynEntityClient& c = level_.Client(1);
+    // The placements come back to the bit; the radius is the link's to work out again.
+    EXPECT_EQ(std::memcmp(&level_->Pose(1).pose, &pose1.pose, sizeof(pose1.pose)), 0);
+    EXPECT_EQ(std::memcmp(&level_->Pose(0, DYNENT_DRAW_BRUSH).pose, &brushPose.pose, sizeof(brushPose.pose)), 0);
+    const DynEntityClient& c = level_->Client(1);
     EXPECT_EQ(c.flags, saved1.flags);
     EXPECT_EQ(c.health, saved1.health);
     EXPECT_EQ(c.burnTime, saved1.burnTime);
@@ -413,16 +423,29 @@ TEST_F(DynEntClientSaveTest, ALoadRestoresPosesRecordsAndBodies)
     Phys_ObjGetVelocities(c.physObjId, linearAfter, angularAfter);
     EXPECT_EQ(std::memcmp(linear, linearAfter, sizeof(linear)), 0);
     EXPECT_EQ(std::memcmp(angular, angularAfter, sizeof(angular)), 0);
-    EXPECT_EQ(level_.Client(0).physObjId, 0);
-    // The same level saves to the same bytes, the body's included.
-    EXPECT_EQ(Save(), saved);
+    EXPECT_EQ(level_->Client(0).physObjId, 0);
+    // The same level saves to the same bytes, the body's included, but for the new body's handle and the
+    // radii the links worked out.
+    Bytes again = Save();
+    ASSERT_EQ(again.size(), saved.size());
+    const size_t handle1 = 2 + 16;
+    const size_t radii[] = {2 + 2 * 16 + 28, 2 + 2 * 16 + 32 + 28};
+    for (size_t k = 0; k < 4; ++k)
+        again[handle1 + k] = saved[handle1 + k];
+    for (const size_t r : radii)
+        for (size_t k = 0; k < 4; ++k)
+            again[r + k] = saved[r + k];
+    const size_t brushRadius = 2 + 2 * 16 + 2 * 32 + 2 + PHYS_OBJ_SAVE_BYTES + 2 + 16 + 28;
+    for (size_t k = 0; k < 4; ++k)
+        again[brushRadius + k] = saved[brushRadius + k];
+    EXPECT_EQ(again, saved);
 }
 
 TEST_F(DynEntClientSaveTest, SpawnedModelsAreNotRestored)
 {
     cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = 5; // three spawned after the two placed
     for (int id = 2; id < 5; ++id)
-        level_.Client(id).flags = DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE;
+        level_->Client(id).flags = DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE;
     const Bytes saved = Save();
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(saved[1], 5); // the count holds them; their records are not stored
@@ -473,14 +496,14 @@ TEST_F(DynEntClientSaveTest, RefusedStreamsLeaveTheLevelAsItWas)
         {"a body byte of 255", with(modelBody0 + 1, {255}), "GAME_ERR_SAVEGAME_BAD"},
     };
     const Bytes before = Snapshot();
-    const int body = level_.Client(1).physObjId;
+    const int body = level_->Client(1).physObjId;
     for (const auto& c : cases)
     {
         const CaughtComError caught = Load(c.stream);
         EXPECT_TRUE(caught.raised) << c.what;
         EXPECT_EQ(caught.message, c.error) << c.what;
         EXPECT_EQ(Snapshot(), before) << c.what;
-        EXPECT_EQ(level_.Client(1).physObjId, body) << c.what;
+        EXPECT_EQ(level_->Client(1).physObjId, body) << c.what;
     }
 }
 
