@@ -9,6 +9,7 @@
 #include "core/call_trace.h"
 #include "database/db_local.h"
 #include "effects/fx_system.h"
+#include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
 #include "support/fx_defaults.h"
 
@@ -29,6 +30,7 @@ class DynEntBurnTest : public FxSpawnFixture
     void SetUp() override
     {
         FxSpawnFixture::SetUp();
+        SL_Init(SCRIPTINSTANCE_SERVER); // the database names the assets it makes in the server's strings
         level_ = std::make_unique<DynEntTestLevel>(kProps, 1);
         DB_ResetRegistryForTest();
         FxDefaults_Add();
@@ -58,6 +60,7 @@ class DynEntBurnTest : public FxSpawnFixture
         DynEnt_ForgetFireEffectForTest();
         DB_ResetRegistryForTest();
         level_.reset();
+        SL_Shutdown(SCRIPTINSTANCE_SERVER);
         FxSpawnFixture::TearDown();
     }
 
@@ -109,6 +112,20 @@ TEST_F(DynEntBurnTest, LightingTwiceAttachesOneFire)
     DynEntCl_SetBurning(4, DYNENT_DRAW_MODEL, false);
     EXPECT_FALSE(Burning(4));
     EXPECT_TRUE(Fires().empty());
+}
+
+// Burned enough to fall apart: lighting it again gives it a body, from a health below -50 only.
+TEST_F(DynEntBurnTest, RelightingABadlyBurnedPropSetsItMoving)
+{
+    Light(11);
+    Light(12);
+    level_->Client(11).health = -60;
+    level_->Client(12).health = -50;
+    Light(11);
+    Light(12);
+    EXPECT_NE(level_->Client(11).physObjId, 0);
+    EXPECT_EQ(level_->Client(12).physObjId, 0);
+    EXPECT_EQ(Fires().size(), 2u);
 }
 
 // The seventeenth fire takes the oldest-listed place; that prop stops burning with its fire, so that it

@@ -212,4 +212,89 @@ TEST_F(DynEntDamageTest, ABlastWithoutReachDoesNothing)
     for (int id = 0; id < 4; ++id)
         EXPECT_EQ(level_->Client(id).health, 10) << id;
 }
+
+// Blasts over a line of props linked into the client's trees, each a 16-unit box.
+class DynEntBlastTest : public DynEntDamageTest
+{
+  protected:
+    void SetUp() override
+    {
+        DynEntDamageTest::SetUp();
+        level_.reset();
+        level_ = std::make_unique<DynEntTestLevel>(25, 0);
+        level_->Preset().gravityScale = 0.0f; // only the blast moves them
+        DynEntCl_RegisterDvars();
+    }
+    // Puts the prop with the near face of its box dist from the origin along x, at height z.
+    void Place(int id, float dist, float z = 0.0f)
+    {
+        DynEntityPose& pose = level_->Pose(id);
+        pose.pose.origin[0] = dist + 8.0f;
+        pose.pose.origin[1] = 0.0f;
+        pose.pose.origin[2] = z;
+        level_->Def(id).pose = pose.pose;
+        DynEntCl_LinkModel(uint16_t(id));
+    }
+    static void Blast(bool cylinder, float inner, float outer, int innerDamage, int outerDamage)
+    {
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        DynEntCl_ExplosionEvent(0, cylinder, origin, inner, outer, nullptr, 1.0f, innerDamage, outerDamage);
+    }
+};
+
+TEST_F(DynEntBlastTest, TheBlastFallsOffFromTheInnerToTheOuterRadius)
+{
+    Place(0, 100.0f);
+    Place(1, 200.0f);
+    Place(2, 300.0f);
+    Blast(false, 100.0f, 300.0f, 100, 0);
+    EXPECT_EQ(level_->Client(0).health, 10 - 100); // scale 1
+    EXPECT_EQ(level_->Client(1).health, 10 - 50);  // scale 0.5
+    EXPECT_EQ(level_->Client(2).health, 10);       // at the outer radius: skipped
+    EXPECT_NE(level_->Client(0).physObjId, 0);
+    EXPECT_NE(level_->Client(1).physObjId, 0);
+    EXPECT_EQ(level_->Client(2).physObjId, 0);
+}
+
+TEST_F(DynEntBlastTest, OnlyTheNearestReactWhenTooManyAreInReach)
+{
+    // Linked far to near, so that the trees' order is not the distance order.
+    for (int id = 24; id >= 0; --id)
+        Place(id, 20.0f + 30.0f * float(24 - id));
+    Blast(false, 1000.0f, 1000.0f, 5, 5);
+    for (int id = 0; id < 25; ++id)
+        EXPECT_EQ(level_->Client(id).health, id >= 5 ? 5 : 10) << id; // ids 5..24 are the 20 nearest
+}
+
+// A cylinder measures across only: the same falloff at any height.
+TEST_F(DynEntBlastTest, ACylinderReachesAnyHeight)
+{
+    Place(0, 150.0f, 2000.0f);
+    Place(1, 150.0f, 0.0f);
+    level_->Pose(1).pose.origin[1] = 0.0f;
+    Blast(false, 0.0f, 300.0f, 20, 0);
+    EXPECT_EQ(level_->Client(0).health, 10) << "a sphere does not reach it";
+    EXPECT_EQ(level_->Client(1).health, 0);
+    Blast(true, 0.0f, 300.0f, 20, 0);
+    EXPECT_EQ(level_->Client(0).health, 0); // scale 0.5 at 150 across
+    EXPECT_EQ(level_->Client(1).health, -10);
+    EXPECT_NE(level_->Client(0).physObjId, 0);
+}
+
+TEST_F(DynEntBlastTest, ABlastBelowTheMinimumForceNeitherPushesNorDamages)
+{
+    Place(0, 10.0f);
+    const struct
+    {
+        float minForce;
+        bool reacts;
+    } cases[] = {{1.0e9f, false}, {40.0f, true}};
+    for (const auto& c : cases)
+    {
+        Dvar_SetFloatByName("dynEnt_explodeMinForce", c.minForce);
+        Blast(false, 100.0f, 300.0f, 7, 7);
+        EXPECT_EQ(level_->Client(0).health != 10, c.reacts) << c.minForce;
+        EXPECT_EQ(level_->Client(0).physObjId != 0, c.reacts) << c.minForce;
+    }
+}
 } // namespace

@@ -154,6 +154,8 @@ class DynEntTestLevel
         cm.constraints = saved_.constraints;
         cm.isInUse = saved_.isInUse;
         rgp.world = saved_.world;
+        // The trees outlive the level's arrays: later traces must find them empty.
+        std::memset(dynEntCollWorlds, 0, sizeof(dynEntCollWorlds));
     }
 
     DynEntTestLevel(const DynEntTestLevel&) = delete;
