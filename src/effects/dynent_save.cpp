@@ -69,6 +69,13 @@ bool AllFinite(const float* v, int n)
     return true;
 }
 
+// A unit quaternion as stored: what a save or a message writes is normalised, a zero one is no rotation.
+bool IsRotation(const float* q)
+{
+    const float lengthSq = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    return lengthSq > 0.5f && lengthSq < 2.0f;
+}
+
 void WriteRecord(MemoryFile* memFile, const saveRecordDesc_t* desc, const void* src)
 {
     uint8_t image[32];
@@ -129,7 +136,8 @@ void ReadStoredDrawType(MemoryFile* memFile, int drawType, StoredDrawType* store
     for (DynEntityPose& pose : stored->poses)
     {
         ReadRecord(memFile, &dynEntPoseDesc, &pose);
-        if (!AllFinite(pose.pose.quat, 4) || !AllFinite(pose.pose.origin, 3) || !AllFinite(&pose.radius, 1))
+        if (!AllFinite(pose.pose.quat, 4) || !IsRotation(pose.pose.quat) || !AllFinite(pose.pose.origin, 3) ||
+            !AllFinite(&pose.radius, 1))
             G_SaveBad();
     }
     for (int id = 0; id < n; ++id)
@@ -310,11 +318,16 @@ void DynEnt_ReadGameState(msg_t& msg, int localClientNum)
         uint16_t id;
         DynEntityDrawType drawType;
         DynEnt_GetClientIdDrawType(absId, &id, &drawType);
-        if (id >= cm.dynEntCount[DYNENT_COLL_CLIENT_FIRST + drawType] || !AllFinite(origin, 3) ||
-            !AllFinite(linear, 3) || !AllFinite(angular, 3))
+        if (id >= cm.dynEntCount[DYNENT_COLL_CLIENT_FIRST + drawType])
         {
             Com_DPrintf(CON_CHANNEL_CLIENT, "DynEnt_ReadGameState: dropped the record of prop %i: no such prop\n",
                         absId);
+            continue;
+        }
+        // Four bytes of 128 read as no rotation at all, which no body can take.
+        if (!AllFinite(origin, 3) || !AllFinite(linear, 3) || !AllFinite(angular, 3) || !IsRotation(quat))
+        {
+            Com_DPrintf(CON_CHANNEL_CLIENT, "DynEnt_ReadGameState: dropped the record of prop %i: no pose\n", absId);
             continue;
         }
         DynEntityPose* pose = DynEnt_GetClientPose(id, drawType);

@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,37 @@ TEST_F(DynEntGameStateTest, ARecordNamingNoPropIsDropped)
         EXPECT_EQ(level_->Pose(1).pose.origin[0], 7.0f) << absId;
         EXPECT_EQ(level_->Pose(0, DYNENT_DRAW_BRUSH).pose.origin[0], 0.0f) << absId;
         level_->Pose(1).pose = level_->Def(1).pose;
+    }
+}
+
+// A record whose values make no pose (no rotation, a number that is not one) is dropped whole too.
+TEST_F(DynEntGameStateTest, ARecordWithoutAPoseIsDropped)
+{
+    const float origin[3] = {7.0f, 8.0f, 9.0f};
+    const float nan[3] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
+    const float zero[4] = {};
+    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const struct
+    {
+        const char* what;
+        const float* origin;
+        const float* quat;
+    } cases[] = {{"no rotation", origin, zero}, {"no origin", nan, identity}};
+    for (const auto& c : cases)
+    {
+        MSG_Init(&msg_, buffer_, sizeof(buffer_));
+        MSG_WriteShort(&msg_, 1);
+        MSG_WritePosition(msg_, c.origin);
+        MSG_WriteQuat(msg_, c.quat);
+        MSG_WriteBit1(&msg_);
+        MSG_WritePosition(msg_, origin);
+        MSG_WritePosition(msg_, origin);
+        MSG_WriteShort(&msg_, -1);
+        StartReading();
+        DynEnt_ReadGameState(msg_, 0);
+        EXPECT_EQ(msg_.readcount, msg_.cursize) << c.what;
+        EXPECT_EQ(std::memcmp(&level_->Pose(1).pose, &level_->Def(1).pose, sizeof(GfxPlacement)), 0) << c.what;
+        EXPECT_EQ(level_->Client(1).physObjId, 0) << c.what;
     }
 }
 
@@ -492,6 +524,7 @@ TEST_F(DynEntClientSaveTest, RefusedStreamsLeaveTheLevelAsItWas)
         {"a high flag", with(modelFlags1, {0x80, 0x01}), "GAME_ERR_SAVEGAME_BAD"},
         {"a burn time past its cap", with(modelBurn0, {0x75, 0x31}), "GAME_ERR_SAVEGAME_BAD"},
         {"a pose that is not a number", with(modelPose0, {0x7F, 0xC0, 0, 0}), "GAME_ERR_SAVEGAME_BAD"},
+        {"a pose without rotation", with(modelPose0 + 12, {0, 0, 0, 0}), "GAME_ERR_SAVEGAME_BAD"},
         {"a body byte of 2", with(modelBody0, {2}), "GAME_ERR_SAVEGAME_BAD"},
         {"a body byte of 255", with(modelBody0 + 1, {255}), "GAME_ERR_SAVEGAME_BAD"},
     };
