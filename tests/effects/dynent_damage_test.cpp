@@ -13,6 +13,7 @@
 #include "game/g_local.h"
 #include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
+#include "tools/xmodel_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,59 @@ TEST_F(DynEntBlastTest, ABlastBelowTheMinimumForceNeitherPushesNorDamages)
         Blast(false, 100.0f, 300.0f, 7, 7);
         EXPECT_EQ(level_->Client(0).health != 10, c.reacts) << c.minForce;
         EXPECT_EQ(level_->Client(0).physObjId != 0, c.reacts) << c.minForce;
+    }
+}
+
+// A bullet through a prop of one collision box: pushed and damaged, unless it takes no impacts, when
+// the impact still shows but the bullet (or a melee swing) goes on.
+TEST_F(DynEntDamageTest, APropThatTakesNoImpactsShowsThemAndLetsTheBulletOn)
+{
+    XModelCollSurf_s surf{{-8.0f, -8.0f, -8.0f}, {8.0f, 8.0f, 8.0f}, 0, 1, 4 << 20};
+    XModel box{};
+    box.name = "dynent_box";
+    box.collSurfs = &surf;
+    box.numCollSurfs = 1;
+    box.contents = 1;
+    for (int i = 0; i < 3; ++i)
+    {
+        box.mins[i] = -8.0f;
+        box.maxs[i] = 8.0f;
+    }
+    box.radius = 13.9f;
+    box.physPreset = &level_->Preset();
+    XModelBoxSurfaces surfaces;
+    XModelBuildBoxSurfaces(&box, &surfaces);
+
+    static TestEffectDef hitFx;
+    std::vector<FxImpactEntry> rows(FX_IMPACT_KIND_COUNT);
+    rows[0].nonflesh[4] = hitFx.Def();
+    const FxImpactTable table{"impacts", rows.data()};
+    cgMedia.fx = &table;
+    WeaponDef weapon{};
+    weapon.impactType = IMPACT_TYPE_BULLET_SMALL;
+    bg_weaponDefs[3] = &weapon;
+    arrays_.entities[7].nextState.weapon = 3;
+
+    for (const bool noImpact : {true, false})
+    {
+        FX_KillAllEffects(0);
+        FX_ShutdownSystem(0);
+        FX_InitSystem(0);
+        DynEntityDef& def = level_->Def(0);
+        def.xModel = &box;
+        def.flags = noImpact ? DYNENT_DEF_NO_IMPACT : 0;
+        level_->Client(0) = {0, DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE, 0, 10, 0, 0};
+        level_->Pose(0).pose.origin[0] = 50.0f;
+        DynEntCl_LinkModel(0);
+        const float start[3] = {0.0f, 0.0f, 0.0f};
+        const float end[3] = {100.0f, 0.0f, 0.0f};
+        EXPECT_EQ(DynEntCl_DynEntImpactEvent(0, 7, start, end, 4, false), !noImpact) << noImpact;
+        EXPECT_EQ(RingEffects().size(), 1u) << noImpact;
+        EXPECT_EQ(level_->Client(0).health, noImpact ? 10 : 6) << noImpact;
+        EXPECT_EQ(level_->Client(0).physObjId != 0, !noImpact) << noImpact;
+        if (level_->Client(0).physObjId)
+            DynEnt_DestroyPhysics(PHYS_WORLD_ENTITIES, &def, &level_->Client(0));
+        DynEntCl_UnlinkEntity(0, DYNENT_DRAW_MODEL);
     }
 }
 } // namespace

@@ -473,6 +473,29 @@ TEST_F(DynEntClientSaveTest, ALoadRestoresPosesRecordsAndBodies)
     EXPECT_EQ(again, saved);
 }
 
+// A body loaded back has its constraints built again: the joint holding model 1 to the world.
+TEST_F(DynEntClientSaveTest, ALoadBuildsTheConstraintsOfTheBodiesAgain)
+{
+    PhysConstraint joint{};
+    joint.type = CONSTRAINT_POINT;
+    joint.attach_point_type1 = ATTACH_POINT_DYNENT;
+    joint.target_index1 = 1;
+    joint.attach_point_type2 = ATTACH_POINT_WORLD;
+    cm.constraints = &joint;
+    cm.num_constraints = 1;
+    level_->Def(1).physConstraints[0] = 0;
+    const Bytes saved = Save();
+    const CaughtComError caught = Load(saved);
+    ASSERT_FALSE(caught.raised) << caught.message;
+    EXPECT_NE(level_->Client(1).physObjId, 0);
+    EXPECT_GT(joint.constraintHandle, PHYS_CONSTRAINT_IN_PROGRESS);
+    // Released with the level's records, before the constraint's record goes.
+    DynEnt_DestroyPhysics(PHYS_WORLD_ENTITIES, &level_->Def(1), &level_->Client(1));
+    EXPECT_EQ(joint.constraintHandle, 0u);
+    cm.constraints = nullptr;
+    cm.num_constraints = 0;
+}
+
 TEST_F(DynEntClientSaveTest, SpawnedModelsAreNotRestored)
 {
     cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = 5; // three spawned after the two placed
