@@ -68,27 +68,14 @@ const char* const kHitLocBones[] = {
 };
 static_assert(std::size(kHitLocBones) == HITLOC_GUN, "one bone per hit location below the gun");
 
-// The props' tunables are registered with the client's props; until then their defaults serve.
-float DvarFloat(const char* name, float fallback)
-{
-    const dvar_s* dvar = Dvar_FindVar(name);
-    return dvar ? dvar->current.value : fallback;
-}
-
-int DvarInt(const char* name, int fallback)
-{
-    const dvar_s* dvar = Dvar_FindVar(name);
-    return dvar ? dvar->current.integer : fallback;
-}
-
 float BulletForce()
 {
-    return DvarFloat("dynEnt_bulletForce", 800.0f);
+    return dynEnt_bulletForce->current.value;
 }
 
 unsigned int ExplodeMaxEnts()
 {
-    return static_cast<unsigned int>(std::clamp(DvarInt("dynEnt_explodeMaxEnts", 20), 0, DYNENT_MAX_AREA_ENTS));
+    return static_cast<unsigned int>(std::clamp(dynEnt_explodeMaxEnts->current.integer, 0, DYNENT_MAX_AREA_ENTS));
 }
 
 float DistSqr(DynEntityDrawType drawType, uint16_t id, const float* origin, bool isCylinder)
@@ -156,11 +143,13 @@ void ExplodeDrawType(int localClientNum, DynEntityDrawType drawType, bool isCyli
 {
     static uint16_t hitEnts[DYNENT_MAX_AREA_ENTS];
     const unsigned int count = DynEntCl_GetClosestEntities(drawType, mins, maxs, origin, hitEnts, isCylinder);
+    if (!count)
+        return;
     const bool zeroImpulse = !impulse || (impulse[0] == 0.0f && impulse[1] == 0.0f && impulse[2] == 0.0f);
-    const float explodeForce = DvarFloat("dynEnt_explodeForce", 12500.0f);
-    const float minForce = DvarFloat("dynEnt_explodeMinForce", 40.0f);
-    const float upBias = DvarFloat("dynEnt_explodeUpbias", 0.5f);
-    const float spinScale = DvarFloat("dynEnt_explodeSpinScale", 4.0f);
+    const float explodeForce = dynEnt_explodeForce->current.value;
+    const float minForce = dynEnt_explodeMinForce->current.value;
+    const float upBias = dynEnt_explodeUpbias->current.value;
+    const float spinScale = dynEnt_explodeSpinScale->current.value;
     for (unsigned int i = 0; i < count; ++i)
     {
         const uint16_t id = hitEnts[i];

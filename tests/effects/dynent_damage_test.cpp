@@ -69,6 +69,7 @@ class DynEntDamageTest : public FxSpawnFixture
     void SetUp() override
     {
         FxSpawnFixture::SetUp();
+        DynEntCl_RegisterDvars();
         level_ = std::make_unique<DynEntTestLevel>(4, 0);
         cgArray = arrays_.cg.get();
         cgArray[0].time = 1000;
@@ -224,7 +225,6 @@ class DynEntBlastTest : public DynEntDamageTest
         level_.reset();
         level_ = std::make_unique<DynEntTestLevel>(25, 0);
         level_->Preset().gravityScale = 0.0f; // only the blast moves them
-        DynEntCl_RegisterDvars();
     }
     // Puts the prop with the near face of its box dist from the origin along x, at height z.
     void Place(int id, float dist, float z = 0.0f)
