@@ -4,8 +4,8 @@
 #include "fuzz/fuzz_engine.h"
 
 #include "core/com_print.h"
-#include "database/db_local.h"
 #include "core/memfile.h"
+#include "database/db_local.h"
 #include "game/g_save_memory.h"
 #include "tests/effects/dynent_level.h"
 #include "tests/support/save_stream.h"

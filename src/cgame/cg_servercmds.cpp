@@ -243,7 +243,8 @@ void CG_DeployServerCommand(int localClientNum)
         const int dynEntId = atoi(Cmd_Argv(1));
         const int drawType = atoi(Cmd_Argv(2));
         if (drawType < DYNENT_DRAW_MODEL || drawType > DYNENT_DRAW_BRUSH || dynEntId < 0 ||
-            dynEntId >= DynEnt_GetEntityCount(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType)))
+            dynEntId >=
+                DynEnt_GetEntityCount(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType)))
         {
             Com_DPrintf(CON_CHANNEL_CLIENT, "CG_DeployServerCommand: no prop %i of draw type %i to destroy\n",
                         dynEntId, drawType);

@@ -6,8 +6,8 @@
 #include "client/cl_main.h"
 #include "client/client.h"
 #include "core/call_trace.h"
-#include "core/surface_types.h"
 #include "core/q_math.h"
+#include "core/surface_types.h"
 #include "effects/fx_system.h"
 #include "game_physics/phys_object.h"
 
@@ -140,7 +140,8 @@ void DynEnt_UpdateBurning()
         const int offset = static_cast<int>((static_cast<unsigned int>(entry.id) * 54321u) % 5000u);
         const int sinceOffset = played - offset;
         if (sinceOffset >= 2001 && sinceOffset <= 2499 && !client->physObjId)
-            DynEntCl_CreatePhysObj(DynEnt_GetEntityDef(entry.id), client, &DynEnt_GetClientPose(entry.id)->pose);
+            DynEntCl_CreatePhysObj(DynEnt_GetEntityDef(entry.id), client,
+                                   &DynEnt_GetClientPose(entry.id)->pose);
         if (played > client->burnTime)
             client->burnTime = static_cast<uint16_t>(std::min(played, DYNENT_MAX_BURN_MS));
         if ((played > DYNENT_FULL_CHAR_MS && gNumBurningDynEnts > DYNENT_CROWDED_BURNING) ||
@@ -162,7 +163,8 @@ void DynEntCl_SetBurnFrac(uint16_t dynEntId, DynEntityDrawType drawType, float f
 {
     // Kept within what the record holds; a fraction that is not a number chars nothing.
     const float ms = static_cast<float>(DYNENT_FULL_CHAR_MS) * frac;
-    const int burnTime = ms > 0.0f ? static_cast<int>(std::min(ms, static_cast<float>(DYNENT_MAX_BURN_MS))) : 0;
+    const int burnTime =
+        ms > 0.0f ? static_cast<int>(std::min(ms, static_cast<float>(DYNENT_MAX_BURN_MS))) : 0;
     DynEnt_GetClientEntity(dynEntId, drawType)->burnTime = static_cast<uint16_t>(burnTime);
 }
 
@@ -173,8 +175,8 @@ float DynEntCl_GetBurnTime(uint16_t dynEntId, DynEntityDrawType drawType)
     return std::clamp(frac, 0.0f, 1.0f);
 }
 
-void DynEntCl_FlameDamage(int localClientNum, uint16_t dynEntId, DynEntityDrawType drawType, const float* hitPos,
-                          const float* hitVel, int damage)
+void DynEntCl_FlameDamage(int localClientNum, uint16_t dynEntId, DynEntityDrawType drawType,
+                          const float* hitPos, const float* hitVel, int damage)
 {
     if (localClientNum != CL_GetFirstActiveLocalClient())
         return;

@@ -3,19 +3,19 @@
 // physics-driven client entities and ragdolls they hit.
 #include "effects/fx_dynent.h"
 
+#include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
-#include "anim/dobj.h"
 #include "cgame/cg_event.h"
 #include "cgame/cg_ik.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_main.h"
 #include "client/client.h"
-#include "collision/collision.h"
 #include "collision/cm_physconstraint.h"
 #include "collision/cm_world.h"
+#include "collision/collision.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
 #include "core/dvar.h"
@@ -75,14 +75,16 @@ float BulletForce()
 
 unsigned int ExplodeMaxEnts()
 {
-    return static_cast<unsigned int>(std::clamp(dynEnt_explodeMaxEnts->current.integer, 0, DYNENT_MAX_AREA_ENTS));
+    return static_cast<unsigned int>(
+        std::clamp(dynEnt_explodeMaxEnts->current.integer, 0, DYNENT_MAX_AREA_ENTS));
 }
 
 float DistSqr(DynEntityDrawType drawType, uint16_t id, const float* origin, bool isCylinder)
 {
     const DynEntityColl* coll =
         DynEnt_GetEntityColl(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType), id);
-    return isCylinder ? DynEnt_GetCylindricalRadiusDistSqr(coll, origin) : DynEnt_GetRadiusDistSqr(coll, origin);
+    return isCylinder ? DynEnt_GetCylindricalRadiusDistSqr(coll, origin)
+                      : DynEnt_GetRadiusDistSqr(coll, origin);
 }
 
 void UnitDir(const float* from, const float* to, float* dir)
@@ -138,8 +140,8 @@ int ImpactRow(int impactType, snd_alias_list_t* const** sounds)
 }
 
 void ExplodeDrawType(int localClientNum, DynEntityDrawType drawType, bool isCylinder, const float* origin,
-                     const float* mins, const float* maxs, float innerRadius, float outerRadius, float invRange,
-                     const float* impulse, float inScale, int innerDamage, int outerDamage)
+                     const float* mins, const float* maxs, float innerRadius, float outerRadius,
+                     float invRange, const float* impulse, float inScale, int innerDamage, int outerDamage)
 {
     static uint16_t hitEnts[DYNENT_MAX_AREA_ENTS];
     const unsigned int count = DynEntCl_GetClosestEntities(drawType, mins, maxs, origin, hitEnts, isCylinder);
@@ -159,8 +161,9 @@ void ExplodeDrawType(int localClientNum, DynEntityDrawType drawType, bool isCyli
         const float distSq = DistSqr(drawType, id, origin, isCylinder);
         if (distSq >= outerRadius * outerRadius)
             continue;
-        const float scale =
-            distSq <= innerRadius * innerRadius ? inScale : inScale * (outerRadius - std::sqrt(distSq)) * invRange;
+        const float scale = distSq <= innerRadius * innerRadius
+                                ? inScale
+                                : inScale * (outerRadius - std::sqrt(distSq)) * invRange;
         const float magnitude = scale * def->physPreset->explosiveForceScale * explodeForce;
         DynEntityClient* client = DynEnt_GetClientEntity(id, drawType);
         DynEntityPose* pose = DynEnt_GetClientPose(id, drawType);
@@ -204,8 +207,8 @@ void ExplodeDrawType(int localClientNum, DynEntityDrawType drawType, bool isCyli
                 Phys_ObjAddForce(client->physObjId, point, force);
             }
         }
-        const int damage =
-            static_cast<int>(static_cast<float>(outerDamage) + scale * static_cast<float>(innerDamage - outerDamage));
+        const int damage = static_cast<int>(static_cast<float>(outerDamage) +
+                                            scale * static_cast<float>(innerDamage - outerDamage));
         if (damage)
             DynEntCl_Damage(localClientNum, id, drawType, point, dir, damage);
     }
@@ -325,8 +328,8 @@ void DynEntCl_MeleeEvent(int localClientNum, int attackerEntNum)
     CG_GetViewDirection(localClientNum, attackerEntNum, forward, right, up);
     for (const auto& offset : traceOffsets)
     {
-        const float range =
-            BG_IsBayonetWeapon(weaponIndex) ? player_bayonetRange->current.value : player_meleeRange->current.value;
+        const float range = BG_IsBayonetWeapon(weaponIndex) ? player_bayonetRange->current.value
+                                                            : player_meleeRange->current.value;
         const float across = player_meleeWidth->current.value * offset[0];
         const float along = player_meleeHeight->current.value * offset[1];
         float end[3];
@@ -381,7 +384,8 @@ bool DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const f
         if (!client->physObjId)
             DynEntCl_CreatePhysObj(def, client, &DynEnt_GetClientPose(id, drawType)->pose);
         else
-            Phys_ObjBulletImpact(client->physObjId, hitPos, dir, BulletForce(), def->physPreset->bulletForceScale);
+            Phys_ObjBulletImpact(client->physObjId, hitPos, dir, BulletForce(),
+                                 def->physPreset->bulletForceScale);
     }
     if (damage)
         DynEntCl_Damage(localClientNum, id, drawType, hitPos, dir, damage);
@@ -392,7 +396,8 @@ void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int so
                                 const float* start, const float* hitPos, bool isMelee)
 {
     COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, sourceEntityNum, static_cast<int>(isMelee));
-    if (trace->hitType != TRACE_HITTYPE_ENTITY || !DynEntCl_EventNeedsProcessed(localClientNum, sourceEntityNum))
+    if (trace->hitType != TRACE_HITTYPE_ENTITY ||
+        !DynEntCl_EventNeedsProcessed(localClientNum, sourceEntityNum))
         return;
     const int hitEntNum = Trace_GetEntityHitId(trace);
     const centity_s* hit = CG_GetEntity(localClientNum, hitEntNum);
@@ -466,6 +471,6 @@ void DynEntCl_ExplosionEvent(int localClientNum, bool isCylinder, const float* o
         maxs[2] = FLT_MAX;
     }
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType)
-        ExplodeDrawType(localClientNum, static_cast<DynEntityDrawType>(drawType), isCylinder, origin, mins, maxs,
-                        innerRadius, outerRadius, invRange, impulse, inScale, innerDamage, outerDamage);
+        ExplodeDrawType(localClientNum, static_cast<DynEntityDrawType>(drawType), isCylinder, origin, mins,
+                        maxs, innerRadius, outerRadius, invRange, impulse, inScale, innerDamage, outerDamage);
 }

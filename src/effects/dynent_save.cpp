@@ -32,9 +32,9 @@ constexpr uint16_t DYNENT_MAX_BURN_TIME = 30000;
 const saveField_t noFields[] = {{0, SF_NONE}};
 
 const saveMember_t dynEntClientMembers[] = {
-    SAVE_INTS(DynEntityClient, physObjId, 1), SAVE_INTS(DynEntityClient, flags, 1),
+    SAVE_INTS(DynEntityClient, physObjId, 1),      SAVE_INTS(DynEntityClient, flags, 1),
     SAVE_INTS(DynEntityClient, lightingHandle, 1), SAVE_INTS(DynEntityClient, health, 1),
-    SAVE_INTS(DynEntityClient, burnTime, 1), SAVE_INTS(DynEntityClient, fadeTime, 1),
+    SAVE_INTS(DynEntityClient, burnTime, 1),       SAVE_INTS(DynEntityClient, fadeTime, 1),
 };
 const saveRecordDesc_t dynEntClientDesc =
     SAVE_DESC("DynEntityClient", DynEntityClient, dynEntClientMembers, noFields);
@@ -45,7 +45,8 @@ const saveMember_t dynEntPoseMembers[] = {
     SAVE_FLOATS(DynEntityPose, pose.origin, 3),
     SAVE_FLOATS(DynEntityPose, radius, 1),
 };
-const saveRecordDesc_t dynEntPoseDesc = SAVE_DESC("DynEntityPose", DynEntityPose, dynEntPoseMembers, noFields);
+const saveRecordDesc_t dynEntPoseDesc =
+    SAVE_DESC("DynEntityPose", DynEntityPose, dynEntPoseMembers, noFields);
 static_assert(sizeof(DynEntityPose) == 32, "the stored pose is 32 bytes");
 
 DynEntityCollType ClientCollType(int drawType)
@@ -187,8 +188,8 @@ void ApplyDrawType(int drawType, const StoredDrawType& stored)
         client->physObjId = 0;
         if (stored.hasBody[size_t(i)])
         {
-            client->physObjId = Phys_ObjLoadFromBytes(PHYS_WORLD_ENTITIES, &stored.bodies[body],
-                                                      create_gjk_geom(def, false));
+            client->physObjId =
+                Phys_ObjLoadFromBytes(PHYS_WORLD_ENTITIES, &stored.bodies[body], create_gjk_geom(def, false));
             body += PHYS_OBJ_SAVE_BYTES;
             if (client->physObjId && def->physPreset && def->physPreset->gravityScale != 1.0f)
                 Phys_ObjSetGravityScale(client->physObjId, def->physPreset->gravityScale);
@@ -287,7 +288,8 @@ void DynEnt_WriteGameState(msg_t& msg)
     }
     MSG_WriteShort(&msg, -1);
     char text[96];
-    std::snprintf(text, sizeof(text), "--\nDynEnt_WriteGameState wrote %i bytes\n--\n", msg.cursize - startSize);
+    std::snprintf(text, sizeof(text), "--\nDynEnt_WriteGameState wrote %i bytes\n--\n",
+                  msg.cursize - startSize);
     Com_PrintMessage(CON_CHANNEL_DONT_FILTER, text, 0);
 }
 
@@ -320,14 +322,15 @@ void DynEnt_ReadGameState(msg_t& msg, int localClientNum)
         DynEnt_GetClientIdDrawType(absId, &id, &drawType);
         if (id >= cm.dynEntCount[DYNENT_COLL_CLIENT_FIRST + drawType])
         {
-            Com_DPrintf(CON_CHANNEL_CLIENT, "DynEnt_ReadGameState: dropped the record of prop %i: no such prop\n",
-                        absId);
+            Com_DPrintf(CON_CHANNEL_CLIENT,
+                        "DynEnt_ReadGameState: dropped the record of prop %i: no such prop\n", absId);
             continue;
         }
         // Four bytes of 128 read as no rotation at all, which no body can take.
         if (!AllFinite(origin, 3) || !AllFinite(linear, 3) || !AllFinite(angular, 3) || !IsRotation(quat))
         {
-            Com_DPrintf(CON_CHANNEL_CLIENT, "DynEnt_ReadGameState: dropped the record of prop %i: no pose\n", absId);
+            Com_DPrintf(CON_CHANNEL_CLIENT, "DynEnt_ReadGameState: dropped the record of prop %i: no pose\n",
+                        absId);
             continue;
         }
         DynEntityPose* pose = DynEnt_GetClientPose(id, drawType);

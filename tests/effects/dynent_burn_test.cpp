@@ -64,7 +64,10 @@ class DynEntBurnTest : public FxSpawnFixture
         FxSpawnFixture::TearDown();
     }
 
-    static bool Burning(int id) { return DynEnt_GetClientEntity(uint16_t(id), DYNENT_DRAW_MODEL)->flags & DYNENT_CL_BURNING; }
+    static bool Burning(int id)
+    {
+        return DynEnt_GetClientEntity(uint16_t(id), DYNENT_DRAW_MODEL)->flags & DYNENT_CL_BURNING;
+    }
     static void Light(int id) { DynEntCl_SetBurning(uint16_t(id), DYNENT_DRAW_MODEL, true); }
     // The live fires in the order they were lit, once the effects' frame has collected the dead.
     std::vector<FxEffect*> Fires() const
@@ -213,7 +216,8 @@ TEST_F(DynEntBurnTest, ABurnFractionIsStoredAsMilliseconds)
         float frac;
         uint16_t stored;
         float read;
-    } cases[] = {{0.5f, 2500, 0.5f}, {1.0f, 5000, 1.0f}, {0.0f, 0, 0.0f}, {3.0f, 15000, 1.0f}, {-1.0f, 0, 0.0f}};
+    } cases[] = {
+        {0.5f, 2500, 0.5f}, {1.0f, 5000, 1.0f}, {0.0f, 0, 0.0f}, {3.0f, 15000, 1.0f}, {-1.0f, 0, 0.0f}};
     for (const auto& c : cases)
     {
         DynEntCl_SetBurnFrac(7, DYNENT_DRAW_MODEL, c.frac);

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -46,11 +46,19 @@ TEST_F(HitLocationBoneTest, EachHitLocationPushesItsBone)
         int hitLoc;
         const char* bone;
     } cases[] = {
-        {HITLOC_NONE, nullptr},         {HITLOC_HELMET, "j_head"},      {HITLOC_HEAD, "j_head"},
-        {HITLOC_NECK, "j_neck"},        {HITLOC_TORSO_UPR, "j_spineupper"},
-        {HITLOC_R_ARM_LWR, "j_wrist_ri"}, {HITLOC_R_HAND, "j_wrist_ri"}, {HITLOC_L_HAND, "j_wrist_le"},
-        {HITLOC_R_LEG_UPR, "j_knee_ri"}, {HITLOC_L_FOOT, "j_ankle_le"}, {HITLOC_GUN, nullptr},
-        {HITLOC_GUN + 1, nullptr},      {-1, nullptr},
+        {HITLOC_NONE, nullptr},
+        {HITLOC_HELMET, "j_head"},
+        {HITLOC_HEAD, "j_head"},
+        {HITLOC_NECK, "j_neck"},
+        {HITLOC_TORSO_UPR, "j_spineupper"},
+        {HITLOC_R_ARM_LWR, "j_wrist_ri"},
+        {HITLOC_R_HAND, "j_wrist_ri"},
+        {HITLOC_L_HAND, "j_wrist_le"},
+        {HITLOC_R_LEG_UPR, "j_knee_ri"},
+        {HITLOC_L_FOOT, "j_ankle_le"},
+        {HITLOC_GUN, nullptr},
+        {HITLOC_GUN + 1, nullptr},
+        {-1, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -183,10 +191,10 @@ TEST_F(DynEntDamageTest, TheWeaponsImpactTypeChoosesTheImpactEffect)
         const float* normal;
         int row; // -1: nothing plays
     } cases[] = {
-        {IMPACT_TYPE_BULLET_SMALL, 4, up, 0},     {IMPACT_TYPE_BULLET_LARGE, 4, up, 3},
-        {IMPACT_TYPE_BULLET_AP, 4, up, 7},        {IMPACT_TYPE_SHOTGUN, 4, up, 5},
-        {IMPACT_TYPE_GRENADE_BOUNCE, 4, up, -1},  {IMPACT_TYPE_NONE, 4, up, -1},
-        {IMPACT_TYPE_BULLET_SMALL, 5, up, -1},    {IMPACT_TYPE_BULLET_SMALL, 4, none, -1},
+        {IMPACT_TYPE_BULLET_SMALL, 4, up, 0},    {IMPACT_TYPE_BULLET_LARGE, 4, up, 3},
+        {IMPACT_TYPE_BULLET_AP, 4, up, 7},       {IMPACT_TYPE_SHOTGUN, 4, up, 5},
+        {IMPACT_TYPE_GRENADE_BOUNCE, 4, up, -1}, {IMPACT_TYPE_NONE, 4, up, -1},
+        {IMPACT_TYPE_BULLET_SMALL, 5, up, -1},   {IMPACT_TYPE_BULLET_SMALL, 4, none, -1},
         {IMPACT_TYPE_BULLET_SMALL, 31, up, -1}, // the five bits' last code has no column
     };
     for (const auto& c : cases)

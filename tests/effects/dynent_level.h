@@ -163,7 +163,10 @@ class DynEntTestLevel
 
     DynEntityDef& Def(int id, DynEntityDrawType d = DYNENT_DRAW_MODEL) { return defs_[d][size_t(id)]; }
     DynEntityPose& Pose(int id, DynEntityDrawType d = DYNENT_DRAW_MODEL) { return poses_[d][size_t(id)]; }
-    DynEntityClient& Client(int id, DynEntityDrawType d = DYNENT_DRAW_MODEL) { return clients_[d][size_t(id)]; }
+    DynEntityClient& Client(int id, DynEntityDrawType d = DYNENT_DRAW_MODEL)
+    {
+        return clients_[d][size_t(id)];
+    }
     DynEntityColl& Coll(int id, DynEntityDrawType d = DYNENT_DRAW_MODEL) { return colls_[d][size_t(id)]; }
     PhysPreset& Preset() { return preset_; }
 
@@ -172,8 +175,9 @@ class DynEntTestLevel
     {
         DynEntityDef& def = Def(id, d);
         DynEntityPose& pose = Pose(id, d);
-        const int handle = Phys_ObjCreate(PHYS_WORLD_ENTITIES, pose.pose.origin, pose.pose.quat, velocity, &preset_,
-                                          create_gjk_geom(&def, false), DynEnt_GetClientAbsId(uint16_t(id), d));
+        const int handle =
+            Phys_ObjCreate(PHYS_WORLD_ENTITIES, pose.pose.origin, pose.pose.quat, velocity, &preset_,
+                           create_gjk_geom(&def, false), DynEnt_GetClientAbsId(uint16_t(id), d));
         Phys_ObjSetAngularVelocity(handle, angularVelocity);
         Client(id, d).physObjId = handle;
         return handle;

@@ -165,16 +165,16 @@ TEST_F(DynEntGameStateTest, ABlockHasItsGoldenBytes)
     // The same block as bytes, pinned: a change of the wire shows here first. Positions go out as the
     // message layer writes 32-bit fields (low byte first); the two physics bits share one bit byte.
     const Bytes golden = {
-        0x00, 0x00,                                     // model 0
+        0x00, 0x00,                                                             // model 0
         0x00, 0x00, 0x20, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // 2.5, 0, 0
-        0x80, 0x80, 0x80, 0x00,                         // (0, 0, 0, 1)
-        0x01,                                           // the bits: 1 here, then 0 for the brush
+        0x80, 0x80, 0x80, 0x00,                                                 // (0, 0, 0, 1)
+        0x01, // the bits: 1 here, then 0 for the brush
         0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC1, // 4, 0, -8
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x00, // 0, 0.5, 0
-        0x01, 0x02,                                     // brush 0: absolute id 258
+        0x01, 0x02,                                                             // brush 0: absolute id 258
         0x00, 0x00, 0x80, 0xBF, 0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0x00, 0x00, // -1, 50, 0
-        0xC0, 0x80, 0x80, 0x00,                         // (0.5, 0, 0, 1) unnormalised
-        0xFF, 0xFF,                                     // the end
+        0xC0, 0x80, 0x80, 0x00,                                                 // (0.5, 0, 0, 1) unnormalised
+        0xFF, 0xFF,                                                             // the end
     };
     EXPECT_EQ(Written(msg_), golden);
 }
@@ -203,7 +203,7 @@ TEST_F(DynEntGameStateTest, ABlockPlacesTheMovedPropsOnLocalClientZeroOnly)
 // A record whose id names no prop is read whole and dropped; the records after it still apply.
 TEST_F(DynEntGameStateTest, ARecordNamingNoPropIsDropped)
 {
-    const uint16_t noProp[] = {2,                                                   // past the models
+    const uint16_t noProp[] = {2,                                                     // past the models
                                uint16_t(DynEnt_GetClientAbsId(1, DYNENT_DRAW_BRUSH)), // past the brushes
                                0xFFFE};
     for (const uint16_t absId : noProp)
@@ -255,7 +255,8 @@ TEST_F(DynEntGameStateTest, ARecordWithoutAPoseIsDropped)
         StartReading();
         DynEnt_ReadGameState(msg_, 0);
         EXPECT_EQ(msg_.readcount, msg_.cursize) << c.what;
-        EXPECT_EQ(std::memcmp(&level_->Pose(1).pose, &level_->Def(1).pose, sizeof(GfxPlacement)), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&level_->Pose(1).pose, &level_->Def(1).pose, sizeof(GfxPlacement)), 0)
+            << c.what;
         EXPECT_EQ(level_->Client(1).physObjId, 0) << c.what;
     }
 }
@@ -443,7 +444,8 @@ TEST_F(DynEntClientSaveTest, ALoadRestoresPosesRecordsAndBodies)
 
     // The placements come back to the bit; the radius is the link's to work out again.
     EXPECT_EQ(std::memcmp(&level_->Pose(1).pose, &pose1.pose, sizeof(pose1.pose)), 0);
-    EXPECT_EQ(std::memcmp(&level_->Pose(0, DYNENT_DRAW_BRUSH).pose, &brushPose.pose, sizeof(brushPose.pose)), 0);
+    EXPECT_EQ(std::memcmp(&level_->Pose(0, DYNENT_DRAW_BRUSH).pose, &brushPose.pose, sizeof(brushPose.pose)),
+              0);
     const DynEntityClient& c = level_->Client(1);
     EXPECT_EQ(c.flags, saved1.flags);
     EXPECT_EQ(c.health, saved1.health);
@@ -519,7 +521,8 @@ TEST_F(DynEntClientSaveTest, RefusedStreamsLeaveTheLevelAsItWas)
     const size_t modelPose0 = 2 + 2 * 16;
     const size_t modelBody0 = 2 + 2 * 16 + 2 * 32;
     const size_t brushCount = modelBody0 + 2 + PHYS_OBJ_SAVE_BYTES;
-    auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+    auto with = [&](size_t at, std::initializer_list<uint8_t> bytes)
+    {
         Bytes out = good;
         size_t i = at;
         for (const uint8_t b : bytes)
