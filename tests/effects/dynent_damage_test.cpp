@@ -173,8 +173,12 @@ TEST_F(DynEntDamageTest, TheWeaponsImpactTypeChoosesTheImpactEffect)
 {
     static TestEffectDef rowFx[FX_IMPACT_KIND_COUNT];
     std::vector<FxImpactEntry> rows(FX_IMPACT_KIND_COUNT);
+    static TestEffectDef fleshFx;
     for (int r = 0; r < FX_IMPACT_KIND_COUNT; ++r)
+    {
         rows[size_t(r)].nonflesh[4] = rowFx[r].Def();
+        rows[size_t(r)].flesh[0] = fleshFx.Def(); // just past the last surface's column
+    }
     const FxImpactTable table{"impacts", rows.data()};
     cgMedia.fx = &table;
     WeaponDef weapon{};
