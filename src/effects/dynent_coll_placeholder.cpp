@@ -63,8 +63,7 @@ uint16_t DynEntSv_AreaEntities(DynEntityDrawType, const float*, const float*, in
 }
 void DynEntSv_AreaEntities_r(DynEntityDrawType, unsigned int, DynEntityAreaParms*) {}
 void DynEntSv_Damage(uint16_t, DynEntityDrawType, const float*, const float*, int, bool) {}
-unsigned int DynEntSv_GetClosestEntities(DynEntityDrawType, const float*, const float*, const float*,
-                                         uint16_t*)
+unsigned int DynEntSv_GetClosestEntities(DynEntityDrawType, const float*, const float*, const float*, uint16_t*)
 {
     return 0;
 }

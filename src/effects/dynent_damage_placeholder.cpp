@@ -41,8 +41,8 @@ void DynEntCl_ExplosionEvent(int localClientNum, bool cylinder, const float*, fl
                         static_cast<double>(innerRadius), static_cast<double>(outerRadius),
                         static_cast<double>(scale), innerDamage, outerDamage);
 }
-unsigned int DynEntCl_GetClosestEntities(DynEntityDrawType, const float*, const float*, const float*,
-                                         uint16_t*, bool)
+unsigned int DynEntCl_GetClosestEntities(DynEntityDrawType, const float*, const float*, const float*, uint16_t*,
+                                         bool)
 {
     return 0;
 }
