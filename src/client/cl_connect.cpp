@@ -10,6 +10,7 @@
 #include "core/localization.h"
 #include "core/q_shared.h"
 #include "database/database.h"
+#include "effects/fx_dynent.h"
 #include "platform/gpad.h"
 #include "server/msg.h"
 #include "server/msg_delta.h"
@@ -324,6 +325,8 @@ void CL_Disconnect(int localClientNum)
     CL_ResetLastGamePadEventTime();
     if (state >= CA_CONNECTING)
         clientUIActives[0].keyCatchers &= KEYCATCH_CONSOLE;
+    // While the client is still active: the client game's own shutdown comes after it and finds none.
+    DynEntCl_Shutdown(localClientNum);
     CL_SetLocalClientActive(localClientNum, false);
 }
 

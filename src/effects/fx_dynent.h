@@ -301,12 +301,13 @@ int DynEntPieces_SpawnPhysObj(const char* modelName, int stype, const float* min
                               const float* angularVelocity, const PhysPreset* physPreset, unsigned int id);
 void DynEntPieces_CalcForceDir(const float* hitDir, float spreadFraction, float* forceDir);
 void DynEntPieces_AddDrawSurfs(int localClientNum);
+// Empties the pieces table at a level's start and end, destroying the bodies the physics world still
+// lists (the world outlives the level).
+void DynEntPieces_Reset();
 
 extern const dvar_s* dynEntPieces_velocity;
 extern const dvar_s* dynEntPieces_angularVelocity;
 extern const dvar_s* dynEntPieces_impactForce;
-// Empties the pieces table; their bodies die with the client's physics world.
-void DynEntPieces_Reset();
 
 // ---- damage, impacts and explosions --------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // into their poses and links.
 #include "tests/effects/dynent_fixture.h"
 
+#include "cgame/cg_entity_kinds.h"
 #include "support/heap_count.h"
 
 #include <gtest/gtest.h>
@@ -163,5 +164,37 @@ TEST_F(DynEntClientTest, TheFrameAllocatesNothing)
         Frame(time += 16);
     EXPECT_EQ(HeapCount_Stop(), 0);
     EXPECT_NE(Client(0).physObjId, 0) << "the props must still be falling";
+}
+TEST_F(DynEntClientTest, ABrushsWorldBoxIsTheTightBoxOfItsTurnedCorners)
+{
+    const float h = std::sqrt(0.5f);
+    const float diagonal = 16.0f * std::sqrt(2.0f); // 16 (cos 45 + sin 45)
+    const struct
+    {
+        float quat[4];
+        float halfExtent[3];
+    } cases[] = {
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {16.0f, 16.0f, 16.0f}},
+        {{0.0f, 0.0f, std::sin(0.3926991f), std::cos(0.3926991f)},
+         {diagonal, diagonal, 16.0f}},               // an eighth turn about z
+        {{h, 0.0f, 0.0f, h}, {16.0f, 16.0f, 16.0f}}, // a quarter about x
+    };
+    for (const auto& c : cases)
+    {
+        GfxPlacement pose{};
+        std::memcpy(pose.quat, c.quat, sizeof(pose.quat));
+        pose.origin[0] = 10.0f;
+        pose.origin[1] = -20.0f;
+        pose.origin[2] = 30.0f;
+        const float radius = DynEntCl_UpdateBModelWorldBounds(&brushDefs_[0], &pose);
+        EXPECT_FLOAT_EQ(radius, std::sqrt(3.0f) * 16.0f);
+        const GfxBrushModel* bmodel = R_GetBrushModel(brushDefs_[0].brushModel);
+        const float* want = c.halfExtent;
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(bmodel->writable.mins[k], pose.origin[k] - want[k], 1e-3f) << k;
+            EXPECT_NEAR(bmodel->writable.maxs[k], pose.origin[k] + want[k], 1e-3f) << k;
+        }
+    }
 }
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 class DynEntPhysTest : public DynEntTest
@@ -138,5 +140,41 @@ TEST_F(DynEntPhysTest, AConstraintAnchorsAtItsPositionInTheBodysFrame)
     const math::Position3& shift = Phys_GetUserData(Client(3).physObjId)->cg2rb.w;
     EXPECT_EQ(point->m_b1_r_loc.v.x, 4.0f + shift.v.x);
     EXPECT_EQ(point->m_b2_r_loc.v.x, 7.0f);
+}
+TEST_F(DynEntPhysTest, AHingesAxisAndReferenceAreTakenIntoTheSpawnFrameOfThePropBeingSetUp)
+{
+    // Prop 4 spawned a quarter turn about z; the hinge's frame is the world's (no angles).
+    const float s = std::sqrt(0.5f);
+    defs_[4].pose.quat[2] = s;
+    defs_[4].pose.quat[3] = s;
+    PhysConstraint& c = Join(0, CONSTRAINT_HINGE, 4, -1);
+    c.minAngle = -90.0f;
+    c.maxAngle = 90.0f;
+    ASSERT_NE(Create(4), 0);
+    const auto* hinge = PhysConstraint_Get<rigid_body_constraint_hinge>(c);
+    const float axis1[3] = {0.0f, 0.0f, 1.0f};
+    const float ref1[3] = {0.0f, -1.0f, 0.0f}; // world x seen from the turned prop
+    for (unsigned long k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(hinge->m_b1_axis_loc[k], axis1[k], 1e-6f) << k;
+        EXPECT_NEAR(hinge->m_b1_ref_loc[k], ref1[k], 1e-6f) << k;
+        EXPECT_NEAR(hinge->m_b2_axis_loc[k], axis1[k], 1e-6f) << k;
+    }
+}
+
+TEST_F(DynEntPhysTest, ASunkPropStaysWaterLoggedAcrossItsBodies)
+{
+    // Past the longest float: a water-logged body has sunk.
+    physGlob->timeLastUpdate = Dvar_GetInt("phys_maxFloatTime") + 2;
+    Client(5).flags |= DYNENT_CL_WATERLOGGED;
+    ASSERT_NE(Create(5), 0);
+    EXPECT_TRUE(Phys_ObjIsWaterLogged(Client(5).physObjId));
+    DynEnt_DestroyPhysics(PHYS_WORLD_ENTITIES, &defs_[5], &Client(5));
+    EXPECT_NE(Client(5).flags & DYNENT_CL_WATERLOGGED, 0);
+    Client(5).flags &= static_cast<uint16_t>(~DYNENT_CL_WATERLOGGED);
+    ASSERT_NE(Create(5), 0);
+    EXPECT_FALSE(Phys_ObjIsWaterLogged(Client(5).physObjId));
+    DynEnt_DestroyPhysics(PHYS_WORLD_ENTITIES, &defs_[5], &Client(5));
+    EXPECT_EQ(Client(5).flags & DYNENT_CL_WATERLOGGED, 0);
 }
 } // namespace
