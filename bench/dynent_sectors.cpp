@@ -7,7 +7,9 @@
 // Point queries: 256 segments up to 2,000 units long at the props' height (bullets), answered by
 // DynEntCl_PointTrace and by rayTest; Bullet's broad phase hands over candidates only, so its callback
 // runs the same per-prop steps as the tree's walk (the bounding-sphere cull at the current fraction, then
-// the brush trace) and keeps the nearest hit.
+// the brush trace) and keeps the nearest hit. A client prop may turn without being relinked, so its link
+// box does not bound it for traces: the point peer holds each prop's bounding-sphere cube (pose origin
+// +- radius, what the tree's walk culls with), the area peer its link box (what area queries test).
 //
 // Before any timing every query is answered by both: area id sets and point hits (prop, fraction) must
 // agree, else the benchmark fails (exit code 1) and no ratio is printed. Goal: the trees no slower.
@@ -65,8 +67,10 @@ struct World
     std::vector<Box> areas;
     std::vector<Segment> segments;
     std::vector<pointtrace_t> clips;
-    std::unique_ptr<btDbvtBroadphase> peer;
+    std::unique_ptr<btDbvtBroadphase> peer;      // link boxes
+    std::unique_ptr<btDbvtBroadphase> pointPeer; // bounding-sphere cubes
     std::vector<btBroadphaseProxy*> proxies;
+    std::vector<btBroadphaseProxy*> pointProxies;
 };
 
 World* g_world;
@@ -127,7 +131,7 @@ void PeerPoint(const Segment& s, const pointtrace_t* clip, trace_t* results)
         collect.m_signs[i] = collect.m_rayDirectionInverse[i] < 0.0 ? 1 : 0;
     }
     collect.m_lambda_max = collect.length;
-    g_world->peer->rayTest(from, to, collect);
+    g_world->pointPeer->rayTest(from, to, collect);
 }
 
 trace_t Fresh()
@@ -184,6 +188,7 @@ void Build(World* w)
     std::mt19937 rng(2000);
     auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     w->peer = std::make_unique<btDbvtBroadphase>();
+    w->pointPeer = std::make_unique<btDbvtBroadphase>();
     for (uint16_t id = 0; id < kProps; ++id)
     {
         DynEntityDef& def = w->defs[DYNENT_DRAW_BRUSH][id];
@@ -223,10 +228,18 @@ void Build(World* w)
                                                   btVector3(absMaxs[0], absMaxs[1], absMaxs[2]), 0,
                                                   reinterpret_cast<void*>(static_cast<intptr_t>(id)), 1, -1,
                                                   nullptr));
+        const btVector3 centre(pose.pose.origin[0], pose.pose.origin[1], pose.pose.origin[2]);
+        const btVector3 reach(pose.radius, pose.radius, pose.radius);
+        w->pointProxies.push_back(w->pointPeer->createProxy(centre - reach, centre + reach, 0,
+                                                            reinterpret_cast<void*>(static_cast<intptr_t>(id)), 1,
+                                                            -1, nullptr));
     }
     // The broad phase's trees settle over its first updates; give them what a running level would.
     for (int i = 0; i < 64; ++i)
+    {
         w->peer->calculateOverlappingPairs(nullptr);
+        w->pointPeer->calculateOverlappingPairs(nullptr);
+    }
 
     for (int i = 0; i < kQueries; ++i)
     {
@@ -310,7 +323,10 @@ void ReleaseProxies(World* w)
 {
     for (btBroadphaseProxy* proxy : w->proxies)
         w->peer->destroyProxy(proxy, nullptr);
+    for (btBroadphaseProxy* proxy : w->pointProxies)
+        w->pointPeer->destroyProxy(proxy, nullptr);
     w->proxies.clear();
+    w->pointProxies.clear();
 }
 
 void BM_AreaSectorTree(benchmark::State& state)

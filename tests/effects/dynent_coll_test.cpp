@@ -497,6 +497,44 @@ TEST_F(DynEntSectorTest, PointTracesMeetBrushesAlwaysAndModelsOnlyWhenLocational
     }
 }
 
+TEST_F(DynEntSectorTest, APropTurnedSinceItsLinkIsStillHitWhereItNowReaches)
+{
+    // A long thin plank along x, then turned a quarter about z without a relink, as the frame step does
+    // for a turn alone: it now reaches along y, outside its link box.
+    CMB_Description d;
+    const float floorMins[3] = {-1500, -1500, -16};
+    const float floorMaxs[3] = {1500, 1500, 0};
+    CMB_AddBox(&d, floorMins, floorMaxs);
+    CMB_Brush plank{};
+    const float plankMins[3] = {-200, -4, 0};
+    const float plankMaxs[3] = {200, 4, 8};
+    std::memcpy(plank.mins, plankMins, sizeof(plankMins));
+    std::memcpy(plank.maxs, plankMaxs, sizeof(plankMaxs));
+    plank.contents = CONTENTS_SOLID;
+    d.models.push_back({plank});
+    CM_Shutdown();
+    map_ = CMB_Build(d);
+    CMB_Install(map_.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    MakeArrays(1, 1);
+    clients_[DYNENT_DRAW_BRUSH][0].flags = DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE;
+    defs_[DYNENT_DRAW_BRUSH][0].brushModel = 1;
+    DynEnt_ClearCollWorld(DYNENT_COLL_CLIENT_BRUSH);
+    LinkClient(DYNENT_DRAW_BRUSH, 0, At(300, 300, 0));
+    GfxPlacement& pose = poses_[DYNENT_DRAW_BRUSH][0].pose;
+    pose.quat[2] = std::sqrt(0.5f);
+    pose.quat[3] = std::sqrt(0.5f);
+    const float start[3] = {0, 450, 4};
+    const float end[3] = {600, 450, 4};
+    const pointtrace_t clip = Segment(start, end, CONTENTS_SOLID, 0);
+    trace_t tr = Fresh();
+    DynEntCl_PointTrace(&clip, &tr);
+    EXPECT_FLOAT_EQ(tr.fraction, (296.0f - 0.125f) / 600.0f);
+    EXPECT_EQ(tr.hitType, TRACE_HITTYPE_DYNENT_BRUSH);
+}
+
 TEST_F(DynEntSectorTest, BoxTracesWalkOnlyForWeaponFireAndNoTypeClipsMovement)
 {
     LinkClient(DYNENT_DRAW_BRUSH, 2, At(200, 300, 0));
