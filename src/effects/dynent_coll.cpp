@@ -101,8 +101,8 @@ bool ClientDrawn(DynEntityDrawType drawType, uint16_t id)
            (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE);
 }
 
-void PointTestEntity(DynEntityCollType collType, uint16_t id, const DynEntityColl* coll, const pointtrace_t* clip,
-                     trace_t* results)
+void PointTestEntity(DynEntityCollType collType, uint16_t id, const DynEntityColl* coll,
+                     const pointtrace_t* clip, trace_t* results)
 {
     const DynEntityDrawType drawType = DrawTypeOf(collType);
     const GfxPlacement* placement;
@@ -278,7 +278,8 @@ void DynEnt_SortCollSector(DynEntityCollType collType, uint16_t sectorIndex, con
     }
 }
 
-void DynEnt_LinkEntity(DynEntityCollType collType, uint16_t dynEntId, const float* absMins, const float* absMaxs)
+void DynEnt_LinkEntity(DynEntityCollType collType, uint16_t dynEntId, const float* absMins,
+                       const float* absMaxs)
 {
     DynEntityCollWorld& world = dynEntCollWorlds[collType];
     DynEntityColl* coll = CollOf(collType, dynEntId);
@@ -374,7 +375,8 @@ void DynEnt_UnlinkEntity(DynEntityCollType collType, uint16_t dynEntId)
     for (;;)
     {
         DynEntityCollSector& sector = world.sectors[index];
-        int contents = world.sectors[sector.tree.child[0]].contents | world.sectors[sector.tree.child[1]].contents;
+        int contents =
+            world.sectors[sector.tree.child[0]].contents | world.sectors[sector.tree.child[1]].contents;
         for (uint16_t next = sector.entListHead; next;)
         {
             const DynEntityColl* member = CollOf(collType, static_cast<uint16_t>(next - 1));
@@ -575,8 +577,8 @@ void DynEntCl_PointTrace(const pointtrace_t* clip, trace_t* results)
 void DynEntCl_PointTrace_r(DynEntityDrawType drawType, const pointtrace_t* clip, unsigned int sectorIndex,
                            float* p1, float* p2, trace_t* results)
 {
-    DynEnt_PointTraceWalk(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType), clip, sectorIndex,
-                          p1, p2, results);
+    DynEnt_PointTraceWalk(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType), clip,
+                          sectorIndex, p1, p2, results);
 }
 
 void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results)
@@ -596,8 +598,8 @@ void DynEntCl_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, 
     DynEnt_ClipMoveWalk(DYNENT_COLL_CLIENT_BRUSH, clip, sectorIndex, p1, p2, results, ClientClipMoveTest);
 }
 
-uint16_t DynEntCl_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs, int contentMask,
-                               uint16_t maxCount, uint16_t* list)
+uint16_t DynEntCl_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
+                               int contentMask, uint16_t maxCount, uint16_t* list)
 {
     DynEntityAreaParms parms = {mins, maxs, contentMask, list, maxCount, 0};
     DynEntCl_AreaEntities_r(drawType, ROOT_SECTOR, &parms);
@@ -644,8 +646,8 @@ void DynEnt_PointTraceToBrush(const DynEntityDef* def, const GfxPlacement* pose,
                               trace_t* results)
 {
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    TraceBoxToBrush(def, pose, clip->extents.start.xyz(), clip->extents.end.xyz(), zero, zero, clip->contentmask,
-                    results);
+    TraceBoxToBrush(def, pose, clip->extents.start.xyz(), clip->extents.end.xyz(), zero, zero,
+                    clip->contentmask, results);
 }
 
 void DynEnt_ClipMoveTraceToBrush(const DynEntityDef* def, const DynEntityPose* pose, const moveclip_t* clip,
@@ -659,12 +661,12 @@ void DynEnt_ClipMoveTraceToBrush(const DynEntityDef* def, const DynEntityPose* p
     const float boxRadius = std::sqrt(Dot3(clip->maxs, clip->maxs));
     if (CM_TraceSphere(&clip->extents, pose->pose.origin, pose->radius + boxRadius, results->fraction))
         return;
-    TraceBoxToBrush(def, &pose->pose, clip->extents.start.xyz(), clip->extents.end.xyz(), clip->mins, clip->maxs,
-                    clip->contentmask, results);
+    TraceBoxToBrush(def, &pose->pose, clip->extents.start.xyz(), clip->extents.end.xyz(), clip->mins,
+                    clip->maxs, clip->contentmask, results);
 }
 
-bool DynEnt_EntityInArea(const DynEntityDef* def, const DynEntityColl* coll, const float* mins, const float* maxs,
-                         int contentMask)
+bool DynEnt_EntityInArea(const DynEntityDef* def, const DynEntityColl* coll, const float* mins,
+                         const float* maxs, int contentMask)
 {
     for (int i = 0; i < 3; ++i)
         if (coll->linkMins[i] > maxs[i] || coll->linkMaxs[i] < mins[i])
