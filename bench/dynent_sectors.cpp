@@ -7,7 +7,9 @@
 // Point queries: 256 segments up to 2,000 units long at the props' height (bullets), answered by
 // DynEntCl_PointTrace and by rayTest; Bullet's broad phase hands over candidates only, so its callback
 // runs the same per-prop steps as the tree's walk (the bounding-sphere cull at the current fraction, then
-// the brush trace) and keeps the nearest hit.
+// the brush trace) and keeps the nearest hit. A client prop may turn without being relinked, so its link
+// box does not bound it for traces: the point peer holds each prop's bounding-sphere cube (pose origin
+// +- radius, what the tree's walk culls with), the area peer its link box (what area queries test).
 //
 // Before any timing every query is answered by both: area id sets and point hits (prop, fraction) must
 // agree, else the benchmark fails (exit code 1) and no ratio is printed. Goal: the trees no slower.
@@ -65,8 +67,10 @@ struct World
     std::vector<Box> areas;
     std::vector<Segment> segments;
     std::vector<pointtrace_t> clips;
-    std::unique_ptr<btDbvtBroadphase> peer;
+    std::unique_ptr<btDbvtBroadphase> peer;      // link boxes
+    std::unique_ptr<btDbvtBroadphase> pointPeer; // bounding-sphere cubes
     std::vector<btBroadphaseProxy*> proxies;
+    std::vector<btBroadphaseProxy*> pointProxies;
 };
 
 World* g_world;
@@ -107,8 +111,8 @@ struct RayCollector : btBroadphaseRayCallback
 void PeerArea(const Box& q, AreaCollector* collect)
 {
     collect->count = 0;
-    g_world->peer->aabbTest(btVector3(q.mins[0], q.mins[1], q.mins[2]), btVector3(q.maxs[0], q.maxs[1], q.maxs[2]),
-                            *collect);
+    g_world->peer->aabbTest(btVector3(q.mins[0], q.mins[1], q.mins[2]),
+                            btVector3(q.maxs[0], q.maxs[1], q.maxs[2]), *collect);
 }
 
 void PeerPoint(const Segment& s, const pointtrace_t* clip, trace_t* results)
@@ -123,11 +127,12 @@ void PeerPoint(const Segment& s, const pointtrace_t* clip, trace_t* results)
     dir.normalize();
     for (int i = 0; i < 3; ++i)
     {
-        collect.m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+        collect.m_rayDirectionInverse[i] =
+            dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
         collect.m_signs[i] = collect.m_rayDirectionInverse[i] < 0.0 ? 1 : 0;
     }
     collect.m_lambda_max = collect.length;
-    g_world->peer->rayTest(from, to, collect);
+    g_world->pointPeer->rayTest(from, to, collect);
 }
 
 trace_t Fresh()
@@ -184,6 +189,7 @@ void Build(World* w)
     std::mt19937 rng(2000);
     auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     w->peer = std::make_unique<btDbvtBroadphase>();
+    w->pointPeer = std::make_unique<btDbvtBroadphase>();
     for (uint16_t id = 0; id < kProps; ++id)
     {
         DynEntityDef& def = w->defs[DYNENT_DRAW_BRUSH][id];
@@ -214,19 +220,27 @@ void Build(World* w)
                                     corner & 4 ? maxs[2] : mins[2]};
             float world[3];
             for (int j = 0; j < 3; ++j)
-                world[j] = pose.pose.origin[j] + local[0] * axis[0][j] + local[1] * axis[1][j] + local[2] * axis[2][j];
+                world[j] = pose.pose.origin[j] + local[0] * axis[0][j] + local[1] * axis[1][j] +
+                           local[2] * axis[2][j];
             AddPointToBounds(world, absMins, absMaxs);
         }
         w->clients[DYNENT_DRAW_BRUSH][id].flags = DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE;
         DynEnt_LinkEntity(DYNENT_COLL_CLIENT_BRUSH, id, absMins, absMaxs);
-        w->proxies.push_back(w->peer->createProxy(btVector3(absMins[0], absMins[1], absMins[2]),
-                                                  btVector3(absMaxs[0], absMaxs[1], absMaxs[2]), 0,
-                                                  reinterpret_cast<void*>(static_cast<intptr_t>(id)), 1, -1,
-                                                  nullptr));
+        w->proxies.push_back(w->peer->createProxy(
+            btVector3(absMins[0], absMins[1], absMins[2]), btVector3(absMaxs[0], absMaxs[1], absMaxs[2]), 0,
+            reinterpret_cast<void*>(static_cast<intptr_t>(id)), 1, -1, nullptr));
+        const btVector3 centre(pose.pose.origin[0], pose.pose.origin[1], pose.pose.origin[2]);
+        const btVector3 reach(pose.radius, pose.radius, pose.radius);
+        w->pointProxies.push_back(
+            w->pointPeer->createProxy(centre - reach, centre + reach, 0,
+                                      reinterpret_cast<void*>(static_cast<intptr_t>(id)), 1, -1, nullptr));
     }
     // The broad phase's trees settle over its first updates; give them what a running level would.
     for (int i = 0; i < 64; ++i)
+    {
         w->peer->calculateOverlappingPairs(nullptr);
+        w->pointPeer->calculateOverlappingPairs(nullptr);
+    }
 
     for (int i = 0; i < kQueries; ++i)
     {
@@ -271,14 +285,15 @@ bool SameAnswers()
     for (size_t i = 0; i < g_world->areas.size(); ++i)
     {
         const Box& q = g_world->areas[i];
-        const uint16_t count = DynEntCl_AreaEntities(DYNENT_DRAW_BRUSH, q.mins, q.maxs, -1, kMaxFound, ours.data());
+        const uint16_t count =
+            DynEntCl_AreaEntities(DYNENT_DRAW_BRUSH, q.mins, q.maxs, -1, kMaxFound, ours.data());
         PeerArea(q, &collect);
         std::sort(ours.begin(), ours.begin() + count);
         std::sort(theirs.begin(), theirs.begin() + collect.count);
         if (count != collect.count || !std::equal(ours.begin(), ours.begin() + count, theirs.begin()))
         {
-            std::printf("area %zu: the sector tree finds %u props, Bullet %d: no ratio is printed\n", i, count,
-                        collect.count);
+            std::printf("area %zu: the sector tree finds %u props, Bullet %d: no ratio is printed\n", i,
+                        count, collect.count);
             return false;
         }
         found += count;
@@ -294,14 +309,16 @@ bool SameAnswers()
         if (tree.fraction != peer.fraction || tree.hitType != peer.hitType ||
             (tree.hitType != TRACE_HITTYPE_NONE && tree.fraction != 0.0f && tree.hitId != peer.hitId))
         {
-            std::printf("segment %zu: the sector tree hits prop %u at %g, Bullet prop %u at %g: no ratio is printed\n",
+            std::printf("segment %zu: the sector tree hits prop %u at %g, Bullet prop %u at %g: no ratio is "
+                        "printed\n",
                         i, tree.hitId, tree.fraction, peer.hitId, peer.fraction);
             return false;
         }
         hits += tree.hitType != TRACE_HITTYPE_NONE;
     }
-    std::printf("all %zu area queries agree (%zu props found in all); all %zu segments agree (%d hit a prop)\n",
-                g_world->areas.size(), found, g_world->segments.size(), hits);
+    std::printf(
+        "all %zu area queries agree (%zu props found in all); all %zu segments agree (%d hit a prop)\n",
+        g_world->areas.size(), found, g_world->segments.size(), hits);
     return found > 0 && hits > 0;
 }
 
@@ -310,7 +327,10 @@ void ReleaseProxies(World* w)
 {
     for (btBroadphaseProxy* proxy : w->proxies)
         w->peer->destroyProxy(proxy, nullptr);
+    for (btBroadphaseProxy* proxy : w->pointProxies)
+        w->pointPeer->destroyProxy(proxy, nullptr);
     w->proxies.clear();
+    w->pointProxies.clear();
 }
 
 void BM_AreaSectorTree(benchmark::State& state)
@@ -318,7 +338,8 @@ void BM_AreaSectorTree(benchmark::State& state)
     std::vector<uint16_t> list(kMaxFound);
     for (auto _ : state)
         for (const Box& q : g_world->areas)
-            benchmark::DoNotOptimize(DynEntCl_AreaEntities(DYNENT_DRAW_BRUSH, q.mins, q.maxs, -1, kMaxFound, list.data()));
+            benchmark::DoNotOptimize(
+                DynEntCl_AreaEntities(DYNENT_DRAW_BRUSH, q.mins, q.maxs, -1, kMaxFound, list.data()));
 }
 
 void BM_AreaBulletDbvt(benchmark::State& state)
@@ -381,10 +402,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nspeed-up of the sector trees (peer time / tree time, same %d queries each):\n", kQueries);
-    reporter.PrintRatio("area queries vs btDbvtBroadphase::aabbTest", "BM_AreaBulletDbvt", "BM_AreaSectorTree",
-                        "1.0 or more");
-    reporter.PrintRatio("point traces vs btDbvtBroadphase::rayTest", "BM_PointBulletDbvt", "BM_PointSectorTree",
-                        "1.0 or more");
+    reporter.PrintRatio("area queries vs btDbvtBroadphase::aabbTest", "BM_AreaBulletDbvt",
+                        "BM_AreaSectorTree", "1.0 or more");
+    reporter.PrintRatio("point traces vs btDbvtBroadphase::rayTest", "BM_PointBulletDbvt",
+                        "BM_PointSectorTree", "1.0 or more");
     ReleaseProxies(&world);
     return 0;
 }

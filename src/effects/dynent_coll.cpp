@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 DynEntityCollWorld dynEntCollWorlds[DYNENT_COLL_COUNT];
 
@@ -60,21 +61,79 @@ void StoreLinkBox(DynEntityColl* coll, const float* absMins, const float* absMax
     }
 }
 
-void PointTestEntity(DynEntityCollType collType, uint16_t id, const pointtrace_t* clip, trace_t* results)
+// Hits lie within this of a prop's box: traces stop short of surfaces by far less.
+constexpr float BOX_CULL_SLACK = 1.0f;
+
+// False when the segment up to fraction cannot meet the box grown by the slack: a cheap cull ahead of the
+// exact tests that changes no answer, only the work.
+bool SegmentMeetsBox(const TraceExtents* extents, const float* mins, const float* maxs, float fraction)
+{
+    float enter = 0.0f;
+    float leave = fraction;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float lo = mins[i] - BOX_CULL_SLACK;
+        const float hi = maxs[i] + BOX_CULL_SLACK;
+        const float inv = extents->invDelta[i];
+        if (!(std::fabs(inv) < 1e30f))
+            return true; // too short an axis to divide by: leave it to the exact tests
+        if (inv == 0.0f)
+        {
+            if (extents->start[i] < lo || extents->start[i] > hi)
+                return false;
+            continue;
+        }
+        float t0 = (extents->start[i] - lo) * inv;
+        float t1 = (extents->start[i] - hi) * inv;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+bool ClientDrawn(DynEntityDrawType drawType, uint16_t id)
+{
+    return (cm.dynEntClientList[drawType][id].flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE)) ==
+           (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE);
+}
+
+void PointTestEntity(DynEntityCollType collType, uint16_t id, const DynEntityColl* coll,
+                     const pointtrace_t* clip, trace_t* results)
 {
     const DynEntityDrawType drawType = DrawTypeOf(collType);
-    const DynEntityDef* def = DynEnt_GetEntityDef(id, drawType);
-    if (!(def->contents & clip->contentmask))
-        return;
     const GfxPlacement* placement;
+    const DynEntityDef* def;
     if (IsServerColl(collType))
+    {
+        // A server prop never moves from the box it was linked with.
+        if (!SegmentMeetsBox(&clip->extents, coll->linkMins, coll->linkMaxs, results->fraction))
+            return;
+        def = &cm.dynEntDefList[drawType][id];
+        if (!(def->contents & clip->contentmask))
+            return;
         placement = &def->pose;
+    }
     else
     {
-        const DynEntityClient* client = DynEnt_GetClientEntity(id, drawType);
-        if ((client->flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE)) != (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE))
+        // A client prop may have turned since it was linked (turning alone does not relink), but never
+        // leaves the sphere of its radius about its pose origin; the cube about that sphere culls first.
+        const DynEntityPose* pose = &cm.dynEntPoseList[drawType][id];
+        float mins[3];
+        float maxs[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            mins[i] = pose->pose.origin[i] - pose->radius;
+            maxs[i] = pose->pose.origin[i] + pose->radius;
+        }
+        if (!SegmentMeetsBox(&clip->extents, mins, maxs, results->fraction))
             return;
-        const DynEntityPose* pose = DynEnt_GetClientPose(id, drawType);
+        def = &cm.dynEntDefList[drawType][id];
+        if (!ClientDrawn(drawType, id) || !(def->contents & clip->contentmask))
+            return;
         if (CM_TraceSphere(&clip->extents, pose->pose.origin, pose->radius, results->fraction))
             return;
         placement = &pose->pose;
@@ -219,7 +278,8 @@ void DynEnt_SortCollSector(DynEntityCollType collType, uint16_t sectorIndex, con
     }
 }
 
-void DynEnt_LinkEntity(DynEntityCollType collType, uint16_t dynEntId, const float* absMins, const float* absMaxs)
+void DynEnt_LinkEntity(DynEntityCollType collType, uint16_t dynEntId, const float* absMins,
+                       const float* absMaxs)
 {
     DynEntityCollWorld& world = dynEntCollWorlds[collType];
     DynEntityColl* coll = CollOf(collType, dynEntId);
@@ -315,7 +375,8 @@ void DynEnt_UnlinkEntity(DynEntityCollType collType, uint16_t dynEntId)
     for (;;)
     {
         DynEntityCollSector& sector = world.sectors[index];
-        int contents = world.sectors[sector.tree.child[0]].contents | world.sectors[sector.tree.child[1]].contents;
+        int contents =
+            world.sectors[sector.tree.child[0]].contents | world.sectors[sector.tree.child[1]].contents;
         for (uint16_t next = sector.entListHead; next;)
         {
             const DynEntityColl* member = CollOf(collType, static_cast<uint16_t>(next - 1));
@@ -348,8 +409,9 @@ void DynEnt_PointTraceWalk(DynEntityCollType collType, const pointtrace_t* clip,
         for (uint16_t next = sector.entListHead; next;)
         {
             const uint16_t id = static_cast<uint16_t>(next - 1);
-            next = CollOf(collType, id)->nextEntInSector;
-            PointTestEntity(collType, id, clip, results);
+            const DynEntityColl* coll = CollOf(collType, id);
+            next = coll->nextEntInSector;
+            PointTestEntity(collType, id, coll, clip, results);
             if (results->fraction == 0.0f)
                 return;
         }
@@ -459,14 +521,10 @@ void DynEnt_AreaWalk(DynEntityCollType collType, unsigned int sectorIndex, DynEn
             const uint16_t id = static_cast<uint16_t>(next - 1);
             const DynEntityColl* coll = CollOf(collType, id);
             next = coll->nextEntInSector;
-            if (!IsServerColl(collType))
-            {
-                const uint16_t flags = DynEnt_GetClientEntity(id, drawType)->flags;
-                if ((flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE)) != (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE))
-                    continue;
-            }
-            if (!DynEnt_EntityInArea(DynEnt_GetEntityDef(id, drawType), coll, parms->mins, parms->maxs,
+            if (!DynEnt_EntityInArea(&cm.dynEntDefList[drawType][id], coll, parms->mins, parms->maxs,
                                      parms->contentMask))
+                continue;
+            if (!IsServerColl(collType) && !ClientDrawn(drawType, id))
                 continue;
             if (parms->count == parms->maxCount)
                 return;
@@ -519,8 +577,8 @@ void DynEntCl_PointTrace(const pointtrace_t* clip, trace_t* results)
 void DynEntCl_PointTrace_r(DynEntityDrawType drawType, const pointtrace_t* clip, unsigned int sectorIndex,
                            float* p1, float* p2, trace_t* results)
 {
-    DynEnt_PointTraceWalk(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType), clip, sectorIndex,
-                          p1, p2, results);
+    DynEnt_PointTraceWalk(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType), clip,
+                          sectorIndex, p1, p2, results);
 }
 
 void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results)
@@ -540,8 +598,8 @@ void DynEntCl_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, 
     DynEnt_ClipMoveWalk(DYNENT_COLL_CLIENT_BRUSH, clip, sectorIndex, p1, p2, results, ClientClipMoveTest);
 }
 
-uint16_t DynEntCl_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs, int contentMask,
-                               uint16_t maxCount, uint16_t* list)
+uint16_t DynEntCl_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
+                               int contentMask, uint16_t maxCount, uint16_t* list)
 {
     DynEntityAreaParms parms = {mins, maxs, contentMask, list, maxCount, 0};
     DynEntCl_AreaEntities_r(drawType, ROOT_SECTOR, &parms);
@@ -588,8 +646,8 @@ void DynEnt_PointTraceToBrush(const DynEntityDef* def, const GfxPlacement* pose,
                               trace_t* results)
 {
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    TraceBoxToBrush(def, pose, clip->extents.start.xyz(), clip->extents.end.xyz(), zero, zero, clip->contentmask,
-                    results);
+    TraceBoxToBrush(def, pose, clip->extents.start.xyz(), clip->extents.end.xyz(), zero, zero,
+                    clip->contentmask, results);
 }
 
 void DynEnt_ClipMoveTraceToBrush(const DynEntityDef* def, const DynEntityPose* pose, const moveclip_t* clip,
@@ -603,19 +661,17 @@ void DynEnt_ClipMoveTraceToBrush(const DynEntityDef* def, const DynEntityPose* p
     const float boxRadius = std::sqrt(Dot3(clip->maxs, clip->maxs));
     if (CM_TraceSphere(&clip->extents, pose->pose.origin, pose->radius + boxRadius, results->fraction))
         return;
-    TraceBoxToBrush(def, &pose->pose, clip->extents.start.xyz(), clip->extents.end.xyz(), clip->mins, clip->maxs,
-                    clip->contentmask, results);
+    TraceBoxToBrush(def, &pose->pose, clip->extents.start.xyz(), clip->extents.end.xyz(), clip->mins,
+                    clip->maxs, clip->contentmask, results);
 }
 
-bool DynEnt_EntityInArea(const DynEntityDef* def, const DynEntityColl* coll, const float* mins, const float* maxs,
-                         int contentMask)
+bool DynEnt_EntityInArea(const DynEntityDef* def, const DynEntityColl* coll, const float* mins,
+                         const float* maxs, int contentMask)
 {
-    if (!(contentMask & def->contents))
-        return false;
     for (int i = 0; i < 3; ++i)
         if (coll->linkMins[i] > maxs[i] || coll->linkMaxs[i] < mins[i])
             return false;
-    return true;
+    return (contentMask & def->contents) != 0;
 }
 
 namespace

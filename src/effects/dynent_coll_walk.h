@@ -6,8 +6,8 @@
 
 // The per-entity step of a box walk: the entity's definition, the placement it is tested at (with its
 // bounding radius) and the trace to shorten.
-using DynEntClipMoveTest = void (*)(const DynEntityDef* def, const DynEntityPose* pose, const moveclip_t* clip,
-                                    trace_t* results);
+using DynEntClipMoveTest = void (*)(const DynEntityDef* def, const DynEntityPose* pose,
+                                    const moveclip_t* clip, trace_t* results);
 
 // The client's walks test only active, visible props at their client pose, culled by their bounding
 // sphere; the server's test every linked prop at its spawn pose.

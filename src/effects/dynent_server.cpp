@@ -191,8 +191,8 @@ void DynEntSv_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, 
     DynEnt_ClipMoveWalk(DYNENT_COLL_SERVER_BRUSH, clip, sectorIndex, p1, p2, results, ServerClipMoveTest);
 }
 
-uint16_t DynEntSv_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs, int contentMask,
-                               uint16_t maxCount, uint16_t* list)
+uint16_t DynEntSv_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
+                               int contentMask, uint16_t maxCount, uint16_t* list)
 {
     DynEntityAreaParms parms = {mins, maxs, contentMask, list, maxCount, 0};
     DynEntSv_AreaEntities_r(drawType, ROOT_SECTOR, &parms);
@@ -229,7 +229,8 @@ bool DynEntSv_CompareDynEntsForExplosion(const DynEntSortStruct& a, const DynEnt
 unsigned int DynEntSv_GetClosestEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
                                          const float* origin, uint16_t* hitEnts)
 {
-    const uint16_t count = DynEntSv_AreaEntities(drawType, mins, maxs, EXPLOSION_CONTENTS, MAX_AREA_IDS, hitEnts);
+    const uint16_t count =
+        DynEntSv_AreaEntities(drawType, mins, maxs, EXPLOSION_CONTENTS, MAX_AREA_IDS, hitEnts);
     const int maxEnts = ExplodeMaxEnts();
     if (count <= maxEnts)
         return count;
@@ -264,14 +265,16 @@ void DynEntSv_RadiusDamage(const float* origin, float radius, float coneAngleCos
         for (unsigned int i = 0; i < count; ++i)
         {
             const uint16_t id = ids[i];
-            const float distSq = DynEnt_GetRadiusDistSqr(DynEnt_GetEntityColl(ServerColl(drawType), id), origin);
+            const float distSq =
+                DynEnt_GetRadiusDistSqr(DynEnt_GetEntityColl(ServerColl(drawType), id), origin);
             if (distSq >= r * r)
                 continue;
             const DynEntityDef* def = DynEnt_GetEntityDef(id, drawType);
             if (!DynEnt_IsInCone(def, &def->pose, origin, coneAngleCos, coneDirection))
                 continue;
             const float dist = std::sqrt(distSq);
-            const int damage = static_cast<int>(outerDamage + (innerDamage - outerDamage) * (1.0f - dist / r));
+            const int damage =
+                static_cast<int>(outerDamage + (innerDamage - outerDamage) * (1.0f - dist / r));
             float dir[3];
             for (int k = 0; k < 3; ++k)
                 dir[k] = def->pose.origin[k] - origin[k];

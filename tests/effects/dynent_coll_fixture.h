@@ -136,7 +136,8 @@ class DynEntWorldTest : public DvarTest
                                     corner & 4 ? maxs[2] : mins[2]};
             float world[3];
             for (int j = 0; j < 3; ++j)
-                world[j] = pose.origin[j] + local[0] * axis[0][j] + local[1] * axis[1][j] + local[2] * axis[2][j];
+                world[j] =
+                    pose.origin[j] + local[0] * axis[0][j] + local[1] * axis[1][j] + local[2] * axis[2][j];
             AddPointToBounds(world, absMins, absMaxs);
         }
     }
@@ -190,7 +191,8 @@ class DynEntWorldTest : public DvarTest
     static int FreeSectors(DynEntityCollType collType)
     {
         int count = 0;
-        for (uint16_t s = dynEntCollWorlds[collType].freeHead; s; s = DynEnt_GetCollSector(collType, s)->tree.u.nextFree)
+        for (uint16_t s = dynEntCollWorlds[collType].freeHead; s;
+             s = DynEnt_GetCollSector(collType, s)->tree.u.nextFree)
             ++count;
         return count;
     }

@@ -12,7 +12,8 @@ namespace
 {
 // A box trace against every brush prop whatever its type: the per-entity step the random comparison
 // hands the box walk (the props' own step refuses every type, since none clips movement).
-void BoxTraceAnyBrush(const DynEntityDef* def, const DynEntityPose* pose, const moveclip_t* clip, trace_t* results)
+void BoxTraceAnyBrush(const DynEntityDef* def, const DynEntityPose* pose, const moveclip_t* clip,
+                      trace_t* results)
 {
     if (!(clip->contentmask & def->contents))
         return;
@@ -57,10 +58,9 @@ class DynEntTreeTest : public DynEntWorldTest
         MakeArrays(kModels, kBrushes);
         const float small[2][3] = {{-6, -4, 0}, {6, 4, 20}};
         const float large[2][3] = {{-300, -40, 0}, {300, 40, 120}};
-        XModel* shapes[4] = {BoxModel(small[0], small[1], CONTENTS_SOLID),
-                             BoxModel(small[0], small[1], CONTENTS_GLASS),
-                             BoxModel(large[0], large[1], CONTENTS_SOLID),
-                             BoxModel(large[0], large[1], CONTENTS_GLASS)};
+        XModel* shapes[4] = {
+            BoxModel(small[0], small[1], CONTENTS_SOLID), BoxModel(small[0], small[1], CONTENTS_GLASS),
+            BoxModel(large[0], large[1], CONTENTS_SOLID), BoxModel(large[0], large[1], CONTENTS_GLASS)};
         for (uint16_t id = 0; id < kModels; ++id)
         {
             const int shape = (rng_() % 8 == 0 ? 2 : 0) + static_cast<int>(rng_() % 2);
@@ -71,7 +71,10 @@ class DynEntTreeTest : public DynEntWorldTest
         {
             // Mostly small, now and then one wide enough to straddle several splits.
             const unsigned roll = rng_() % 20;
-            defs_[DYNENT_DRAW_BRUSH][id].brushModel = static_cast<uint16_t>(roll < 12 ? 1 : roll < 17 ? 2 : roll < 19 ? 3 : 4);
+            defs_[DYNENT_DRAW_BRUSH][id].brushModel = static_cast<uint16_t>(roll < 12   ? 1
+                                                                            : roll < 17 ? 2
+                                                                            : roll < 19 ? 3
+                                                                                        : 4);
             defs_[DYNENT_DRAW_BRUSH][id].contents = CONTENTS_SOLID;
         }
         for (int t = 0; t < DYNENT_DRAW_COUNT; ++t)
@@ -179,7 +182,8 @@ class DynEntTreeTest : public DynEntWorldTest
             return;
         }
         ASSERT_NE(tree.hitType, TRACE_HITTYPE_NONE);
-        const DynEntityDrawType t = tree.hitType == TRACE_HITTYPE_DYNENT_MODEL ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
+        const DynEntityDrawType t =
+            tree.hitType == TRACE_HITTYPE_DYNENT_MODEL ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
         trace_t alone = Fresh(entry);
         const DynEntityDef* def = &defs_[t][tree.hitId];
         if (box)
@@ -188,7 +192,8 @@ class DynEntTreeTest : public DynEntWorldTest
             DynEnt_PointTraceToModel(def, &poses_[t][tree.hitId].pose, point, &alone);
         else
             DynEnt_PointTraceToBrush(def, &poses_[t][tree.hitId].pose, point, &alone);
-        ASSERT_EQ(alone.fraction, scan.fraction) << "prop " << tree.hitId << " is not a tie of " << scan.hitId;
+        ASSERT_EQ(alone.fraction, scan.fraction)
+            << "prop " << tree.hitId << " is not a tie of " << scan.hitId;
     }
 
     void CheckPointTrace()
@@ -290,8 +295,8 @@ class DynEntTreeTest : public DynEntWorldTest
                     expected.insert(id);
             const uint16_t maxCount = rng_() % 4 ? 4096 : static_cast<uint16_t>(rng_() % 8);
             std::vector<uint16_t> list(4096);
-            const uint16_t count =
-                DynEntCl_AreaEntities(static_cast<DynEntityDrawType>(t), mins, maxs, mask, maxCount, list.data());
+            const uint16_t count = DynEntCl_AreaEntities(static_cast<DynEntityDrawType>(t), mins, maxs, mask,
+                                                         maxCount, list.data());
             ASSERT_EQ(count, std::min<size_t>(maxCount, expected.size()));
             const std::set<uint16_t> found(list.begin(), list.begin() + count);
             ASSERT_EQ(found.size(), count) << "an id came twice";
@@ -492,9 +497,48 @@ TEST_F(DynEntSectorTest, PointTracesMeetBrushesAlwaysAndModelsOnlyWhenLocational
             EXPECT_FLOAT_EQ(tr.normal[0], -1.0f);
             DynEntityDrawType drawType = DYNENT_DRAW_COUNT;
             EXPECT_EQ(Trace_GetDynEntHitId(&tr, &drawType), c.hitId);
-            EXPECT_EQ(drawType, c.hitType == TRACE_HITTYPE_DYNENT_MODEL ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH);
+            EXPECT_EQ(drawType,
+                      c.hitType == TRACE_HITTYPE_DYNENT_MODEL ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH);
         }
     }
+}
+
+TEST_F(DynEntSectorTest, APropTurnedSinceItsLinkIsStillHitWhereItNowReaches)
+{
+    // A long thin plank along x, then turned a quarter about z without a relink, as the frame step does
+    // for a turn alone: it now reaches along y, outside its link box.
+    CMB_Description d;
+    const float floorMins[3] = {-1500, -1500, -16};
+    const float floorMaxs[3] = {1500, 1500, 0};
+    CMB_AddBox(&d, floorMins, floorMaxs);
+    CMB_Brush plank{};
+    const float plankMins[3] = {-200, -4, 0};
+    const float plankMaxs[3] = {200, 4, 8};
+    std::memcpy(plank.mins, plankMins, sizeof(plankMins));
+    std::memcpy(plank.maxs, plankMaxs, sizeof(plankMaxs));
+    plank.contents = CONTENTS_SOLID;
+    d.models.push_back({plank});
+    CM_Shutdown();
+    map_ = CMB_Build(d);
+    CMB_Install(map_.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    cm.isInUse = 1;
+    MakeArrays(1, 1);
+    clients_[DYNENT_DRAW_BRUSH][0].flags = DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE;
+    defs_[DYNENT_DRAW_BRUSH][0].brushModel = 1;
+    DynEnt_ClearCollWorld(DYNENT_COLL_CLIENT_BRUSH);
+    LinkClient(DYNENT_DRAW_BRUSH, 0, At(300, 300, 0));
+    GfxPlacement& pose = poses_[DYNENT_DRAW_BRUSH][0].pose;
+    pose.quat[2] = std::sqrt(0.5f);
+    pose.quat[3] = std::sqrt(0.5f);
+    const float start[3] = {0, 450, 4};
+    const float end[3] = {600, 450, 4};
+    const pointtrace_t clip = Segment(start, end, CONTENTS_SOLID, 0);
+    trace_t tr = Fresh();
+    DynEntCl_PointTrace(&clip, &tr);
+    EXPECT_FLOAT_EQ(tr.fraction, (296.0f - 0.125f) / 600.0f);
+    EXPECT_EQ(tr.hitType, TRACE_HITTYPE_DYNENT_BRUSH);
 }
 
 TEST_F(DynEntSectorTest, BoxTracesWalkOnlyForWeaponFireAndNoTypeClipsMovement)
@@ -526,11 +570,8 @@ TEST(DynEntDistanceTest, DistancesAndCones)
         float cylinder;
     };
     const Case cases[] = {
-        {{15, 15, 15}, 0, 0},
-        {{0, 15, 15}, 100, 100},
-        {{23, 24, 15}, 25, 25},
-        {{15, 15, 100}, 6400, 0},
-        {{0, 0, 0}, 300, 200},
+        {{15, 15, 15}, 0, 0},     {{0, 15, 15}, 100, 100}, {{23, 24, 15}, 25, 25},
+        {{15, 15, 100}, 6400, 0}, {{0, 0, 0}, 300, 200},
     };
     for (const Case& c : cases)
     {
@@ -550,7 +591,8 @@ TEST(DynEntDistanceTest, DistancesAndCones)
     behind.origin[0] = -100;
     behind.origin[2] = 0;
     EXPECT_TRUE(DynEnt_IsInCone(nullptr, &behind, origin, -1.0f, alongX));
-    EXPECT_FALSE(DynEnt_IsInCone(nullptr, &behind, origin, -0.999f, alongX)) << "only exactly -1 is everything";
+    EXPECT_FALSE(DynEnt_IsInCone(nullptr, &behind, origin, -0.999f, alongX))
+        << "only exactly -1 is everything";
     EXPECT_TRUE(DynEnt_IsInCone(nullptr, &above, above.origin, 0.5f, alongX)) << "at the origin itself";
     GfxPlacement ahead = above;
     ahead.origin[0] = 100;

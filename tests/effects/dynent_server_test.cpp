@@ -38,7 +38,8 @@ class DynEntServerTest : public DynEntWorldTest
         }
     }
     // Places brush prop id with its box's near side (x - 8) at the given point.
-    void Place(uint16_t id, float x, float y, float z, DynEntityType type = DYNENT_TYPE_CLUTTER, int flags = 0)
+    void Place(uint16_t id, float x, float y, float z, DynEntityType type = DYNENT_TYPE_CLUTTER,
+               int flags = 0)
     {
         DynEntityDef& def = defs_[DYNENT_DRAW_BRUSH][id];
         def.pose = At(x, y, z);
