@@ -8,6 +8,8 @@
 //                                      static models of an earlier model of the zone when one is named
 //   clipmap <name> movement            the clip map of the walkable movement level
 //   clipmap <name> yard                the clip map of the yard level (rooms, a door and a yard)
+//                                      with its props, whose models, presets and effects the zone
+//                                      builds before it
 //   gfxworld <name> <layout> [xmodel] the render world of a level (layouts as the clip map's), its cells
 //                                      the yard's rooms and yard, the walkable level's four quarters or
 //                                      the movement level's one; the materials of its faces those of the
@@ -1238,6 +1240,13 @@ int main(int argc, char** argv)
                     GWB_AddHillGrass(d, grass, &options);
                 if (streamNorth)
                     GWB_AddYardStreamGroup(&options, MapBaseName(name));
+                // The world files the props of its clip map, built before it in the zone.
+                for (const clipMap_t& clip : g_clipRecords)
+                    if (name == clip.name && clip.dynEntDefList[DYNENT_DRAW_MODEL])
+                    {
+                        options.dynEntCounts[DYNENT_DRAW_MODEL] = clip.originalDynEntCount + DYNENT_SPARE_MODELS;
+                        options.dynEntCounts[DYNENT_DRAW_BRUSH] = clip.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
+                    }
                 // Room for every streamed model of the zone at once.
                 for (const BuiltModel& b : g_models)
                     if (b.model.flags & XMODEL_FLAG_STREAMED)
@@ -1260,7 +1269,33 @@ int main(int argc, char** argv)
                 continue;
             }
             d.name = name;
+            if (layout == "yard")
+                CMB_AddYardProps(&d);
             g_clipMaps.push_back(CMB_Build(d));
+            CMB_PropAssets assets;
+            assets.model = [](const std::string& modelName) -> XModel*
+            {
+                for (BuiltModel& b : g_models)
+                    if (modelName == b.model.name)
+                        return &b.model;
+                return nullptr;
+            };
+            assets.preset = [](const std::string& presetName) -> PhysPreset*
+            {
+                for (PhysPreset& p : g_presets)
+                    if (presetName == p.name)
+                        return &p;
+                return nullptr;
+            };
+            assets.effect = [](const std::string& effectName) -> const FxEffectDef*
+            { return FindEffect(effectName); };
+            const std::string missing = CMB_GivePropAssets(g_clipMaps.back().get(), assets);
+            if (!missing.empty())
+            {
+                std::fprintf(stderr, "%s:%d: %s before the clip map\n", source.c_str(), lineNumber,
+                             missing.c_str());
+                return 1;
+            }
             // Installing turns the map's indices into the pointers the writer follows.
             CMB_Install(g_clipMaps.back().get());
             g_clipRecords.push_back(cm);
