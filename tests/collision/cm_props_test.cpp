@@ -475,8 +475,11 @@ TEST_F(ClipMapPropsTest, PropsNamingWhatTheLevelDoesNotHoldAreRefused)
         EXPECT_EQ(caught.code, ERR_DROP) << c.message;
         EXPECT_EQ(caught.message,
                   "Clip map '" + std::string(level.record.name) + "' is corrupt: " + c.message);
-        // Nothing holds the refused map: its zone can go.
+        // Nothing holds the refused map, so its zone can go, and nothing walks its records.
         EXPECT_EQ(cm.isInUse, 0) << c.message;
+        EXPECT_EQ(cm.dynEntDefList[DYNENT_DRAW_MODEL], nullptr) << c.message;
+        EXPECT_EQ(cm.constraints, nullptr) << c.message;
+        EXPECT_EQ(cm.numNodes, 0u) << c.message;
         CM_Shutdown();
         DB_UnloadXZoneInternal(zone, true);
     }
