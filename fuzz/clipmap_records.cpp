@@ -150,9 +150,9 @@ void FuzzInit()
     cm.dynEntCollList[DYNENT_COLL_CLIENT_BRUSH] = &s_brushProps.coll[0];
     cm.dynEntCollList[DYNENT_COLL_SERVER_BRUSH] = &s_brushProps.coll[1];
     s_pristine = cm;
-    s_saved = {s_map->planes,         s_map->brushsides,  s_map->nodes,      s_map->leafs,
-               s_map->leafbrushNodes, s_map->leafbrushes, s_map->cmodels,    s_map->brushes,
-               s_map->aabbTrees,      s_map->partitions,  s_map->triIndices, s_map->propDefs,
+    s_saved = {s_map->planes,         s_map->brushsides,  s_map->nodes,         s_map->leafs,
+               s_map->leafbrushNodes, s_map->leafbrushes, s_map->cmodels,       s_map->brushes,
+               s_map->aabbTrees,      s_map->partitions,  s_map->triIndices,    s_map->propDefs,
                s_map->constraints,    s_map->propPieces,  s_map->propPieceLists};
     static TraceThreadInfo info;
     static cbrush_t boxBrush;
@@ -212,9 +212,12 @@ void ApplyPropEdit(const uint8_t* e, uint32_t index, uint32_t value)
     {
         uint8_t* def = reinterpret_cast<uint8_t*>(FuzzPropDef(index));
         // The integer fields by their native offsets: type, brush models, constraints, health, flags.
-        const size_t at[] = {offsetof(DynEntityDef, type), offsetof(DynEntityDef, brushModel),
-                             offsetof(DynEntityDef, physicsBrushModel), offsetof(DynEntityDef, physConstraints),
-                             offsetof(DynEntityDef, health), offsetof(DynEntityDef, flags)};
+        const size_t at[] = {offsetof(DynEntityDef, type),
+                             offsetof(DynEntityDef, brushModel),
+                             offsetof(DynEntityDef, physicsBrushModel),
+                             offsetof(DynEntityDef, physConstraints),
+                             offsetof(DynEntityDef, health),
+                             offsetof(DynEntityDef, flags)};
         const size_t width[] = {4, 2, 2, 4, 4, 4};
         const size_t k = (value >> 24) % std::size(at);
         memcpy(def + at[k], &value, width[k]);
@@ -245,7 +248,8 @@ void ApplyPropEdit(const uint8_t* e, uint32_t index, uint32_t value)
         {
             uint8_t* c = reinterpret_cast<uint8_t*>(&s_map->constraints[index % s_map->constraints.size()]);
             const size_t at[] = {offsetof(PhysConstraint, type), offsetof(PhysConstraint, attach_point_type1),
-                                 offsetof(PhysConstraint, target_index1), offsetof(PhysConstraint, attach_point_type2),
+                                 offsetof(PhysConstraint, target_index1),
+                                 offsetof(PhysConstraint, attach_point_type2),
                                  offsetof(PhysConstraint, target_index2)};
             memcpy(c + at[(value >> 24) % std::size(at)], &value, 4);
         }
@@ -282,7 +286,8 @@ void ApplyPropEdit(const uint8_t* e, uint32_t index, uint32_t value)
         else if (k == 1)
             cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = (uint16_t)value;
         else
-            cm.dynEntCount[k == 2 ? DYNENT_COLL_CLIENT_BRUSH : DYNENT_COLL_SERVER_BRUSH] = (uint16_t)(value % 2);
+            cm.dynEntCount[k == 2 ? DYNENT_COLL_CLIENT_BRUSH : DYNENT_COLL_SERVER_BRUSH] =
+                (uint16_t)(value % 2);
         break;
     }
     case 6:
@@ -292,11 +297,11 @@ void ApplyPropEdit(const uint8_t* e, uint32_t index, uint32_t value)
     default:
     {
         // An array left out.
-        void** arrays[] = {(void**)&cm.dynEntDefList[0], (void**)&cm.dynEntPoseList[0],
+        void** arrays[] = {(void**)&cm.dynEntDefList[0],    (void**)&cm.dynEntPoseList[0],
                            (void**)&cm.dynEntClientList[0], (void**)&cm.dynEntServerList[0],
-                           (void**)&cm.dynEntCollList[0], (void**)&cm.dynEntCollList[2],
-                           (void**)&cm.dynEntDefList[1], (void**)&cm.dynEntServerList[1],
-                           (void**)&cm.dynEntCollList[3], (void**)&cm.constraints};
+                           (void**)&cm.dynEntCollList[0],   (void**)&cm.dynEntCollList[2],
+                           (void**)&cm.dynEntDefList[1],    (void**)&cm.dynEntServerList[1],
+                           (void**)&cm.dynEntCollList[3],   (void**)&cm.constraints};
         *arrays[value % std::size(arrays)] = nullptr;
         break;
     }

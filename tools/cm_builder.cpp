@@ -943,12 +943,12 @@ void CMB_Install(CMB_Map* map)
         cm.dynEntClientList[DYNENT_DRAW_MODEL] = m.propClients.data();
         cm.dynEntServerList[DYNENT_DRAW_MODEL] = m.propServers.empty() ? nullptr : m.propServers.data();
         cm.dynEntCollList[DYNENT_COLL_CLIENT_MODEL] = m.propClientColls.data();
-        cm.dynEntCollList[DYNENT_COLL_SERVER_MODEL] = m.propServerColls.empty() ? nullptr : m.propServerColls.data();
+        cm.dynEntCollList[DYNENT_COLL_SERVER_MODEL] =
+            m.propServerColls.empty() ? nullptr : m.propServerColls.data();
     }
     cm.num_constraints = (int)m.constraints.size();
     cm.constraints = m.constraints.empty() ? nullptr : m.constraints.data();
 }
-
 
 std::string CMB_GivePropAssets(CMB_Map* map, const CMB_PropAssets& assets)
 {

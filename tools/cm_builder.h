@@ -86,9 +86,9 @@ struct CMB_Description
     std::vector<CMB_StaticModel> staticModels;
     std::vector<CMB_Prop> props;             // model props, their absolute ids in order
     std::vector<PhysConstraint> constraints; // as the file holds them (ends by absolute id)
-    int leafBrushLimit = 4;     // brushes a node-tree leaf may hold before it splits
-    int brushTreeLimit = 4;     // brushes a brush-tree leaf may hold before it splits
-    int partitionTriangles = 8; // at most, in one partition (1 to 255)
+    int leafBrushLimit = 4;                  // brushes a node-tree leaf may hold before it splits
+    int brushTreeLimit = 4;                  // brushes a brush-tree leaf may hold before it splits
+    int partitionTriangles = 8;              // at most, in one partition (1 to 255)
     bool flatMeshTrees = false; // each mesh's tree one root over all its partitions, not a binary tree
 };
 

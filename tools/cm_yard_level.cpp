@@ -141,7 +141,8 @@ void CMB_AddYardProps(CMB_Description* d)
 
     // The barrel's top is 18 above its origin in its own frame; hanging, its origin is 60 high.
     const float hangAt[3] = {-200, -260, 60};
-    CMB_Prop* hanging = prop("sample_yard_barrel", "sample_yard_barrel_metal", hangAt[0], hangAt[1], hangAt[2], 0);
+    CMB_Prop* hanging =
+        prop("sample_yard_barrel", "sample_yard_barrel_metal", hangAt[0], hangAt[1], hangAt[2], 0);
     hanging->health = 60;
     hanging->flags = DYNENT_DEF_START_PHYSICS;
     hanging->constraints[0] = (uint8_t)d->constraints.size();

@@ -1244,7 +1244,8 @@ int main(int argc, char** argv)
                 for (const clipMap_t& clip : g_clipRecords)
                     if (name == clip.name && clip.dynEntDefList[DYNENT_DRAW_MODEL])
                     {
-                        options.dynEntCounts[DYNENT_DRAW_MODEL] = clip.originalDynEntCount + DYNENT_SPARE_MODELS;
+                        options.dynEntCounts[DYNENT_DRAW_MODEL] =
+                            clip.originalDynEntCount + DYNENT_SPARE_MODELS;
                         options.dynEntCounts[DYNENT_DRAW_BRUSH] = clip.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
                     }
                 // Room for every streamed model of the zone at once.

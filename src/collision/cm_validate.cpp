@@ -325,7 +325,8 @@ void CM_CheckDynEntArrays()
     const unsigned placed = cm.originalDynEntCount;
     const unsigned brushes = cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
     // Placed models are both halves' models; the brush props likewise.
-    if (cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] != placed || cm.dynEntCount[DYNENT_COLL_SERVER_MODEL] != placed)
+    if (cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] != placed ||
+        cm.dynEntCount[DYNENT_COLL_SERVER_MODEL] != placed)
         CM_Corrupt("%u placed props but %u client and %u server models", placed,
                    cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL], cm.dynEntCount[DYNENT_COLL_SERVER_MODEL]);
     if (cm.dynEntCount[DYNENT_COLL_SERVER_BRUSH] != brushes)
@@ -418,7 +419,8 @@ void CM_CheckDynEntDefs(int drawType, unsigned count, unsigned placed)
         if (type < 0 || type >= DYNENT_TYPE_COUNT || (id < placed && type == DYNENT_TYPE_INVALID))
             CM_Corrupt("%s prop %u has type %d", drawName, id, type);
         for (int k = 0; k < 4; ++k)
-            if (def.physConstraints[k] != DYNENT_NO_CONSTRAINT && def.physConstraints[k] >= cm.num_constraints)
+            if (def.physConstraints[k] != DYNENT_NO_CONSTRAINT &&
+                def.physConstraints[k] >= cm.num_constraints)
                 CM_Corrupt("%s prop %u names constraint %u of %d", drawName, id, def.physConstraints[k],
                            cm.num_constraints);
         if (id >= placed)
@@ -428,8 +430,8 @@ void CM_CheckDynEntDefs(int drawType, unsigned count, unsigned placed)
         if (drawType == DYNENT_DRAW_MODEL && !def.xModel)
             CM_Corrupt("model prop %u has no model", id);
         // Model 0 is the world itself.
-        if (drawType == DYNENT_DRAW_BRUSH &&
-            (def.brushModel == 0 || def.brushModel >= cm.numSubModels || def.physicsBrushModel >= cm.numSubModels))
+        if (drawType == DYNENT_DRAW_BRUSH && (def.brushModel == 0 || def.brushModel >= cm.numSubModels ||
+                                              def.physicsBrushModel >= cm.numSubModels))
             CM_Corrupt("brush prop %u has models %u and %u of %u", id, def.brushModel, def.physicsBrushModel,
                        cm.numSubModels);
         if (def.destroyPieces)

@@ -630,7 +630,7 @@ namespace
 const DBField s_xmodelPiecesFields[] = {
     F_STRING(XModelPieces, name, 0),
     F_INT32(XModelPieces, numpieces, 4),
-    DB_FIELD(XModelPieces, pieces, DBF_PTR, 8, 1, &db_type_XModelPiece, 0, -1,
+    DB_FIELD(XModelPieces, pieces, DBF_PTR, 8, 1, &db_type_XModelPiece, DBF_BOUNDED, -1,
              COUNT_FIELD(XModelPieces, numpieces, 0), 0),
 };
 } // namespace
@@ -649,7 +649,8 @@ const DBField s_dynEntityDefFields[] = {
     F_INT16(DynEntityDef, brushModel, 36),
     F_INT16(DynEntityDef, physicsBrushModel, 38),
     F_ASSETN(DynEntityDef, destroyFx, 40, 1, ASSET_TYPE_FX),
-    DB_FIELD(DynEntityDef, destroyPieces, DBF_PTR, 44, 1, &db_type_XModelPieces, 0, -1, COUNT_CONST(1), 0),
+    DB_FIELD(DynEntityDef, destroyPieces, DBF_PTR, 44, 1, &db_type_XModelPieces, DBF_BOUNDED, -1,
+             COUNT_CONST(1), 0),
     F_ASSETN(DynEntityDef, physPreset, 48, 1, ASSET_TYPE_PHYSPRESET),
     F_INT8N(DynEntityDef, physConstraints, 52, 4),
     F_INT32(DynEntityDef, health, 56),
@@ -664,9 +665,9 @@ const DBField s_dynEntityPoseFields[] = {
     F_INT32(DynEntityPose, radius, 28),
 };
 const DBField s_dynEntityClientFields[] = {
-    F_INT32(DynEntityClient, physObjId, 0),     F_INT16(DynEntityClient, flags, 4),
+    F_INT32(DynEntityClient, physObjId, 0),      F_INT16(DynEntityClient, flags, 4),
     F_INT16(DynEntityClient, lightingHandle, 6), F_INT32(DynEntityClient, health, 8),
-    F_INT16(DynEntityClient, burnTime, 12),     F_INT16(DynEntityClient, fadeTime, 14),
+    F_INT16(DynEntityClient, burnTime, 12),      F_INT16(DynEntityClient, fadeTime, 14),
 };
 // Bytes 2 and 3 are padding.
 const DBField s_dynEntityServerFields[] = {
@@ -712,12 +713,14 @@ const DBField s_physConstraintFields[] = {
 } // namespace
 
 DBStoredType db_type_DynEntityDef = DB_TYPE("DynEntityDef", 84, 4, DynEntityDef, s_dynEntityDefFields, -1);
-DBStoredType db_type_DynEntityPose = DB_TYPE("DynEntityPose", 32, 4, DynEntityPose, s_dynEntityPoseFields, -1);
+DBStoredType db_type_DynEntityPose =
+    DB_TYPE("DynEntityPose", 32, 4, DynEntityPose, s_dynEntityPoseFields, -1);
 DBStoredType db_type_DynEntityClient =
     DB_TYPE("DynEntityClient", 16, 4, DynEntityClient, s_dynEntityClientFields, -1);
 DBStoredType db_type_DynEntityServer =
     DB_TYPE("DynEntityServer", 8, 4, DynEntityServer, s_dynEntityServerFields, -1);
-DBStoredType db_type_DynEntityColl = DB_TYPE("DynEntityColl", 32, 4, DynEntityColl, s_dynEntityCollFields, -1);
+DBStoredType db_type_DynEntityColl =
+    DB_TYPE("DynEntityColl", 32, 4, DynEntityColl, s_dynEntityCollFields, -1);
 DBStoredType db_type_PhysConstraint =
     DB_TYPE("PhysConstraint", 152, 4, PhysConstraint, s_physConstraintFields, -1);
 
@@ -788,29 +791,30 @@ const DBField s_clipMapFields[] = {
     F_INT16(clipMap_t, originalDynEntCount, 260),
     F_INT16N(clipMap_t, dynEntCount, 262, DYNENT_COLL_COUNT),
     // The model arrays hold the placed models and after them the spare slots of spawned ones; the server
-    // has no spare slots. A level without props stores its arrays null.
-    F_CM_ARRAY(dynEntDefList[0], 272, db_type_DynEntityDef, 0, CM_PROP_SLOTS),
-    F_CM_ARRAY(dynEntDefList[1], 276, db_type_DynEntityDef, 0,
+    // has no spare slots. A level without props stores its arrays null. Every element is read by its
+    // count, so an array stored as a reference must leave that many records where it points.
+    F_CM_ARRAY(dynEntDefList[0], 272, db_type_DynEntityDef, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntDefList[1], 276, db_type_DynEntityDef, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
-    F_CM_ARRAY(dynEntPoseList[0], 280, db_type_DynEntityPose, 0, CM_PROP_SLOTS),
-    F_CM_ARRAY(dynEntPoseList[1], 284, db_type_DynEntityPose, 0,
+    F_CM_ARRAY(dynEntPoseList[0], 280, db_type_DynEntityPose, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntPoseList[1], 284, db_type_DynEntityPose, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
-    F_CM_ARRAY(dynEntClientList[0], 288, db_type_DynEntityClient, 0, CM_PROP_SLOTS),
-    F_CM_ARRAY(dynEntClientList[1], 292, db_type_DynEntityClient, 0,
+    F_CM_ARRAY(dynEntClientList[0], 288, db_type_DynEntityClient, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntClientList[1], 292, db_type_DynEntityClient, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
-    F_CM_ARRAY(dynEntServerList[0], 296, db_type_DynEntityServer, 0,
+    F_CM_ARRAY(dynEntServerList[0], 296, db_type_DynEntityServer, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_MODEL])),
-    F_CM_ARRAY(dynEntServerList[1], 300, db_type_DynEntityServer, 0,
+    F_CM_ARRAY(dynEntServerList[1], 300, db_type_DynEntityServer, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_BRUSH])),
-    F_CM_ARRAY(dynEntCollList[0], 304, db_type_DynEntityColl, 0, CM_PROP_SLOTS),
-    F_CM_ARRAY(dynEntCollList[1], 308, db_type_DynEntityColl, 0,
+    F_CM_ARRAY(dynEntCollList[0], 304, db_type_DynEntityColl, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntCollList[1], 308, db_type_DynEntityColl, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
-    F_CM_ARRAY(dynEntCollList[2], 312, db_type_DynEntityColl, 0,
+    F_CM_ARRAY(dynEntCollList[2], 312, db_type_DynEntityColl, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_MODEL])),
-    F_CM_ARRAY(dynEntCollList[3], 316, db_type_DynEntityColl, 0,
+    F_CM_ARRAY(dynEntCollList[3], 316, db_type_DynEntityColl, DBF_BOUNDED,
                CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_BRUSH])),
     F_INT32(clipMap_t, num_constraints, 320),
-    F_CM_ARRAY(constraints, 324, db_type_PhysConstraint, 0, CM_COUNT(num_constraints)),
+    F_CM_ARRAY(constraints, 324, db_type_PhysConstraint, DBF_BOUNDED, CM_COUNT(num_constraints)),
     F_INT32(clipMap_t, checksum, 328),
 };
 } // namespace

@@ -492,6 +492,22 @@ TEST_F(ClipMapPropsTest, PropsNamingWhatTheLevelDoesNotHoldAreRefused)
     CM_LoadMap(level.record.name, &checksum);
     EXPECT_EQ(cm.isInUse, 1);
 }
+
+// Every prop array is read whole by its count, so one stored as a reference into another must leave its
+// count there: a second map of the zone naming the first one's arrays, with two brush props to its one.
+TEST_F(ClipMapPropsTest, APropArrayReferringToAShorterOneIsRefused)
+{
+    PropLevel level;
+    clipMap_t second = level.record;
+    second.name = "maps/second.d3dbsp";
+    second.dynEntCount[DYNENT_COLL_CLIENT_BRUSH] = 2;
+    second.dynEntCount[DYNENT_COLL_SERVER_BRUSH] = 2;
+    FFZone zone = level.Zone();
+    zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &second}});
+    CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WriteZone(zone), "two_maps"); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_EQ(caught.message, "Fastfile for zone 'two_maps' is corrupt or unreadable.");
+}
 } // namespace
 
 namespace
@@ -508,7 +524,8 @@ void LoadDiscZone(const char* zone)
 void PropBox(const DynEntityDef& def, float* mins, float* maxs)
 {
     const float across = std::max(std::max(-def.xModel->mins[0], def.xModel->maxs[0]),
-                                  std::max(-def.xModel->mins[1], def.xModel->maxs[1])) * 1.4143f;
+                                  std::max(-def.xModel->mins[1], def.xModel->maxs[1])) *
+                         1.4143f;
     for (int k = 0; k < 2; ++k)
     {
         mins[k] = def.pose.origin[k] - across;
@@ -540,7 +557,8 @@ TEST_F(ClipMapPropsTest, TheYardsPropsStandWhereItsRunsReachThemAndItsWorldFiles
         });
     ASSERT_EQ(caught.message, "");
     ASSERT_GT(cm.originalDynEntCount, 0);
-    EXPECT_NE(DB_FindXAssetHeader(ASSET_TYPE_FX, "destructibles/fx_dest_fire_trail_sm", false, -1).fx, nullptr);
+    EXPECT_NE(DB_FindXAssetHeader(ASSET_TYPE_FX, "destructibles/fx_dest_fire_trail_sm", false, -1).fx,
+              nullptr);
 
     // The player's walk: the south room's middle from its west wall to the doorway and out to the
     // checkpoint, the doorway into the north room and the north room. No prop may stand in it.
