@@ -110,9 +110,11 @@ CMB_Description CMB_YardLevelDescription()
 //   "destructibles/fx_dest_crate") beside the grenade's landing; and a barrel hanging on a 52-unit rope
 //   from a world point 130 high, the rope tied to the barrel's top and breaking once the barrel has taken
 //   more than 30 of its 60 health;
-// - two wooden crates against the south wall on either side of where the flamethrower range's wall burst
-//   lands (fired south from (100, -720)), which its fire reaches;
-// - one wooden crate floating in the pool, clear of the range's pool burst along y -672.
+// - two crates of burning wood against the south wall on either side of where the flamethrower range's
+//   wall burst lands (fired south from (100, -720)), which its fire reaches;
+// - one crate of that wood floating in the pool, clear of the range's pool burst along y -672.
+// The breakable crate is of that wood too; the other crate and the locker are of the script's props'
+// models, which do not burn.
 void CMB_AddYardProps(CMB_Description* d)
 {
     auto prop = [&](const char* model, const char* preset, float x, float y, float z, float yaw)
@@ -131,7 +133,7 @@ void CMB_AddYardProps(CMB_Description* d)
     prop("sample_yard_crate", wood, -300, -205, 12, 15);
     prop("sample_yard_barrel", "sample_yard_barrel_metal", -405, -195, 18, 0);
     prop("sample_yard_locker", wood, -150, -190, 36, -30);
-    CMB_Prop* breakable = prop("sample_yard_crate", wood, -345, -235, 12, 0);
+    CMB_Prop* breakable = prop("sample_yard_wood_crate", wood, -345, -235, 12, 0);
     breakable->type = DYNENT_TYPE_DESTRUCT;
     breakable->health = 40;
     breakable->destroyFx = "destructibles/fx_dest_crate";
@@ -161,9 +163,9 @@ void CMB_AddYardProps(CMB_Description* d)
         s = 1.0f;
     d->constraints.push_back(rope);
 
-    prop("sample_yard_crate", wood, 20, -975, 12, 10)->health = 50;
-    prop("sample_yard_crate", wood, 180, -975, 12, -20)->health = 50;
+    prop("sample_yard_wood_crate", wood, 20, -975, 12, 10)->health = 50;
+    prop("sample_yard_wood_crate", wood, 180, -975, 12, -20)->health = 50;
     // Floating half under the water's surface at -8.
-    CMB_Prop* floating = prop("sample_yard_crate", wood, 480, -740, -8, 30);
+    CMB_Prop* floating = prop("sample_yard_wood_crate", wood, 480, -740, -8, 30);
     floating->flags = DYNENT_DEF_BUOYANT | DYNENT_DEF_START_PHYSICS;
 }

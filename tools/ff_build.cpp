@@ -44,7 +44,9 @@
 //                                      a display list; a skinned one is a skinned body instead: its lower
 //                                      corners move with the root, its upper ones half with the root and
 //                                      half with the bone nearest them. "material <name>" draws every
-//                                      surface with an earlier material; "cloth <columns> <rows>" draws
+//                                      surface with an earlier material; "surface <type>" gives its
+//                                      collision surface that surface type (0 to 31, 0 when not given);
+//                                      "cloth <columns> <rows>" draws
 //                                      it as a flag's cloth instead, a grid of vertices over the box's
 //                                      x-z face, free to wave from 0 at mins x to 255 at maxs x; "lod
 //                                      <distance>" draws it only nearer than that (a static model's cull
@@ -1361,6 +1363,7 @@ int main(int argc, char** argv)
             bool skinned = false;
             Material* material = nullptr;
             int cloth[2] = {0, 0};
+            int surfaceType = 0;
             float lodDist = 0.0f;
             float streamDist = 0.0f;
             std::vector<PhysGeomEntry> geomEntries[2]; // physGeoms, collmap
@@ -1427,6 +1430,16 @@ int main(int argc, char** argv)
                     {
                         std::fprintf(stderr, "%s:%d: no material '%s' before the model\n", source.c_str(),
                                      lineNumber, materialName.c_str());
+                        return 1;
+                    }
+                    continue;
+                }
+                if (word == "surface")
+                {
+                    if (!(words >> surfaceType) || surfaceType < 0 || surfaceType > 31)
+                    {
+                        std::fprintf(stderr, "%s:%d: a surface is a surface type, 0 to 31\n", source.c_str(),
+                                     lineNumber);
                         return 1;
                     }
                     continue;
@@ -1524,6 +1537,7 @@ int main(int argc, char** argv)
             g_models.emplace_back();
             BuiltModel& built = g_models.back();
             BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned);
+            built.record.surfFlags = surfaceType << 20;
             if (!geomEntries[0].empty())
             {
                 BuildPhysGeomList(&built.physGeoms, geomEntries[0]);

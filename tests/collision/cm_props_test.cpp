@@ -5,6 +5,7 @@
 #include "collision/cm_physconstraint.h"
 #include "core/hunk.h"
 #include "core/q_angles.h"
+#include "core/surface_types.h"
 #include "database/database.h"
 #include "database/db_fields.h"
 #include "database/db_local.h"
@@ -583,6 +584,7 @@ TEST_F(ClipMapPropsTest, TheYardsPropsStandWhereItsRunsReachThemAndItsWorldFiles
             EXPECT_GE(def.destroyPieces->numpieces, 3);
             for (int p = 0; p < def.destroyPieces->numpieces; ++p)
                 EXPECT_STREQ(def.destroyPieces->pieces[p].model->name, "sample_yard_plank");
+            EXPECT_TRUE(Com_SurfaceBurns(DynEnt_GetSurfaceType(&def)));
             EXPECT_GT(def.health, 0);
         }
         // Floating in the pool, its origin between the pool's floor and the water's surface.
@@ -590,8 +592,9 @@ TEST_F(ClipMapPropsTest, TheYardsPropsStandWhereItsRunsReachThemAndItsWorldFiles
             buoyant += def.pose.origin[0] > 300 && def.pose.origin[0] < 556 && def.pose.origin[1] > -800 &&
                        def.pose.origin[1] < -544 && def.pose.origin[2] > -96 && def.pose.origin[2] <= -8;
         // Against the south wall, either side of the flamethrower range's wall burst from (100, -720).
-        if (std::string(def.xModel->name) == "sample_yard_crate" && def.pose.origin[1] < -900 &&
-            std::abs(def.pose.origin[0] - 100) < 120)
+        // Its fire takes only to wood that burns.
+        if (def.pose.origin[1] < -900 && std::abs(def.pose.origin[0] - 100) < 120 &&
+            Com_SurfaceBurns(DynEnt_GetSurfaceType(&def)))
             ++flamerWood;
         if (def.physConstraints[0] != DYNENT_NO_CONSTRAINT)
         {
