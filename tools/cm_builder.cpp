@@ -602,6 +602,50 @@ void CMB_StaticModelBounds(const CMB_StaticModel& placed, float* mins, float* ma
     }
 }
 
+namespace
+{
+// A turn about +z as a unit quaternion (x, y, z, w).
+void CMB_YawQuat(float yawDegrees, float* quat)
+{
+    const float half = yawDegrees * (3.14159265f / 360.0f);
+    quat[0] = 0.0f;
+    quat[1] = 0.0f;
+    quat[2] = sinf(half);
+    quat[3] = cosf(half);
+}
+
+void CMB_BuildProps(const CMB_Description& d, CMB_Map& m)
+{
+    m.props = d.props;
+    m.constraints = d.constraints;
+    if (d.props.empty())
+        return;
+    const size_t slots = d.props.size() + DYNENT_SPARE_MODELS;
+    DynEntityDef spare = {};
+    std::fill(spare.physConstraints, spare.physConstraints + 4, DYNENT_NO_CONSTRAINT);
+    m.propDefs.assign(slots, spare);
+    m.propPoses.assign(slots, DynEntityPose{});
+    m.propClients.assign(slots, DynEntityClient{});
+    m.propClientColls.assign(slots, DynEntityColl{});
+    m.propServers.assign(d.props.size(), DynEntityServer{});
+    m.propServerColls.assign(d.props.size(), DynEntityColl{});
+    for (size_t i = 0; i < d.props.size(); ++i)
+    {
+        const CMB_Prop& prop = d.props[i];
+        DynEntityDef& def = m.propDefs[i];
+        def.type = prop.type;
+        CMB_YawQuat(prop.yaw, def.pose.quat);
+        for (int k = 0; k < 3; ++k)
+            def.pose.origin[k] = prop.origin[k];
+        def.health = prop.health;
+        def.flags = prop.flags;
+        def.contents = prop.contents;
+        std::copy(prop.constraints, prop.constraints + 4, def.physConstraints);
+        m.propPoses[i].pose = def.pose;
+    }
+}
+} // namespace
+
 std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
 {
     auto map = std::make_unique<CMB_Map>();
@@ -806,6 +850,7 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d)
 
     m.boxBrush.contents = -1;
     m.mapEnts.name = m.name.c_str();
+    CMB_BuildProps(d, m);
     return map;
 }
 
@@ -887,6 +932,63 @@ void CMB_Install(CMB_Map* map)
     // Every bit set, so that entity linking leaves the decision to the entity's own contents.
     cm.box_model.leaf.terrainContents = -1;
     cm.checksum = 0x5eed;
+    if (!m.propDefs.empty())
+    {
+        const uint16_t placed = (uint16_t)m.props.size();
+        cm.originalDynEntCount = placed;
+        cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] = placed;
+        cm.dynEntCount[DYNENT_COLL_SERVER_MODEL] = placed;
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] = m.propDefs.data();
+        cm.dynEntPoseList[DYNENT_DRAW_MODEL] = m.propPoses.data();
+        cm.dynEntClientList[DYNENT_DRAW_MODEL] = m.propClients.data();
+        cm.dynEntServerList[DYNENT_DRAW_MODEL] = m.propServers.empty() ? nullptr : m.propServers.data();
+        cm.dynEntCollList[DYNENT_COLL_CLIENT_MODEL] = m.propClientColls.data();
+        cm.dynEntCollList[DYNENT_COLL_SERVER_MODEL] =
+            m.propServerColls.empty() ? nullptr : m.propServerColls.data();
+    }
+    cm.num_constraints = (int)m.constraints.size();
+    cm.constraints = m.constraints.empty() ? nullptr : m.constraints.data();
+}
+
+std::string CMB_GivePropAssets(CMB_Map* map, const CMB_PropAssets& assets)
+{
+    CMB_Map& m = *map;
+    m.propPieces.clear();
+    m.propPieceLists.clear();
+    m.propPieceNames.clear();
+    for (size_t i = 0; i < m.props.size(); ++i)
+    {
+        const CMB_Prop& prop = m.props[i];
+        DynEntityDef& def = m.propDefs[i];
+        def.xModel = assets.model(prop.model);
+        if (!def.xModel)
+            return "no model '" + prop.model + "' for prop " + std::to_string(i);
+        def.physPreset = assets.preset(prop.preset);
+        if (!def.physPreset)
+            return "no physics preset '" + prop.preset + "' for prop " + std::to_string(i);
+        def.destroyFx = nullptr;
+        if (!prop.destroyFx.empty() && !(def.destroyFx = assets.effect(prop.destroyFx)))
+            return "no effect '" + prop.destroyFx + "' for prop " + std::to_string(i);
+        m.propPoses[i].radius = def.xModel->radius;
+        def.destroyPieces = nullptr;
+        if (prop.pieces.empty())
+            continue;
+        std::vector<XModelPiece>& pieces = m.propPieces.emplace_back();
+        for (const CMB_PropPiece& p : prop.pieces)
+        {
+            XModelPiece piece = {assets.model(p.model), {p.offset[0], p.offset[1], p.offset[2]}};
+            if (!piece.model)
+                return "no model '" + p.model + "' for a piece of prop " + std::to_string(i);
+            pieces.push_back(piece);
+        }
+        m.propPieceNames.push_back(prop.model + "_pieces");
+        m.propPieceLists.push_back({nullptr, (int)pieces.size(), pieces.data()});
+        def.destroyPieces = &m.propPieceLists.back();
+    }
+    // Names last: the deque keeps the strings where they are.
+    for (size_t p = 0; p < m.propPieceLists.size(); ++p)
+        m.propPieceLists[p].name = m.propPieceNames[p].c_str();
+    return {};
 }
 
 void CMB_AddDoorAndLift(CMB_Description* d)

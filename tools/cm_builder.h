@@ -2,8 +2,12 @@
 // map's records, with a node tree over leaves and a brush tree per leaf, ready to install into cm.
 #pragma once
 
+#include "collision/cm_physconstraint.h"
 #include "collision/cm_types.h"
+#include "effects/fx_dynent.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +54,28 @@ struct CMB_StaticModel
     float scale;
 };
 
+// A model prop of the level, its assets by name (found when the map is given its assets).
+struct CMB_PropPiece
+{
+    std::string model;
+    float offset[3]; // in the prop's frame
+};
+struct CMB_Prop
+{
+    DynEntityType type = DYNENT_TYPE_CLUTTER;
+    std::string model;
+    std::string preset;
+    std::string destroyFx;             // empty: none
+    std::vector<CMB_PropPiece> pieces; // thrown off when destroyed
+    float origin[3] = {};
+    float yaw = 0.0f; // degrees about +z
+    int health = 0;   // 0 or below: damage is not counted
+    int flags = 0;    // DYNENT_DEF_*
+    int contents = CONTENTS_SOLID;
+    uint8_t constraints[4] = {DYNENT_NO_CONSTRAINT, DYNENT_NO_CONSTRAINT, DYNENT_NO_CONSTRAINT,
+                              DYNENT_NO_CONSTRAINT};
+};
+
 struct CMB_Description
 {
     std::string name = "maps/sample.d3dbsp";
@@ -58,9 +84,11 @@ struct CMB_Description
     std::vector<std::vector<CMB_Brush>> models; // inline models 1, 2, ... in their own frames
     std::vector<CMB_Mesh> meshes;               // the world's
     std::vector<CMB_StaticModel> staticModels;
-    int leafBrushLimit = 4;     // brushes a node-tree leaf may hold before it splits
-    int brushTreeLimit = 4;     // brushes a brush-tree leaf may hold before it splits
-    int partitionTriangles = 8; // at most, in one partition (1 to 255)
+    std::vector<CMB_Prop> props;             // model props, their absolute ids in order
+    std::vector<PhysConstraint> constraints; // as the file holds them (ends by absolute id)
+    int leafBrushLimit = 4;                  // brushes a node-tree leaf may hold before it splits
+    int brushTreeLimit = 4;                  // brushes a brush-tree leaf may hold before it splits
+    int partitionTriangles = 8;              // at most, in one partition (1 to 255)
     bool flatMeshTrees = false; // each mesh's tree one root over all its partitions, not a binary tree
 };
 
@@ -109,6 +137,19 @@ struct CMB_Map
     std::vector<CollisionPartition> partitions;
     std::vector<CollisionAabbTree> aabbTrees;
     std::vector<cStaticModel_s> staticModels;
+    // The props: definitions, poses, client records and client links of every model slot (the placed
+    // ones, then the spare ones), the server's records and links of the placed ones; their pieces.
+    std::vector<CMB_Prop> props;
+    std::vector<DynEntityDef> propDefs;
+    std::vector<DynEntityPose> propPoses;
+    std::vector<DynEntityClient> propClients;
+    std::vector<DynEntityColl> propClientColls;
+    std::vector<DynEntityServer> propServers;
+    std::vector<DynEntityColl> propServerColls;
+    std::deque<std::vector<XModelPiece>> propPieces;
+    std::deque<XModelPieces> propPieceLists;
+    std::deque<std::string> propPieceNames;
+    std::vector<PhysConstraint> constraints;
     int numClusters = 0;
     int clusterBytes = 0;
     cbrush_t boxBrush = {};
@@ -122,6 +163,17 @@ std::unique_ptr<CMB_Map> CMB_Build(const CMB_Description& d);
 void CMB_StaticModelBounds(const CMB_StaticModel& placed, float* mins, float* maxs);
 // Fills cm with the map's records (cm then points into map).
 void CMB_Install(CMB_Map* map);
+
+// The assets a map's props name, found by name (null when there is none).
+struct CMB_PropAssets
+{
+    std::function<XModel*(const std::string&)> model;
+    std::function<PhysPreset*(const std::string&)> preset;
+    std::function<const FxEffectDef*(const std::string&)> effect;
+};
+// Points the props' definitions at their assets and sizes their poses by their models; the first name
+// not found is the error (empty when all are found). Install the map again afterwards.
+std::string CMB_GivePropAssets(CMB_Map* map, const CMB_PropAssets& assets);
 
 // Two brush models: a door 8 thick, 64 wide and 96 high, and a lift plate cut by a slope.
 void CMB_AddDoorAndLift(CMB_Description* d);
@@ -149,3 +201,5 @@ CMB_Description CMB_MovementDescription();
 // The yard level of the squad fight: two rooms with a door, a window to climb through and a pane of
 // glass, and a yard with cover walls, stairs to a platform, a ladder wall, a pool and a lift.
 CMB_Description CMB_YardLevelDescription();
+// The sample disc's yard adds its props, which name the yard zone's models, presets and effects.
+void CMB_AddYardProps(CMB_Description* d);

@@ -101,3 +101,71 @@ CMB_Description CMB_YardLevelDescription()
     d.models.push_back({target});
     return d;
 }
+
+// The yard's props, each clear of the player's walk (along y 0 from the south room's west end to the
+// doorway at x -464, back, and north into the north room) and of the squads' cover walls:
+// - in the open south-east of the doorway, where the scripted player's shots (yaw about -38.6 from the
+//   checkpoint at x -380) and his grenade come down: a crate, a barrel standing on end and a locker tall
+//   enough for shots at eye height; the breakable crate (40 health, bursting into four planks with
+//   "destructibles/fx_dest_crate") beside the grenade's landing; and a barrel hanging on a 52-unit rope
+//   from a world point 130 high, the rope tied to the barrel's top and breaking once the barrel has taken
+//   more than 30 of its 60 health;
+// - two crates of burning wood against the south wall on either side of where the flamethrower range's
+//   wall burst lands (fired south from (100, -720)), which its fire reaches;
+// - one crate of that wood floating in the pool, clear of the range's pool burst along y -672.
+// The breakable crate is of that wood too; the other crate and the locker are of the script's props'
+// models, which do not burn.
+void CMB_AddYardProps(CMB_Description* d)
+{
+    auto prop = [&](const char* model, const char* preset, float x, float y, float z, float yaw)
+    {
+        CMB_Prop p;
+        p.model = model;
+        p.preset = preset;
+        p.origin[0] = x;
+        p.origin[1] = y;
+        p.origin[2] = z;
+        p.yaw = yaw;
+        d->props.push_back(p);
+        return &d->props.back();
+    };
+    const char* wood = "sample_yard_wood";
+    prop("sample_yard_crate", wood, -300, -205, 12, 15);
+    prop("sample_yard_barrel", "sample_yard_barrel_metal", -405, -195, 18, 0);
+    prop("sample_yard_locker", wood, -150, -190, 36, -30);
+    CMB_Prop* breakable = prop("sample_yard_wood_crate", wood, -345, -235, 12, 0);
+    breakable->type = DYNENT_TYPE_DESTRUCT;
+    breakable->health = 40;
+    breakable->destroyFx = "destructibles/fx_dest_crate";
+    const float planks[4][3] = {{0, 0, 10}, {0, 0, -10}, {0, 10, 0}, {0, -10, 0}};
+    for (const auto& offset : planks)
+        breakable->pieces.push_back({"sample_yard_plank", {offset[0], offset[1], offset[2]}});
+
+    // The barrel's top is 18 above its origin in its own frame; hanging, its origin is 60 high.
+    const float hangAt[3] = {-200, -260, 60};
+    CMB_Prop* hanging =
+        prop("sample_yard_barrel", "sample_yard_barrel_metal", hangAt[0], hangAt[1], hangAt[2], 0);
+    hanging->health = 60;
+    hanging->flags = DYNENT_DEF_START_PHYSICS;
+    hanging->constraints[0] = (uint8_t)d->constraints.size();
+    PhysConstraint rope = {};
+    rope.type = CONSTRAINT_ROPE;
+    rope.attach_point_type1 = ATTACH_POINT_DYNENT;
+    rope.target_index1 = (int)d->props.size() - 1; // a placed model's absolute id is its index
+    rope.pos[2] = 18.0f;
+    rope.attach_point_type2 = ATTACH_POINT_WORLD;
+    rope.pos2[0] = hangAt[0];
+    rope.pos2[1] = hangAt[1];
+    rope.pos2[2] = 130.0f;
+    rope.distance = rope.pos2[2] - (hangAt[2] + rope.pos[2]);
+    rope.min_health = 30;
+    for (float& s : rope.scale)
+        s = 1.0f;
+    d->constraints.push_back(rope);
+
+    prop("sample_yard_wood_crate", wood, 20, -975, 12, 10)->health = 50;
+    prop("sample_yard_wood_crate", wood, 180, -975, 12, -20)->health = 50;
+    // Floating half under the water's surface at -8.
+    CMB_Prop* floating = prop("sample_yard_wood_crate", wood, 480, -740, -8, 30);
+    floating->flags = DYNENT_DEF_BUOYANT | DYNENT_DEF_START_PHYSICS;
+}

@@ -8,6 +8,8 @@
 //                                      static models of an earlier model of the zone when one is named
 //   clipmap <name> movement            the clip map of the walkable movement level
 //   clipmap <name> yard                the clip map of the yard level (rooms, a door and a yard)
+//                                      with its props, whose models, presets and effects the zone
+//                                      builds before it
 //   gfxworld <name> <layout> [xmodel] the render world of a level (layouts as the clip map's), its cells
 //                                      the yard's rooms and yard, the walkable level's four quarters or
 //                                      the movement level's one; the materials of its faces those of the
@@ -42,7 +44,9 @@
 //                                      a display list; a skinned one is a skinned body instead: its lower
 //                                      corners move with the root, its upper ones half with the root and
 //                                      half with the bone nearest them. "material <name>" draws every
-//                                      surface with an earlier material; "cloth <columns> <rows>" draws
+//                                      surface with an earlier material; "surface <type>" gives its
+//                                      collision surface that surface type (0 to 31, 0 when not given);
+//                                      "cloth <columns> <rows>" draws
 //                                      it as a flag's cloth instead, a grid of vertices over the box's
 //                                      x-z face, free to wave from 0 at mins x to 255 at maxs x; "lod
 //                                      <distance>" draws it only nearer than that (a static model's cull
@@ -1238,6 +1242,14 @@ int main(int argc, char** argv)
                     GWB_AddHillGrass(d, grass, &options);
                 if (streamNorth)
                     GWB_AddYardStreamGroup(&options, MapBaseName(name));
+                // The world files the props of its clip map, built before it in the zone.
+                for (const clipMap_t& clip : g_clipRecords)
+                    if (name == clip.name && clip.dynEntDefList[DYNENT_DRAW_MODEL])
+                    {
+                        options.dynEntCounts[DYNENT_DRAW_MODEL] =
+                            clip.originalDynEntCount + DYNENT_SPARE_MODELS;
+                        options.dynEntCounts[DYNENT_DRAW_BRUSH] = clip.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
+                    }
                 // Room for every streamed model of the zone at once.
                 for (const BuiltModel& b : g_models)
                     if (b.model.flags & XMODEL_FLAG_STREAMED)
@@ -1260,7 +1272,33 @@ int main(int argc, char** argv)
                 continue;
             }
             d.name = name;
+            if (layout == "yard")
+                CMB_AddYardProps(&d);
             g_clipMaps.push_back(CMB_Build(d));
+            CMB_PropAssets assets;
+            assets.model = [](const std::string& modelName) -> XModel*
+            {
+                for (BuiltModel& b : g_models)
+                    if (modelName == b.model.name)
+                        return &b.model;
+                return nullptr;
+            };
+            assets.preset = [](const std::string& presetName) -> PhysPreset*
+            {
+                for (PhysPreset& p : g_presets)
+                    if (presetName == p.name)
+                        return &p;
+                return nullptr;
+            };
+            assets.effect = [](const std::string& effectName) -> const FxEffectDef*
+            { return FindEffect(effectName); };
+            const std::string missing = CMB_GivePropAssets(g_clipMaps.back().get(), assets);
+            if (!missing.empty())
+            {
+                std::fprintf(stderr, "%s:%d: %s before the clip map\n", source.c_str(), lineNumber,
+                             missing.c_str());
+                return 1;
+            }
             // Installing turns the map's indices into the pointers the writer follows.
             CMB_Install(g_clipMaps.back().get());
             g_clipRecords.push_back(cm);
@@ -1325,6 +1363,7 @@ int main(int argc, char** argv)
             bool skinned = false;
             Material* material = nullptr;
             int cloth[2] = {0, 0};
+            int surfaceType = 0;
             float lodDist = 0.0f;
             float streamDist = 0.0f;
             std::vector<PhysGeomEntry> geomEntries[2]; // physGeoms, collmap
@@ -1391,6 +1430,16 @@ int main(int argc, char** argv)
                     {
                         std::fprintf(stderr, "%s:%d: no material '%s' before the model\n", source.c_str(),
                                      lineNumber, materialName.c_str());
+                        return 1;
+                    }
+                    continue;
+                }
+                if (word == "surface")
+                {
+                    if (!(words >> surfaceType) || surfaceType < 0 || surfaceType > 31)
+                    {
+                        std::fprintf(stderr, "%s:%d: a surface is a surface type, 0 to 31\n", source.c_str(),
+                                     lineNumber);
                         return 1;
                     }
                     continue;
@@ -1488,6 +1537,7 @@ int main(int argc, char** argv)
             g_models.emplace_back();
             BuiltModel& built = g_models.back();
             BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned);
+            built.record.surfFlags = surfaceType << 20;
             if (!geomEntries[0].empty())
             {
                 BuildPhysGeomList(&built.physGeoms, geomEntries[0]);

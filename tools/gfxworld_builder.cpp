@@ -1768,6 +1768,26 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     world.models = w->models.data();
     world.cellCasterBits = w->cellCasterBits.data();
 
+    // A row of bits per cell for each draw type's props, a word for every 32 of them, so that every prop
+    // can be filed into the cells it touches.
+    GfxWorldDpvsDynamic& dyn = world.dpvsDyn;
+    w->sceneDynModel.assign(options.dynEntCounts[DYNENT_DRAW_MODEL], GfxSceneDynModel{});
+    world.sceneDynModel = DataOrNull(w->sceneDynModel);
+    w->sceneDynBrush.assign(options.dynEntCounts[DYNENT_DRAW_BRUSH], GfxSceneDynBrush{});
+    world.sceneDynBrush = DataOrNull(w->sceneDynBrush);
+    for (int t = 0; t < DYNENT_DRAW_TYPES; ++t)
+    {
+        dyn.dynEntClientCount[t] = options.dynEntCounts[t];
+        dyn.dynEntClientWordCount[t] = (options.dynEntCounts[t] + 31) / 32;
+        w->dynEntCellBits[t].assign(size_t(world.dpvsPlanes.cellCount) * dyn.dynEntClientWordCount[t], 0);
+        dyn.dynEntCellBits[t] = DataOrNull(w->dynEntCellBits[t]);
+        for (int v = 0; v < DPVS_VIEW_COUNT; ++v)
+        {
+            w->dynEntVisData[t][v].assign(size_t(dyn.dynEntClientWordCount[t]) * 32, 0);
+            dyn.dynEntVisData[t][v] = DataOrNull(w->dynEntVisData[t][v]);
+        }
+    }
+
     GfxWorldDpvsStatic& dpvs = world.dpvs;
     dpvs.smodelCount = unsigned(smodelCount);
     dpvs.litSurfsBegin = 0;

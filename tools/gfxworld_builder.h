@@ -4,6 +4,7 @@
 // models, and its large faces a cull group; a node stream of axial splits finds a point's cell.
 #pragma once
 
+#include "render/r_scene.h"
 #include "render/r_world.h"
 #include "tools/cm_builder.h"
 #include "tools/xmodel_builder.h"
@@ -147,6 +148,9 @@ struct GWB_Options
     std::vector<GWB_StreamGroupDescription> streamGroups;
     // The model stream buffer's size: room for the streamed models' files the level shows at once.
     int xmodelStreamBufSize = 0;
+    // The clip map's props the world files into its cells: every model slot (placed and spare) and every
+    // brush prop, by draw type.
+    unsigned int dynEntCounts[DYNENT_DRAW_TYPES] = {0, 0};
 };
 
 // The yard's north room as a world stream group of its own, named "<map base name>_north", loaded
@@ -187,6 +191,10 @@ struct GWB_World
     std::vector<uint32_t> sceneEntCellBits;
     std::vector<uint32_t> cellCasterBits;
     std::vector<uint8_t> smodelVisData[3];
+    std::vector<GfxSceneDynModel> sceneDynModel;
+    std::vector<GfxSceneDynBrush> sceneDynBrush;
+    std::vector<uint32_t> dynEntCellBits[DYNENT_DRAW_TYPES];
+    std::vector<uint8_t> dynEntVisData[DYNENT_DRAW_TYPES][DPVS_VIEW_COUNT];
     std::vector<uint8_t> surfaceVisData[3];
     std::vector<uint32_t> lodData;
     std::vector<GfxDrawSurf> surfaceMaterials;

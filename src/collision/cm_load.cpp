@@ -45,7 +45,18 @@ void CM_LoadMap(const char* name, int* checksum)
     if (!name || !name[0])
         Com_Error(ERR_DROP, "CM_LoadMap: NULL name");
     CM_LoadMapData(name);
+    // A map its checks refuse is forgotten at once, so that no query or prop walks its records.
+    struct ForgetUnlessChecked
+    {
+        bool checked = false;
+        ~ForgetUnlessChecked()
+        {
+            if (!checked)
+                CM_Shutdown();
+        }
+    } forget;
     CM_ValidateMap();
+    forget.checked = true;
     CM_InitAllThreadData();
     cm.isInUse = 1;
     *checksum = (int)cm.checksum;

@@ -1,12 +1,16 @@
 // The one check of a clip map when it loads: every index, count, pointer and tree link the queries
 // follow, so that no walk can leave its arrays or loop.
 #include "collision/cm_local.h"
+#include "collision/cm_physconstraint.h"
 
 #include "core/com_print.h"
+#include "database/xasset.h"
+#include "effects/fx_dynent.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -302,6 +306,150 @@ void CM_CheckLeaf(const cLeaf_s* leaf, const char* owner, unsigned index)
     if (leaf->cluster < -1 || (cm.vised && leaf->cluster >= cm.numClusters))
         CM_Corrupt("%s %u is in cluster %d of %d", owner, index, leaf->cluster, cm.numClusters);
 }
+
+// ---- the props ----------------------------------------------------------------------------------------
+
+const char* const kDynEntDrawNames[DYNENT_DRAW_COUNT] = {"model", "brush"};
+
+// An enumeration's field as the file stored it: until checked it may hold a value the type has not.
+template <typename E> int CM_StoredEnum(const E& field)
+{
+    static_assert(sizeof(E) == sizeof(int));
+    int value;
+    memcpy(&value, &field, sizeof(value));
+    return value;
+}
+
+void CM_CheckDynEntArrays()
+{
+    const unsigned placed = cm.originalDynEntCount;
+    const unsigned brushes = cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
+    // Placed models are both halves' models; the brush props likewise.
+    if (cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL] != placed ||
+        cm.dynEntCount[DYNENT_COLL_SERVER_MODEL] != placed)
+        CM_Corrupt("%u placed props but %u client and %u server models", placed,
+                   cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL], cm.dynEntCount[DYNENT_COLL_SERVER_MODEL]);
+    if (cm.dynEntCount[DYNENT_COLL_SERVER_BRUSH] != brushes)
+        CM_Corrupt("%u client but %u server brush props", brushes, cm.dynEntCount[DYNENT_COLL_SERVER_BRUSH]);
+    // Absolute ids are 16 bits, every model slot before the brushes, and the last value means none.
+    if (placed + DYNENT_SPARE_MODELS + brushes > DYNENT_INVALID_ID)
+        CM_Corrupt("%u placed and %u brush props are more than ids can name", placed, brushes);
+    const struct
+    {
+        const void* array;
+        unsigned count;
+        const char* what;
+    } arrays[] = {
+        {cm.dynEntDefList[DYNENT_DRAW_MODEL], placed, "model prop definitions"},
+        {cm.dynEntPoseList[DYNENT_DRAW_MODEL], placed, "model prop poses"},
+        {cm.dynEntClientList[DYNENT_DRAW_MODEL], placed, "client model props"},
+        {cm.dynEntServerList[DYNENT_DRAW_MODEL], placed, "server model props"},
+        {cm.dynEntCollList[DYNENT_COLL_CLIENT_MODEL], placed, "client model prop links"},
+        {cm.dynEntCollList[DYNENT_COLL_SERVER_MODEL], placed, "server model prop links"},
+        {cm.dynEntDefList[DYNENT_DRAW_BRUSH], brushes, "brush prop definitions"},
+        {cm.dynEntPoseList[DYNENT_DRAW_BRUSH], brushes, "brush prop poses"},
+        {cm.dynEntClientList[DYNENT_DRAW_BRUSH], brushes, "client brush props"},
+        {cm.dynEntServerList[DYNENT_DRAW_BRUSH], brushes, "server brush props"},
+        {cm.dynEntCollList[DYNENT_COLL_CLIENT_BRUSH], brushes, "client brush prop links"},
+        {cm.dynEntCollList[DYNENT_COLL_SERVER_BRUSH], brushes, "server brush prop links"},
+    };
+    for (const auto& a : arrays)
+        if (a.count && !a.array)
+            CM_Corrupt("no %s for %u props", a.what, a.count);
+    if (cm.num_constraints < 0 || (cm.num_constraints && !cm.constraints))
+        CM_Corrupt("%d constraints", cm.num_constraints);
+}
+
+// Whether a constraint's end can name this absolute id: a placed model, or a brush prop.
+bool CM_DynEntAbsIdExists(int absId)
+{
+    const int firstBrush = cm.originalDynEntCount + DYNENT_SPARE_MODELS;
+    return (absId >= 0 && absId < cm.originalDynEntCount) ||
+           (absId >= firstBrush && absId - firstBrush < cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH]);
+}
+
+void CM_CheckConstraintEnd(int c, int end, int attachType, int targetIndex)
+{
+    if (attachType < ATTACH_POINT_WORLD || attachType > ATTACH_POINT_BONE)
+        CM_Corrupt("constraint %d has end %d of attach type %d", c, end, attachType);
+    if (attachType == ATTACH_POINT_DYNENT && !CM_DynEntAbsIdExists(targetIndex))
+        CM_Corrupt("constraint %d has end %d on prop %d, which does not exist", c, end, targetIndex);
+}
+
+void CM_CheckConstraints()
+{
+    for (int c = 0; c < cm.num_constraints; ++c)
+    {
+        const PhysConstraint& constraint = cm.constraints[c];
+        const int type = CM_StoredEnum(constraint.type);
+        switch (type)
+        {
+        case CONSTRAINT_NONE:
+        case CONSTRAINT_POINT:
+        case CONSTRAINT_DISTANCE:
+        case CONSTRAINT_HINGE:
+        case CONSTRAINT_ROPE:
+            break;
+        default:
+            CM_Corrupt("constraint %d has type %d", c, type);
+        }
+        CM_CheckConstraintEnd(c, 1, CM_StoredEnum(constraint.attach_point_type1), constraint.target_index1);
+        CM_CheckConstraintEnd(c, 2, CM_StoredEnum(constraint.attach_point_type2), constraint.target_index2);
+    }
+}
+
+void CM_CheckPieces(const XModelPieces* pieces, const char* drawName, unsigned id)
+{
+    if (pieces->numpieces < 0 || (pieces->numpieces && !pieces->pieces))
+        CM_Corrupt("%s prop %u has %d pieces", drawName, id, pieces->numpieces);
+    for (int i = 0; i < pieces->numpieces; ++i)
+        if (!pieces->pieces[i].model)
+            CM_Corrupt("%s prop %u has piece %d without a model", drawName, id, i);
+}
+
+// count definitions, of which the first placed ones the level put down; the rest are spare slots that
+// spawned models fill, so only their type and constraints are checked.
+void CM_CheckDynEntDefs(int drawType, unsigned count, unsigned placed)
+{
+    const char* drawName = kDynEntDrawNames[drawType];
+    for (unsigned id = 0; id < count; ++id)
+    {
+        const DynEntityDef& def = cm.dynEntDefList[drawType][id];
+        const int type = CM_StoredEnum(def.type);
+        if (type < 0 || type >= DYNENT_TYPE_COUNT || (id < placed && type == DYNENT_TYPE_INVALID))
+            CM_Corrupt("%s prop %u has type %d", drawName, id, type);
+        for (int k = 0; k < 4; ++k)
+            if (def.physConstraints[k] != DYNENT_NO_CONSTRAINT &&
+                def.physConstraints[k] >= cm.num_constraints)
+                CM_Corrupt("%s prop %u names constraint %u of %d", drawName, id, def.physConstraints[k],
+                           cm.num_constraints);
+        if (id >= placed)
+            continue;
+        if (!def.physPreset)
+            CM_Corrupt("%s prop %u has no physics preset", drawName, id);
+        if (drawType == DYNENT_DRAW_MODEL && !def.xModel)
+            CM_Corrupt("model prop %u has no model", id);
+        // Model 0 is the world itself.
+        if (drawType == DYNENT_DRAW_BRUSH && (def.brushModel == 0 || def.brushModel >= cm.numSubModels ||
+                                              def.physicsBrushModel >= cm.numSubModels))
+            CM_Corrupt("brush prop %u has models %u and %u of %u", id, def.brushModel, def.physicsBrushModel,
+                       cm.numSubModels);
+        if (def.destroyPieces)
+            CM_CheckPieces(def.destroyPieces, drawName, id);
+    }
+}
+
+void CM_CheckDynEnts()
+{
+    CM_CheckDynEntArrays();
+    CM_CheckConstraints();
+    // A file's model array always holds the spare slots; a level without props may store none.
+    if (cm.dynEntDefList[DYNENT_DRAW_MODEL])
+        CM_CheckDynEntDefs(DYNENT_DRAW_MODEL, cm.originalDynEntCount + DYNENT_SPARE_MODELS,
+                           cm.originalDynEntCount);
+    CM_CheckDynEntDefs(DYNENT_DRAW_BRUSH, cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH],
+                       cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH]);
+}
 } // namespace
 
 void CM_ValidateMap()
@@ -396,5 +544,6 @@ void CM_ValidateMap()
             !CM_RunInArray(p->borders, p->borderCount, cm.borders, (uint64_t)cm.borderCount))
             CM_Corrupt("partition %d reaches outside its triangles, vertices or borders", i);
     }
+    CM_CheckDynEnts();
     CM_SetWorldReach();
 }

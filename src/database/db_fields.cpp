@@ -6,11 +6,13 @@
 #include "anim/xmodel.h"
 #include "anim/xmodel_trace.h"
 #include "bgame/bg_weapons_def.h"
+#include "collision/cm_physconstraint.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
 
 #include "database/db_gfx.h"
 #include "database/db_local.h"
+#include "effects/fx_dynent.h"
 #include "effects/fx_flame.h"
 #include "platform/sys_services.h"
 #include "render/r_db.h"
@@ -608,11 +610,129 @@ DBStoredType db_type_cLeafBrushNode = {"cLeafBrushNode_t",
                                        (uint16_t)offsetof(cLeafBrushNode_s, leafBrushCount)};
 DBStoredType db_type_cbrush = DB_TYPE("cbrush_t", 80, 16, cbrush_t, s_cbrushFields, -1);
 
+// ---- the level's props and their constraints -----------------------------------------------------------
+
+namespace
+{
+#define F_CM_SCRSTR(T, member, so)                                                                           \
+    DB_FIELD(T, member, DBF_SCRIPT_STRING, so, 1, nullptr, 0, -1, DBCountRule(), 0)
+
+const DBField s_xmodelPieceFields[] = {
+    F_ASSETN(XModelPiece, model, 0, 1, ASSET_TYPE_XMODEL),
+    F_INT32N(XModelPiece, offset, 4, 3),
+};
+} // namespace
+
+DBStoredType db_type_XModelPiece = DB_TYPE("XModelPiece", 16, 4, XModelPiece, s_xmodelPieceFields, -1);
+
+namespace
+{
+const DBField s_xmodelPiecesFields[] = {
+    F_STRING(XModelPieces, name, 0),
+    F_INT32(XModelPieces, numpieces, 4),
+    DB_FIELD(XModelPieces, pieces, DBF_PTR, 8, 1, &db_type_XModelPiece, DBF_BOUNDED, -1,
+             COUNT_FIELD(XModelPieces, numpieces, 0), 0),
+};
+} // namespace
+
+// Not an asset: a definition's list is a shared pointer, so props breaking alike can name one list.
+DBStoredType db_type_XModelPieces = DB_TYPE("XModelPieces", 12, 4, XModelPieces, s_xmodelPiecesFields, -1);
+
+namespace
+{
+// Bytes 82 and 83 are padding.
+const DBField s_dynEntityDefFields[] = {
+    F_INT32(DynEntityDef, type, 0),
+    F_INT32N(DynEntityDef, pose.quat, 4, 4),
+    F_INT32N(DynEntityDef, pose.origin, 20, 3),
+    F_ASSETN(DynEntityDef, xModel, 32, 1, ASSET_TYPE_XMODEL),
+    F_INT16(DynEntityDef, brushModel, 36),
+    F_INT16(DynEntityDef, physicsBrushModel, 38),
+    F_ASSETN(DynEntityDef, destroyFx, 40, 1, ASSET_TYPE_FX),
+    DB_FIELD(DynEntityDef, destroyPieces, DBF_PTR, 44, 1, &db_type_XModelPieces, DBF_BOUNDED, -1,
+             COUNT_CONST(1), 0),
+    F_ASSETN(DynEntityDef, physPreset, 48, 1, ASSET_TYPE_PHYSPRESET),
+    F_INT8N(DynEntityDef, physConstraints, 52, 4),
+    F_INT32(DynEntityDef, health, 56),
+    F_INT32N(DynEntityDef, mass.centerOfMass, 60, 3),
+    F_INT32(DynEntityDef, flags, 72),
+    F_INT32(DynEntityDef, contents, 76),
+    F_CM_SCRSTR(DynEntityDef, targetname, 80),
+};
+const DBField s_dynEntityPoseFields[] = {
+    F_INT32N(DynEntityPose, pose.quat, 0, 4),
+    F_INT32N(DynEntityPose, pose.origin, 16, 3),
+    F_INT32(DynEntityPose, radius, 28),
+};
+const DBField s_dynEntityClientFields[] = {
+    F_INT32(DynEntityClient, physObjId, 0),      F_INT16(DynEntityClient, flags, 4),
+    F_INT16(DynEntityClient, lightingHandle, 6), F_INT32(DynEntityClient, health, 8),
+    F_INT16(DynEntityClient, burnTime, 12),      F_INT16(DynEntityClient, fadeTime, 14),
+};
+// Bytes 2 and 3 are padding.
+const DBField s_dynEntityServerFields[] = {
+    F_INT16(DynEntityServer, flags, 0),
+    F_INT32(DynEntityServer, health, 4),
+};
+const DBField s_dynEntityCollFields[] = {
+    F_INT16(DynEntityColl, sector, 0),       F_INT16(DynEntityColl, nextEntInSector, 2),
+    F_INT32N(DynEntityColl, linkMins, 4, 3), F_INT32N(DynEntityColl, linkMaxs, 16, 3),
+    F_INT32(DynEntityColl, contents, 28),
+};
+// The live constraint (bytes 144 to 147) is never read from a file: the physics makes it, so a loaded
+// constraint starts with none whatever was stored. The script strings' last two bytes are padding.
+const DBField s_physConstraintFields[] = {
+    F_CM_SCRSTR(PhysConstraint, targetname, 0),
+    F_INT32(PhysConstraint, type, 4),
+    F_INT32(PhysConstraint, attach_point_type1, 8),
+    F_INT32(PhysConstraint, target_index1, 12),
+    F_CM_SCRSTR(PhysConstraint, target_ent1, 16),
+    F_STRING(PhysConstraint, target_bone1, 20),
+    F_INT32(PhysConstraint, attach_point_type2, 24),
+    F_INT32(PhysConstraint, target_index2, 28),
+    F_CM_SCRSTR(PhysConstraint, target_ent2, 32),
+    F_STRING(PhysConstraint, target_bone2, 36),
+    F_INT32N(PhysConstraint, offset, 40, 3),
+    F_INT32N(PhysConstraint, pos, 52, 3),
+    F_INT32N(PhysConstraint, pos2, 64, 3),
+    F_INT32N(PhysConstraint, dir, 76, 3),
+    F_INT32(PhysConstraint, flags, 88),
+    F_INT32(PhysConstraint, timeout, 92),
+    F_INT32(PhysConstraint, min_health, 96),
+    F_INT32(PhysConstraint, max_health, 100),
+    F_INT32(PhysConstraint, distance, 104),
+    F_INT32(PhysConstraint, damp, 108),
+    F_INT32(PhysConstraint, power, 112),
+    F_INT32N(PhysConstraint, scale, 116, 3),
+    F_INT32(PhysConstraint, spin_scale, 128),
+    F_INT32(PhysConstraint, minAngle, 132),
+    F_INT32(PhysConstraint, maxAngle, 136),
+    F_ASSETN(PhysConstraint, material, 140, 1, ASSET_TYPE_MATERIAL),
+    F_INT32(PhysConstraint, rope_index, 148),
+};
+} // namespace
+
+DBStoredType db_type_DynEntityDef = DB_TYPE("DynEntityDef", 84, 4, DynEntityDef, s_dynEntityDefFields, -1);
+DBStoredType db_type_DynEntityPose =
+    DB_TYPE("DynEntityPose", 32, 4, DynEntityPose, s_dynEntityPoseFields, -1);
+DBStoredType db_type_DynEntityClient =
+    DB_TYPE("DynEntityClient", 16, 4, DynEntityClient, s_dynEntityClientFields, -1);
+DBStoredType db_type_DynEntityServer =
+    DB_TYPE("DynEntityServer", 8, 4, DynEntityServer, s_dynEntityServerFields, -1);
+DBStoredType db_type_DynEntityColl =
+    DB_TYPE("DynEntityColl", 32, 4, DynEntityColl, s_dynEntityCollFields, -1);
+DBStoredType db_type_PhysConstraint =
+    DB_TYPE("PhysConstraint", 152, 4, PhysConstraint, s_physConstraintFields, -1);
+
 namespace
 {
 #define F_CM_ARRAY(member, so, type_, flags_, rule_)                                                         \
     DB_FIELD(clipMap_t, member, DBF_PTR, so, 1, &type_, flags_, -1, rule_, 0)
 #define CM_COUNT(member) COUNT_FIELD(clipMap_t, member, 0)
+#define CM_UCOUNT(member) COUNT_UFIELD(clipMap_t, member, 0)
+// The placed models and the spare slots after them.
+#define CM_PROP_SLOTS                                                                                        \
+    (DBCountRule{0, (int16_t)offsetof(clipMap_t, originalDynEntCount), -1, DYNENT_SPARE_MODELS, 2, 0})
 
 // Walk order: an array that others point into comes before them (the brush lists before the brush
 // trees, the planes, sides, edges and corners before the brushes, the borders before the partitions).
@@ -670,13 +790,31 @@ const DBField s_clipMapFields[] = {
     F_EMBED(clipMap_t, box_model, 188, db_type_cmodel),
     F_INT16(clipMap_t, originalDynEntCount, 260),
     F_INT16N(clipMap_t, dynEntCount, 262, DYNENT_COLL_COUNT),
-    F_NULL_ONLY(clipMap_t, dynEntDefList, 272, DYNENT_DRAW_COUNT),
-    F_NULL_ONLY(clipMap_t, dynEntPoseList, 280, DYNENT_DRAW_COUNT),
-    F_NULL_ONLY(clipMap_t, dynEntClientList, 288, DYNENT_DRAW_COUNT),
-    F_NULL_ONLY(clipMap_t, dynEntServerList, 296, DYNENT_DRAW_COUNT),
-    F_NULL_ONLY(clipMap_t, dynEntCollList, 304, DYNENT_COLL_COUNT),
+    // The model arrays hold the placed models and after them the spare slots of spawned ones; the server
+    // has no spare slots. A level without props stores its arrays null. Every element is read by its
+    // count, so an array stored as a reference must leave that many records where it points.
+    F_CM_ARRAY(dynEntDefList[0], 272, db_type_DynEntityDef, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntDefList[1], 276, db_type_DynEntityDef, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
+    F_CM_ARRAY(dynEntPoseList[0], 280, db_type_DynEntityPose, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntPoseList[1], 284, db_type_DynEntityPose, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
+    F_CM_ARRAY(dynEntClientList[0], 288, db_type_DynEntityClient, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntClientList[1], 292, db_type_DynEntityClient, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
+    F_CM_ARRAY(dynEntServerList[0], 296, db_type_DynEntityServer, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_MODEL])),
+    F_CM_ARRAY(dynEntServerList[1], 300, db_type_DynEntityServer, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_BRUSH])),
+    F_CM_ARRAY(dynEntCollList[0], 304, db_type_DynEntityColl, DBF_BOUNDED, CM_PROP_SLOTS),
+    F_CM_ARRAY(dynEntCollList[1], 308, db_type_DynEntityColl, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_CLIENT_BRUSH])),
+    F_CM_ARRAY(dynEntCollList[2], 312, db_type_DynEntityColl, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_MODEL])),
+    F_CM_ARRAY(dynEntCollList[3], 316, db_type_DynEntityColl, DBF_BOUNDED,
+               CM_UCOUNT(dynEntCount[DYNENT_COLL_SERVER_BRUSH])),
     F_INT32(clipMap_t, num_constraints, 320),
-    F_NULL_ONLY(clipMap_t, constraints, 324, 1),
+    F_CM_ARRAY(constraints, 324, db_type_PhysConstraint, DBF_BOUNDED, CM_COUNT(num_constraints)),
     F_INT32(clipMap_t, checksum, 328),
 };
 } // namespace
@@ -2834,6 +2972,14 @@ DBStoredType* const s_allTypes[] = {
     &db_type_cLeafBrushNodeChildren,
     &db_type_cLeafBrushNode,
     &db_type_cbrush,
+    &db_type_XModelPiece,
+    &db_type_XModelPieces,
+    &db_type_DynEntityDef,
+    &db_type_DynEntityPose,
+    &db_type_DynEntityClient,
+    &db_type_DynEntityServer,
+    &db_type_DynEntityColl,
+    &db_type_PhysConstraint,
     &db_type_clipMap,
     &db_type_ComPrimaryLight,
     &db_type_ComBurnableCell,

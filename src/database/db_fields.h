@@ -175,6 +175,14 @@ extern DBStoredType db_type_GfxLightImage;
 extern DBStoredType db_type_GfxLightDef;
 
 // The clip map's records.
+extern DBStoredType db_type_XModelPiece;
+extern DBStoredType db_type_XModelPieces;
+extern DBStoredType db_type_DynEntityDef;
+extern DBStoredType db_type_DynEntityPose;
+extern DBStoredType db_type_DynEntityClient;
+extern DBStoredType db_type_DynEntityServer;
+extern DBStoredType db_type_DynEntityColl;
+extern DBStoredType db_type_PhysConstraint;
 extern DBStoredType db_type_clipMap;
 extern DBStoredType db_type_ComPrimaryLight;
 extern DBStoredType db_type_ComBurnableCell;

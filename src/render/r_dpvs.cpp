@@ -3,7 +3,10 @@
 // entities without a search.
 #include "render/r_dpvs.h"
 
+#include "collision/collision.h"
 #include "core/call_trace.h"
+#include "core/com_print.h"
+#include "effects/fx_dynent.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
 
@@ -300,6 +303,20 @@ void DynEntCl_InitFilter()
     scene->sceneDynModelCount = 0;
     scene->sceneDynBrushCount = 0;
     const GfxWorldDpvsDynamic& dyn = rgp.world->dpvsDyn;
+    // Props are filed into the rows by id: every model slot of the clip map (the spare ones too) and
+    // every brush prop needs its bit.
+    const unsigned int props[DYNENT_DRAW_TYPES] = {
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] ? cm.originalDynEntCount + DYNENT_SPARE_MODELS : 0u,
+        cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH]};
+    static const char* const kDrawNames[DYNENT_DRAW_TYPES] = {"model", "brush"};
+    for (int type = 0; type < DYNENT_DRAW_TYPES; ++type)
+    {
+        const unsigned int room =
+            std::min(dyn.dynEntClientCount[type], dyn.dynEntClientWordCount[type] * 32u);
+        if (room < props[type])
+            Com_Error(ERR_DROP, "World '%s' has cell rows for %u %s props, fewer than the %u of its clip map",
+                      rgp.world->name ? rgp.world->name : "", room, kDrawNames[type], props[type]);
+    }
     const size_t cells = static_cast<size_t>(Planes().cellCount);
     for (int type = 0; type < DYNENT_DRAW_TYPES; ++type)
         if (dyn.dynEntClientWordCount[type])

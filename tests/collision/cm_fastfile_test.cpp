@@ -161,7 +161,7 @@ TEST_F(ClipMapFastFileTest, MarkingTheLoadedMapInUseWalksEachTableOnce)
     EXPECT_TRUE(map->inuse);
 }
 
-TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
+TEST_F(ClipMapFastFileTest, AStoredBoxModelReachingPastTheMapIsRefused)
 {
     clipMap_t record;
     std::unique_ptr<CMB_Map> map = BuildRecord(&record);
@@ -171,22 +171,6 @@ TEST_F(ClipMapFastFileTest, StoredDataTheMapCannotHoldIsRefused)
     // The map's record follows the zone header (40 bytes), the asset list (16) and its one asset (8).
     const size_t recordAt = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 8;
     ASSERT_EQ(base[recordAt + 11], (uint8_t)record.planeCount);
-
-    // Physics constraints are not stored by this build.
-    const struct
-    {
-        size_t offset;
-        const char* field;
-    } refused[] = {{324, "constraints"}};
-    for (const auto& r : refused)
-    {
-        std::vector<uint8_t> content = base;
-        PutU32At(content, recordAt + r.offset, DB_PTR_INLINE);
-        CaughtComError caught = CatchComError([&] { FF_LoadZoneBytes(FF_WrapFile(content), "bad"); });
-        EXPECT_EQ(caught.code, ERR_DROP) << r.field;
-        EXPECT_EQ(caught.message, std::string("Fastfile for zone 'bad' holds '") + r.field +
-                                      "' data of 'clipMap_t', which this build cannot load.");
-    }
 
     // A box model whose brush tree lies past the map's is loaded, then refused by the map's checks.
     std::vector<uint8_t> content = base;

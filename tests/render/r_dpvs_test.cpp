@@ -1,10 +1,13 @@
 // Entities filtered into the world's cells by the cell tree, the cell of a point, whether a box reaches a
 // cell, and the scene's visibility buffers cleared per frame and per local client.
+#include "collision/collision.h"
+#include "effects/fx_dynent.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
 #include "support/test_scene.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,50 @@ TEST_F(DpvsFilterTest, DynamicEntitiesHaveRowsOfTheirOwn)
     dynRows_[0] = dynRows_[1] = ~0u;
     DynEntCl_InitFilter();
     EXPECT_EQ(dynRows_[0] | dynRows_[1], 0u);
+}
+
+// A world whose rows are too short for its clip map's props would be written past by the props' filing.
+TEST_F(DpvsFilterTest, AWorldWithoutRowsForEveryPropOfItsClipMapIsRefused)
+{
+    const clipMap_t saved = cm;
+    DynEntityDef def = {};
+    world_.name = "maps/short.d3dbsp";
+    const struct
+    {
+        unsigned int placed, brushes, worldModels, worldBrushes;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {0, 0, 0, 0, ""},
+        {1, 0, 257, 0, ""},
+        {1, 0, 256, 0,
+         "World 'maps/short.d3dbsp' has cell rows for 256 model props, fewer than the 257 of its clip map"},
+        {0, 33, 0, 33,
+         "World 'maps/short.d3dbsp' has cell rows for 32 brush props, fewer than the 33 of its clip map"},
+        {0, 2, 0, 1,
+         "World 'maps/short.d3dbsp' has cell rows for 1 brush props, fewer than the 2 of its clip map"},
+    };
+    std::vector<uint32_t> rows(2 * 9, 0);
+    for (const auto& c : cases)
+    {
+        cm.originalDynEntCount = (uint16_t)c.placed;
+        cm.dynEntDefList[DYNENT_DRAW_MODEL] = c.placed ? &def : nullptr;
+        cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH] = (uint16_t)c.brushes;
+        world_.dpvsDyn.dynEntClientCount[DYNENT_DRAW_MODEL] = c.worldModels;
+        world_.dpvsDyn.dynEntClientCount[DYNENT_DRAW_BRUSH] = c.worldBrushes;
+        // One word short of the brush count of the fourth case: its rows hold 32.
+        world_.dpvsDyn.dynEntClientWordCount[DYNENT_DRAW_MODEL] = (c.worldModels + 31) / 32;
+        world_.dpvsDyn.dynEntClientWordCount[DYNENT_DRAW_BRUSH] =
+            c.brushes == 33 ? 1 : (c.worldBrushes + 31) / 32;
+        world_.dpvsDyn.dynEntCellBits[DYNENT_DRAW_MODEL] = rows.data();
+        world_.dpvsDyn.dynEntCellBits[DYNENT_DRAW_BRUSH] = rows.data();
+        CaughtComError caught = CatchComError([] { DynEntCl_InitFilter(); });
+        EXPECT_EQ(caught.message, c.message);
+        if (*c.message)
+        {
+            EXPECT_EQ(caught.code, ERR_DROP);
+        }
+    }
+    cm = saved;
 }
 
 TEST_F(DpvsFilterTest, ABoxReachesACellThroughEitherSideOfAStraddledPlane)
