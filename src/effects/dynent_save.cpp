@@ -186,6 +186,9 @@ void ApplyDrawType(int drawType, const StoredDrawType& stored)
         *client = stored.clients[size_t(i)];
         *DynEnt_GetClientPose(id, type) = stored.poses[size_t(i)];
         client->physObjId = 0;
+        // The burn list is not saved, so no fire of the save's props is tracked after it: a prop kept
+        // flagged could never be lit again.
+        client->flags &= static_cast<uint16_t>(~DYNENT_CL_BURNING);
         if (stored.hasBody[size_t(i)])
         {
             client->physObjId =
@@ -388,6 +391,7 @@ void CG_LoadDynEntities(int localClientNum, MemoryFile* memFile)
 
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType)
         TearDownDrawType(drawType);
+    DynEnt_ResetBurning();
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType)
         ApplyDrawType(drawType, stored[drawType]);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType)

@@ -447,7 +447,9 @@ TEST_F(DynEntClientSaveTest, ALoadRestoresPosesRecordsAndBodies)
     EXPECT_EQ(std::memcmp(&level_->Pose(0, DYNENT_DRAW_BRUSH).pose, &brushPose.pose, sizeof(brushPose.pose)),
               0);
     const DynEntityClient& c = level_->Client(1);
-    EXPECT_EQ(c.flags, saved1.flags);
+    // Its fire is not kept (the burn list is not saved): the flag goes with it, so it can be lit again.
+    EXPECT_EQ(c.flags, saved1.flags & ~DYNENT_CL_BURNING);
+    EXPECT_NE(saved1.flags & DYNENT_CL_BURNING, 0);
     EXPECT_EQ(c.health, saved1.health);
     EXPECT_EQ(c.burnTime, saved1.burnTime);
     EXPECT_EQ(c.fadeTime, saved1.fadeTime);
@@ -458,13 +460,13 @@ TEST_F(DynEntClientSaveTest, ALoadRestoresPosesRecordsAndBodies)
     EXPECT_EQ(std::memcmp(linear, linearAfter, sizeof(linear)), 0);
     EXPECT_EQ(std::memcmp(angular, angularAfter, sizeof(angular)), 0);
     EXPECT_EQ(level_->Client(0).physObjId, 0);
-    // The same level saves to the same bytes, the body's included, but for the new body's handle and the
-    // radii the links worked out.
+    // The same level saves to the same bytes, the body's included, but for the new body's handle, the fire
+    // it lost and the radii the links worked out.
     Bytes again = Save();
     ASSERT_EQ(again.size(), saved.size());
     const size_t handle1 = 2 + 16;
     const size_t radii[] = {2 + 2 * 16 + 28, 2 + 2 * 16 + 32 + 28};
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 6; ++k)
         again[handle1 + k] = saved[handle1 + k];
     for (const size_t r : radii)
         for (size_t k = 0; k < 4; ++k)
