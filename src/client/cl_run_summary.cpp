@@ -3,6 +3,7 @@
 #include "client/cl_run_summary.h"
 
 #include "core/telemetry.h"
+#include "effects/fx_dynent.h"
 #include "game_physics/phys_world.h"
 #include "game_physics/ragdoll.h"
 #include "render_back/render_back.h"
@@ -35,5 +36,10 @@ void CL_PrintRunSummary()
     const RagdollRunCounts ragdolls = Ragdoll_GetRunCounts();
     printf("ragdoll summary: %d started, %d ran, %d woken, %d idle, %d failed\n", ragdolls.started,
            ragdolls.ran, ragdolls.woken, ragdolls.idle, ragdolls.failed);
+    const DynEntRunCounts& props = dynEnt_runCounts;
+    printf("props summary: %d bodies made, %d moves, %d destroyed, %d pieces, %d fires, %d constraints broken, "
+           "%d spawned\n",
+           props.bodies, props.moves, props.destroyed, props.pieces, props.fires, props.constraintsBroken,
+           props.spawned);
     fflush(stdout);
 }

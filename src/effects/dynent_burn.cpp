@@ -110,6 +110,7 @@ void DynEntCl_SetBurning(uint16_t dynEntId, DynEntityDrawType drawType, bool bur
         return;
 
     client->flags |= DYNENT_CL_BURNING;
+    ++dynEnt_runCounts.fires;
     if (gNumBurningDynEnts < DYNENT_MAX_BURNING)
     {
         gDynEntBurnData[gNumBurningDynEnts++] = {absId, handle};

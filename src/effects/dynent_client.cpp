@@ -150,6 +150,7 @@ void StepDrawType(DynEntityDrawType drawType, int time)
             pose->pose.origin[1] = newOrigin[1];
             pose->pose.origin[2] = newOrigin[2];
             LinkEntity(id, drawType);
+            ++dynEnt_runCounts.moves;
         }
     }
 }

@@ -262,6 +262,7 @@ void DynEntCl_Damage(int localClientNum, uint16_t dynEntId, DynEntityDrawType dr
         ForgetConstraints(def);
     }
     DynEntCl_UnlinkEntity(dynEntId, drawType);
+    ++dynEnt_runCounts.destroyed;
     PlayDestroyEffects(localClientNum, def, DynEnt_GetClientPose(dynEntId, drawType), hitPos, hitDir);
 }
 
@@ -275,6 +276,7 @@ void DynEntCl_DestroyEvent(int localClientNum, uint16_t dynEntId, DynEntityDrawT
     DynEntityClient* client = DynEnt_GetClientEntity(dynEntId, drawType);
     client->flags &= static_cast<uint16_t>(~DYNENT_CL_VISIBLE);
     DynEntCl_UnlinkEntity(dynEntId, drawType);
+    ++dynEnt_runCounts.destroyed;
     PlayDestroyEffects(localClientNum, DynEnt_GetEntityDef(dynEntId, drawType),
                        DynEnt_GetClientPose(dynEntId, drawType), hitPos, hitDir);
 }

@@ -8,6 +8,8 @@
 
 #include <cassert>
 
+DynEntRunCounts dynEnt_runCounts;
+
 namespace
 {
 const DynEntityProps kDynEntProps[DYNENT_TYPE_COUNT] = {

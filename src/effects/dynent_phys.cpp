@@ -155,6 +155,7 @@ int DynEntCl_CreatePhysObj(const DynEntityDef* def, DynEntityClient* client, con
         Com_PrintWarning(CON_CHANNEL_ERROR, "DynEntCl_CreatePhysObj: Unable to create physics object.\n");
         return 0;
     }
+    ++dynEnt_runCounts.bodies;
     DynEnt_SetupConstraints(def);
     if (client->flags & DYNENT_CL_WATERLOGGED)
         Phys_ObjSetWaterLogged(handle);
@@ -234,6 +235,7 @@ void DynEnt_UpdateConstraints(DynEntityClient* client, const DynEntityDef* def)
             continue;
         DestroyLibraryConstraint(constraint);
         constraint.constraintHandle = 0;
+        ++dynEnt_runCounts.constraintsBroken;
     }
 }
 

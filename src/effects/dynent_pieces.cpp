@@ -125,6 +125,7 @@ bool DynEntPieces_SpawnPhysicsModel(int, const XModel* model, const float* offse
     record.physObjId = handle;
     record.lightingHandle = 0;
     record.active = true;
+    ++dynEnt_runCounts.pieces;
     return true;
 }
 

@@ -258,6 +258,7 @@ uint16_t DynEntCl_CreateEntityModel(XModel* model, const float* quat, const floa
         DynEntCl_CreatePhysObj(def, client, &DynEnt_GetClientPose(id, DYNENT_DRAW_MODEL)->pose);
     if (client->physObjId)
         Push(client->physObjId, model->physPreset, hitPos, hitDir, mod);
+    ++dynEnt_runCounts.spawned;
     return id;
 }
 

@@ -121,6 +121,20 @@ struct DynEntityProps
     bool destroyable;
 };
 
+// What the client's props did over a run, for the line that sums a headless run up.
+struct DynEntRunCounts
+{
+    int bodies;            // physics objects made for props
+    int moves;             // frames a prop's body moved it to a new link
+    int destroyed;         // props broken or destroyed by the server
+    int pieces;            // breakable pieces thrown off
+    int fires;             // props set alight
+    int constraintsBroken; // constraints their props' damage broke
+    int spawned;           // models spawned into the spare slots
+};
+
+extern DynEntRunCounts dynEnt_runCounts;
+
 // ---- identifiers and lookups ---------------------------------------------------------------------------
 
 const DynEntityProps* DynEnt_GetEntityProps(DynEntityType type);
