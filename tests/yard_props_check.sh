@@ -6,15 +6,32 @@
 # props on the grenade's and the shots' paths moved on. (The door and the lift are brush models, which the
 # client's area query does not offer the physics, so they push no prop; and no prop stands in the player's
 # walk, where one that only a client moves would stop a server run on its own.)
+# The clip map's props (the level's placed crates, barrels and lockers): bodies were made for them and
+# moved them, the breakable crate broke into its pieces and the hanging barrel's rope broke.
 # usage: yard_props_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
 . "$(dirname "$0")/yard_runs.sh"
 yard_play "$@" || exit 1
 physics=$(grep -a -o 'physics summary: .*' "$work/out.txt" | tail -1)
 props=$(grep -a -o 'sample_yard props: [^[]*' "$work/out.txt" | tail -1)
+placed=$(grep -a -o 'props summary: .*' "$work/out.txt" | tail -1)
 echo "$physics"
 echo "$props"
+echo "$placed"
 failed=0
+# props summary: B bodies made, M moves, D destroyed, P pieces, F fires, C constraints broken, S spawned
+summary=$(printf '%s\n' "$placed" | sed -n 's/^props summary: \([0-9]*\) bodies made, \([0-9]*\) moves, \([0-9]*\) destroyed, \([0-9]*\) pieces, [0-9]* fires, \([0-9]*\) constraints broken.*/\1 \2 \3 \4 \5/p')
+if [ -z "$summary" ]; then
+    echo "no props summary"
+    exit 1
+fi
+set -- $summary
+for what in "$1 bodies made" "$2 moves" "$3 destroyed" "$4 pieces" "$5 constraints broken"; do
+    if [ "${what%% *}" -lt 1 ]; then
+        echo "the placed props show $what"
+        failed=1
+    fi
+done
 # physics summary: M objects made, W woken, A asleep
 set -- $(printf '%s\n' "$physics" | sed -n 's/^physics summary: \([0-9]*\) objects made, \([0-9]*\) woken, \([0-9]*\) asleep.*/\1 \2 \3/p')
 if [ $# -ne 3 ]; then

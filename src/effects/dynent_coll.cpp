@@ -581,7 +581,8 @@ void DynEntCl_PointTrace_r(DynEntityDrawType drawType, const pointtrace_t* clip,
                           sectorIndex, p1, p2, results);
 }
 
-void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results)
+void DynEnt_ClipMoveTraceFromRoot(DynEntityCollType collType, const moveclip_t* clip, trace_t* results,
+                                  DynEntClipMoveTest test)
 {
     if (results->fraction == 0.0f)
         return;
@@ -589,7 +590,20 @@ void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results)
         return;
     float p1[4] = {clip->extents.start[0], clip->extents.start[1], clip->extents.start[2], 0.0f};
     float p2[4] = {clip->extents.end[0], clip->extents.end[1], clip->extents.end[2], results->fraction};
-    DynEntCl_ClipMoveTrace_r(clip, ROOT_SECTOR, p1, p2, results);
+    DynEnt_ClipMoveWalk(collType, clip, ROOT_SECTOR, p1, p2, results, test);
+}
+
+uint16_t DynEnt_AreaQuery(DynEntityCollType collType, const float* mins, const float* maxs, int contentMask,
+                          uint16_t maxCount, uint16_t* list)
+{
+    DynEntityAreaParms parms = {mins, maxs, contentMask, list, maxCount, 0};
+    DynEnt_AreaWalk(collType, ROOT_SECTOR, &parms);
+    return parms.count;
+}
+
+void DynEntCl_ClipMoveTrace(const moveclip_t* clip, trace_t* results)
+{
+    DynEnt_ClipMoveTraceFromRoot(DYNENT_COLL_CLIENT_BRUSH, clip, results, ClientClipMoveTest);
 }
 
 void DynEntCl_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, float* p1, float* p2,
@@ -601,9 +615,8 @@ void DynEntCl_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, 
 uint16_t DynEntCl_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
                                int contentMask, uint16_t maxCount, uint16_t* list)
 {
-    DynEntityAreaParms parms = {mins, maxs, contentMask, list, maxCount, 0};
-    DynEntCl_AreaEntities_r(drawType, ROOT_SECTOR, &parms);
-    return parms.count;
+    return DynEnt_AreaQuery(static_cast<DynEntityCollType>(DYNENT_COLL_CLIENT_FIRST + drawType), mins, maxs,
+                            contentMask, maxCount, list);
 }
 
 void DynEntCl_AreaEntities_r(DynEntityDrawType drawType, unsigned int sectorIndex, DynEntityAreaParms* parms)

@@ -16,6 +16,13 @@ void DynEnt_PointTraceWalk(DynEntityCollType collType, const pointtrace_t* clip,
 void DynEnt_ClipMoveWalk(DynEntityCollType collType, const moveclip_t* clip, unsigned int sectorIndex,
                          const float* p1, const float* p2, trace_t* results, DynEntClipMoveTest test);
 void DynEnt_AreaWalk(DynEntityCollType collType, unsigned int sectorIndex, DynEntityAreaParms* parms);
+// A whole box trace through one tree from its root, for the traces the gate lets through (weapon fire,
+// or a type that clips movement).
+void DynEnt_ClipMoveTraceFromRoot(DynEntityCollType collType, const moveclip_t* clip, trace_t* results,
+                                  DynEntClipMoveTest test);
+// A whole area query of one tree; the number of ids written.
+uint16_t DynEnt_AreaQuery(DynEntityCollType collType, const float* mins, const float* maxs, int contentMask,
+                          uint16_t maxCount, uint16_t* list);
 
 // The placement a server prop is tested at: its spawn pose with the radius of its local bounds.
 void DynEnt_GetServerPose(const DynEntityDef* def, DynEntityPose* pose);

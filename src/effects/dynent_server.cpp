@@ -176,13 +176,7 @@ void DynEntSv_PointTrace_r(DynEntityDrawType drawType, const pointtrace_t* clip,
 
 void DynEntSv_ClipMoveTrace(const moveclip_t* clip, trace_t* results)
 {
-    if (results->fraction == 0.0f)
-        return;
-    if (!DynEnt_GetEntityProps(DYNENT_TYPE_CLUTTER)->clipMove && clip->contentmask != DYNENT_FIRE_TRACE_MASK)
-        return;
-    float p1[4] = {clip->extents.start[0], clip->extents.start[1], clip->extents.start[2], 0.0f};
-    float p2[4] = {clip->extents.end[0], clip->extents.end[1], clip->extents.end[2], results->fraction};
-    DynEntSv_ClipMoveTrace_r(clip, ROOT_SECTOR, p1, p2, results);
+    DynEnt_ClipMoveTraceFromRoot(DYNENT_COLL_SERVER_BRUSH, clip, results, ServerClipMoveTest);
 }
 
 void DynEntSv_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, float* p1, float* p2,
@@ -194,9 +188,7 @@ void DynEntSv_ClipMoveTrace_r(const moveclip_t* clip, unsigned int sectorIndex, 
 uint16_t DynEntSv_AreaEntities(DynEntityDrawType drawType, const float* mins, const float* maxs,
                                int contentMask, uint16_t maxCount, uint16_t* list)
 {
-    DynEntityAreaParms parms = {mins, maxs, contentMask, list, maxCount, 0};
-    DynEntSv_AreaEntities_r(drawType, ROOT_SECTOR, &parms);
-    return parms.count;
+    return DynEnt_AreaQuery(ServerColl(drawType), mins, maxs, contentMask, maxCount, list);
 }
 
 void DynEntSv_AreaEntities_r(DynEntityDrawType drawType, unsigned int sectorIndex, DynEntityAreaParms* parms)
