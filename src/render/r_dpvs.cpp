@@ -279,6 +279,10 @@ void R_UnfilterEntFromCells(unsigned int localClientNum, unsigned int entnum)
 void R_FilterDynEntIntoCells(unsigned int dynEntId, DynEntityDrawType drawType, const float* mins,
                              const float* maxs)
 {
+    // Without a world there are no cells to file it into (a run with no renderer, or after the world
+    // went); the client's props link and unlink all the same.
+    if (!rgp.world)
+        return;
     R_UnfilterDynEntFromCells(dynEntId, drawType);
     const GfxWorldDpvsDynamic& dyn = rgp.world->dpvsDyn;
     uint32_t* rows = dyn.dynEntCellBits[drawType];
@@ -292,6 +296,8 @@ void R_FilterDynEntIntoCells(unsigned int dynEntId, DynEntityDrawType drawType, 
 
 void R_UnfilterDynEntFromCells(unsigned int dynEntId, DynEntityDrawType drawType)
 {
+    if (!rgp.world)
+        return;
     const GfxWorldDpvsDynamic& dyn = rgp.world->dpvsDyn;
     ClearRows(dyn.dynEntCellBits[drawType], static_cast<unsigned int>(Planes().cellCount),
               dyn.dynEntClientWordCount[drawType], dynEntId >> 5, EntBit(dynEntId));

@@ -4,6 +4,7 @@
 
 #include "client/cl_scrn.h"
 #include "client/client.h"
+#include "collision/cm_types.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/kx_base.h"
@@ -88,6 +89,9 @@ void EngineTest::SetUp()
     MovieHostResetForTest();
     MovieHostRecordCalls(true);
     CG_ResetForTest();
+    // A new process has no clip map: one the last test left would hand this test's level start the props
+    // of a level whose physics is gone.
+    memset(&cm, 0, sizeof(cm));
     // The graphics library allocates through the module's callbacks, as the module entry installs them.
     Sys_SetupKXCallbacks(0, 0);
     Sys_ResetCriticalSectionsForTest();
