@@ -128,6 +128,8 @@ class DynEntTest : public CollisionTest
         DynEntPieces_Reset();
         DynEnt_ResetFading();
         Phys_ResetForTest();
+        // The trees go with the level, as a new process has them: a later test's physics query walks them.
+        std::memset(dynEntCollWorlds, 0, sizeof(dynEntCollWorlds));
         RestoreCm();
         rgp.world = savedWorld_;
         splitscreen = savedSplitscreen_;

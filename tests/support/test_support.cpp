@@ -10,6 +10,7 @@
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
+#include "effects/fx_dynent.h"
 #include "host/dvd/dvd_control.h"
 #include "host/loader/loader.h"
 #include "host/movie/movie_control.h"
@@ -89,9 +90,10 @@ void EngineTest::SetUp()
     MovieHostResetForTest();
     MovieHostRecordCalls(true);
     CG_ResetForTest();
-    // A new process has no clip map: one the last test left would hand this test's level start the props
-    // of a level whose physics is gone.
+    // A new process has no clip map and no props' trees: ones the last test left would hand this test's
+    // level start the props of a level whose physics is gone.
     memset(&cm, 0, sizeof(cm));
+    memset(dynEntCollWorlds, 0, sizeof(dynEntCollWorlds));
     // The graphics library allocates through the module's callbacks, as the module entry installs them.
     Sys_SetupKXCallbacks(0, 0);
     Sys_ResetCriticalSectionsForTest();
