@@ -39,6 +39,7 @@
 #include "core/dvar.h"
 #include "database/database.h"
 #include "database/db_local.h"
+#include "effects/fx_dynent.h"
 #include "host/loader/loader.h"
 #include "platform/kes/kes.h"
 #include "platform/wii_errors.h"
@@ -215,6 +216,9 @@ std::unique_ptr<GWB_World> BuildRooms(const std::vector<XModel*>& models)
             d.staticModels.push_back(placed);
         }
     GWB_Options options;
+    // The yard's clip map stays loaded under this world, so its props are filed into these cells.
+    options.dynEntCounts[DYNENT_DRAW_MODEL] = cm.originalDynEntCount + DYNENT_SPARE_MODELS;
+    options.dynEntCounts[DYNENT_DRAW_BRUSH] = cm.dynEntCount[DYNENT_COLL_CLIENT_BRUSH];
     options.findMaterial = [](const char* name) -> Material*
     {
         Material* material = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, false, 0).material;

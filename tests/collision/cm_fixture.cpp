@@ -47,3 +47,18 @@ void AddTriangle(CMB_Description& d, int material, const std::vector<float>& cor
     mesh.tris = {0, 1, 2};
     d.meshes.push_back(mesh);
 }
+
+void CollisionTest::GiveBrushesCorners()
+{
+    brushCorners_.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
+    for (int b = 0; b < cm.numBrushes; ++b)
+    {
+        cbrush_t& br = cm.brushes[b];
+        for (int c = 0; c < 8; ++c)
+            for (int k = 0; k < 3; ++k)
+                brushCorners_[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
+                    (c >> k) & 1 ? br.maxs[k] : br.mins[k];
+        br.verts = reinterpret_cast<float(*)[3]>(brushCorners_[static_cast<size_t>(b) * 8].data());
+        br.numverts = 8;
+    }
+}

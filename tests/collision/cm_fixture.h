@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "tools/cm_builder.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,11 @@ class CollisionTest : public EngineTest
     void TearDown() override;
     // Builds, installs, validates and starts using the map; it stays loaded until the test ends.
     void Load(const CMB_Description& d);
+    // The built map's brushes carry no vertices; the game physics' shapes are made of them. For maps
+    // whose brushes are all boxes, each brush's eight corners become its vertices.
+    void GiveBrushesCorners();
     std::unique_ptr<CMB_Map> map_;
+    std::vector<std::array<float, 3>> brushCorners_;
 };
 
 // A description with one box.

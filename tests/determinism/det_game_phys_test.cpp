@@ -110,22 +110,6 @@ class DetGamePhys : public CollisionTest
         CollisionTest::TearDown();
     }
 
-    // The built map's brushes carry no vertices; the world's shapes are made of them. The floor is a box,
-    // so its corners are its vertices.
-    void GiveBrushesCorners()
-    {
-        corners_.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
-        for (int b = 0; b < cm.numBrushes; ++b)
-        {
-            cbrush_t& br = cm.brushes[b];
-            for (int c = 0; c < 8; ++c)
-                for (int k = 0; k < 3; ++k)
-                    corners_[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
-                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
-            br.verts = reinterpret_cast<float(*)[3]>(corners_[static_cast<size_t>(b) * 8].data());
-            br.numverts = 8;
-        }
-    }
 
     // Starts the physics anew, drops the props and runs the frames; the hash of every frame's poses.
     // asleep: how many props rest at the end.
@@ -183,7 +167,6 @@ class DetGamePhys : public CollisionTest
     }
 
     std::unique_ptr<CgArrays> arrays_;
-    std::vector<std::array<float, 3>> corners_;
     PhysPreset preset_{};
     // A crate 24 high, a barrel 30 high, a crate with a barrel on it; each model's origin at its base.
     const std::array<PropModel, 3> models_ = {

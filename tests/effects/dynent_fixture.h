@@ -209,20 +209,6 @@ class DynEntTest : public CollisionTest
     std::array<PhysConstraint, 8> constraints_{};
 
   private:
-    void GiveBrushesCorners()
-    {
-        corners_.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
-        for (int b = 0; b < cm.numBrushes; ++b)
-        {
-            cbrush_t& br = cm.brushes[b];
-            for (int c = 0; c < 8; ++c)
-                for (int k = 0; k < 3; ++k)
-                    corners_[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
-                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
-            br.verts = reinterpret_cast<float(*)[3]>(corners_[static_cast<size_t>(b) * 8].data());
-            br.numverts = 8;
-        }
-    }
 
     // One cell holding everything; brush models 1 and 2 are 32-unit cubes about their origin.
     void MakeRenderWorld()
@@ -287,7 +273,6 @@ class DynEntTest : public CollisionTest
     }
 
     std::unique_ptr<CgArrays> arrays_;
-    std::vector<std::array<float, 3>> corners_;
     SavedProps saved_{};
     bool savedActive_ = false;
     int savedMaxLocalClients_ = 0;

@@ -79,22 +79,6 @@ class PhysQueryTest : public CollisionTest
         return d;
     }
 
-    // The built map's brushes carry no vertices; the game's shapes are made of them. Every brush of these
-    // maps is a box, so its corners are its vertices.
-    void GiveBrushesCorners()
-    {
-        corners.assign(static_cast<size_t>(cm.numBrushes) * 8, {});
-        for (int b = 0; b < cm.numBrushes; ++b)
-        {
-            cbrush_t& br = cm.brushes[b];
-            for (int c = 0; c < 8; ++c)
-                for (int k = 0; k < 3; ++k)
-                    corners[static_cast<size_t>(b) * 8 + static_cast<size_t>(c)][static_cast<size_t>(k)] =
-                        (c >> k) & 1 ? br.maxs[k] : br.mins[k];
-            br.verts = reinterpret_cast<float(*)[3]>(corners[static_cast<size_t>(b) * 8].data());
-            br.numverts = 8;
-        }
-    }
 
     void BeginPass(int size)
     {
@@ -188,7 +172,6 @@ class PhysQueryTest : public CollisionTest
     int wood = 0;
     std::unique_ptr<CgArrays> arrays;
     std::vector<char> scratch;
-    std::vector<std::array<float, 3>> corners;
     PhysObjUserData userRecord{};
     user_rigid_body* userBody = nullptr;
     math::Mat43 userMat;
