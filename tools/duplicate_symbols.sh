@@ -18,6 +18,10 @@ CG_DrawWaterTrail               the frame pass, one entity, and one trail point
 CheckedFileHeader::Init         a header over a body of some size, or over the header alone
 create_gjk_geom                 the geometry of a server entity, a client entity, a model or a dynamic entity
 DestructibleDamage              the damage an entity takes, and the damage of one of its pieces
+DynEntSv_PointTrace             every server prop along a segment, or one prop
+DynEnt_GetClientEntity          the client record of a prop by absolute id, or by id and draw type
+DynEnt_GetClientPose            the client pose of a prop by absolute id, or by id and draw type
+DynEnt_GetEntityDef             the definition of a prop by absolute id, or by id and draw type
 DObjGetModelBoneIndex           a bone of a model named, or of a model by its index
 FX_DelRefToEffect               a reference the system holds, or the one the holder of a unique handle gives up
 FX_PriorityCompare              of two definitions, or of the definitions of two effects
