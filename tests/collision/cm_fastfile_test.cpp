@@ -7,6 +7,7 @@
 #include "core/q_angles.h"
 #include "database/database.h"
 #include "database/db_local.h"
+#include "support/box_model.h"
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
 #include "tools/xmodel_builder.h"
@@ -302,31 +303,9 @@ TEST_F(ClipMapFastFileTest, StoredStaticModelsLoadWithTheirPlacementAndNeedTheir
 
 TEST_F(ClipMapFastFileTest, StaticModelsWrittenWithTheirModelLoadAndTraceAsBuilt)
 {
-    XModelCollSurf_s surf = {{-8, -4, 0}, {8, 4, 32}, 0, CONTENTS_SOLID, 7 << 20};
     // One bone, as a model on disc has.
-    uint16_t boneName = 0; // the zone's first script string
-    uint8_t partClass = 0;
-    DObjAnimMat base = {{0, 0, 0, 1}, {0, 0, 0}, 2};
-    XBoneInfo boneInfo = {};
-    XModel model = {};
-    model.name = "static_crate";
-    model.numBones = 1;
-    model.numRootBones = 1;
-    model.boneNames = &boneName;
-    model.partClassification = &partClass;
-    model.baseMat = &base;
-    model.boneInfo = &boneInfo;
-    model.collSurfs = &surf;
-    model.numCollSurfs = 1;
-    model.contents = CONTENTS_SOLID;
-    for (int k = 0; k < 3; ++k)
-    {
-        model.mins[k] = surf.mins[k];
-        model.maxs[k] = surf.maxs[k];
-    }
-    model.radius = 33.0f;
-    XModelBoxSurfaces surfaces;
-    XModelBuildBoxSurfaces(&model, &surfaces);
+    OneBoneBoxModel crate("static_crate", {{-8, -4, 0}, {8, 4, 32}, 0, CONTENTS_SOLID, 7 << 20}, 33.0f);
+    XModel& model = crate.model;
     CMB_Description d = OneBox(-4096, -4096, -1016, 4096, 4096, -1000);
     const float turned[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i)

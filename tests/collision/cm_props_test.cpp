@@ -12,6 +12,7 @@
 #include "effects/fx_dynent.h"
 #include "effects/fx_types.h"
 #include "render/r_world.h"
+#include "support/box_model.h"
 #include "support/fastfile_support.h"
 #include "support/static_pools.h"
 #include "tools/ff_writer.h"
@@ -56,13 +57,8 @@ struct PropLevel
     std::unique_ptr<CMB_Map> map;
     clipMap_t record = {};
     PhysPreset preset = {};
-    uint16_t boneName = 0;
-    uint8_t partClass = 0;
-    DObjAnimMat base = {{0, 0, 0, 1}, {0, 0, 0}, 2};
-    XBoneInfo boneInfo = {};
-    XModelCollSurf_s surf = {{-12, -12, -12}, {12, 12, 12}, 0, CONTENTS_SOLID, 21 << 20};
-    XModelBoxSurfaces surfaces;
-    XModel model = {};
+    OneBoneBoxModel crateModel{"props_crate", {{-12, -12, -12}, {12, 12, 12}, 0, CONTENTS_SOLID, 21 << 20}, 21.0f};
+    XModel& model = crateModel.model;
     XModelPiece piece = {};
     XModelPieces pieces = {};
     std::vector<DynEntityDef> defs[DYNENT_DRAW_COUNT];
@@ -82,23 +78,6 @@ struct PropLevel
         preset.name = "props_wood";
         preset.mass = 30.0f;
         preset.friction = 0.8f;
-        model.name = "props_crate";
-        model.numBones = 1;
-        model.numRootBones = 1;
-        model.boneNames = &boneName;
-        model.partClassification = &partClass;
-        model.baseMat = &base;
-        model.boneInfo = &boneInfo;
-        model.collSurfs = &surf;
-        model.numCollSurfs = 1;
-        model.contents = CONTENTS_SOLID;
-        for (int k = 0; k < 3; ++k)
-        {
-            model.mins[k] = surf.mins[k];
-            model.maxs[k] = surf.maxs[k];
-        }
-        model.radius = 21.0f;
-        XModelBuildBoxSurfaces(&model, &surfaces);
 
         piece = {&model, {1.5f, -2.0f, 4.25f}};
         pieces = {"props_crate_planks", 1, &piece};
