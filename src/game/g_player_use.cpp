@@ -42,7 +42,6 @@ constexpr int WEAPFLAG_TURRET_DISMOUNT_DISABLED = 0x10000;
 constexpr int EF_TURRET = 0x300;
 constexpr int CONTENTS_USE = 0x200000;
 constexpr int FL_CURSOR_HINT = 0x400000;
-constexpr int VEH_FLAG_MANTLE = 0x8;
 
 constexpr int HINT_NOICON = 1;
 constexpr int HINT_WEAPON_BASE = 6;
@@ -84,7 +83,7 @@ int UseRadius(const gentity_s* e)
     switch (e->s.eType)
     {
     case ET_VEHICLE:
-        return e->scr_vehicle && (e->scr_vehicle->flags & VEH_FLAG_MANTLE) ? 192 : 128;
+        return e->scr_vehicle && (e->scr_vehicle->flags & VEH_FLAG_MANTLE_ENABLED) ? 192 : 128;
     case ET_MISSILE:
         return static_cast<int>(player_throwbackOuterRadius->current.value);
     default:
@@ -236,7 +235,7 @@ void Player_UseEntity(gentity_s* playerEnt, gentity_s* useEnt)
             touch(useEnt, playerEnt, 0);
     }
     else if (useEnt->s.eType == ET_VEHICLE && useEnt->scr_vehicle &&
-             (useEnt->scr_vehicle->flags & VEH_FLAG_MANTLE))
+             (useEnt->scr_vehicle->flags & VEH_FLAG_MANTLE_ENABLED))
     {
         static const char* const sides[] = {"front", "back", "left", "right"};
         const int side = G_GetPlayerVehicleMantlePoint(useEnt, playerEnt);
