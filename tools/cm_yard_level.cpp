@@ -5,6 +5,8 @@
 // planned by hand.
 #include "tools/cm_builder.h"
 
+#include <cmath>
+
 CMB_Description CMB_YardLevelDescription()
 {
     CMB_Description d;
@@ -99,6 +101,41 @@ CMB_Description CMB_YardLevelDescription()
     target.maxs[2] = 96;
     target.contents = CONTENTS_TRIGGER_PLAYER | CONTENTS_TRIGGER_NONSENTIENT;
     d.models.push_back({target});
+
+    // A low ramp across the yard's north side that the vehicles drive over: 8 high, up from y 510 over
+    // 40 units, flat for 20 and down again over 40, between the rows of path nodes at y 500 and 620.
+    const float rampRise = 8;
+    const float rampRun = 40;
+    const float rampLength = std::sqrt(rampRise * rampRise + rampRun * rampRun);
+    const float up[3] = {0, -rampRise / rampLength, rampRun / rampLength};
+    const float upMins[3] = {-120, 510, 0};
+    const float upMaxs[3] = {80, 550, rampRise};
+    CMB_AddSlope(&d, upMins, upMaxs, up, up[1] * upMins[1], CONTENTS_SOLID, concrete);
+    box(-120, 550, 0, 80, 570, rampRise, concrete);
+    const float down[3] = {0, rampRise / rampLength, rampRun / rampLength};
+    const float downMins[3] = {-120, 570, 0};
+    const float downMaxs[3] = {80, 610, rampRise};
+    CMB_AddSlope(&d, downMins, downMaxs, down, down[1] * downMaxs[1], CONTENTS_SOLID, concrete);
+
+    // The vehicles' collision maps (models 4 to 9), each its model's body about the model's origin, which
+    // a vehicle of that model takes for its collision in place of its model's bounds: the fall-back
+    // vehicle, the tank, the truck, the jeep, the helicopter and the plane, as their models' boxes.
+    const float vehicleBoxes[][6] = {
+        {-48, -32, 0, 48, 32, 48},     {-80, -48, 0, 80, 48, 56},     {-96, -40, 0, 96, 40, 72},
+        {-60, -32, 0, 60, 32, 40},     {-120, -32, 0, 120, 32, 80}, {-100, -160, 0, 100, 160, 60},
+    };
+    for (const auto& v : vehicleBoxes)
+    {
+        CMB_Brush body = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            body.mins[i] = v[i];
+            body.maxs[i] = v[3 + i];
+        }
+        body.contents = CONTENTS_SOLID | CONTENTS_VEHICLE;
+        body.material = concrete;
+        d.models.push_back({body});
+    }
     return d;
 }
 

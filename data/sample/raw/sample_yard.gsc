@@ -4,7 +4,9 @@
 // asks for a checkpoint save and sends the squad up to its cover outside. Across the yard three of the
 // enemy take cover and the fourth climbs to the platform and mans its machine gun; the lift in the yard
 // goes up and down once the door is open. A waypoint marks the door, and the message that tells the
-// player it is open counts down his time to the cover. Each of the level's events is noted in the dvar
+// player it is open counts down his time to the cover. Past the door, before the checkpoint, the player
+// drives the tank that stands in the yard over its ramp and gets out again. Each of the level's events is
+// noted in the dvar
 // "sample_yard_events", a line each, so that one can tell what happened and in what order.
 main()
 {
@@ -23,6 +25,11 @@ main()
 		precacheitem("sample_flamer");
 	// The level's orders, shown once the player is in the game.
 	precachemenu("yard_orders");
+	// The yard's vehicles: the tank and the jeep the map places, and the truck the level spawns.
+	precachevehicle("sample_tank");
+	precachevehicle("sample_jeep");
+	precachevehicle("sample_truck");
+	precachemodel("sample_yard_truck");
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
@@ -38,6 +45,8 @@ main()
 	level thread summary();
 	level thread orders();
 	level thread props();
+	level thread vehicles();
+	level thread debug_track();
 }
 
 // The yard's crates and barrels are physics objects: each falls to rest where the map puts it, and a
@@ -153,6 +162,15 @@ summary()
 	}
 	iprintln(text);
 	iprintln("sample_yard props: " + getdvar("sample_yard_props"));
+	// The vehicles' events, one line.
+	lines = strtok(events, "\n");
+	text = "sample_yard vehicles:";
+	for (i = 0; i < lines.size; i++)
+	{
+		if (issubstr(lines[i], "vehicle") || issubstr(lines[i], "tank"))
+			text = text + " " + lines[i] + ";";
+	}
+	iprintln(text);
 }
 
 note(text)
@@ -375,6 +393,7 @@ checkpoint_at_trigger()
 		level.allies[i] thread goal_note();
 	}
 	note("squad moves up to the cover outside");
+	free_vehicles();
 	wait 1;
 	note("checkpoint asked after " + level.yard_shots + " shots");
 	id = savegamenocommit("checkpoint");
@@ -491,4 +510,157 @@ flamer_say(text)
 {
 	note("flamer " + text);
 	iprintln("sample_yard flamer: " + text);
+}
+
+// The yard's vehicles: the tank and the jeep stand in the yard from the map, and the level spawns a truck
+// in its south-east corner. Once the door is open the player walks out past the checkpoint's trigger to
+// the tank, gets in as its driver and drives it north over the ramp, where a soldier of the squad stands
+// in its way and is pushed aside, and gets out. Then the level frees the vehicles and puts the player back
+// where he waited for the door, facing as he did, for the rest of the yard.
+vehicles()
+{
+	level.yard_vehicles = [];
+	level.yard_vehicles[0] = getent("yard_tank", "targetname");
+	level.yard_vehicles[1] = getent("yard_jeep", "targetname");
+	note("vehicles from the map: " + level.yard_vehicles[0].targetname + " and " + level.yard_vehicles[1].targetname + ", " + getnumvehicles() + " in all");
+	wait 0.05;
+	level.yard_vehicles[2] = spawnvehicle("sample_yard_truck", "yard_truck", "sample_truck", (750, -500, 0), (0, 90, 0));
+	note("vehicle spawned: " + level.yard_vehicles[2].targetname + ", " + getnumvehicles() + " in all");
+
+	player = wait_for_player();
+	tank = level.yard_vehicles[0];
+	tank thread vehicle_enter_note("tank");
+	tank thread vehicle_exit_note("tank");
+	player thread vehicle_enter_note("player");
+	player thread vehicle_exit_note("player");
+	// A checkpoint taken first frees the vehicles, and the drive is off.
+	level endon("yard_vehicles_freed");
+	// Where the player waits for the door to open is where the rest of the yard takes him up again.
+	getent("door_trigger", "targetname") waittill("trigger");
+	spot = wait_until_still(player);
+	angles = player getplayerangles();
+	player waittill("enter_vehicle");
+	level thread soldier_in_the_way(tank);
+	tank thread over_the_ramp();
+	player waittill("exit_vehicle");
+	wait 0.5;
+	player setorigin(spot);
+	player setplayerangles(angles);
+	note("the player back where he waited for the door");
+	free_vehicles();
+}
+
+// The player's place once he has come to a stop.
+wait_until_still(player)
+{
+	last = player.origin;
+	for (;;)
+	{
+		wait 0.05;
+		if (distance(player.origin, last) < 0.01)
+			return last;
+		last = player.origin;
+	}
+}
+
+// A save cannot hold a vehicle yet, and the checkpoint takes one: the vehicles go before it.
+free_vehicles()
+{
+	if (!isdefined(level.yard_vehicles))
+		return;
+	for (i = 0; i < level.yard_vehicles.size; i++)
+	{
+		if (isdefined(level.yard_vehicles[i]))
+			level.yard_vehicles[i] delete();
+	}
+	level.yard_vehicles = undefined;
+	level notify("yard_vehicles_freed");
+	// The soldier the tank pushed goes back to his cover.
+	if (isdefined(level.yard_pushed) && isalive(level.yard_pushed))
+	{
+		level.yard_pushed.goalradius = 64;
+		level.yard_pushed setgoalnode(level.yard_pushed_cover);
+	}
+	note("vehicles freed, as a save cannot hold them: " + getnumvehicles() + " left");
+}
+
+vehicle_enter_note(who)
+{
+	self waittill("enter_vehicle", other, seat);
+	note("enter_vehicle to the " + who + ", seat " + seat);
+}
+
+vehicle_exit_note(who)
+{
+	self waittill("exit_vehicle", other, seat);
+	if (who == "player")
+	{
+		at = self.origin;
+		note("exit_vehicle to the player, seat " + seat + ", out at " + int(at[0]) + " " + int(at[1]));
+	}
+	else
+		note("exit_vehicle to the " + who + ", seat " + seat);
+}
+
+// The ramp lies across the tank's way north, from y 510 to 610, 8 high: the tank is on it once it has
+// risen, and over it once it is past it and down again.
+over_the_ramp()
+{
+	while (self.origin[2] < 4)
+		wait 0.05;
+	note("the tank drives onto the ramp at " + int(self.origin[1]));
+	while (self.origin[1] < 700 || self.origin[2] > 1)
+		wait 0.05;
+	note("the tank is over the ramp");
+}
+
+// A soldier of the squad goes to stand north of the ramp in the tank's way; the tank's touch tells when
+// it meets him, and a moment later how far it has pushed him.
+soldier_in_the_way(tank)
+{
+	guy = undefined;
+	covers = getnodearray("friendly_cover", "targetname");
+	for (i = 0; i < level.allies.size; i++)
+	{
+		if (isalive(level.allies[i]))
+		{
+			guy = level.allies[i];
+			level.yard_pushed = guy;
+			level.yard_pushed_cover = covers[i % covers.size];
+			break;
+		}
+	}
+	if (!isdefined(guy))
+		return;
+	guy endon("death");
+	tank endon("death");
+	guy.goalradius = 48;
+	guy setgoalpos((-20, 680, 8));
+	for (;;)
+	{
+		tank waittill("touch", other);
+		if (other == guy)
+			break;
+	}
+	before = guy.origin;
+	wait 0.25;
+	note("soldier pushed out of the way by the tank, " + int(distance(guy.origin, before)) + " units");
+}
+
+debug_track()
+{
+	player = wait_for_player();
+	for (;;)
+	{
+		a = player getplayerangles();
+		o = player.origin;
+		s = "DBG t " + gettime() + " p " + int(o[0]) + " " + int(o[1]) + " " + int(o[2]) + " y " + int(a[1]);
+		if (isdefined(level.yard_vehicles) && isdefined(level.yard_vehicles[0]))
+		{
+			t = level.yard_vehicles[0].origin;
+			s = s + " tank " + int(t[0]) + " " + int(t[1]) + " " + t[2];
+		}
+		iprintln(s);
+		wait 0.1;
+	}
 }
