@@ -215,9 +215,9 @@ TEST_F(VehDefsTest, NamesFindTheirLoadedDefinitionIgnoringCase)
 
 TEST_F(VehDefsTest, SoundsTakeTheirAliasIndicesAtLoadAndAgainAtARestart)
 {
-    LoadZone({{"vehicles/tank",
-               VehicleFile("\\lowIdleSnd\\tank_idle\\highIdleSnd\\\\turretSpinSnd\\turret_spin"
-                           "\\numWheelMtrlSndSoft\\3\\tankBoostPerkSndPlyr\\boost")}});
+    LoadZone(
+        {{"vehicles/tank", VehicleFile("\\lowIdleSnd\\tank_idle\\highIdleSnd\\\\turretSpinSnd\\turret_spin"
+                                       "\\numWheelMtrlSndSoft\\3\\tankBoostPerkSndPlyr\\boost")}});
     ASSERT_EQ(VEH_GetVehicleInfoFromName("tank"), 0);
     const vehicle_info_t* info = VEH_GetVehicleInfo(0);
     uint16_t expected[VEH_SOUND_COUNT] = {};
@@ -268,14 +268,17 @@ TEST_F(VehDefsTest, AMissingOrMalformedFileEndsTheLevelWithItsError)
         {"quote", "File [vehicles/quote] is not a valid vehicle file\n", ""},
         {"semicolon", "File [vehicles/semicolon] is not a valid vehicle file\n", ""},
         {"boat9", "Unknown vehicle type [s]\n", "vehicle type 'boat9' is none of the known types"},
-        {"rwd", "Unknown traction type [s]\n", "traction type 'TRACTION_TYPE_REAR' is none of the known types"},
+        {"rwd", "Unknown traction type [s]\n",
+         "traction type 'TRACTION_TYPE_REAR' is none of the known types"},
         {"../vehicles/jeep", "Could not load vehicle file file [vehicles/../vehicles/jeep]\n",
          "Vehicle name '../vehicles/jeep' is no plain file name"},
         {"sub/jeep", "Could not load vehicle file file [vehicles/sub/jeep]\n",
          "Vehicle name 'sub/jeep' is no plain file name"},
-        {"jeep ", "Could not load vehicle file file [vehicles/jeep ]\n", "Vehicle name 'jeep ' is no plain file name"},
+        {"jeep ", "Could not load vehicle file file [vehicles/jeep ]\n",
+         "Vehicle name 'jeep ' is no plain file name"},
         // Too long for the definition's name, so the client would read another file than the server.
-        {longName, "Could not load vehicle file file [vehicles/" + longName.substr(0, VEH_NAME_LEN - 1) + "]\n",
+        {longName,
+         "Could not load vehicle file file [vehicles/" + longName.substr(0, VEH_NAME_LEN - 1) + "]\n",
          "Vehicle name '" + longName + "' is longer than 63 characters"},
     };
     for (const Case& c : cases)
@@ -298,7 +301,8 @@ TEST_F(VehDefsTest, The33rdDefinitionOfALevelEndsItBeforeAnythingIsWritten)
 {
     Files files;
     for (int i = 0; i <= VEH_MAX_INFOS; ++i)
-        files.push_back({"vehicles/v" + std::to_string(i), VehicleFile("\\numberOfSeats\\" + std::to_string(i))});
+        files.push_back(
+            {"vehicles/v" + std::to_string(i), VehicleFile("\\numberOfSeats\\" + std::to_string(i))});
     LoadZone(files);
     for (int i = 0; i < VEH_MAX_INFOS; ++i)
         ASSERT_EQ(VEH_GetVehicleInfoFromName(("v" + std::to_string(i)).c_str()), i);
@@ -307,7 +311,8 @@ TEST_F(VehDefsTest, The33rdDefinitionOfALevelEndsItBeforeAnythingIsWritten)
     for (const char* name : {"v32", "missing"})
     {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorOf([&] { VEH_GetVehicleInfoFromName(name); }), "\x15Hit max vehicle info count [32]\n");
+        EXPECT_EQ(ErrorOf([&] { VEH_GetVehicleInfoFromName(name); }),
+                  "\x15Hit max vehicle info count [32]\n");
         EXPECT_EQ(VEH_GetVehicleInfoCount(), VEH_MAX_INFOS);
         EXPECT_EQ(Configstring(CS_VEHICLES + VEH_MAX_INFOS), next);
         EXPECT_STREQ(G_GetVehicleInfoName(VEH_MAX_INFOS - 1), "v31");
@@ -349,11 +354,13 @@ TEST_F(VehDefsTest, AFileWhoseFieldsAreRefusedFallsBackToTheDefaultVehicle)
     G_ParseScrVehicleInfo();
     Rewrite("vehicles/defaultvehicle", VehicleFile("\\type\\refused"));
     EXPECT_EQ(ErrorOf([] { VEH_GetVehicleInfoFromName("broken"); }),
-              "\x15" "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
+              "\x15"
+              "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
               "should have.\n");
     EXPECT_NE(ConsoleText().find(warning), std::string::npos);
     EXPECT_EQ(ErrorOf([] { VEH_GetVehicleInfoFromName("defaultvehicle"); }),
-              "\x15" "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
+              "\x15"
+              "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
               "should have.\n");
     EXPECT_EQ(VEH_GetVehicleInfoCount(), 0);
 }
