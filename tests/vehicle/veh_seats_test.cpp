@@ -17,6 +17,7 @@
 #include "game/g_dvars.h"
 #include "game/g_link.h"
 #include "game/g_model.h"
+#include "game/g_player_use.h"
 #include "game/g_spawn_funcs.h"
 #include "game_script/gscr_hint.h"
 #include "game_script/scr_const.h"
@@ -735,6 +736,48 @@ TEST_F(VehSeatsTest, TheUseHintFollowsTheSeatTheWeaponAndTheMantleFlag)
     EXPECT_EQ(G_IsVehicleUsable(vehicle, player0()), Hint("PLATFORM_USEVEHICLE"));
     player0()->team = 0;
     vehicle->team = 0;
+}
+
+TEST_F(VehSeatsTest, UsingAMantleVehicleTellsItTheSideAndUsingAnotherRunsItsUseCallback)
+{
+    gentity_s* vehicle = Vehicle();
+    const int main = LoadLevel(R"(
+main()
+{
+    for (;;)
+    {
+        self waittill("trigger", a, b);
+        record("trigger", a, b);
+    }
+}
+)")[0];
+    Scr_TestLog().clear();
+    RunOn(vehicle, main);
+    vehicle->scr_vehicle->flags |= VEH_FLAG_MANTLE_ENABLED;
+    info_->mantleAngles[3] = 0.7071f; // right
+    struct Case
+    {
+        const char* what;
+        V3 at;
+        const char* side;
+    };
+    const Case cases[] = {
+        {"at the right side", {0, -300, 0}, "right"},
+        {"at no side", {0, 300, 0}, "invalid"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Stand(player0(), c.at);
+        Player_UseEntity(player0(), vehicle);
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{"trigger " + EntText(player0()) + " " + c.side});
+        EXPECT_EQ(clients_[0].ps.eFlags & EF_VEHICLE_ACTIVE, 0) << "mantling seats no one";
+    }
+
+    vehicle->scr_vehicle->flags &= ~VEH_FLAG_MANTLE_ENABLED;
+    Stand(player0(), {0, 139, 0});
+    Player_UseEntity(player0(), vehicle);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"trigger " + EntText(player0()) + " undefined"});
 }
 
 TEST_F(VehSeatsTest, SeatWeaponsAndTheMuzzleTheyFireFrom)
