@@ -2,11 +2,15 @@
 // the client parse vehicle files with the same table, so both read identical definitions.
 #include "bgame/bg_vehicle_fields.h"
 
+#include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "vehicle/veh_info.h"
 
+#include <cassert>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +154,13 @@ const cspField_t s_vehicleFields[VEH_FIELD_COUNT] = {
 static_assert(std::size(s_vehicleFields) == VEH_FIELD_COUNT);
 const int s_numVehicleFields = VEH_FIELD_COUNT;
 
+// The rows of the four mantle angles, in the order of vehicle_info_t::mantleAngles.
+constexpr int VEH_MANTLE_FIELD_FIRST = 80;
+
+#ifdef BRANDVELL_TEST_HOOKS
+int (*veh_parseSpecificFieldHook)(unsigned char* pStruct, const char* pValue, int fieldType, int offset);
+#endif
+
 // ORDER: vehicle_info_t::type
 const char* const s_vehicleTypeNames[VEH_TYPE_COUNT] = {"4 wheel", "tank",      "plane",
                                                         "boat",    "artillery", "helicopter"};
@@ -211,5 +222,43 @@ int VEH_ParseSpecificField(unsigned char* pStruct, const char* pValue, int field
     default:
         Com_Error(ERR_DROP, PLAIN_TEXT "Bad vehicle field type %i\n", fieldType);
         return 0;
+    }
+}
+
+void VEH_GetFileName(const char* name, char* fileName, int channel)
+{
+    const size_t length = strlen(name);
+    std::snprintf(fileName, VEH_FILE_NAME_LEN, "vehicles/%s", name);
+    if (!Com_IsSafeName(name, COM_NAME_PLAIN))
+        Com_PrintError(channel, "Vehicle name '%s' is no plain file name\n", name);
+    else if (length >= VEH_NAME_LEN)
+        Com_PrintError(channel, "Vehicle name '%s' is longer than %d characters\n", name, VEH_NAME_LEN - 1);
+    else
+        return;
+    Com_Error(ERR_DROP, PLAIN_TEXT "Could not load %s file [%s]\n", "vehicle file", fileName);
+}
+
+bool VEH_ParseFields(vehicle_info_t* info, const char* text, void (*parseStrcpy)(unsigned char*, const char*))
+{
+    int (*parseSpecific)(unsigned char*, const char*, int, int) = VEH_ParseSpecificField;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (veh_parseSpecificFieldHook)
+        parseSpecific = veh_parseSpecificFieldHook;
+#endif
+    return ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(info), s_vehicleFields, s_numVehicleFields,
+                                     text, VFT_NUM_FIELD_TYPES, parseSpecific, parseStrcpy);
+}
+
+void VEH_ConvertMantleAngles(vehicle_info_t* info, const char* onlyGivenIn)
+{
+    constexpr float DEG_TO_RAD = 0.017453292f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const cspField_t& field = s_vehicleFields[VEH_MANTLE_FIELD_FIRST + i];
+        assert(field.iOffset == VEH_FIELD(mantleAngles) + i * static_cast<int>(sizeof(float)));
+        // The parser skips a key that is absent or empty, so the same test tells what it wrote.
+        if (onlyGivenIn && !Info_ValueForKey(onlyGivenIn, field.szName)[0])
+            continue;
+        info->mantleAngles[i] = cosf(info->mantleAngles[i] * 0.5f * DEG_TO_RAD);
     }
 }

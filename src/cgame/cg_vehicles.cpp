@@ -17,21 +17,16 @@
 #include "vehicle/veh_info.h"
 
 #include <cassert>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace
 {
-constexpr float DEG_TO_RAD = 0.017453292f;
-constexpr int VEHICLE_FILE_NAME_CHARS = 64;
 static_assert(MAX_CS_VEHICLES == CG_MAX_VEHICLE_INFOS);
 } // namespace
 
 void CG_VEH_Strcpy(unsigned char* dst, const char* src)
 {
-    // Every string of a definition holds 64 bytes: a longer value is cut, never written past them.
-    I_strncpyz(reinterpret_cast<char*>(dst), src, VEH_NAME_LEN);
+    VEH_Strcpy(dst, src);
 }
 
 vehicle_info_t* CG_GetVehicleInfo(short index)
@@ -61,25 +56,16 @@ void CG_RegisterVehicle(const char* name, short index)
     if (!name || !name[0])
         return;
     assert(index >= 0 && index < CG_MAX_VEHICLE_INFOS);
-    char fileName[VEHICLE_FILE_NAME_CHARS];
-    std::snprintf(fileName, sizeof(fileName), "vehicles/%s", name);
     // The name comes from the server: it names a file of the vehicle folder, nothing beside it.
-    if (!CG_IsPlainFileName(name))
-    {
-        Com_PrintError(CON_CHANNEL_CLIENT, "Vehicle name '%s' is no plain file name\n", name);
-        Com_Error(ERR_DROP, PLAIN_TEXT "Could not load %s file [%s]\n", "vehicle file", fileName);
-    }
+    char fileName[VEH_FILE_NAME_LEN];
+    VEH_GetFileName(name, fileName, CON_CHANNEL_CLIENT);
     const char* text = Com_LoadInfoString(fileName, "vehicle file", "VEHICLEFILE", nullptr);
     vehicle_info_t* info = &cg_vehicleInfos[index];
     std::memset(info, 0, sizeof(*info));
     I_strncpyz(info->name, name, sizeof(info->name));
-    if (!ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(info), s_vehicleFields,
-                                   s_numVehicleFields, text, VFT_NUM_FIELD_TYPES, VEH_ParseSpecificField,
-                                   CG_VEH_Strcpy))
+    if (!VEH_ParseFields(info, text, CG_VEH_Strcpy))
         Com_Error(ERR_DROP, PLAIN_TEXT "Cannot parse vehicle on client: %s\n", name);
-    // Mantling compares the cosine of half the angle.
-    for (float& angle : info->mantleAngles)
-        angle = cosf(angle * 0.5f * DEG_TO_RAD);
+    VEH_ConvertMantleAngles(info);
     for (int i = 0; i < VEH_GUNNER_COUNT; ++i)
         info->gunnerWeaponIndex[i] = static_cast<uint8_t>(CG_GetWeaponIndexForName(info->gunnerWeapon[i]));
     ++cg_numVehicleInfos;

@@ -454,7 +454,8 @@ TEST_F(CgVehicleTest, BadVehicleNamesAndFilesEndTheLoad)
               {"vehicles/boat9", "VEHICLEFILE\\type\\boat9"},
               {"vehicles/jeep", "VEHICLEFILE\\type\\4 wheel"},
               {"vehicles/sub/jeep", "VEHICLEFILE\\type\\4 wheel"},
-              {"vehicles/sub\\jeep", "VEHICLEFILE\\type\\4 wheel"}});
+              {"vehicles/sub\\jeep", "VEHICLEFILE\\type\\4 wheel"},
+              {"vehicles/" + std::string(54, 'j'), "VEHICLEFILE\\type\\tank"}});
     const struct
     {
         const char* name;
@@ -474,7 +475,16 @@ TEST_F(CgVehicleTest, BadVehicleNamesAndFilesEndTheLoad)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ErrorOf([&] { CG_RegisterVehicle(c.name, 0); }), std::string("\x15") + c.error);
     }
-    EXPECT_NE(ConsoleText().find("Vehicle name '../vehicles/jeep' is no plain file name"), std::string::npos);
+    // The longest name a server's definition holds is read whole, not as the file its first characters
+    // name; a longer one is none the server publishes.
+    const std::string longest = std::string(54, 'j') + std::string(9, 'k');
+    EXPECT_EQ(ErrorOf([&] { CG_RegisterVehicle(longest.c_str(), 0); }),
+              "\x15" "Could not load vehicle file file [vehicles/" + longest + "]\n");
+    EXPECT_EQ(ErrorOf([&] { CG_RegisterVehicle((longest + "k").c_str(), 0); }),
+              "\x15" "Could not load vehicle file file [vehicles/" + longest + "]\n");
+    EXPECT_NE(ConsoleText().find("Vehicle name '" + longest + "k' is longer than 63 characters"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { CG_RegisterVehicle("../vehicles/jeep", 0); }),
+              "\x15" "Could not load vehicle file file [vehicles/../vehicles/jeep]\n");
     EXPECT_EQ(cg_numVehicleInfos, 0);
     EXPECT_STREQ(cg_vehicleInfos[0].name, "boat9");
 }
