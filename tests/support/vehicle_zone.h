@@ -3,6 +3,7 @@
 // "vehicles/<name>". Kept alive for as long as the zone is loaded.
 #pragma once
 
+#include "support/fastfile_support.h"
 #include "support/xmodel_store.h"
 
 #include "database/database.h"
@@ -71,15 +72,18 @@ class VehicleZone
         raws_.push_back({fileNames_.back().c_str(), static_cast<int>(texts_.back().size()), texts_.back().c_str()});
     }
 
-    void Load(const char* zoneName)
+    // The zone as a fast file holds it.
+    std::vector<uint8_t> Bytes()
     {
         FFZone zone;
         zone.scriptStrings = strings_;
         models_.ForEach([&](XModel& m) { zone.assets.push_back({ASSET_TYPE_XMODEL, {.model = &m}}); });
         for (RawFile& raw : raws_)
             zone.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &raw}});
-        FF_LoadZoneBytes(FF_WriteZone(zone), zoneName);
+        return FF_WriteZone(zone);
     }
+
+    void Load(const char* zoneName) { FF_LoadZoneBytes(Bytes(), zoneName); }
 
   private:
     uint16_t String(const char* text)

@@ -3,7 +3,9 @@
 #include "veh_fixture.h"
 
 #include "game/g_entity.h"
+#include "game/g_configstring_index.h"
 #include "script/scr_error.h"
+#include "vehicle/veh_link.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@ TEST_F(VehicleTest, TheSixtyFifthSpawnIsADropErrorAndAFreedSlotIsTheFirstTakenAg
     for (int i = 0; i < MAX_VEHICLES; ++i)
         ASSERT_EQ(Slot(vehicles[i]), i);
     gentity_s* extra = VehicleEntity("vehicle_jeep");
-    EXPECT_COM_ERROR(ERR_DROP, "Hit max vehicle count [64]\n", G_SpawnVehicle(extra, "jeep", 0));
+    EXPECT_COM_ERROR(ERR_DROP, PLAIN_TEXT "Hit max vehicle count [64]\n", G_SpawnVehicle(extra, "jeep", 0));
     EXPECT_EQ(extra->scr_vehicle, nullptr);
 
     // Freeing the entity frees its slot; of two free slots the lower is taken.
@@ -99,8 +101,11 @@ TEST_F(VehicleTest, TheMapsMultiplayerTanksSpawnNothing)
         EXPECT_EQ(e->scr_vehicle != nullptr, c.vehicle) << c.type;
         if (!c.vehicle)
         {
-            const CaughtComError error = CatchComError([&] { VEH_GetVehicle(e->s.number); });
-            EXPECT_NE(error.message.find("doesn't have a script_vehicle"), std::string::npos) << error.message;
+            // Outside a script call a script error stops the game.
+            const CaughtHostStop stop = CatchHostStop([&] { VEH_GetVehicle(e->s.number); });
+            EXPECT_TRUE(stop.stopped);
+            EXPECT_NE(PrintHistory().find("entity " + std::to_string(e->s.number) + " doesn't have a script_vehicle\n"),
+                      std::string::npos);
         }
         G_FreeEntity(e);
     }
@@ -124,10 +129,11 @@ TEST_F(VehicleTest, ACollisionMapMatchesTheModelNameWithOrWithoutTheLegacyFolder
         SpawnMap(std::string("{ \"classname\" \"script_vehicle_collmap\" \"model\" \"") + c.brushModel +
                  "\" \"targetname\" \"" + c.targetname +
                  "\" }\n{ \"classname\" \"script_vehicle\" \"model\" \"vehicle_jeep\" \"vehicletype\" \"jeep\" }\n");
-        const std::vector<gentity_s*> spawned = Spawned();
-        ASSERT_GE(spawned.size(), 2u);
-        gentity_s* collmap = spawned[spawned.size() - 2];
-        gentity_s* vehicle = spawned.back();
+        gentity_s* collmap = nullptr;
+        gentity_s* vehicle = nullptr;
+        for (gentity_s* e : Spawned())
+            (Classname(e) == "script_vehicle" ? vehicle : collmap) = e;
+        ASSERT_TRUE(collmap && vehicle);
         ASSERT_NE(vehicle->scr_vehicle, nullptr) << c.targetname;
         EXPECT_EQ(collmap->s.eType, ET_VEHICLE_COLLMAP);
         EXPECT_EQ(collmap->r.contents, 0);

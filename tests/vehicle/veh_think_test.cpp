@@ -104,7 +104,7 @@ TEST_F(VehicleTest, AThinkClearsTheFiringMarkAndTheBlockedBarrelUnlessFiring)
 {
     gentity_s* e = Vehicle("tank", "vehicle_tank");
     Think(e);
-    for (const int flags : {0, VEH_FLAG_FIRING})
+    for (const int flags : {0, static_cast<int>(VEH_FLAG_FIRING)})
     {
         e->scr_vehicle->flags = flags;
         e->s.lerp.eFlags |= 0x40;
