@@ -20,6 +20,7 @@
 #include "game_script/gscr_camera.h"
 #include "game_script/scr_const.h"
 #include "game_script/scr_data.h"
+#include "vehicle/veh_local.h"
 
 #include "anim/xanim.h"
 #include "anim/xmodel_trace.h"
@@ -185,7 +186,9 @@ void G_FreeEntity(gentity_s* ed)
         ActorCorpse_Free(ed);
     if (ed->pTurretInfo)
         G_FreeTurret(ed);
-    // Vehicles, physics objects and destructibles are released by their own subsystems as they are built.
+    if (ed->scr_vehicle)
+        G_FreeVehicle(ed);
+    // Physics objects and destructibles are released by their own subsystems as they are built.
     if (ed->classname && ed->classname == scr_const.script_camera)
         G_ScrCamFree(ed);
     EntHandleDissociate(ed);
@@ -221,7 +224,7 @@ void G_FreeEntityRefs(gentity_s* ed)
     if ((ed->flags & FL_CURSOR_HINT_ENT) && g_entities[0].r.inuse && g_entities[0].client &&
         g_entities[0].client->ps.cursorHintEntIndex == number)
         g_entities[0].client->ps.cursorHintEntIndex = ENTITYNUM_NONE;
-    // Vehicle references are dropped by their subsystem as it is built.
+    G_FreeVehicleRefs(ed);
     if (ed->flags & FL_MISSILE_ATTRACTOR)
         Missile_FreeAttractorRefs(ed);
     if (ed->flags & FL_TARGET)

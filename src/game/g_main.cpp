@@ -63,6 +63,7 @@
 #include "server/sv_world_data.h"
 #include "sound/sound.h"
 #include "vehicle/veh_level.h"
+#include "vehicle/veh_local.h"
 
 #include <cstddef>
 #include <cstring>
@@ -250,8 +251,22 @@ const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_TRIGGER_HURT_ON */ {.touch = hurt_touch, .use = hurt_use},
     /* EH_TRIGGER_DAMAGE */
     {.use = Use_trigger_damage, .pain = Pain_trigger_damage, .die = Die_trigger_damage},
-    /* EH_VEHICLE_INIT */ {.entinfo = misc_EntInfo},
-    /* EH_VEHICLE */ {},
+    /* EH_VEHICLE_INIT */
+    {.think = Scr_Vehicle_Init,
+     .touch = Scr_Vehicle_Touch,
+     .use = Scr_Vehicle_Use,
+     .pain = Scr_Vehicle_Pain,
+     .die = Scr_Vehicle_Die,
+     .entinfo = misc_EntInfo,
+     .controller = Scr_Vehicle_Controller},
+    /* EH_VEHICLE */
+    {.think = Scr_Vehicle_Think,
+     .touch = Scr_Vehicle_Touch,
+     .use = Scr_Vehicle_Use,
+     .pain = Scr_Vehicle_Pain,
+     .die = Scr_Vehicle_Die,
+     .entinfo = Vehicle_EntInfo,
+     .controller = Scr_Vehicle_Controller},
     /* EH_VEHICLE_FREED */ {.entinfo = misc_EntInfo},
     /* EH_SCRIPT_MOVER */ {.reached = Reached_ScriptMover},
     /* EH_SCRIPT_MODEL */ {.reached = Reached_ScriptMover, .entinfo = misc_EntInfo},

@@ -46,6 +46,7 @@
 #include "game/g_scr_entity.h"
 #include "game/g_scr_mover.h"
 #include "game/g_targets.h"
+#include "vehicle/veh_local.h"
 #include "vehicle/veh_scr_vehicle.h"
 
 #include "script/scr_error.h"
@@ -89,12 +90,12 @@ const BuiltinFunctionDef functions[] = {
     {"getvehiclenode", nullptr, 0},
     {"getvehiclenodearray", nullptr, 0},
     {"getallvehiclenodes", nullptr, 0},
-    {"getnumvehicles", nullptr, 0},
+    {"getnumvehicles", GScr_GetNumVehicles, 0},
 
     {"getatrloaded", GScr_GetAtrLoaded, 0},
     {"findanimbyname", GScr_FindAnimByName, 0},
 
-    {"precachevehicle", nullptr, 0},
+    {"precachevehicle", GScr_PrecacheVehicle, 0},
 
     {"precacheturret", GScr_PrecacheTurret, 0},
     {"oktospawn", GScr_OkToSpawn, 0},

@@ -38,6 +38,7 @@
 #include "game_physics/phys_world.h"
 #include "server/net_chan.h"
 #include "server/server.h"
+#include "vehicle/veh_level.h"
 #include "vrx/vrx.h"
 
 #include <cstring>
@@ -64,6 +65,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     Com_DObjStaticInit,
     IK_StaticInit,
     VehAnim_StaticInit,
+    VEH_StaticInit,
     Flame_StaticInit,
     Netchan_StaticInit,
     SV_SnapshotStaticInit,

@@ -44,6 +44,10 @@ void G_FreeVehicle(gentity_s* ent);
 // Drops every vehicle turret's aim at an entity being freed.
 void G_FreeVehicleRefs(gentity_s* ent);
 void VEH_SetupCollmap(gentity_s* ent);
+// A networked vehicle angle: degrees in signed 16-bit fixed point with 5 fraction bits, saturated at
+// either end (NaN gives 0); and back.
+FixedFloat VEH_DegreesToFixed(float degrees);
+float VEH_FixedToDegrees(FixedFloat value);
 // The builtins "getnumvehicles" and "precachevehicle".
 void GScr_GetNumVehicles();
 void GScr_PrecacheVehicle();
