@@ -24,7 +24,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_local.h"
-#include "support/vehicle_seat_model.h"
+#include "support/vehicle_zone.h"
 #include "tests/collision/cm_fixture.h"
 #include "tools/cm_builder.h"
 #include "vehicle/veh_level.h"
@@ -50,6 +50,28 @@ void ExpectVec(const float* got, const V3& want, float tol = 1e-3f)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], want[i], tol) << "component " << i;
 }
+
+// The seat vehicle's bones, in its own frame: the body spans x -100..100, y -50..50, z 0..60 and the
+// entry points stand outside it, 20 up. "seat_vehicle_closed" is the same without the entry points.
+const VehicleTagList kSeatTags = {
+    {"tag_player", {20, 20, 40}}, // driver
+    {"tag_gunner1", {0, -20, 50}},
+    {"tag_gunner2", {-20, -20, 50}},
+    {"tag_passenger2", {-40, 20, 40}},
+    {"tag_passenger3", {-60, 20, 40}},
+    {"tag_passenger4", {-80, 20, 40}},
+    {"tag_barrel", {80, 0, 60}},
+    {"tag_gunner_barrel1", {0, -20, 60}},
+    {"tag_flash", {120, 0, 60}},
+    {"tag_flash_11", {120, 10, 60}},
+    {"tag_flash_gunner1", {10, -20, 60}},
+    {"tag_flash_gunner1a", {10, -30, 60}},
+};
+const VehicleTagList kEntryTags = {
+    {"tag_passenger", {0, 60, 20}}, // the first passenger's seat and the left entry point
+    {"tag_detach", {0, -60, 20}},   // right
+    {"tag_enter_back", {-130, 0, 20}},
+};
 
 // Records every "enter_vehicle" and "exit_vehicle" its entity hears, with the two arguments.
 constexpr const char* kWatchSeats = R"(
@@ -91,9 +113,11 @@ class VehSeatsTest : public GameScriptTest
         XAnimInit();
         DObjInit();
         Com_InitDObj();
-        FFZone zone;
-        VehicleSeatModels_AddTo(&zone, &models_);
-        ASSERT_TRUE(FF_LoadZoneBytes(FF_WriteZone(zone), "seat_vehicles"));
+        VehicleTagList open = kSeatTags;
+        open.insert(open.end(), kEntryTags.begin(), kEntryTags.end());
+        zone_.Model("seat_vehicle", open);
+        zone_.Model("seat_vehicle_closed", kSeatTags);
+        ASSERT_TRUE(FF_LoadZoneBytes(zone_.Bytes(), "seat_vehicles"));
         SV_ResetSkeletonCache();
         G_InitScrVehicles();
 
@@ -180,8 +204,8 @@ class VehSeatsTest : public GameScriptTest
         SV_LinkEntity(player);
     }
 
-    // A usable vehicle of definition 0 with the model at the pose, its bones cached as a spawn caches
-    // them, its body 60 high.
+    // A usable vehicle of definition 0 with the model at the pose (building its animated object caches
+    // its bones), its body 60 high.
     gentity_s* Vehicle(const char* model = "seat_vehicle", const V3& origin = {0, 0, 0}, float yaw = 0.0f)
     {
         level.initializing = 1;
@@ -201,7 +225,6 @@ class VehSeatsTest : public GameScriptTest
         G_SetModel(e, model);
         G_DObjUpdate(e);
         level.initializing = 0;
-        CacheTags(e);
         e->health = 1000;
         e->r.mins[0] = -100;
         e->r.mins[1] = -50;
@@ -211,35 +234,6 @@ class VehSeatsTest : public GameScriptTest
         G_MakeVehicleUsable(e);
         SV_LinkEntity(e);
         return e;
-    }
-
-    static void CacheTags(gentity_s* e)
-    {
-        VehicleTags& t = e->scr_vehicle->boneIndex;
-        auto bone = [e](unsigned short name) { return SV_DObjGetBoneIndex(e, name); };
-        t.barrel = bone(scr_const.tag_barrel);
-        t.flash[0] = bone(scr_const.tag_flash);
-        t.flash[1] = bone(scr_const.tag_flash_11);
-        const unsigned short gunners[] = {scr_const.tag_gunner1, scr_const.tag_gunner2, scr_const.tag_gunner3,
-                                          scr_const.tag_gunner4};
-        const unsigned short barrels[] = {scr_const.tag_gunner_barrel1, scr_const.tag_gunner_barrel2,
-                                          scr_const.tag_gunner_barrel3, scr_const.tag_gunner_barrel4};
-        const unsigned short passengers[] = {scr_const.tag_passenger1, scr_const.tag_passenger2,
-                                             scr_const.tag_passenger3, scr_const.tag_passenger4};
-        t.seats[0] = bone(scr_const.tag_driver);
-        for (int g = 0; g < 4; ++g)
-        {
-            t.seats[1 + g] = bone(gunners[g]);
-            t.seats[5 + g] = bone(passengers[g]);
-            t.gunnerTags[g].barrel = bone(barrels[g]);
-            t.gunnerTags[g].flash = bone(scr_const.tag_flash_gunner[g]);
-            t.gunnerTags[g].flash2 = bone(scr_const.tag_flash_gunner[g + 4]);
-        }
-        t.seats[9] = -1;
-        const unsigned short entries[] = {scr_const.tag_enter_left, scr_const.tag_enter_right,
-                                          scr_const.tag_enter_back};
-        for (int i = 0; i < 3; ++i)
-            t.entryPoints[i] = bone(entries[i]);
     }
 
     // Both entities log what they hear of seats from here on.
@@ -291,7 +285,7 @@ class VehSeatsTest : public GameScriptTest
 
   private:
     std::unique_ptr<CMB_Map> map_;
-    XModelStore models_;
+    VehicleZone zone_;
     int vehicles_ = 0;
 };
 
@@ -774,10 +768,16 @@ main()
         EXPECT_EQ(clients_[0].ps.eFlags & EF_VEHICLE_ACTIVE, 0) << "mantling seats no one";
     }
 
+    // Without mantling the use callback seats the player, and using the vehicle again takes him out.
     vehicle->scr_vehicle->flags &= ~VEH_FLAG_MANTLE_ENABLED;
+    vehicle->handler = EH_VEHICLE;
     Stand(player0(), {0, 139, 0});
     Player_UseEntity(player0(), vehicle);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"trigger " + EntText(player0()) + " undefined"});
+    EXPECT_EQ(G_GetVehicleSeatPlayerOccupies(vehicle, player0()), VEH_POS_DRIVER);
+    Player_UseEntity(player0(), vehicle);
+    EXPECT_EQ(G_GetVehicleSeatPlayerOccupies(vehicle, player0()), -1);
+    EXPECT_EQ(clients_[0].ps.eFlags & EF_VEHICLE_ACTIVE, 0);
 }
 
 TEST_F(VehSeatsTest, SeatWeaponsAndTheMuzzleTheyFireFrom)
