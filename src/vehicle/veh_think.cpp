@@ -105,33 +105,6 @@ void VEH_AddFerroxVehicle(gentity_s* ent, const vehicle_info_t* info)
         veh->ferroxVehicle->init(ent, &VEH_GetVehicleInfo(veh->infoIdx)->ferroxVehParams);
 }
 
-void VEH_UpdateMovement(gentity_s* ent, const vehicle_info_t* info)
-{
-    const scr_vehicle_s* veh = ent->scr_vehicle;
-    if (info->type == VEH_ARTILLERY)
-        return;
-    if (veh->flags & VEH_FLAG_ON_PATH)
-    {
-        COM_TRACE_CALL_ARGS("VEH_UpdatePath");
-        VEH_UpdatePath(ent);
-    }
-    else if (veh->flags & VEH_FLAG_GOAL_MOVE)
-    {
-        COM_TRACE_CALL_ARGS("VEH_UpdateAIMove");
-        VEH_UpdateAIMove(ent);
-    }
-    else if (info->type == VEH_HELICOPTER)
-    {
-        COM_TRACE_CALL_ARGS("VEH_UpdateClientChopper");
-        VEH_UpdateClientChopper(ent);
-    }
-    else
-    {
-        COM_TRACE_CALL_ARGS("VEH_UpdateClient");
-        VEH_UpdateClient(ent);
-    }
-}
-
 // The pose the wheeled model's physics object holds, published the way the clients expect it.
 void VEH_PoseFromFerrox(gentity_s* ent, const vehicle_info_t* info, int physObj)
 {
@@ -226,7 +199,28 @@ void Scr_Vehicle_Think(gentity_s* ent)
     if (!(veh->flags & VEH_FLAG_FIRING))
         ent->s.lerp.eFlags &= ~VEH_EF_FIRING;
 
-    VEH_UpdateMovement(ent, info);
+    // Artillery never moves.
+    const bool moves = info->type != VEH_ARTILLERY;
+    if (moves && (veh->flags & VEH_FLAG_ON_PATH))
+    {
+        COM_TRACE_CALL_ARGS("VEH_UpdatePath");
+        VEH_UpdatePath(ent);
+    }
+    else if (moves && (veh->flags & VEH_FLAG_GOAL_MOVE))
+    {
+        COM_TRACE_CALL_ARGS("VEH_UpdateAIMove");
+        VEH_UpdateAIMove(ent);
+    }
+    else if (moves && info->type == VEH_HELICOPTER)
+    {
+        COM_TRACE_CALL_ARGS("VEH_UpdateClientChopper");
+        VEH_UpdateClientChopper(ent);
+    }
+    else if (moves)
+    {
+        COM_TRACE_CALL_ARGS("VEH_UpdateClient");
+        VEH_UpdateClient(ent);
+    }
 
     const int physObj = veh->ferroxVehicle ? FerroxVehicle_PhysObject(veh->ferroxVehicle) : 0;
     if (physObj)
@@ -234,7 +228,7 @@ void Scr_Vehicle_Think(gentity_s* ent)
     else
         VEH_SetPosition(ent, phys.origin, phys.vel, phys.angles);
 
-    if (info->type != VEH_ARTILLERY && (veh->flags & VEH_FLAG_ON_PATH))
+    if (moves && (veh->flags & VEH_FLAG_ON_PATH))
     {
         COM_TRACE_CALL_ARGS("VEH_VerifyPosition");
         VEH_VerifyPosition(ent);
