@@ -5,6 +5,7 @@
 #include "support/fastfile_support.h"
 #include "support/server_support.h"
 
+#include "bgame/bg_weapons_def.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_servercmd_services.h"
 #include "database/database.h"
@@ -41,7 +42,8 @@ struct Member
     {"ferroxVehParams." #m, offsetof(vehicle_info_t, ferroxVehParams) + offsetof(VehicleParameter, m),        \
      sizeof(VehicleParameter::m)}
 
-// Every member of a definition, the wheeled model's parameters one by one.
+// Every member of a definition, the wheeled model's parameters one by one, but the gunner weapons'
+// indices: the client looks them up when it reads the file, the server when a vehicle first spawns.
 const Member kMembers[] = {
     VEH_MEMBER(name),
     VEH_MEMBER(type),
@@ -78,7 +80,6 @@ const Member kMembers[] = {
     VEH_MEMBER(turretRotRate),
     VEH_MEMBER(turretClampPlayerView),
     VEH_MEMBER(gunnerWeapon),
-    VEH_MEMBER(gunnerWeaponIndex),
     VEH_MEMBER(gunnerRotRate),
     VEH_MEMBER(gunnerRestAngles),
     VEH_MEMBER(sndNames),
@@ -168,9 +169,17 @@ class VehSampleFilesTest : public DvarTestOn<DatabaseTest>
         cg_vehicleInfos = clientInfos_.get();
         savedClientCount_ = cg_numVehicleInfos;
         cg_numVehicleInfos = 0;
+        // The weapon every sample vehicle names, as the zone's weapon table holds it.
+        savedWeapons_ = bg_lastParsedWeaponIndex;
+        savedWeapon_ = bg_weaponDefs[1];
+        turret_.szInternalName = "sample_turret";
+        bg_weaponDefs[1] = &turret_;
+        bg_lastParsedWeaponIndex = 1;
     }
     void TearDown() override
     {
+        bg_weaponDefs[1] = savedWeapon_;
+        bg_lastParsedWeaponIndex = savedWeapons_;
         cg_vehicleInfos = savedClientInfos_;
         cg_numVehicleInfos = savedClientCount_;
         G_ParseScrVehicleInfo();
@@ -201,6 +210,9 @@ class VehSampleFilesTest : public DvarTestOn<DatabaseTest>
     std::optional<ServerConfigstringsInUse> store_;
     std::vector<std::string> names_;
     std::vector<std::string> texts_;
+    WeaponDef turret_{};
+    WeaponDef* savedWeapon_ = nullptr;
+    unsigned int savedWeapons_ = 0;
     vehicle_info_t* savedClientInfos_ = nullptr;
     int savedClientCount_ = 0;
 };
@@ -217,12 +229,15 @@ TEST_F(VehSampleFilesTest, EverySampleFileIsReadAlikeByTheServerAndTheClient)
         ASSERT_NE(server, nullptr);
         // Its own file, not the fall-back standing in for one that failed to parse.
         EXPECT_STREQ(server->name, name);
-        CG_RegisterVehicle(name, static_cast<short>(index));
+        const CaughtComError e = CatchComError([&] { CG_RegisterVehicle(name, static_cast<short>(index)); });
+        ASSERT_FALSE(e.raised) << e.message;
         const vehicle_info_t& client = clientInfos_[index];
         for (const Member& m : kMembers)
             EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(server) + m.offset,
                                      reinterpret_cast<const char*>(&client) + m.offset, m.size))
                 << m.name;
+        for (int i = 0; i < VEH_GUNNER_COUNT; ++i)
+            EXPECT_EQ(client.gunnerWeaponIndex[i], client.gunnerWeapon[i][0] ? 1 : 0) << client.gunnerWeapon[i];
     }
 }
 

@@ -46,7 +46,6 @@ main()
 	level thread orders();
 	level thread props();
 	level thread vehicles();
-	level thread debug_track();
 }
 
 // The yard's crates and barrels are physics objects: each falls to rest where the map puts it, and a
@@ -162,15 +161,13 @@ summary()
 	}
 	iprintln(text);
 	iprintln("sample_yard props: " + getdvar("sample_yard_props"));
-	// The vehicles' events, one line.
+	// The vehicles' events, a line each (one line of them all would pass what a message holds).
 	lines = strtok(events, "\n");
-	text = "sample_yard vehicles:";
 	for (i = 0; i < lines.size; i++)
 	{
 		if (issubstr(lines[i], "vehicle") || issubstr(lines[i], "tank"))
-			text = text + " " + lines[i] + ";";
+			iprintln("sample_yard vehicles: " + lines[i]);
 	}
-	iprintln(text);
 }
 
 note(text)
@@ -539,6 +536,10 @@ vehicles()
 	getent("door_trigger", "targetname") waittill("trigger");
 	spot = wait_until_still(player);
 	angles = player getplayerangles();
+	// The soldier who will stand in the tank's way is chosen as the door opens; the enemy leaves him be
+	// until the drive is over.
+	level waittill("door_open");
+	pick_soldier_for_the_tank();
 	player waittill("enter_vehicle");
 	level thread soldier_in_the_way(tank);
 	tank thread over_the_ramp();
@@ -574,14 +575,15 @@ free_vehicles()
 			level.yard_vehicles[i] delete();
 	}
 	level.yard_vehicles = undefined;
-	level notify("yard_vehicles_freed");
-	// The soldier the tank pushed goes back to his cover.
+	// The soldier the tank pushed goes back to his cover, and the enemy sees him again.
 	if (isdefined(level.yard_pushed) && isalive(level.yard_pushed))
 	{
+		level.yard_pushed.ignoreme = false;
 		level.yard_pushed.goalradius = 64;
 		level.yard_pushed setgoalnode(level.yard_pushed_cover);
 	}
 	note("vehicles freed, as a save cannot hold them: " + getnumvehicles() + " left");
+	level notify("yard_vehicles_freed");
 }
 
 vehicle_enter_note(who)
@@ -614,23 +616,27 @@ over_the_ramp()
 	note("the tank is over the ramp");
 }
 
-// A soldier of the squad goes to stand north of the ramp in the tank's way; the tank's touch tells when
-// it meets him, and a moment later how far it has pushed him.
-soldier_in_the_way(tank)
+pick_soldier_for_the_tank()
 {
-	guy = undefined;
 	covers = getnodearray("friendly_cover", "targetname");
 	for (i = 0; i < level.allies.size; i++)
 	{
 		if (isalive(level.allies[i]))
 		{
-			guy = level.allies[i];
-			level.yard_pushed = guy;
+			level.yard_pushed = level.allies[i];
 			level.yard_pushed_cover = covers[i % covers.size];
-			break;
+			level.yard_pushed.ignoreme = true;
+			return;
 		}
 	}
-	if (!isdefined(guy))
+}
+
+// The soldier goes to stand north of the ramp in the tank's way; the tank's touch tells when it meets
+// him, and a moment later how far it has pushed him.
+soldier_in_the_way(tank)
+{
+	guy = level.yard_pushed;
+	if (!isdefined(guy) || !isalive(guy))
 		return;
 	guy endon("death");
 	tank endon("death");
@@ -645,22 +651,4 @@ soldier_in_the_way(tank)
 	before = guy.origin;
 	wait 0.25;
 	note("soldier pushed out of the way by the tank, " + int(distance(guy.origin, before)) + " units");
-}
-
-debug_track()
-{
-	player = wait_for_player();
-	for (;;)
-	{
-		a = player getplayerangles();
-		o = player.origin;
-		s = "DBG t " + gettime() + " p " + int(o[0]) + " " + int(o[1]) + " " + int(o[2]) + " y " + int(a[1]);
-		if (isdefined(level.yard_vehicles) && isdefined(level.yard_vehicles[0]))
-		{
-			t = level.yard_vehicles[0].origin;
-			s = s + " tank " + int(t[0]) + " " + int(t[1]) + " " + t[2];
-		}
-		iprintln(s);
-		wait 0.1;
-	}
 }
