@@ -5,9 +5,9 @@
 // enemy take cover and the fourth climbs to the platform and mans its machine gun; the lift in the yard
 // goes up and down once the door is open. A waypoint marks the door, and the message that tells the
 // player it is open counts down his time to the cover. Past the door, before the checkpoint, the player
-// drives the tank that stands in the yard over its ramp and gets out again. Each of the level's events is
-// noted in the dvar
-// "sample_yard_events", a line each, so that one can tell what happened and in what order.
+// may drive the tank that stands in the yard over its ramp and get out again. Each of the level's events
+// is noted in the dvar "sample_yard_events", a line each, so that one can tell what happened and in what
+// order.
 main()
 {
 	maps\_load::main();
@@ -510,10 +510,11 @@ flamer_say(text)
 }
 
 // The yard's vehicles: the tank and the jeep stand in the yard from the map, and the level spawns a truck
-// in its south-east corner. Once the door is open the player walks out past the checkpoint's trigger to
-// the tank, gets in as its driver and drives it north over the ramp, where a soldier of the squad stands
-// in its way and is pushed aside, and gets out. Then the level frees the vehicles and puts the player back
-// where he waited for the door, facing as he did, for the rest of the yard.
+// in its south-east corner. Once the door is open the player walks out, clear of the checkpoint's
+// trigger, to the tank, gets in as its driver and drives it north over the ramp, where a soldier of the
+// squad stands in its way and is pushed aside, and gets out. Then the level frees the vehicles and puts
+// the player back where he waited for the door, facing as he did, for the rest of the yard. A player who
+// walks past the checkpoint's trigger first has the vehicles freed there, before the save.
 vehicles()
 {
 	level.yard_vehicles = [];
