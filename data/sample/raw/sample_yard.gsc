@@ -537,10 +537,6 @@ vehicles()
 	getent("door_trigger", "targetname") waittill("trigger");
 	spot = wait_until_still(player);
 	angles = player getplayerangles();
-	// The soldier who will stand in the tank's way is chosen as the door opens; the enemy leaves him be
-	// until the drive is over.
-	level waittill("door_open");
-	pick_soldier_for_the_tank();
 	player waittill("enter_vehicle");
 	level thread soldier_in_the_way(tank);
 	tank thread over_the_ramp();
@@ -617,6 +613,7 @@ over_the_ramp()
 	note("the tank is over the ramp");
 }
 
+// The first of the squad still standing; the enemy leaves him be until the drive is over.
 pick_soldier_for_the_tank()
 {
 	covers = getnodearray("friendly_cover", "targetname");
@@ -632,12 +629,13 @@ pick_soldier_for_the_tank()
 	}
 }
 
-// The soldier goes to stand north of the ramp in the tank's way; the tank's touch tells when it meets
-// him, and a moment later how far it has pushed him.
+// As the player gets in, a soldier goes to stand north of the ramp in the tank's way; the tank's touch
+// tells when it meets him, and a moment later how far it has pushed him.
 soldier_in_the_way(tank)
 {
+	pick_soldier_for_the_tank();
 	guy = level.yard_pushed;
-	if (!isdefined(guy) || !isalive(guy))
+	if (!isdefined(guy))
 		return;
 	guy endon("death");
 	tank endon("death");
@@ -653,3 +651,4 @@ soldier_in_the_way(tank)
 	wait 0.25;
 	note("soldier pushed out of the way by the tank, " + int(distance(guy.origin, before)) + " units");
 }
+
