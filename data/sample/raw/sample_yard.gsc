@@ -447,7 +447,9 @@ flamer_range(player, axis)
 		wait 1.5;
 	}
 	flamer_say("range done");
-	// A save while the floor still burns, so that two plays can be compared save for save.
+	// A save while the floor still burns, so that two plays can be compared save for save; it cannot
+	// hold the vehicles.
+	free_vehicles();
 	id = savegamenocommit("flamer");
 	wait 0.05;
 	if (issavesuccessful())
@@ -520,8 +522,10 @@ vehicles()
 	level.yard_vehicles = [];
 	level.yard_vehicles[0] = getent("yard_tank", "targetname");
 	level.yard_vehicles[1] = getent("yard_jeep", "targetname");
-	note("vehicles from the map: " + level.yard_vehicles[0].targetname + " and " + level.yard_vehicles[1].targetname + ", " + getnumvehicles() + " in all");
+	// Noted after the level's first frame, which a load replaces by the saved game, so that a loaded
+	// checkpoint notes none of it.
 	wait 0.05;
+	note("vehicles from the map: " + level.yard_vehicles[0].targetname + " and " + level.yard_vehicles[1].targetname + ", " + getnumvehicles() + " in all");
 	level.yard_vehicles[2] = spawnvehicle("sample_yard_truck", "yard_truck", "sample_truck", (750, -500, 0), (0, 90, 0));
 	note("vehicle spawned: " + level.yard_vehicles[2].targetname + ", " + getnumvehicles() + " in all");
 
@@ -583,14 +587,17 @@ free_vehicles()
 	level notify("yard_vehicles_freed");
 }
 
+// The notes of getting in and out end with the vehicles, so that a save holds nothing of them.
 vehicle_enter_note(who)
 {
+	level endon("yard_vehicles_freed");
 	self waittill("enter_vehicle", other, seat);
 	note("enter_vehicle to the " + who + ", seat " + seat);
 }
 
 vehicle_exit_note(who)
 {
+	level endon("yard_vehicles_freed");
 	self waittill("exit_vehicle", other, seat);
 	if (who == "player")
 	{
