@@ -400,7 +400,11 @@ void G_SpawnVehicle(gentity_s* ent, const char* typeName, int load)
     const vehicle_info_t* info = VEH_GetVehicleInfo(infoIdx);
     if (!level.initializing &&
         !IsItemRegistered(static_cast<int>(G_GetWeaponIndexForName(info->turretWeapon))))
+    {
+        // The spawning builtin ends here, with the entity as it stands.
         Scr_ErrorF(SV, "vehicle '%s' not precached", info->name);
+        return;
+    }
 
     // Counted only once nothing above can fail, so an error leaves the count as it was.
     ++s_numVehicles;
