@@ -1,0 +1,1068 @@
+// The body of a script vehicle that no wheeled model moves: the driver's box physics, the ground plant
+// on the wheels, the jolt and shown steering, the start-of-think backup, and the contact with the
+// entities it touches.
+#include "vehicle/veh_local.h"
+
+#include "ai/actor_local.h"
+#include "ai/ai_actor.h"
+#include "anim/dobj.h"
+#include "anim/xmodel.h"
+#include "anim/xmodel_trace.h"
+#include "bgame/bg_public.h"
+#include "bgame/bg_weapons_def.h"
+#include "collision/collision.h"
+#include "collision/cm_world.h"
+#include "core/com_dobj.h"
+#include "core/q_angles.h"
+#include "game/g_scr_entry.h"
+#include "game/g_scr_entity.h"
+#include "game/g_trace.h"
+#include "game_script/scr_const.h"
+#include "script/scr_vm.h"
+#include "server/sv_game.h"
+
+#include <cmath>
+
+namespace
+{
+
+constexpr float VEH_GRAVITY_STEP = 52.8f;       // 800 units/s² over one integration step
+constexpr float VEH_INV_STEP = 15.151515f;      // 1 / VEH_THINK_STEP
+constexpr float VEH_GROUND_PROBE = 0.25f;
+constexpr float VEH_MIN_WALK_NORMAL = 0.7f;
+constexpr float VEH_OVERCLIP = 1.01f;
+constexpr int VEH_MAX_BUMPS = 4;
+constexpr int VEH_MAX_CLIP_PLANES = 5;
+constexpr float VEH_STEP_SIZE = 18.0f;
+constexpr float VEH_WHEEL_TRACE_UP = 64.0f;
+constexpr float VEH_WHEEL_TRACE_DOWN = 256.0f;
+constexpr float VEH_PRIM_MARGIN = 30.0f;
+constexpr float VEH_TILT_RATE = 6.0f;
+constexpr float VEH_TILT_LIMIT = 60.0f;
+constexpr float VEH_JOLT_TIME = 1.3f;
+constexpr float VEH_JOLT_WAVE_STEP = 47.52f; // degrees of the rocking per step
+constexpr float VEH_STEER_SCALE = 10.0f;
+constexpr float VEH_STEER_LIMIT = 45.0f;
+constexpr float VEH_PUSH_RADIUS = 20.0f;
+constexpr float VEH_PUSH_FORCE = 1.0f;
+constexpr float VEH_SQUEEZE_FORCE = 1.0f;
+constexpr float VEH_PUSH_LIFT = 30.0f;
+constexpr float VEH_CONTACT_MARGIN = 64.0f;
+constexpr int VEH_MAX_CONTACTS = 1024;
+
+constexpr int VEH_MASK_WHEEL = 0x211;
+constexpr int VEH_MASK_WHEEL_DRIVEN = 0x10000;
+constexpr int VEH_MASK_COLLISION_NOTIFY = 0x2081;
+constexpr int VEH_MASK_CONTACT = 0x2006081;
+constexpr int VEH_MASK_PUSH_LIFT = 0x81C011;
+constexpr int VEH_MASK_PUSH_SETTLE = 0x831;
+
+constexpr int VEH_EF_DRIVING = 0x80000;    // player-state entity flag of a driver at the wheel
+constexpr int VEH_PMF_NO_INPUT = 0x400 | 0x800;
+constexpr int VEH_BUTTON_TURN_TO_VIEW = 0x800;
+constexpr signed char VEH_MOVE_FULL = 127;
+
+// Where a body stuck in solid is tried, nearest first: up, the four sides, down, then the diagonals.
+constexpr float s_correctSolidDeltas[26][3] = {
+    {0, 0, 1},   {-1, 0, 1},  {0, -1, 1},  {1, 0, 1},   {0, 1, 1},   {-1, 0, 0},  {0, -1, 0},
+    {1, 0, 0},   {0, 1, 0},   {0, 0, -1},  {-1, 0, -1}, {0, -1, -1}, {1, 0, -1},  {0, 1, -1},
+    {-1, -1, 1}, {1, -1, 1},  {1, 1, 1},   {-1, 1, 1},  {-1, -1, 0}, {1, -1, 0},  {1, 1, 0},
+    {-1, 1, 0},  {-1, -1, -1}, {1, -1, -1}, {1, 1, -1},  {-1, 1, -1},
+};
+
+// Holds the vehicle being thought only: the think zeroes it before any movement.
+VehicleLocalPhysics s_phys;
+
+// The start-of-think copy of the vehicle being thought.
+struct VehiclePositionBackup
+{
+    vehicle_pathpos_t pathPos;
+    vehicle_physic_t phys;
+};
+VehiclePositionBackup s_backup;
+
+float Dot(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+float LengthSq(const float* a)
+{
+    return Dot(a, a);
+}
+
+void Cross(const float* a, const float* b, float* out)
+{
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+void Copy(const float* in, float* out)
+{
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+}
+
+void Mad(const float* a, float s, const float* b, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] + s * b[i];
+}
+
+void Lerp(const float* from, const float* to, float frac, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = from[i] + frac * (to[i] - from[i]);
+}
+
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+float AngleNormalize180(float angle)
+{
+    return AngleDelta(angle, 0.0f);
+}
+
+// A body-frame vector into the world and back; the axis rows are forward, left, up.
+void LocalToWorld(const float (*axis)[3], const float* local, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = local[0] * axis[0][i] + local[1] * axis[1][i] + local[2] * axis[2][i];
+}
+
+void WorldToLocal(const float (*axis)[3], const float* world, float* out)
+{
+    const float x = Dot(world, axis[0]);
+    const float y = Dot(world, axis[1]);
+    const float z = Dot(world, axis[2]);
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+const vehicle_info_t* Info(const gentity_s* ent)
+{
+    return VEH_GetVehicleInfo(ent->scr_vehicle->infoIdx);
+}
+
+bool IsWheeled(const vehicle_info_t* info)
+{
+    return info->type == VEH_WHEELS_4 || info->type == VEH_TANK;
+}
+
+void BodyTrace(gentity_s* ent, trace_t* tr, const float* start, const float* end)
+{
+    const vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    G_TraceCapsule(tr, start, phys.mins, phys.maxs, end, ent->s.number, ent->clipmask, nullptr, 0);
+}
+
+bool ScriptsRun()
+{
+    return Scr_IsSystemActive(1, SCRIPTINSTANCE_SERVER);
+}
+
+// Moves p to the nearest of the box's four vertical faces; y only when strictly nearer than x.
+void MoveToNearestSide(float* p, const float* mins, const float* maxs)
+{
+    float face[2];
+    float dist[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const float toMax = maxs[i] - p[i];
+        const float toMin = p[i] - mins[i];
+        face[i] = toMax < toMin ? maxs[i] : mins[i];
+        dist[i] = toMax < toMin ? toMax : toMin;
+    }
+    if (dist[1] < dist[0])
+        p[1] = face[1];
+    else
+        p[0] = face[0];
+}
+
+bool InsideXY(const float* p, const float* mins, const float* maxs)
+{
+    return p[0] >= mins[0] && p[0] <= maxs[0] && p[1] >= mins[1] && p[1] <= maxs[1];
+}
+
+} // namespace
+
+void VEH_ClearLocalPhysics()
+{
+    s_phys = VehicleLocalPhysics{};
+}
+
+void VEH_ClipVelocity(const float* in, const float* normal, float* out)
+{
+    const float horizSq = in[0] * in[0] + in[1] * in[1];
+    if (normal[2] >= VEH_MIN_WALK_NORMAL && horizSq >= in[2] * in[2])
+    {
+        // On walkable ground the body keeps its heading and climbs or descends along the plane.
+        const float z = -(in[0] * normal[0]) - (in[1] * normal[1]);
+        out[0] = in[0] * normal[2];
+        out[1] = in[1] * normal[2];
+        out[2] = z;
+        return;
+    }
+    float backoff = Dot(in, normal);
+    if (backoff < 0.0f)
+        backoff *= VEH_OVERCLIP;
+    else
+        backoff /= VEH_OVERCLIP;
+    for (int i = 0; i < 3; ++i)
+        out[i] = in[i] - backoff * normal[i];
+}
+
+void VEH_CalcAccel(gentity_s* ent, const signed char* move, float* accel, float* rotAccel)
+{
+    const scr_vehicle_s* veh = ent->scr_vehicle;
+    const vehicle_info_t* info = Info(ent);
+    const vehicle_physic_t& phys = veh->phys;
+
+    float limit;
+    float acc;
+    if (veh->joltTime > 0.0f)
+    {
+        limit = veh->joltSpeed;
+        acc = veh->joltDecel;
+    }
+    else
+    {
+        limit = veh->maxSpeedOverride > 0.0f ? veh->maxSpeedOverride : info->maxSpeed;
+        acc = info->accel;
+    }
+    const float forwardFrac = static_cast<float>(std::abs(move[0])) / 127.0f;
+    const float sideFrac = static_cast<float>(std::abs(move[1])) / 127.0f;
+
+    float target[3];
+    if (move[0] > 0)
+        target[0] = forwardFrac * (phys.bodyVel[0] + VEH_THINK_STEP * acc);
+    else if (move[0] < 0)
+        target[0] = forwardFrac * (phys.bodyVel[0] - VEH_THINK_STEP * acc);
+    else
+        target[0] = 0.0f;
+    target[1] = 0.0f;
+    target[2] = phys.bodyVel[2];
+    for (int i = 0; i < 3; ++i)
+    {
+        target[i] = Clamp(target[i], -limit, limit);
+        accel[i] = Clamp((target[i] - phys.bodyVel[i]) / VEH_THINK_STEP, -acc, acc);
+    }
+
+    const gentity_s* owner = ent->r.ownerNum.ent();
+    if (move[2] > 0 && owner && owner->client)
+    {
+        const float diff = AngleNormalize180(owner->client->ps.viewangles[1] - phys.prevAngles[1]);
+        const float rate = Clamp(diff / VEH_THINK_STEP, -info->rotRate, info->rotRate);
+        rotAccel[1] = (rate - phys.rotVel[1]) / VEH_THINK_STEP;
+    }
+    else
+    {
+        float rate;
+        if (move[1] < 0)
+            rate = sideFrac * (phys.rotVel[1] + VEH_THINK_STEP * info->rotAccel);
+        else if (move[1] > 0)
+            rate = sideFrac * (phys.rotVel[1] - VEH_THINK_STEP * info->rotAccel);
+        else
+            rate = 0.0f;
+        rate = Clamp(rate, -info->rotRate, info->rotRate);
+        rotAccel[1] = Clamp((rate - phys.rotVel[1]) / VEH_THINK_STEP, -info->rotAccel, info->rotAccel);
+    }
+    for (int i = 0; i < 3; i += 2)
+        rotAccel[i] = Clamp(-phys.rotVel[i] / VEH_THINK_STEP, -info->rotAccel, info->rotAccel);
+}
+
+void VEH_UpdateClient(gentity_s* ent)
+{
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    if (veh->ferroxVehicle)
+        return;
+    vehicle_physic_t& phys = veh->phys;
+
+    signed char move[3] = {0, 0, 0};
+    gentity_s* driver = VEH_GetSeatOccupantEntity(veh, VEH_POS_DRIVER);
+    if (driver && driver->client)
+    {
+        gclient_s* client = driver->client;
+        client->ps.eFlags |= VEH_EF_DRIVING;
+        if (!(client->ps.pm_flags & VEH_PMF_NO_INPUT))
+        {
+            move[0] = client->sess.cmd.forwardmove;
+            move[1] = client->sess.cmd.rightmove;
+            move[2] = (client->sess.cmd.buttons & VEH_BUTTON_TURN_TO_VIEW) ? VEH_MOVE_FULL : 0;
+            if (move[2] > 0)
+                client->ps.eFlags &= ~VEH_EF_DRIVING;
+        }
+    }
+
+    float accel[3];
+    float rotAccel[3];
+    VEH_CalcAccel(ent, move, accel, rotAccel);
+    for (int i = 0; i < 3; ++i)
+        phys.rotVel[i] += VEH_THINK_STEP * rotAccel[i];
+    phys.angles[1] = AngleNormalize180(phys.angles[1] + VEH_THINK_STEP * phys.rotVel[1]);
+    phys.angles[0] = 0.0f;
+    phys.angles[2] = 0.0f;
+
+    float axis[3][3];
+    AnglesToAxis(phys.angles, axis);
+    float worldAccel[3];
+    LocalToWorld(axis, accel, worldAccel);
+    Mad(phys.vel, VEH_THINK_STEP, worldAccel, phys.vel);
+
+    if (phys.vel[0] != 0.0f || phys.vel[1] != 0.0f || phys.vel[2] != 0.0f)
+    {
+        VEH_GroundTrace(ent);
+        if (s_phys.onGround)
+            VEH_GroundMove(ent);
+        else
+            VEH_AirMove(ent, 1);
+    }
+    if (IsWheeled(Info(ent)))
+        VEH_GroundPlant(ent, &phys, 1);
+
+    WorldToLocal(axis, phys.vel, phys.bodyVel);
+    veh->speed = std::fabs(phys.bodyVel[0]);
+}
+
+int VEH_CorrectAllSolid(gentity_s* ent, trace_t* trace)
+{
+    vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    for (const float* delta : s_correctSolidDeltas)
+    {
+        float point[3];
+        for (int i = 0; i < 3; ++i)
+            point[i] = phys.origin[i] + delta[i];
+        BodyTrace(ent, trace, point, point);
+        if (trace->startsolid)
+            continue;
+        Copy(point, phys.origin);
+        float down[3] = {point[0], point[1], point[2] - 1.0f};
+        BodyTrace(ent, trace, point, down);
+        s_phys.groundTrace = *trace;
+        Lerp(point, down, trace->fraction, phys.origin);
+        return 1;
+    }
+    return 0;
+}
+
+void VEH_ClearGround(gentity_s* ent)
+{
+    (void)ent;
+    s_phys.hasGround = 0;
+}
+
+void VEH_GroundTrace(gentity_s* ent)
+{
+    vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    const float start[3] = {phys.origin[0], phys.origin[1], phys.origin[2] + VEH_GROUND_PROBE};
+    const float end[3] = {phys.origin[0], phys.origin[1], phys.origin[2] - VEH_GROUND_PROBE};
+    BodyTrace(ent, &s_phys.groundTrace, start, end);
+    s_phys.hasGround = 0;
+    s_phys.onGround = 0;
+    if (s_phys.groundTrace.allsolid && !VEH_CorrectAllSolid(ent, &s_phys.groundTrace))
+        return;
+    const trace_t& tr = s_phys.groundTrace;
+    if (tr.fraction == 1.0f)
+        return;
+    if (phys.vel[2] > 0.0f && Dot(phys.vel, tr.normal.xyz()) > 10.0f)
+        return; // leaving the ground
+    s_phys.hasGround = 1;
+    if (tr.normal[2] >= VEH_MIN_WALK_NORMAL)
+        s_phys.onGround = 1;
+}
+
+int VEH_SlideMove(gentity_s* ent, int gravity)
+{
+    vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    float* vel = phys.vel;
+    float timeLeft = VEH_THINK_STEP;
+    float endVel[3];
+    Copy(vel, endVel);
+    if (gravity)
+    {
+        endVel[2] -= VEH_GRAVITY_STEP;
+        vel[2] = (vel[2] + endVel[2]) * 0.5f;
+        if (s_phys.hasGround)
+            VEH_ClipVelocity(vel, s_phys.groundTrace.normal.xyz(), vel);
+    }
+
+    float planes[VEH_MAX_CLIP_PLANES][3];
+    int numPlanes = 0;
+    if (s_phys.hasGround)
+        Copy(s_phys.groundTrace.normal.xyz(), planes[numPlanes++]);
+    Vec3NormalizeTo(vel, planes[numPlanes++]);
+
+    int bump = 0;
+    for (; bump < VEH_MAX_BUMPS; ++bump)
+    {
+        float end[3];
+        Mad(phys.origin, timeLeft, vel, end);
+        trace_t tr;
+        BodyTrace(ent, &tr, phys.origin, end);
+        if (tr.allsolid)
+        {
+            vel[2] = 0.0f;
+            return 1;
+        }
+        if (tr.fraction > 0.0f)
+            Lerp(phys.origin, end, tr.fraction, phys.origin);
+        if (tr.fraction == 1.0f)
+            break;
+        timeLeft -= timeLeft * tr.fraction;
+        if (numPlanes >= VEH_MAX_CLIP_PLANES)
+        {
+            vel[0] = vel[1] = vel[2] = 0.0f;
+            return 1;
+        }
+        const float* normal = tr.normal.xyz();
+        // Hitting the same plane again: nudge off it instead of clipping into a crease with itself.
+        bool same = false;
+        for (int i = 0; i < numPlanes; ++i)
+        {
+            if (Dot(normal, planes[i]) > 0.99f)
+            {
+                for (int k = 0; k < 3; ++k)
+                    vel[k] += normal[k];
+                same = true;
+                break;
+            }
+        }
+        if (same)
+            continue;
+        Copy(normal, planes[numPlanes++]);
+
+        for (int i = 0; i < numPlanes; ++i)
+        {
+            if (Dot(vel, planes[i]) >= 0.1f)
+                continue;
+            float clipVel[3];
+            float endClipVel[3];
+            VEH_ClipVelocity(vel, planes[i], clipVel);
+            VEH_ClipVelocity(endVel, planes[i], endClipVel);
+            for (int j = 0; j < numPlanes; ++j)
+            {
+                if (j == i || Dot(clipVel, planes[j]) >= 0.1f)
+                    continue;
+                VEH_ClipVelocity(clipVel, planes[j], clipVel);
+                VEH_ClipVelocity(endClipVel, planes[j], endClipVel);
+                if (Dot(clipVel, planes[i]) >= 0.0f)
+                    continue;
+                float dir[3];
+                Cross(planes[i], planes[j], dir);
+                const float len = std::sqrt(LengthSq(dir));
+                const float inv = len == 0.0f ? 1.0f : 1.0f / len;
+                for (int k = 0; k < 3; ++k)
+                    dir[k] *= inv;
+                const float d = Dot(dir, vel);
+                const float de = Dot(dir, endVel);
+                for (int k = 0; k < 3; ++k)
+                {
+                    clipVel[k] = dir[k] * d;
+                    endClipVel[k] = dir[k] * de;
+                }
+                for (int k = 0; k < numPlanes; ++k)
+                {
+                    if (k == i || k == j || Dot(clipVel, planes[k]) >= 0.1f)
+                        continue;
+                    vel[0] = vel[1] = vel[2] = 0.0f;
+                    return 1;
+                }
+            }
+            Copy(clipVel, vel);
+            Copy(endClipVel, endVel);
+            break;
+        }
+    }
+    if (gravity)
+        Copy(endVel, vel);
+    return bump != 0;
+}
+
+void VEH_StepSlideMove(gentity_s* ent, int gravity)
+{
+    vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    float startOrigin[3];
+    float startVel[3];
+    Copy(phys.origin, startOrigin);
+    Copy(phys.vel, startVel);
+    if (!VEH_SlideMove(ent, gravity))
+        return;
+
+    trace_t tr;
+    const float down[3] = {startOrigin[0], startOrigin[1], startOrigin[2] - VEH_STEP_SIZE};
+    BodyTrace(ent, &tr, startOrigin, down);
+    if (phys.vel[2] > 0.0f && (tr.fraction == 1.0f || tr.normal[2] < VEH_MIN_WALK_NORMAL))
+        return;
+
+    const float up[3] = {startOrigin[0], startOrigin[1], startOrigin[2] + VEH_STEP_SIZE};
+    BodyTrace(ent, &tr, startOrigin, up);
+    if (tr.allsolid)
+        return;
+    float reached[3];
+    Lerp(startOrigin, up, tr.fraction, reached);
+    const float stepSize = reached[2] - startOrigin[2];
+    Copy(reached, phys.origin);
+    Copy(startVel, phys.vel);
+    VEH_SlideMove(ent, gravity);
+
+    const float settle[3] = {phys.origin[0], phys.origin[1], phys.origin[2] - stepSize};
+    BodyTrace(ent, &tr, phys.origin, settle);
+    if (!tr.allsolid)
+        Lerp(phys.origin, settle, tr.fraction, phys.origin);
+    if (tr.fraction < 1.0f)
+        VEH_ClipVelocity(phys.vel, tr.normal.xyz(), phys.vel);
+}
+
+void VEH_GroundMove(gentity_s* ent)
+{
+    vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    const float speed = std::sqrt(LengthSq(phys.vel));
+    float oldVel[3];
+    Copy(phys.vel, oldVel);
+    VEH_ClipVelocity(phys.vel, s_phys.groundTrace.normal.xyz(), phys.vel);
+    if (Dot(phys.vel, oldVel) > 0.0f)
+    {
+        Vec3NormalizeTo(phys.vel, phys.vel);
+        for (int i = 0; i < 3; ++i)
+            phys.vel[i] *= speed;
+    }
+    if (phys.vel[0] != 0.0f || phys.vel[1] != 0.0f)
+        VEH_StepSlideMove(ent, 0);
+}
+
+void VEH_AirMove(gentity_s* ent, int gravity)
+{
+    vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    if (s_phys.hasGround)
+        VEH_ClipVelocity(phys.vel, s_phys.groundTrace.normal.xyz(), phys.vel);
+    VEH_StepSlideMove(ent, gravity);
+}
+
+void VEH_GroundPlant(gentity_s* ent, vehicle_physic_t* phys, int gravity)
+{
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    vehicle_cache_t& cache = veh->vehicle_cache;
+    const vehicle_info_t* info = Info(ent);
+    const int wheels = info->type == VEH_WHEELS_4 ? 4 : VEH_WHEEL_COUNT;
+    const int mask = VEH_MASK_WHEEL | ((veh->flags & VEH_FLAG_PLAYER_DRIVEN) ? VEH_MASK_WHEEL_DRIVEN : 0);
+
+    float axis[3][3];
+    AnglesToAxis(phys->angles, axis);
+    float starts[VEH_WHEEL_COUNT][3];
+    float ends[VEH_WHEEL_COUNT][3];
+    float mins[3];
+    float maxs[3];
+    ClearBounds(mins, maxs);
+    for (int w = 0; w < wheels; ++w)
+    {
+        float local[3];
+        VEH_GetWheelOrigin(ent, w, local, nullptr);
+        float world[3];
+        LocalToWorld(axis, local, world);
+        for (int i = 0; i < 3; ++i)
+            world[i] += phys->origin[i];
+        Copy(world, starts[w]);
+        Copy(world, ends[w]);
+        starts[w][2] += VEH_WHEEL_TRACE_UP;
+        ends[w][2] -= VEH_WHEEL_TRACE_DOWN;
+        AddPointToBounds(starts[w], mins, maxs);
+        AddPointToBounds(ends[w], mins, maxs);
+    }
+    const float margin[3] = {VEH_PRIM_MARGIN, VEH_PRIM_MARGIN, VEH_PRIM_MARGIN};
+    cache.proximity_data.update(mins, maxs, mask, margin);
+
+    float points[VEH_WHEEL_COUNT][3];
+    for (int w = 0; w < wheels; ++w)
+    {
+        trace_t tr = {};
+        tr.fraction = 1.0f;
+        if (cache.hit_indices[w] > 0)
+        {
+            for (int i = 0; i < 3; ++i)
+                tr.normal[i] = cache.hit_normals[w][i];
+            tr.surfaceFlags = cache.hit_sflags[w];
+        }
+        int hint = cache.hit_indices[w];
+        trace_point_vs_env(&tr, starts[w], ends[w], cache.proximity_data.prims, cache.proximity_data.nprims, hint);
+        cache.hit_indices[w] = hint;
+        if (hint > 0)
+        {
+            for (int i = 0; i < 3; ++i)
+                cache.hit_normals[w][i] = tr.normal[i];
+            cache.hit_sflags[w] = tr.surfaceFlags;
+        }
+        float hit[3];
+        if (tr.fraction < 1.0f)
+        {
+            Lerp(starts[w], ends[w], tr.fraction, hit);
+            phys->wheelSurfType[w] = (tr.surfaceFlags >> 20) & 0x1F;
+        }
+        else
+        {
+            Copy(ends[w], hit);
+            phys->wheelSurfType[w] = 0;
+        }
+        if (gravity)
+        {
+            phys->wheelZVel[w] -= VEH_GRAVITY_STEP;
+            phys->wheelZPos[w] += VEH_THINK_STEP * phys->wheelZVel[w];
+            if (phys->wheelZPos[w] < hit[2])
+            {
+                phys->wheelZPos[w] = hit[2];
+                phys->wheelZVel[w] = 0.0f;
+            }
+        }
+        else
+        {
+            phys->wheelZPos[w] = hit[2];
+            phys->wheelZVel[w] = 0.0f;
+        }
+        points[w][0] = hit[0];
+        points[w][1] = hit[1];
+        points[w][2] = phys->wheelZPos[w];
+    }
+
+    // The plane through the four corner wheels; no wheel may hang further than the travel above it.
+    float right[3];
+    float forward[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        right[i] = (points[1][i] + points[3][i]) * 0.5f - (points[0][i] + points[2][i]) * 0.5f;
+        forward[i] = (points[0][i] + points[1][i]) * 0.5f - (points[2][i] + points[3][i]) * 0.5f;
+    }
+    Vec3NormalizeTo(right, right);
+    Vec3NormalizeTo(forward, forward);
+    float normal[3];
+    Cross(right, forward, normal);
+    float dist = Dot(normal, points[0]);
+    for (int w = 1; w < wheels; ++w)
+    {
+        const float d = Dot(normal, points[w]);
+        if (d - dist > info->suspensionTravel)
+            dist = d - info->suspensionTravel;
+    }
+
+    float plane[3][3];
+    Cross(normal, axis[0], plane[1]);
+    Vec3NormalizeTo(plane[1], plane[1]);
+    Cross(plane[1], normal, plane[0]);
+    Vec3NormalizeTo(plane[0], plane[0]);
+    Copy(normal, plane[2]);
+    float target[3];
+    AxisToAngles(plane, target);
+    phys->angles[0] = Clamp(DiffTrackAngle(target[0], phys->prevAngles[0], VEH_TILT_RATE, VEH_THINK_STEP),
+                            -VEH_TILT_LIMIT, VEH_TILT_LIMIT);
+    phys->angles[2] = Clamp(DiffTrackAngle(target[2], phys->prevAngles[2], VEH_TILT_RATE, VEH_THINK_STEP),
+                            -VEH_TILT_LIMIT, VEH_TILT_LIMIT);
+
+    if (((veh->flags & VEH_FLAG_ON_PATH) || !(veh->flags & VEH_FLAG_PLAYER_DRIVEN)) && normal[2] != 0.0f)
+        phys->origin[2] = (dist - normal[0] * phys->origin[0] - normal[1] * phys->origin[1]) / normal[2];
+
+    for (int i = 0; i < 3; ++i)
+        phys->rotVel[i] = AngleNormalize180(phys->angles[i] - phys->prevAngles[i]) * VEH_INV_STEP;
+}
+
+void VEH_BackupPosition(gentity_s* ent)
+{
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    Copy(veh->phys.origin, veh->phys.prevOrigin);
+    Copy(veh->phys.angles, veh->phys.prevAngles);
+    s_backup.pathPos = veh->pathPos;
+    s_backup.phys = veh->phys;
+}
+
+void VEH_VerifyPosition(gentity_s* ent)
+{
+    if (!ent->r.bmodel)
+        return;
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    for (int i = 0; i < MAX_VEHICLES; ++i)
+    {
+        const scr_vehicle_s& other = level.vehicles[i];
+        if (other.entNum == ENTITYNUM_NONE || &other == veh || !(other.flags & VEH_FLAG_PLAYER_DRIVEN))
+            continue;
+        const gentity_s& otherEnt = g_entities[other.entNum];
+        float mins[3];
+        float maxs[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float margin = k < 2 ? VEH_CONTACT_MARGIN : 0.0f;
+            mins[k] = otherEnt.r.currentOrigin[k] + other.phys.mins[k] - margin;
+            maxs[k] = otherEnt.r.currentOrigin[k] + other.phys.maxs[k] + margin;
+        }
+        ExpandBoundsToWidth(mins, maxs);
+        if (!SV_EntityContact(mins, maxs, ent))
+            continue;
+        veh->pathPos = s_backup.pathPos;
+        veh->phys = s_backup.phys;
+        VEH_SetPosition(ent, veh->phys.origin, veh->phys.vel, veh->phys.angles);
+        veh->speed = 0.0f;
+        return;
+    }
+}
+
+void VEH_JoltBody(gentity_s* ent, const float* dir, float intensity, float speedFrac, float decel)
+{
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    const vehicle_info_t* info = Info(ent);
+    intensity = Clamp(intensity, 0.0f, 1.0f);
+    float axis[3][3];
+    AnglesToAxis(veh->phys.angles, axis);
+    veh->joltDir[0] = Dot(dir, axis[0]);
+    veh->joltDir[1] = -Dot(dir, axis[1]);
+    Vec2Normalize(veh->joltDir);
+    veh->joltDir[0] *= info->maxBodyPitch * intensity;
+    veh->joltDir[1] *= info->maxBodyRoll * intensity;
+    veh->joltTime = VEH_JOLT_TIME;
+    veh->joltWave = 0.0f;
+    veh->joltSpeed = veh->speed * speedFrac;
+    veh->joltDecel = decel;
+}
+
+void VEH_UpdateBody(gentity_s* ent)
+{
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    if (veh->joltTime <= 0.0f)
+        return;
+    const float factor = (veh->joltTime / VEH_JOLT_TIME) * sinf(veh->joltWave * DEG2RAD_F);
+    LerpEntityStateVehicle& net = ent->s.lerp.u.vehicle;
+    net.bodyPitch = VEH_DegreesToFixed(factor * veh->joltDir[0]);
+    net.bodyRoll = VEH_DegreesToFixed(factor * veh->joltDir[1]);
+    veh->joltTime -= VEH_THINK_STEP;
+    veh->joltWave += VEH_JOLT_WAVE_STEP;
+}
+
+void VEH_UpdateSteering(gentity_s* ent)
+{
+    const scr_vehicle_s* veh = ent->scr_vehicle;
+    LerpEntityStateVehicle& net = ent->s.lerp.u.vehicle;
+    if (!Info(ent)->steerWheels)
+    {
+        net.steerYaw = 0;
+        return;
+    }
+    const vehicle_physic_t& phys = veh->phys;
+    float forward[3];
+    AngleVectors(phys.angles, forward, nullptr, nullptr);
+    const bool moving = phys.vel[0] != 0.0f || phys.vel[1] != 0.0f || phys.vel[2] != 0.0f;
+    const bool reverse = moving && Dot(phys.vel, forward) < 0.0f;
+    const float turn = AngleNormalize180(phys.angles[1] - phys.prevAngles[1]);
+    const float yaw = turn * (reverse ? -VEH_STEER_SCALE : VEH_STEER_SCALE);
+    net.steerYaw = VEH_DegreesToFixed(Clamp(yaw, -VEH_STEER_LIMIT, VEH_STEER_LIMIT));
+}
+
+const XModel* VEH_GetBoundingBoxFromCollmap(gentity_s* ent, float* mins, float* maxs)
+{
+    const DObj_s* obj = Com_GetServerDObj(ent->s.number);
+    const XModel* model = obj ? DObjGetModel(obj, 0) : nullptr;
+    if (!model)
+    {
+        for (int i = 0; i < 3; ++i)
+            mins[i] = maxs[i] = 0.0f;
+        return nullptr;
+    }
+    const PhysGeomList* collmap = model->collmap;
+    bool any = false;
+    if (collmap)
+    {
+        ClearBounds(mins, maxs);
+        for (unsigned int g = 0; g < collmap->count; ++g)
+        {
+            const BrushWrapper* brush = collmap->geoms[g].brush;
+            if (!brush)
+                continue;
+            AddPointToBounds(brush->brush.mins, mins, maxs);
+            AddPointToBounds(brush->brush.maxs, mins, maxs);
+            any = true;
+        }
+    }
+    if (!any)
+        XModelGetBounds(model, mins, maxs);
+    return model;
+}
+
+bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out)
+{
+    float mins[3];
+    float maxs[3];
+    VEH_GetBoundingBoxFromCollmap(ent, mins, maxs);
+    float axis[3][3];
+    AnglesToAxis(ent->r.currentAngles, axis);
+    float rel[3];
+    for (int i = 0; i < 3; ++i)
+        rel[i] = point[i] - ent->r.currentOrigin[i];
+    float local[3];
+    WorldToLocal(axis, rel, local);
+    const bool inside = InsideXY(local, mins, maxs);
+    if (inside)
+    {
+        MoveToNearestSide(local, mins, maxs);
+    }
+    else
+    {
+        local[0] = Clamp(local[0], mins[0], maxs[0]);
+        local[1] = Clamp(local[1], mins[1], maxs[1]);
+    }
+    local[2] = Clamp(local[2], mins[2], maxs[2]);
+    LocalToWorld(axis, local, out);
+    for (int i = 0; i < 3; ++i)
+        out[i] += ent->r.currentOrigin[i];
+    return !inside;
+}
+
+bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile)
+{
+    if (missile->s.groundEntityNum != vehicle->s.number || missile->s.eType != ET_MISSILE)
+        return false;
+    const WeaponDef* weapDef = BG_GetWeaponDef(missile->s.weapon);
+    return weapDef && weapDef->stickiness == WEAPSTICKINESS_ALL;
+}
+
+void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles)
+{
+    (void)deltaOrigin;
+    (void)deltaAngles;
+    const vehicle_physic_t& phys = vehicle->scr_vehicle->phys;
+    float oldAxis[3][3];
+    float newAxis[3][3];
+    AnglesToAxis(phys.prevAngles, oldAxis);
+    AnglesToAxis(phys.angles, newAxis);
+    // A world vector turns with the body: into the old body frame, back out of the new one.
+    auto turn = [&](const float* in, float* out)
+    {
+        float local[3];
+        WorldToLocal(oldAxis, in, local);
+        LocalToWorld(newAxis, local, out);
+    };
+    float offset[3];
+    for (int i = 0; i < 3; ++i)
+        offset[i] = missile->r.currentOrigin[i] - phys.prevOrigin[i];
+    float turned[3];
+    turn(offset, turned);
+    float origin[3];
+    for (int i = 0; i < 3; ++i)
+        origin[i] = phys.origin[i] + turned[i];
+
+    float axis[3][3];
+    AnglesToAxis(missile->r.currentAngles, axis);
+    float newMissileAxis[3][3];
+    for (int r = 0; r < 3; ++r)
+        turn(axis[r], newMissileAxis[r]);
+    float angles[3];
+    AxisToAngles(newMissileAxis, angles);
+
+    Copy(origin, missile->r.currentOrigin);
+    Copy(origin, missile->s.lerp.pos.trBase);
+    Copy(angles, missile->r.currentAngles);
+    Copy(angles, missile->s.lerp.apos.trBase);
+}
+
+void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut)
+{
+    float mins[3];
+    float maxs[3];
+    VEH_GetBoundingBoxFromCollmap(ent, mins, maxs);
+    if (onlyPushOut)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const float half = (target->r.maxs[i] - target->r.mins[i]) * 0.5f;
+            mins[i] -= half;
+            maxs[i] += half;
+        }
+    }
+    float axis[3][3];
+    AnglesToAxis(ent->r.currentAngles, axis);
+    float rel[3];
+    for (int i = 0; i < 3; ++i)
+        rel[i] = target->r.currentOrigin[i] - ent->r.currentOrigin[i];
+    float local[3];
+    WorldToLocal(axis, rel, local);
+    float clamped[3] = {Clamp(local[0], mins[0], maxs[0]), Clamp(local[1], mins[1], maxs[1]), local[2]};
+
+    const bool inside = InsideXY(local, mins, maxs);
+    float sign;
+    if (inside)
+    {
+        if (local[2] > (maxs[2] - mins[2]) * 0.5f)
+            return; // on the roof
+        MoveToNearestSide(clamped, mins, maxs);
+        sign = -1.0f;
+    }
+    else
+    {
+        if (onlyPushOut)
+            return;
+        float d[3];
+        for (int i = 0; i < 3; ++i)
+            d[i] = local[i] - clamped[i];
+        if (LengthSq(d) > VEH_PUSH_RADIUS * VEH_PUSH_RADIUS)
+            return;
+        sign = 1.0f;
+    }
+
+    float localPush[3];
+    for (int i = 0; i < 3; ++i)
+        localPush[i] = sign * (local[i] - clamped[i]);
+    float push[3];
+    LocalToWorld(axis, localPush, push);
+    const float len = Vec3NormalizeTo(push, push);
+    const float pushDist = inside ? 1.0f : VEH_PUSH_RADIUS * VEH_PUSH_FORCE - len;
+    const float side[3] = {push[1], -push[0], 0.0f};
+    float pushVec[3];
+    for (int i = 0; i < 3; ++i)
+        pushVec[i] = push[i] * VEH_PUSH_FORCE + (onlyPushOut ? 0.0f : side[i] * VEH_SQUEEZE_FORCE);
+
+    float end[3];
+    Mad(target->r.currentOrigin, pushDist, pushVec, end);
+    if (LengthSq(pushVec) > 0.001f)
+    {
+        trace_t tr;
+        end[2] += VEH_PUSH_LIFT;
+        G_TraceCapsule(&tr, target->r.currentOrigin, target->r.mins, target->r.maxs, end, ent->s.number,
+                       VEH_MASK_PUSH_LIFT, nullptr, 0);
+        float lifted[3];
+        Lerp(target->r.currentOrigin, end, tr.fraction, lifted);
+        const float lowered[3] = {lifted[0], lifted[1], lifted[2] - VEH_PUSH_LIFT};
+        G_TraceCapsule(&tr, lifted, target->r.mins, target->r.maxs, lowered, target->s.number,
+                       VEH_MASK_PUSH_SETTLE, nullptr, 0);
+        Lerp(lifted, lowered, tr.fraction, end);
+    }
+    Copy(end, target->r.currentOrigin);
+    if (target->client)
+        Copy(end, target->client->ps.origin);
+}
+
+void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin, float* deltaAngles)
+{
+    (void)pushDir;
+    if (target->tagInfo)
+        return;
+    if (LengthSq(deltaOrigin) < 0.001f && LengthSq(deltaAngles) < 0.001f)
+    {
+        VEH_PushEntityOut(ent, target, true);
+        return;
+    }
+    if (AttachedStickyMissile(ent, target))
+    {
+        PushAttachedStickyMissile(ent, target, deltaOrigin, deltaAngles);
+        return;
+    }
+    if (target->takedamage && !(target->actor && Actor_InScriptedState(target->actor)))
+        VEH_PushEntityOut(ent, target, false);
+}
+
+void VEH_TouchEntities(gentity_s* ent)
+{
+    if (!ent->r.bmodel)
+        return;
+    scr_vehicle_s* veh = ent->scr_vehicle;
+    const vehicle_physic_t& phys = veh->phys;
+    float deltaOrigin[3];
+    float deltaAngles[3];
+    float pushDir[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        deltaOrigin[i] = phys.origin[i] - phys.prevOrigin[i];
+        deltaAngles[i] = AngleNormalize180(phys.angles[i] - phys.prevAngles[i]);
+    }
+    Vec3NormalizeTo(phys.vel, pushDir);
+
+    const float radius = RadiusFromBounds(ent->r.mins, ent->r.maxs);
+    float mins[3];
+    float maxs[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        mins[i] = phys.prevOrigin[i] - radius;
+        maxs[i] = phys.prevOrigin[i] + radius;
+    }
+    ExtendBounds(mins, maxs, deltaOrigin);
+    int list[VEH_MAX_CONTACTS];
+    const int count = CM_AreaEntities(mins, maxs, list, VEH_MAX_CONTACTS, VEH_MASK_CONTACT);
+    for (int n = 0; n < count; ++n)
+    {
+        gentity_s* other = &g_entities[list[n]];
+        if (other == ent || !other->r.inuse)
+            continue;
+        const int type = other->s.eType;
+        if (type != ET_PLAYER && type != ET_SCRIPTMOVER && type != ET_MISSILE && type != ET_ACTOR)
+            continue;
+        if (other->s.groundEntityNum == ent->s.number && !veh->ferroxVehicle)
+        {
+            VEH_PushEntity(ent, other, pushDir, deltaOrigin, deltaAngles);
+            continue;
+        }
+        float bmins[3];
+        float bmaxs[3];
+        if (other->classname == scr_const.script_model)
+        {
+            const DObj_s* obj = Com_GetServerDObj(other->s.number);
+            if (!obj)
+                continue;
+            DObjPhysicsGetBounds(obj, bmins, bmaxs);
+            for (int i = 0; i < 3; ++i)
+            {
+                bmins[i] += other->r.currentOrigin[i];
+                bmaxs[i] += other->r.currentOrigin[i];
+            }
+        }
+        else
+        {
+            Copy(other->r.absmin, bmins);
+            Copy(other->r.absmax, bmaxs);
+        }
+        ExpandBoundsToWidth(bmins, bmaxs);
+        if (!SV_EntityContact(bmins, bmaxs, ent))
+            continue;
+        if (ScriptsRun())
+        {
+            Scr_AddEntity(ent);
+            Scr_Notify(other, scr_const.touch, 1);
+            Scr_AddEntity(other);
+            Scr_Notify(ent, scr_const.touch, 1);
+        }
+        if (auto touch = entityHandlers[other->handler].touch)
+            touch(other, ent, 1);
+        if (auto touch = entityHandlers[ent->handler].touch)
+            touch(ent, other, 1);
+        // A touch callback may have freed either side.
+        if (!ent->r.inuse || !ent->scr_vehicle)
+            return;
+        if (!other->r.inuse)
+            continue;
+        if (other->client || (other->actor && other->actor->Physics.bIsAlive))
+            VEH_PushEntity(ent, other, pushDir, deltaOrigin, deltaAngles);
+    }
+}
+
+void VEH_MoveTrace(gentity_s* ent)
+{
+    if (!ScriptsRun())
+        return;
+    const vehicle_physic_t& phys = ent->scr_vehicle->phys;
+    if (phys.origin[0] == phys.prevOrigin[0] && phys.origin[1] == phys.prevOrigin[1] &&
+        phys.origin[2] == phys.prevOrigin[2])
+        return;
+    float mins[3];
+    float maxs[3];
+    Copy(ent->r.mins, mins);
+    Copy(ent->r.maxs, maxs);
+    const float width = std::fmax(maxs[0] - mins[0], maxs[1] - mins[1]);
+    if (maxs[2] - mins[2] < width)
+        maxs[2] = mins[2] + width;
+    trace_t tr;
+    G_TraceCapsule(&tr, phys.prevOrigin, mins, maxs, phys.origin, ent->s.number, VEH_MASK_COLLISION_NOTIFY,
+                   nullptr, 0);
+    if (tr.fraction < 1.0f && Trace_GetEntityHitId(&tr) == ENTITYNUM_WORLD)
+    {
+        Scr_AddVector(tr.normal.xyz(), SCRIPTINSTANCE_SERVER);
+        Scr_Notify(ent, scr_const.script_vehicle_collision, 1);
+    }
+}
