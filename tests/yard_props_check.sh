@@ -20,7 +20,7 @@ echo "$props"
 echo "$placed"
 failed=0
 # props summary: B bodies made, M moves, D destroyed, P pieces, F fires, C constraints broken, S spawned
-summary=$(printf '%s\n' "$placed" | sed -n 's/^props summary: \([0-9]*\) bodies made, \([0-9]*\) moves, \([0-9]*\) destroyed, \([0-9]*\) pieces, [0-9]* fires, \([0-9]*\) constraints broken.*/\1 \2 \3 \4 \5/p')
+summary=$(printf '%s\n' "$placed" | sed -n 's/^props summary: \([0-9]*\) bodies made, \([0-9]*\) moves, \([0-9]*\) destroyed, \([0-9]*\) pieces, [0-9]* fires, [0-9]* charred, [0-9]* fires out, \([0-9]*\) constraints broken.*/\1 \2 \3 \4 \5/p')
 if [ -z "$summary" ]; then
     echo "no props summary"
     exit 1

@@ -129,6 +129,8 @@ struct DynEntRunCounts
     int destroyed;         // props broken or destroyed by the server
     int pieces;            // breakable pieces thrown off
     int fires;             // props set alight
+    int charred;           // props that began to char
+    int firesOut;          // fires that burned out or went out
     int constraintsBroken; // constraints their props' damage broke
     int spawned;           // models spawned into the spare slots
 };
