@@ -216,7 +216,9 @@ int G_GetVehicleSeatToEnter(gentity_s* ent, gentity_s* player, bool scriptUse, i
     if (!veh)
         return VEH_POS_NONE;
     int seat = VEH_POS_NONE;
-    for (int i = 0; i < VEH_SEAT_COUNT; ++i)
+    // The mantle position has no seat bone, so a player sent to it would end the level in the link: a
+    // fifth passenger place is never offered.
+    for (int i = 0; i < VEH_POS_MANTLE; ++i)
     {
         if (VEH_IsSeatPresent(ent, i, nullptr) && veh->seats[i]._occupantEntNum == ENTITYNUM_NONE)
         {

@@ -361,6 +361,16 @@ TEST_F(VehSeatsTest, ThePlayerGetsTheFirstFreeSeatWithin80UnitsOfAnEntryPointAnd
         veh->seats[seat]._occupantEntNum = 7;
     EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), true, nullptr), -1);
 
+    // A drivable six-seater full but for its mantle position offers nothing: that place has no bone to
+    // sit at.
+    Define(1, 6, 0);
+    for (int seat : {0, 5, 6, 7, 8})
+        veh->seats[seat]._occupantEntNum = 7;
+    veh->seats[9]._occupantEntNum = ENTITYNUM_NONE;
+    ASSERT_TRUE(VEH_IsSeatPresent(vehicle, 9, nullptr));
+    EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), false, nullptr), -1);
+    EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), true, nullptr), -1);
+
     gentity_s* closed = Vehicle("seat_vehicle_closed", {500, 0, 0});
     Stand(player0(), {500, 0, 0});
     EXPECT_EQ(G_GetVehicleSeatToEnter(closed, player0(), false, nullptr), -1) << "no entry point to stand at";
