@@ -10,12 +10,12 @@
 #include "anim/xmodel_trace.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
-#include "collision/collision.h"
 #include "collision/cm_world.h"
+#include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/q_angles.h"
-#include "game/g_scr_entry.h"
 #include "game/g_scr_entity.h"
+#include "game/g_scr_entry.h"
 #include "game/g_trace.h"
 #include "game_script/scr_const.h"
 #include "script/scr_vm.h"
@@ -26,8 +26,8 @@
 namespace
 {
 
-constexpr float VEH_GRAVITY_STEP = 52.8f;       // 800 units/s² over one integration step
-constexpr float VEH_INV_STEP = 15.151515f;      // 1 / VEH_THINK_STEP
+constexpr float VEH_GRAVITY_STEP = 52.8f;  // 800 units/s² over one integration step
+constexpr float VEH_INV_STEP = 15.151515f; // 1 / VEH_THINK_STEP
 constexpr float VEH_GROUND_PROBE = 0.25f;
 constexpr float VEH_MIN_WALK_NORMAL = 0.7f;
 constexpr float VEH_OVERCLIP = 1.01f;
@@ -57,16 +57,16 @@ constexpr int VEH_MASK_CONTACT = 0x2006081;
 constexpr int VEH_MASK_PUSH_LIFT = 0x81C011;
 constexpr int VEH_MASK_PUSH_SETTLE = 0x831;
 
-constexpr int VEH_EF_DRIVING = 0x80000;    // player-state entity flag of a driver at the wheel
+constexpr int VEH_EF_DRIVING = 0x80000; // player-state entity flag of a driver at the wheel
 constexpr int VEH_PMF_NO_INPUT = 0x400 | 0x800;
 constexpr int VEH_BUTTON_TURN_TO_VIEW = 0x800;
 constexpr signed char VEH_MOVE_FULL = 127;
 
 // Where a body stuck in solid is tried, nearest first: up, the four sides, down, then the diagonals.
 constexpr float s_correctSolidDeltas[26][3] = {
-    {0, 0, 1},   {-1, 0, 1},  {0, -1, 1},  {1, 0, 1},   {0, 1, 1},   {-1, 0, 0},  {0, -1, 0},
-    {1, 0, 0},   {0, 1, 0},   {0, 0, -1},  {-1, 0, -1}, {0, -1, -1}, {1, 0, -1},  {0, 1, -1},
-    {-1, -1, 1}, {1, -1, 1},  {1, 1, 1},   {-1, 1, 1},  {-1, -1, 0}, {1, -1, 0},  {1, 1, 0},
+    {0, 0, 1},   {-1, 0, 1},   {0, -1, 1},  {1, 0, 1},   {0, 1, 1},   {-1, 0, 0}, {0, -1, 0},
+    {1, 0, 0},   {0, 1, 0},    {0, 0, -1},  {-1, 0, -1}, {0, -1, -1}, {1, 0, -1}, {0, 1, -1},
+    {-1, -1, 1}, {1, -1, 1},   {1, 1, 1},   {-1, 1, 1},  {-1, -1, 0}, {1, -1, 0}, {1, 1, 0},
     {-1, 1, 0},  {-1, -1, -1}, {1, -1, -1}, {1, 1, -1},  {-1, 1, -1},
 };
 
@@ -590,7 +590,8 @@ void VEH_GroundPlant(gentity_s* ent, vehicle_physic_t* phys, int gravity)
             tr.surfaceFlags = cache.hit_sflags[w];
         }
         int hint = cache.hit_indices[w];
-        trace_point_vs_env(&tr, starts[w], ends[w], cache.proximity_data.prims, cache.proximity_data.nprims, hint);
+        trace_point_vs_env(&tr, starts[w], ends[w], cache.proximity_data.prims, cache.proximity_data.nprims,
+                           hint);
         cache.hit_indices[w] = hint;
         if (hint > 0)
         {
