@@ -7,6 +7,7 @@
 #include "anim/xmodel.h"
 #include "collision/sv_world.h"
 #include "core/com_dobj.h"
+#include "game/g_scr_entry.h"
 #include "server/sv_game.h"
 
 #include <gtest/gtest.h>
@@ -491,6 +492,71 @@ TEST_F(VehiclePushTest, AnActorInAScriptedStateIsNeverPushed)
         EXPECT_NEAR(a->r.currentOrigin[0] - (kX + 85), c.dx, 0.01f) << c.state;
         a->actor = nullptr;
         G_FreeEntity(a);
+        G_FreeEntity(e);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(VehicleBodyTest, OnlyAGoalMoveIntoTheWorldNotifiesACollision)
+{
+    AddFiles({{"maps/test.gsc", "waiter()\n{\n    for (;;)\n    {\n        self waittill(\"script_vehicle_collision\", "
+                                "n);\n        print(n);\n    }\n}\n"}});
+    int waiter = 0;
+    const CaughtComError error = CatchComError(
+        [&]
+        {
+            Load({"maps/test"});
+            waiter = Scr_GetFunctionHandle(SV, "maps/test", "waiter");
+            EndLoad();
+        });
+    ASSERT_FALSE(error.raised) << error.message;
+
+    struct Case
+    {
+        const char* what;
+        std::array<float, 3> from; // the body moves 40 along +x from here
+        bool blocker;              // a solid entity 30 units ahead of the body's front
+        bool notifies;
+    };
+    const Case cases[] = {
+        {"into the block", {-200, -350, 1}, false, true},
+        {"into an entity", {-50, 50, 1}, true, false},
+        {"in the open", {-50, 50, 1}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Jeep(c.from);
+        Scr_FreeThread(Scr_ExecEntThread(e, waiter, 0), SV);
+        gentity_s* blocker = nullptr;
+        if (c.blocker)
+        {
+            blocker = Ent(ET_SCRIPTMOVER, nullptr, {c.from[0] + kCollmapMaxs[0] + 30, c.from[1], 0});
+            blocker->r.contents = CONTENTS_SOLID;
+            const float mins[3] = {0, -100, 0};
+            const float maxs[3] = {50, 100, 200};
+            std::memcpy(blocker->r.mins, mins, sizeof(mins));
+            std::memcpy(blocker->r.maxs, maxs, sizeof(maxs));
+            SV_LinkEntity(blocker);
+        }
+        vehicle_physic_t& phys = e->scr_vehicle->phys;
+        const float from[3] = {c.from[0], c.from[1], c.from[2]};
+        std::memcpy(phys.prevOrigin, from, sizeof(from));
+        std::memcpy(phys.origin, from, sizeof(from));
+        phys.origin[0] += 40.0f;
+        Scr_TestLog().clear();
+        VEH_MoveTrace(e);
+        Scr_IncTime(SV);
+        EXPECT_EQ(Scr_TestLog().size(), c.notifies ? 1u : 0u) << c.what;
+        if (c.notifies && !Scr_TestLog().empty())
+        {
+            EXPECT_EQ(Scr_TestLog()[0], "(-1, 0, 0)") << c.what;
+        }
+        if (blocker)
+            G_FreeEntity(blocker);
         G_FreeEntity(e);
     }
 }
