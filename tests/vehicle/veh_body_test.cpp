@@ -503,8 +503,9 @@ namespace
 
 TEST_F(VehicleBodyTest, OnlyAGoalMoveIntoTheWorldNotifiesACollision)
 {
-    AddFiles({{"maps/test.gsc", "waiter()\n{\n    for (;;)\n    {\n        self waittill(\"script_vehicle_collision\", "
-                                "n);\n        print(n);\n    }\n}\n"}});
+    AddFiles({{"maps/test.gsc",
+               "waiter()\n{\n    for (;;)\n    {\n        self waittill(\"script_vehicle_collision\", "
+               "n);\n        print(n);\n    }\n}\n"}});
     int waiter = 0;
     const CaughtComError error = CatchComError(
         [&]
@@ -534,7 +535,7 @@ TEST_F(VehicleBodyTest, OnlyAGoalMoveIntoTheWorldNotifiesACollision)
         gentity_s* blocker = nullptr;
         if (c.blocker)
         {
-            blocker = Ent(ET_SCRIPTMOVER, nullptr, {c.from[0] + kCollmapMaxs[0] + 30, c.from[1], 0});
+            blocker = Ent(ET_GENERAL, nullptr, {c.from[0] + kCollmapMaxs[0] + 30, c.from[1], 0});
             blocker->r.contents = CONTENTS_SOLID;
             const float mins[3] = {0, -100, 0};
             const float maxs[3] = {50, 100, 200};
