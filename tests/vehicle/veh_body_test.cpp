@@ -563,3 +563,158 @@ TEST_F(VehicleBodyTest, OnlyAGoalMoveIntoTheWorldNotifiesACollision)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(VehicleBodyTest, ABodyStuckInSolidMovesToTheFirstFreeNeighbouringPoint)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<float, 3> origin;
+        float lowest; // where the body ends, in z
+        float highest;
+        bool moves;
+    };
+    const Case cases[] = {
+        // Half a unit into the floor: one unit up is free, then it settles down onto the floor.
+        {"sunk into the floor", {-300, -300, -0.5f}, 0.0f, 0.2f, true},
+        // Deep inside the block nothing near is free: it stays where it is.
+        {"inside the block", {0, -350, 60}, 60.0f, 60.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Jeep({-300, -300, 0});
+        vehicle_physic_t& phys = e->scr_vehicle->phys;
+        // A body small enough to fit inside the block.
+        for (int i = 0; i < 3; ++i)
+        {
+            phys.mins[i] = i == 2 ? 0.0f : -20.0f;
+            phys.maxs[i] = 20.0f;
+        }
+        const float o[3] = {c.origin[0], c.origin[1], c.origin[2]};
+        std::memcpy(phys.origin, o, sizeof(o));
+        phys.vel[0] = phys.vel[1] = phys.vel[2] = 0.0f;
+        VEH_ClearLocalPhysics();
+        VEH_GroundTrace(e);
+        EXPECT_GE(phys.origin[2], c.lowest) << c.what;
+        EXPECT_LE(phys.origin[2], c.highest) << c.what;
+        EXPECT_EQ(phys.origin[0], o[0]) << c.what;
+        EXPECT_EQ(phys.origin[1], o[1]) << c.what;
+        EXPECT_EQ(phys.origin[2] != o[2], c.moves) << c.what;
+        G_FreeEntity(e);
+    }
+}
+
+TEST_F(VehicleBodyTest, TheShownSteeringFollowsTheTurnBackwardsInReverse)
+{
+    struct Case
+    {
+        int steerWheels;
+        float prevYaw;
+        float yaw;
+        float velX; // along the body's heading at yaw 0
+        float shown;
+    };
+    const Case cases[] = {
+        {0, 0, 2, 100, 0},   {1, 0, 2, 100, 20},    {1, 0, 2, -100, -20},    {1, 0, 2, 0, 20},
+        {1, 0, 10, 100, 45}, {1, 0, -10, 100, -45}, {1, 179, -179, 100, 20},
+    };
+    gentity_s* e = Jeep({-300, -300, 0});
+    vehicle_info_t* info = VEH_GetVehicleInfo(e->scr_vehicle->infoIdx);
+    vehicle_physic_t& phys = e->scr_vehicle->phys;
+    for (const Case& c : cases)
+    {
+        info->steerWheels = c.steerWheels;
+        phys.prevAngles[1] = c.prevYaw;
+        phys.angles[1] = c.yaw;
+        // Reverse is judged against the heading, which the turn hardly moves.
+        float forward[3];
+        AngleVectors(phys.angles, forward, nullptr, nullptr);
+        for (int i = 0; i < 3; ++i)
+            phys.vel[i] = c.velX * forward[i];
+        VEH_UpdateSteering(e);
+        EXPECT_NEAR(VEH_FixedToDegrees(e->s.lerp.u.vehicle.steerYaw), c.shown, 1.0f / 32.0f)
+            << c.prevYaw << " to " << c.yaw << " at " << c.velX;
+    }
+}
+
+TEST_F(VehicleBodyTest, APointIsClampedToTheCollisionBoxOrMovedToItsNearestSide)
+{
+    struct Case
+    {
+        float yaw;
+        float local[3];
+        float expected[3];
+        bool outside;
+    };
+    const Case cases[] = {
+        {0, {100, 0, 50}, {80, 0, 50}, true},
+        {0, {-90, 60, 150}, {-80, 50, 100}, true},
+        {0, {70, 0, 50}, {80, 0, 50}, false},
+        {0, {0, 45, 50}, {0, 50, 50}, false},
+        // Equally near both y faces and farther from x: the min y face; z is clamped either way.
+        {0, {0, 0, 150}, {0, -50, 100}, false},
+        // x and y equally near: x wins.
+        {0, {50, 20, 20}, {80, 20, 20}, false},
+        {90, {100, 0, 50}, {80, 0, 50}, true},
+        {90, {0, 45, 50}, {0, 50, 50}, false},
+    };
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Jeep({-300, -300, 0}, c.yaw);
+        float axis[3][3];
+        AnglesToAxis(e->r.currentAngles, axis);
+        float point[3];
+        float expected[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            point[i] = e->r.currentOrigin[i];
+            expected[i] = e->r.currentOrigin[i];
+            for (int k = 0; k < 3; ++k)
+            {
+                point[i] += c.local[k] * axis[k][i];
+                expected[i] += c.expected[k] * axis[k][i];
+            }
+        }
+        float out[3];
+        EXPECT_EQ(VEH_ClampPointToBoundingBox(e, point, out), c.outside) << c.local[0] << " " << c.local[1];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], expected[i], 0.01f) << c.local[0] << " " << c.local[1] << " axis " << i;
+        G_FreeEntity(e);
+    }
+}
+
+TEST_F(VehicleBodyTest, APathVehicleRunningIntoAPlayerDrivenOneIsPutBack)
+{
+    struct Case
+    {
+        float gap; // between the origins
+        bool putBack;
+    };
+    // The driven jeep's box reaches 73.1 + 64 from its origin; the path jeep's collision map 80.
+    for (const Case c : {Case{200, true}, Case{250, false}})
+    {
+        gentity_s* driven = Jeep({-350, -650, 0});
+        driven->scr_vehicle->flags |= VEH_FLAG_PLAYER_DRIVEN;
+        gentity_s* e = Jeep({-350 + c.gap, -650, 0});
+        scr_vehicle_s* veh = e->scr_vehicle;
+        veh->flags |= VEH_FLAG_ON_PATH;
+        veh->speed = 100.0f;
+        VEH_BackupPosition(e);
+        const float before = veh->phys.origin[0];
+        veh->phys.origin[0] -= 10.0f;
+        VEH_SetPosition(e, veh->phys.origin, veh->phys.vel, veh->phys.angles);
+        VEH_VerifyPosition(e);
+        EXPECT_EQ(veh->phys.origin[0], c.putBack ? before : before - 10.0f) << c.gap;
+        EXPECT_EQ(e->r.currentOrigin[0], std::trunc(veh->phys.origin[0])) << c.gap;
+        EXPECT_EQ(veh->speed, c.putBack ? 0.0f : 100.0f) << c.gap;
+        veh->flags = 0;
+        driven->scr_vehicle->flags = 0;
+        G_FreeEntity(e);
+        G_FreeEntity(driven);
+    }
+}
+
+} // namespace
