@@ -205,12 +205,12 @@ int main(int argc, char** argv)
     std::printf("\n%d vehicle thinks per server frame (microseconds):\n", VEHICLES);
     bench::PrintSpread("processor", cpu);
     bench::PrintSpread("wall", wall);
-    const double toShare = 1.0 / (FRAME_BUDGET_MS * 1000.0);
+    const double toShare = 100.0 / (FRAME_BUDGET_MS * 1000.0); // microseconds to per cent
     bench::Spread share = cpu;
     share.min *= toShare;
     share.median *= toShare;
     share.max *= toShare;
-    bench::PrintSpread("share of the 50 ms frame (processor; no peer does this work)", share);
+    bench::PrintSpread("per cent of the 50 ms frame (processor; no peer)", share);
     const bool clean = bench::ReportAllocationsPerFrame("vehicle thinks", g_allocationsSeen, g_frames);
     benchmark::Shutdown();
     if (!clean)
