@@ -49,8 +49,9 @@ void Fuzz_ParseFieldsAlone(const char* text)
     try
     {
         ComErrorSite site;
-        ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(&info), s_vehicleFields, s_numVehicleFields,
-                                  text, VFT_NUM_FIELD_TYPES, VEH_ParseSpecificField, VEH_Strcpy);
+        ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(&info), s_vehicleFields,
+                                  s_numVehicleFields, text, VFT_NUM_FIELD_TYPES, VEH_ParseSpecificField,
+                                  VEH_Strcpy);
     }
     catch (const ComErrorUnwind&)
     {
@@ -74,8 +75,9 @@ FuzzVehicleZone Fuzz_LoadVehicleZone()
     const std::vector<uint8_t> bytes = FF_WriteZone(zone);
     if (!DB_LoadZoneBytesForTest(bytes.data(), bytes.size(), "vehicles", 1))
         __builtin_trap();
-    FuzzVehicleZone loaded = {DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "vehicles/fuzz", false, 0).rawfile,
-                              DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "vehicles/defaultvehicle", false, 0).rawfile};
+    FuzzVehicleZone loaded = {
+        DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "vehicles/fuzz", false, 0).rawfile,
+        DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "vehicles/defaultvehicle", false, 0).rawfile};
     if (!loaded.file || !loaded.fallback)
         __builtin_trap();
     return loaded;

@@ -10,8 +10,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -227,6 +227,8 @@ int VEH_ParseSpecificField(unsigned char* pStruct, const char* pValue, int field
 
 void VEH_GetFileName(const char* name, char* fileName, int channel)
 {
+    if (!name)
+        name = "";
     const size_t length = strlen(name);
     std::snprintf(fileName, VEH_FILE_NAME_LEN, "vehicles/%s", name);
     if (!Com_IsSafeName(name, COM_NAME_PLAIN))
@@ -245,8 +247,9 @@ bool VEH_ParseFields(vehicle_info_t* info, const char* text, void (*parseStrcpy)
     if (veh_parseSpecificFieldHook)
         parseSpecific = veh_parseSpecificFieldHook;
 #endif
-    return ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(info), s_vehicleFields, s_numVehicleFields,
-                                     text, VFT_NUM_FIELD_TYPES, parseSpecific, parseStrcpy);
+    return ParseConfigStringToStruct(reinterpret_cast<unsigned char*>(info), s_vehicleFields,
+                                     s_numVehicleFields, text, VFT_NUM_FIELD_TYPES, parseSpecific,
+                                     parseStrcpy);
 }
 
 void VEH_ConvertMantleAngles(vehicle_info_t* info, const char* onlyGivenIn)

@@ -39,7 +39,8 @@ constexpr int VEH_FILE_NAME_LEN = 9 + 64;
 void VEH_GetFileName(const char* name, char* fileName, int channel);
 // Parses the body of a vehicle file over the definition as it stands (a first load clears it first);
 // false when a special field refused its value.
-bool VEH_ParseFields(vehicle_info_t* info, const char* text, void (*parseStrcpy)(unsigned char*, const char*));
+bool VEH_ParseFields(vehicle_info_t* info, const char* text,
+                     void (*parseStrcpy)(unsigned char*, const char*));
 // Mantling compares the cosine of half an angle. With a body, only the angles it gives are converted:
 // the others already hold their cosines from the load before.
 void VEH_ConvertMantleAngles(vehicle_info_t* info, const char* onlyGivenIn = nullptr);
@@ -47,5 +48,6 @@ void VEH_ConvertMantleAngles(vehicle_info_t* info, const char* onlyGivenIn = nul
 #ifdef BRANDVELL_TEST_HOOKS
 // When set, VEH_ParseFields hands the special kinds to it instead of VEH_ParseSpecificField, so a test can
 // make a field refuse its value without ending the level.
-extern int (*veh_parseSpecificFieldHook)(unsigned char* pStruct, const char* pValue, int fieldType, int offset);
+extern int (*veh_parseSpecificFieldHook)(unsigned char* pStruct, const char* pValue, int fieldType,
+                                         int offset);
 #endif

@@ -80,13 +80,15 @@ int VEH_GetVehicleInfoFromName(const char* name)
     if (index >= 0)
         return index;
     Com_PrintWarning(CON_CHANNEL_SERVER,
-                     "WARNING: couldn't find vehicle info for '%s', attempting to use 'defaultvehicle'.\n", name);
+                     "WARNING: couldn't find vehicle info for '%s', attempting to use 'defaultvehicle'.\n",
+                     name);
     index = VEH_FindLoaded(VEH_DEFAULT_NAME);
     if (index < 0)
         index = G_LoadVehicle(VEH_DEFAULT_NAME);
     if (index < 0)
-        Com_Error(ERR_DROP, PLAIN_TEXT "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle "
-                                       "info that you should have.\n");
+        Com_Error(ERR_DROP,
+                  PLAIN_TEXT "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle "
+                             "info that you should have.\n");
     return index;
 }
 

@@ -482,7 +482,8 @@ TEST_F(CgVehicleTest, BadVehicleNamesAndFilesEndTheLoad)
               "\x15" "Could not load vehicle file file [vehicles/" + longest + "]\n");
     EXPECT_EQ(ErrorOf([&] { CG_RegisterVehicle((longest + "k").c_str(), 0); }),
               "\x15" "Could not load vehicle file file [vehicles/" + longest + "]\n");
-    EXPECT_NE(ConsoleText().find("Vehicle name '" + longest + "k' is longer than 63 characters"), std::string::npos);
+    EXPECT_NE(ConsoleText().find("Vehicle name '" + longest + "k' is longer than 63 characters"),
+              std::string::npos);
     EXPECT_EQ(ErrorOf([&] { CG_RegisterVehicle("../vehicles/jeep", 0); }),
               "\x15" "Could not load vehicle file file [vehicles/../vehicles/jeep]\n");
     EXPECT_EQ(cg_numVehicleInfos, 0);

@@ -8,6 +8,10 @@
 #include "script/scr_variable.h"
 
 #include "bgame/bg_weapons_def.h"
+#include "support/fastfile_support.h"
+#include "tools/ff_writer.h"
+#include "vehicle/veh_level.h"
+#include "vehicle/veh_local.h"
 
 #include <gtest/gtest.h>
 
@@ -185,11 +189,31 @@ TEST_F(GScrSpawningTest, TheNetworkRangeErrorGivesTheBoundsAroundTheMapCentre)
 
 TEST_F(GScrSpawningTest, SpawnVehicleNamesAndPlacesAScriptVehicle)
 {
+    // Vehicle types that need no model bones (the spawn always looks the default one up), and the vehicle table as a level start leaves it.
+    static const char text[] = "VEHICLEFILE\\type\\artillery";
+    RawFile files[] = {{"vehicles/t34", static_cast<int>(sizeof(text) - 1), text},
+                       {"vehicles/defaultvehicle", static_cast<int>(sizeof(text) - 1), text}};
+    FFZone zone;
+    for (RawFile& file : files)
+        zone.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &file}});
+    FF_LoadZoneBytes(FF_WriteZone(zone), "vehicles");
+    const CaughtComError error = CatchComError(
+        []
+        {
+            G_ParseScrVehicleInfo();
+            G_InitScrVehicles();
+        });
+    ASSERT_FALSE(error.raised) << error.message;
     RunLevel("main() { v = spawnvehicle(\"\", \"tank1\", \"t34\", (1, 2, 3), (0, 90, 0));\n"
              "record(v.classname, v.targetname, v.origin, v.angles, oktospawn()); }\n",
              &g_entities[0]);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"script_vehicle tank1 (1, 2, 3) (0, 90, 0) 1"})
         << PrintHistory();
+    for (gentity_s& e : g_entities)
+    {
+        if (e.r.inuse && e.scr_vehicle)
+            G_FreeVehicle(&e);
+    }
 }
 
 TEST_F(GScrSpawningTest, TurretBuiltinsAnswerSlotsAndPrecacheOnlyDuringLevelStart)

@@ -6,6 +6,9 @@
 #include "support/server_support.h"
 
 #include "bgame/bg_vehicle_fields.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_servercmd_services.h"
 #include "database/database.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -215,9 +219,9 @@ TEST_F(VehDefsTest, NamesFindTheirLoadedDefinitionIgnoringCase)
 
 TEST_F(VehDefsTest, SoundsTakeTheirAliasIndicesAtLoadAndAgainAtARestart)
 {
-    LoadZone({{"vehicles/tank",
-               VehicleFile("\\lowIdleSnd\\tank_idle\\highIdleSnd\\\\turretSpinSnd\\turret_spin"
-                           "\\numWheelMtrlSndSoft\\3\\tankBoostPerkSndPlyr\\boost")}});
+    LoadZone(
+        {{"vehicles/tank", VehicleFile("\\lowIdleSnd\\tank_idle\\highIdleSnd\\\\turretSpinSnd\\turret_spin"
+                                       "\\numWheelMtrlSndSoft\\3\\tankBoostPerkSndPlyr\\boost")}});
     ASSERT_EQ(VEH_GetVehicleInfoFromName("tank"), 0);
     const vehicle_info_t* info = VEH_GetVehicleInfo(0);
     uint16_t expected[VEH_SOUND_COUNT] = {};
@@ -268,14 +272,17 @@ TEST_F(VehDefsTest, AMissingOrMalformedFileEndsTheLevelWithItsError)
         {"quote", "File [vehicles/quote] is not a valid vehicle file\n", ""},
         {"semicolon", "File [vehicles/semicolon] is not a valid vehicle file\n", ""},
         {"boat9", "Unknown vehicle type [s]\n", "vehicle type 'boat9' is none of the known types"},
-        {"rwd", "Unknown traction type [s]\n", "traction type 'TRACTION_TYPE_REAR' is none of the known types"},
+        {"rwd", "Unknown traction type [s]\n",
+         "traction type 'TRACTION_TYPE_REAR' is none of the known types"},
         {"../vehicles/jeep", "Could not load vehicle file file [vehicles/../vehicles/jeep]\n",
          "Vehicle name '../vehicles/jeep' is no plain file name"},
         {"sub/jeep", "Could not load vehicle file file [vehicles/sub/jeep]\n",
          "Vehicle name 'sub/jeep' is no plain file name"},
-        {"jeep ", "Could not load vehicle file file [vehicles/jeep ]\n", "Vehicle name 'jeep ' is no plain file name"},
+        {"jeep ", "Could not load vehicle file file [vehicles/jeep ]\n",
+         "Vehicle name 'jeep ' is no plain file name"},
         // Too long for the definition's name, so the client would read another file than the server.
-        {longName, "Could not load vehicle file file [vehicles/" + longName.substr(0, VEH_NAME_LEN - 1) + "]\n",
+        {longName,
+         "Could not load vehicle file file [vehicles/" + longName.substr(0, VEH_NAME_LEN - 1) + "]\n",
          "Vehicle name '" + longName + "' is longer than 63 characters"},
     };
     for (const Case& c : cases)
@@ -298,7 +305,8 @@ TEST_F(VehDefsTest, The33rdDefinitionOfALevelEndsItBeforeAnythingIsWritten)
 {
     Files files;
     for (int i = 0; i <= VEH_MAX_INFOS; ++i)
-        files.push_back({"vehicles/v" + std::to_string(i), VehicleFile("\\numberOfSeats\\" + std::to_string(i))});
+        files.push_back(
+            {"vehicles/v" + std::to_string(i), VehicleFile("\\numberOfSeats\\" + std::to_string(i))});
     LoadZone(files);
     for (int i = 0; i < VEH_MAX_INFOS; ++i)
         ASSERT_EQ(VEH_GetVehicleInfoFromName(("v" + std::to_string(i)).c_str()), i);
@@ -307,7 +315,8 @@ TEST_F(VehDefsTest, The33rdDefinitionOfALevelEndsItBeforeAnythingIsWritten)
     for (const char* name : {"v32", "missing"})
     {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorOf([&] { VEH_GetVehicleInfoFromName(name); }), "\x15Hit max vehicle info count [32]\n");
+        EXPECT_EQ(ErrorOf([&] { VEH_GetVehicleInfoFromName(name); }),
+                  "\x15Hit max vehicle info count [32]\n");
         EXPECT_EQ(VEH_GetVehicleInfoCount(), VEH_MAX_INFOS);
         EXPECT_EQ(Configstring(CS_VEHICLES + VEH_MAX_INFOS), next);
         EXPECT_STREQ(G_GetVehicleInfoName(VEH_MAX_INFOS - 1), "v31");
@@ -349,11 +358,13 @@ TEST_F(VehDefsTest, AFileWhoseFieldsAreRefusedFallsBackToTheDefaultVehicle)
     G_ParseScrVehicleInfo();
     Rewrite("vehicles/defaultvehicle", VehicleFile("\\type\\refused"));
     EXPECT_EQ(ErrorOf([] { VEH_GetVehicleInfoFromName("broken"); }),
-              "\x15" "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
+              "\x15"
+              "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
               "should have.\n");
     EXPECT_NE(ConsoleText().find(warning), std::string::npos);
     EXPECT_EQ(ErrorOf([] { VEH_GetVehicleInfoFromName("defaultvehicle"); }),
-              "\x15" "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
+              "\x15"
+              "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
               "should have.\n");
     EXPECT_EQ(VEH_GetVehicleInfoCount(), 0);
 }
@@ -392,5 +403,72 @@ TEST_F(VehDefsTest, AReloadReadsEveryDefinitionAgainOverWhatItHolds)
     EXPECT_NEAR(tank->mantleAngles[2], 0.0f, 1e-7f);
     EXPECT_EQ(tank->mantleAngles[0], 1.0f);
     EXPECT_EQ(VEH_GetVehicleInfoCount(), 2);
+}
+// A file that gives every key of the field table a value of its kind.
+std::string EveryKeyFile()
+{
+    std::string body;
+    for (int row = 0; row < s_numVehicleFields; ++row)
+    {
+        const cspField_t& field = s_vehicleFields[row];
+        std::string value = std::to_string(row) + ".75";
+        // The client finds the gunner weapons among the weapons it knows.
+        if (!strncmp(field.szName, "gunnerWeapon", strlen("gunnerWeapon")) &&
+            field.iFieldType == CSF_CALLBACK_STRING)
+            value = "mg";
+        else if (field.iFieldType == CSF_CALLBACK_STRING)
+            value = "name_" + std::to_string(row);
+        else if (field.iFieldType == VFT_TYPE)
+            value = "Plane";
+        else if (field.iFieldType == VFT_TRACTION_TYPE)
+            value = "traction_type_back";
+        body += "\\" + std::string(field.szName) + "\\" + value;
+    }
+    return VehicleFile(body);
+}
+
+TEST_F(VehDefsTest, TheServerAndTheClientReadEveryFileAlike)
+{
+    LoadZone({{"vehicles/every", EveryKeyFile()},
+              {"vehicles/empty", VehicleFile("")},
+              {"vehicles/tank",
+               VehicleFile("\\type\\tank\\maxSpeed\\10\\accel\\5\\turretWeapon\\panzer_turret"
+                           "\\gunnerWeapon\\mg\\lowIdleSnd\\idle\\isFerrox\\1"
+                           "\\ferrox_body_mass\\2500\\mantleAngleFront\\30\\mantleAngleRight\\135")}});
+    const auto clientInfos = std::make_unique<vehicle_info_t[]>(CG_MAX_VEHICLE_INFOS);
+    vehicle_info_t* const savedInfos = cg_vehicleInfos;
+    const unsigned int savedWeapons = bg_lastParsedWeaponIndex;
+    cg_vehicleInfos = clientInfos.get();
+    cg_numVehicleInfos = 0;
+    WeaponDef mg{};
+    mg.szInternalName = "mg";
+    bg_weaponDefs[1] = &mg;
+    bg_lastParsedWeaponIndex = 1;
+    for (const char* name : {"every", "empty", "tank"})
+    {
+        SCOPED_TRACE(name);
+        const int index = VEH_GetVehicleInfoFromName(name);
+        ASSERT_GE(index, 0);
+        ASSERT_EQ(ErrorOf([&] { CG_RegisterVehicle(Configstring(CS_VEHICLES + index).c_str(), index); }), "");
+        vehicle_info_t server = *VEH_GetVehicleInfo(index);
+        vehicle_info_t client = cg_vehicleInfos[index];
+        // What only one side fills: the server its sound indices, the client its gunner weapons.
+        memset(server.sndIndices, 0, sizeof(server.sndIndices));
+        memset(client.gunnerWeaponIndex, 0, sizeof(client.gunnerWeaponIndex));
+        EXPECT_EQ(memcmp(&server, &client, sizeof(server)), 0);
+        EXPECT_EQ(server.type, client.type);
+        EXPECT_EQ(server.mantleAngles[3], client.mantleAngles[3]);
+    }
+    const vehicle_info_t* every = VEH_GetVehicleInfo(0);
+    EXPECT_EQ(every->type, 2);
+    EXPECT_EQ(every->ferroxVehParams.m_traction_type, TRACTION_TYPE_BACK);
+    EXPECT_STREQ(every->sndNames[19], "name_59");
+    EXPECT_EQ(every->isFerrox, 1);
+    EXPECT_FLOAT_EQ(every->ferroxVehParams.m_buoyancybox_max[2], 128.75f);
+    EXPECT_EQ(cg_vehicleInfos[0].gunnerWeaponIndex[3], 1);
+    cg_vehicleInfos = savedInfos;
+    cg_numVehicleInfos = 0;
+    bg_weaponDefs[1] = nullptr;
+    bg_lastParsedWeaponIndex = savedWeapons;
 }
 } // namespace
