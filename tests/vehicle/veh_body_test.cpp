@@ -718,3 +718,77 @@ TEST_F(VehicleBodyTest, APathVehicleRunningIntoAPlayerDrivenOneIsPutBack)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(VehicleBodyTest, TheDriversSticksAccelerateAndTurnTheBody)
+{
+    struct Case
+    {
+        const char* what;
+        int forwardmove;
+        int buttons;
+        int pmFlags;
+        float bodyVel; // forward, after one think
+        float yaw;
+        bool drivingFlag;
+    };
+    // Acceleration 200 over one step of 0.066 s; turning to the view at the 90 degrees a second limit.
+    const Case cases[] = {
+        {"forward", 127, 0, 0, 13.2f, 0.0f, true},
+        {"back", -127, 0, 0, -13.2f, 0.0f, true},
+        {"half forward", 64, 0, 0, 64.0f / 127.0f * 13.2f, 0.0f, true},
+        {"input held off", 127, 0, 0x400, 0.0f, 0.0f, true},
+        {"turning to the view", 0, 0x800, 0, 0.0f, 0.066f * 90.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Jeep({-300, -300, 0});
+        vehicle_info_t* info = VEH_GetVehicleInfo(e->scr_vehicle->infoIdx);
+        info->accel = 200.0f;
+        info->maxSpeed = 400.0f;
+        info->rotRate = 90.0f;
+        info->rotAccel = 1000.0f;
+        gentity_s* p = Player({-300, -300, 50});
+        VEH_SetSeatOccupantEntNum(e->scr_vehicle, VEH_POS_DRIVER, p->s.number);
+        e->r.ownerNum.setEnt(p);
+        client_.ps.eFlags = 0;
+        client_.ps.pm_flags = c.pmFlags;
+        client_.ps.viewangles[1] = 30.0f;
+        client_.sess.cmd.forwardmove = static_cast<int8_t>(c.forwardmove);
+        client_.sess.cmd.rightmove = 0;
+        client_.sess.cmd.buttons = c.buttons;
+        level.time += 50;
+        Think(e);
+        const vehicle_physic_t& phys = e->scr_vehicle->phys;
+        EXPECT_NEAR(phys.bodyVel[0], c.bodyVel, 0.01f) << c.what;
+        EXPECT_NEAR(e->scr_vehicle->speed, std::fabs(c.bodyVel), 0.01f) << c.what;
+        EXPECT_NEAR(phys.angles[1], c.yaw, 0.01f) << c.what;
+        EXPECT_EQ((client_.ps.eFlags & 0x80000) != 0, c.drivingFlag) << c.what;
+        VEH_SetSeatOccupantEntNum(e->scr_vehicle, VEH_POS_DRIVER, ENTITYNUM_NONE);
+        e->r.ownerNum.setEnt(nullptr);
+        SV_UnlinkEntity(p);
+        G_FreeEntity(e);
+    }
+    client_.sess.cmd = {};
+    client_.ps.pm_flags = 0;
+}
+
+TEST_F(VehicleBodyTest, TurningToTheViewWithoutAnOwnerTurnsByTheSticksInstead)
+{
+    gentity_s* e = Jeep({-300, -300, 0});
+    vehicle_info_t* info = VEH_GetVehicleInfo(e->scr_vehicle->infoIdx);
+    info->rotRate = 90.0f;
+    info->rotAccel = 1000.0f;
+    e->r.ownerNum.setEnt(nullptr);
+    e->scr_vehicle->phys.rotVel[1] = 33.0f;
+    const signed char move[3] = {0, 0, 127};
+    float accel[3];
+    float rotAccel[3];
+    VEH_CalcAccel(e, move, accel, rotAccel);
+    // No stick: the turn winds down at the rotation acceleration.
+    EXPECT_FLOAT_EQ(rotAccel[1], -500.0f);
+}
+
+} // namespace
