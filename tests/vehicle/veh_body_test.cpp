@@ -5,6 +5,7 @@
 #include "ai/actor_local.h"
 #include "ai/ai_state.h"
 #include "anim/xmodel.h"
+#include "bgame/bg_weapons_def.h"
 #include "collision/sv_world.h"
 #include "core/com_dobj.h"
 #include "game/g_scr_entry.h"
@@ -789,6 +790,72 @@ TEST_F(VehicleBodyTest, TurningToTheViewWithoutAnOwnerTurnsByTheSticksInstead)
     VEH_CalcAccel(e, move, accel, rotAccel);
     // No stick: the turn winds down at the rotation acceleration.
     EXPECT_FLOAT_EQ(rotAccel[1], -500.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(VehicleBodyTest, AMissileStuckToTheBodyTurnsAndMovesWithIt)
+{
+    gentity_s* e = Jeep({-300, -300, 0});
+    gentity_s* m = Ent(ET_MISSILE, nullptr, {-200, -300, 50}, {0, 0, 0});
+    m->s.groundEntityNum = static_cast<uint16_t>(e->s.number);
+    m->s.weapon = 0;
+    // A weapon of its own in slot 0 for the missile.
+    static WeaponDef def;
+    WeaponDef* const savedDef = bg_weaponDefs[0];
+    bg_weaponDefs[0] = &def;
+    WeaponDef* weapDef = &def;
+
+    struct Case
+    {
+        int eType;
+        bool onVehicle;
+        WeapStickinessType stickiness;
+        bool stuck;
+    };
+    const Case cases[] = {
+        {ET_MISSILE, true, WEAPSTICKINESS_ALL, true},
+        {ET_MISSILE, false, WEAPSTICKINESS_ALL, false},
+        {ET_MISSILE, true, WEAPSTICKINESS_NONE, false},
+        {ET_GENERAL, true, WEAPSTICKINESS_ALL, false},
+    };
+    for (const Case& c : cases)
+    {
+        m->s.eType = c.eType;
+        m->s.groundEntityNum = static_cast<uint16_t>(c.onVehicle ? e->s.number : ENTITYNUM_NONE);
+        weapDef->stickiness = c.stickiness;
+        EXPECT_EQ(AttachedStickyMissile(e, m), c.stuck)
+            << c.eType << " " << c.onVehicle << " " << c.stickiness;
+    }
+    bg_weaponDefs[0] = savedDef;
+
+    // The body turns a quarter to the left and moves 10 along x: the missile 100 ahead ends 100 to its
+    // left, facing the body's new heading.
+    vehicle_physic_t& phys = e->scr_vehicle->phys;
+    const float prev[3] = {-300, -300, 0};
+    std::memcpy(phys.prevOrigin, prev, sizeof(prev));
+    phys.prevAngles[0] = phys.prevAngles[1] = phys.prevAngles[2] = 0.0f;
+    phys.origin[0] = -290.0f;
+    phys.origin[1] = -300.0f;
+    phys.origin[2] = 0.0f;
+    phys.angles[0] = phys.angles[2] = 0.0f;
+    phys.angles[1] = 90.0f;
+    float deltaOrigin[3] = {10, 0, 0};
+    float deltaAngles[3] = {0, 90, 0};
+    PushAttachedStickyMissile(e, m, deltaOrigin, deltaAngles);
+    const float expected[3] = {-290, -200, 50};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(m->r.currentOrigin[i], expected[i], 0.01f) << i;
+        EXPECT_NEAR(m->s.lerp.pos.trBase[i], expected[i], 0.01f) << i;
+    }
+    EXPECT_NEAR(m->r.currentAngles[1], 90.0f, 0.01f);
+    EXPECT_NEAR(m->s.lerp.apos.trBase[1], 90.0f, 0.01f);
+    G_FreeEntity(m);
+    G_FreeEntity(e);
 }
 
 } // namespace
