@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -856,6 +858,61 @@ TEST_F(VehicleBodyTest, AMissileStuckToTheBodyTurnsAndMovesWithIt)
     EXPECT_NEAR(m->s.lerp.apos.trBase[1], 90.0f, 0.01f);
     G_FreeEntity(m);
     G_FreeEntity(e);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(VehicleBodyTest, TouchingEntitiesAndTheVehicleNotifyEachOther)
+{
+    AddFiles({{"maps/test.gsc", "waiter()\n{\n    for (;;)\n    {\n        self waittill(\"touch\", other);\n"
+                                "        other mprint();\n    }\n}\n"}});
+    int waiter = 0;
+    const CaughtComError error = CatchComError(
+        [&]
+        {
+            Load({"maps/test"});
+            waiter = Scr_GetFunctionHandle(SV, "maps/test", "waiter");
+            EndLoad();
+        });
+    ASSERT_FALSE(error.raised) << error.message;
+    struct Case
+    {
+        const char* what;
+        float x; // the player's feet ahead of the vehicle's origin
+        bool collmap;
+        int notifies;
+    };
+    const Case cases[] = {
+        {"touching", 90, true, 2},
+        // A player's absolute bounds reach the radius of its box (74) about its origin.
+        {"apart", 170, true, 0},
+        {"no collision map", 90, false, 0},
+    };
+    Scr_FreeThread(Scr_ExecEntThread(Player({0, 0, 0}), waiter, 0), SV);
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Jeep({-50, 50, 0}, 0.0f, c.collmap);
+        gentity_s* p = Player({-50 + c.x, 50, 0});
+        Scr_FreeThread(Scr_ExecEntThread(e, waiter, 0), SV);
+        VEH_BackupPosition(e);
+        Scr_TestLog().clear();
+        VEH_TouchEntities(e);
+        Scr_IncTime(SV);
+        EXPECT_EQ(static_cast<int>(Scr_TestLog().size()), c.notifies) << c.what;
+        if (c.notifies == 2 && Scr_TestLog().size() == 2)
+        {
+            // The player hears of the vehicle, the vehicle of the player.
+            std::vector<std::string> heard = Scr_TestLog();
+            std::sort(heard.begin(), heard.end());
+            EXPECT_EQ(heard,
+                      (std::vector<std::string>{"ent 0 ", "ent " + std::to_string(e->s.number) + " "}));
+        }
+        SV_UnlinkEntity(p);
+        G_FreeEntity(e);
+    }
 }
 
 } // namespace
