@@ -526,13 +526,15 @@ void VEH_GetWheelOrigin(gentity_s* ent, int wheel, float* origin, float* quat)
                   ent->targetname ? SL_ConvertToString(ent->targetname, SV) : "",
                   SL_ConvertToString(*s_wheelTags[wheel], SV));
     }
+    // An entity whose animated object is gone has no skeleton to ask: its wheels sit at its origin, as
+    // the bone look-ups of the entity frame answer then.
     const DObjAnimMat* mat = G_DObjGetLocalBoneIndexMatrix(ent, bone);
     for (int i = 0; i < 3; ++i)
-        origin[i] = mat->trans[i];
+        origin[i] = mat ? mat->trans[i] : 0.0f;
     if (quat)
     {
         for (int i = 0; i < 4; ++i)
-            quat[i] = mat->quat[i];
+            quat[i] = mat ? mat->quat[i] : (i == 3 ? 1.0f : 0.0f);
     }
     // A driven wheel stays inside the body box the first think gave.
     if ((veh->flags & VEH_FLAG_PLAYER_DRIVEN) && !(veh->flags & VEH_FLAG_ON_PATH))
