@@ -6,6 +6,7 @@
 # a given flip. The first run must show the flamethrower at work:
 # - the level's messages: a burst at each target (the pool, a wall, the floor, an enemy, the damage
 #   trigger), the enemy hurt by burning, the damage trigger notified, and the range's save committed;
+# - the props: the wooden lockers the bursts strike set alight, charring, and their fires out again;
 # - the draw log: the stream's beams, its fire and drips (batches of quads) and its smoke (single quads)
 #   drawn; the fire grid's wall flame and ground fire drawn, the wall flame not before the second burst
 #   (the first burst goes into the pool);
@@ -69,6 +70,14 @@ for wanted in 'enemy damaged [1-9][0-9]* by MOD_BURNED' 'damage trigger notified
         failed=1
     fi
 done
+
+# The wooden lockers in the wall's and the floor's bursts: alight, charring and burned out by the end.
+props=$(grep -a -o 'props summary: .*' "$out" | tail -1)
+set -- $(printf '%s\n' "$props" | sed -n 's/.* \([0-9]*\) fires, \([0-9]*\) charred, \([0-9]*\) fires out.*/\1 \2 \3/p')
+if [ $# -ne 3 ] || [ "$1" -lt 1 ] || [ "$2" -lt 1 ] || [ "$3" -lt 1 ]; then
+    echo "the range's props show no fire that chars and goes out: $props"
+    failed=1
+fi
 
 # The code meshes of each frame, led by the frame's number.
 awk '$1 == "frame" { f = $2 } $1 == "codemesh" { print f, $0 }' "$draw" >"$work/codemesh.txt"
@@ -205,7 +214,7 @@ if [ "$failed" -ne 0 ]; then
     echo "(re-record the goldens with tools/yard_flamer_goldens.sh once a change of the pictures is meant)"
     exit 1
 fi
-echo "the range burns the wall and the floor but not the pool, hurts the enemy and notifies the trigger;" \
+echo "the range burns the wall, the floor and the lockers but not the pool, hurts the enemy and notifies the trigger;" \
     "its flames are drawn in $bursts bursts and heard; the two runs agree; $goldens golden images and" \
     "$meshes golden code meshes"
 exit 0

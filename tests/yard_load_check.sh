@@ -5,7 +5,8 @@
 # resume does, with no map on the command line. Both runs must exit 0 and sum up the client's side; the
 # first must leave the profile's save file holding the yard; the loaded run must start where the save was
 # made (its first predicted player state, weapon and view, is one the first run predicted before its
-# checkpoint), must not save again, and must play on to the level's end (its summary line).
+# checkpoint, and its props' poses are the saved ones, bit for bit), must not save again, and must play on
+# to the level's end (its summary line).
 # With a first level named, the saving run starts on that level and goes on to the yard at its second
 # flip, so the yard is the process's second level when its checkpoint is saved.
 # usage: yard_load_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES SAVE_FLIP FIRST_LEVEL|- PROGRAM [ARGS...]
@@ -94,6 +95,14 @@ if ! cmp -s "$work/flash1/$save" "$work/flash2/$save"; then
     exit 1
 fi
 
+# The props: the loaded run's client takes them from the save as the saving run's client wrote them.
+saved=$(grep -a -o 'props in the save: .*' "$work/out1.txt" | tail -1 | sed 's/^props in the save: //')
+loaded=$(grep -a -o 'props from the save: .*' "$work/out2.txt" | head -1 | sed 's/^props from the save: //')
+if [ -z "$saved" ] || [ "$saved" != "$loaded" ]; then
+    echo "the loaded run's props are not the saved ones: saved ${saved:-none}, loaded ${loaded:-none}"
+    exit 1
+fi
+
 # The player state of the loaded run's first prediction, but for its command time, against the first
 # run's predictions over the two seconds before its checkpoint notice (a level started afresh would
 # begin from the spawn point instead).
@@ -124,5 +133,6 @@ nearest=$(grep -a '^predicted ' "$work/draw1.txt" | awk -v t="$loadedtime" '{ sp
 echo "the loaded run first predicts at command time $loadedtime, $((loadedtime - matched)) ms after the saved state;"
 echo "  the saving run's prediction nearest to it: $nearest"
 echo "the checkpoint saved at flip $saveflip was loaded in a new process, starting at the state predicted at $matched ms: $first"
+echo "the props in the save and from it: $saved"
 echo "the loaded run: $(grep -a -o 'client summary: .*' "$work/out2.txt")"
 exit 0

@@ -7,7 +7,8 @@
 # client's area query does not offer the physics, so they push no prop; and no prop stands in the player's
 # walk, where one that only a client moves would stop a server run on its own.)
 # The clip map's props (the level's placed crates, barrels and lockers): bodies were made for them and
-# moved them, the breakable crate broke into its pieces and the hanging barrel's rope broke.
+# moved them, the server's shots and blasts hit them where they stand on the server, the breakable crate
+# broke into its pieces and the hanging barrel's rope broke.
 # usage: yard_props_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
 . "$(dirname "$0")/yard_runs.sh"
@@ -19,14 +20,15 @@ echo "$physics"
 echo "$props"
 echo "$placed"
 failed=0
-# props summary: B bodies made, M moves, D destroyed, P pieces, F fires, C constraints broken, S spawned
-summary=$(printf '%s\n' "$placed" | sed -n 's/^props summary: \([0-9]*\) bodies made, \([0-9]*\) moves, \([0-9]*\) destroyed, \([0-9]*\) pieces, [0-9]* fires, \([0-9]*\) constraints broken.*/\1 \2 \3 \4 \5/p')
+# props summary: B bodies made, M moves, H server hits, D destroyed, P pieces, F fires, R charred, O fires
+# out, C constraints broken, S spawned
+summary=$(printf '%s\n' "$placed" | sed -n 's/^props summary: \([0-9]*\) bodies made, \([0-9]*\) moves, \([0-9]*\) server hits, \([0-9]*\) destroyed, \([0-9]*\) pieces, [0-9]* fires, [0-9]* charred, [0-9]* fires out, \([0-9]*\) constraints broken.*/\1 \2 \3 \4 \5 \6/p')
 if [ -z "$summary" ]; then
     echo "no props summary"
     exit 1
 fi
 set -- $summary
-for what in "$1 bodies made" "$2 moves" "$3 destroyed" "$4 pieces" "$5 constraints broken"; do
+for what in "$1 bodies made" "$2 moves" "$3 server hits" "$4 destroyed" "$5 pieces" "$6 constraints broken"; do
     if [ "${what%% *}" -lt 1 ]; then
         echo "the placed props show $what"
         failed=1

@@ -148,7 +148,8 @@ CMB_Description CMB_YardLevelDescription()
 //   from a world point 130 high, the rope tied to the barrel's top and breaking once the barrel has taken
 //   more than 30 of its 60 health;
 // - two crates of burning wood against the south wall on either side of where the flamethrower range's
-//   wall burst lands (fired south from (100, -720)), which its fire reaches;
+//   wall burst lands (fired south from (100, -720)), which its fire reaches, and two lockers of that wood
+//   that its wall burst and its floor burst strike;
 // - one crate of that wood floating in the pool, clear of the range's pool burst along y -672.
 // The breakable crate is of that wood too; the other crate and the locker are of the script's props'
 // models, which do not burn.
@@ -202,6 +203,9 @@ void CMB_AddYardProps(CMB_Description* d)
 
     prop("sample_yard_wood_crate", wood, 20, -975, 12, 10)->health = 50;
     prop("sample_yard_wood_crate", wood, 180, -975, 12, -20)->health = 50;
+    // Standing in the wall burst's path and where the floor burst comes down, tall enough for both.
+    prop("sample_yard_wood_locker", wood, 100, -880, 36, 0)->health = 80;
+    prop("sample_yard_wood_locker", wood, -125, -720, 36, 90)->health = 80;
     // Floating half under the water's surface at -8.
     CMB_Prop* floating = prop("sample_yard_wood_crate", wood, 480, -740, -8, 30);
     floating->flags = DYNENT_DEF_BUOYANT | DYNENT_DEF_START_PHYSICS;

@@ -43,6 +43,8 @@ Scr_GetEntryUsage               of a variable entry, or of a type and value
 SND_UpdateWater                 the loop fades of a frame, and the water sounds of one entity
 static_colgeom_visitor_t::visit one visit per kind of collision geometry
 UniqueHandleToEffect            a unique handle alone, or one resolved for a local client
+VEH_GetSeatOccupantEntNum       of a vehicle record, or of a vehicle entity (an object error when it is none)
+VEH_GetSeatOccupantEntity       the same two forms, giving the occupant entity
 vrxSelectTex                    a stage channel in the library numbering, or in the console library numbering
 Wii_NunchukAimingActive         for a local client, or for a player state
 XModelGetStaticBounds           the bounds as the model lies, or turned by axes

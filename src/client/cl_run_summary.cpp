@@ -37,9 +37,9 @@ void CL_PrintRunSummary()
     printf("ragdoll summary: %d started, %d ran, %d woken, %d idle, %d failed\n", ragdolls.started,
            ragdolls.ran, ragdolls.woken, ragdolls.idle, ragdolls.failed);
     const DynEntRunCounts& props = dynEnt_runCounts;
-    printf("props summary: %d bodies made, %d moves, %d destroyed, %d pieces, %d fires, %d constraints broken, "
-           "%d spawned\n",
-           props.bodies, props.moves, props.destroyed, props.pieces, props.fires, props.constraintsBroken,
-           props.spawned);
+    printf("props summary: %d bodies made, %d moves, %d server hits, %d destroyed, %d pieces, %d fires, %d charred, "
+           "%d fires out, %d constraints broken, %d spawned\n",
+           props.bodies, props.moves, props.serverHits, props.destroyed, props.pieces, props.fires, props.charred,
+           props.firesOut, props.constraintsBroken, props.spawned);
     fflush(stdout);
 }

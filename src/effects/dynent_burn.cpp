@@ -134,6 +134,7 @@ void DynEnt_UpdateBurning()
         {
             RemoveEntry(i);
             ClearBurningFlag(entry.id);
+            ++dynEnt_runCounts.firesOut;
             continue;
         }
         const int played = FX_GetEffectPlayedTime(effect);
@@ -143,6 +144,8 @@ void DynEnt_UpdateBurning()
         if (sinceOffset >= 2001 && sinceOffset <= 2499 && !client->physObjId)
             DynEntCl_CreatePhysObj(DynEnt_GetEntityDef(entry.id), client,
                                    &DynEnt_GetClientPose(entry.id)->pose);
+        if (played > client->burnTime && client->burnTime == 0)
+            ++dynEnt_runCounts.charred;
         if (played > client->burnTime)
             client->burnTime = static_cast<uint16_t>(std::min(played, DYNENT_MAX_BURN_MS));
         if ((played > DYNENT_FULL_CHAR_MS && gNumBurningDynEnts > DYNENT_CROWDED_BURNING) ||
@@ -151,6 +154,7 @@ void DynEnt_UpdateBurning()
             FX_ThroughWithEffect(0, effect, true);
             RemoveEntry(i);
             ClearBurningFlag(entry.id);
+            ++dynEnt_runCounts.firesOut;
         }
     }
 }

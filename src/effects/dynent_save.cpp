@@ -227,6 +227,29 @@ void RelinkDrawType(int drawType)
             DynEnt_DestroyPhysics(PHYS_WORLD_ENTITIES, DynEnt_GetEntityDef(id, type), client);
     }
 }
+// One line naming the client's props' poses by a hash of their bits, so that a save and its load in
+// another process can be seen to hold the same scene.
+void PrintPoses(const char* when)
+{
+    uint32_t hash = 2166136261u;
+    int poses = 0;
+    for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType)
+    {
+        const auto type = static_cast<DynEntityDrawType>(drawType);
+        const uint16_t count = cm.dynEntCount[ClientCollType(drawType)];
+        for (uint16_t id = 0; id < count; ++id)
+        {
+            const GfxPlacement& pose = DynEnt_GetClientPose(id, type)->pose;
+            uint8_t bytes[7 * sizeof(float)];
+            std::memcpy(bytes, pose.quat, 4 * sizeof(float));
+            std::memcpy(bytes + 4 * sizeof(float), pose.origin, 3 * sizeof(float));
+            for (const uint8_t byte : bytes)
+                hash = (hash ^ byte) * 16777619u;
+            ++poses;
+        }
+    }
+    Com_Printf(CON_CHANNEL_SYSTEM, "props %s: %d poses, hash %08x\n", when, poses, hash);
+}
 } // namespace
 
 void MSG_WritePosition(msg_t& msg, const float* v)
@@ -378,6 +401,7 @@ void CG_SaveDynEntities(int localClientNum, MemoryFile* memFile)
                 Phys_ObjSave(physObjId, memFile);
         }
     }
+    PrintPoses("in the save");
 }
 
 void CG_LoadDynEntities(int localClientNum, MemoryFile* memFile)
@@ -407,6 +431,7 @@ void CG_LoadDynEntities(int localClientNum, MemoryFile* memFile)
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType)
         RelinkDrawType(drawType);
     DynEntCl_ResetSpareSlots();
+    PrintPoses("from the save");
 }
 
 void DynEnt_SaveEntities(MemoryFile*) {}

@@ -205,6 +205,7 @@ void DynEntSv_Damage(uint16_t dynEntId, DynEntityDrawType drawType, const float*
     if (def->flags & DYNENT_DEF_NO_IMPACT)
         return;
     DynEntityServer* server = DynEnt_GetServerEntity(dynEntId, drawType);
+    ++dynEnt_runCounts.serverHits;
     server->health -= damage;
     if (def->type == DYNENT_TYPE_DESTRUCT && server->health <= 0)
     {

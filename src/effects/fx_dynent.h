@@ -127,8 +127,11 @@ struct DynEntRunCounts
     int bodies;            // physics objects made for props
     int moves;             // frames a prop's body moved it to a new link
     int destroyed;         // props broken or destroyed by the server
+    int serverHits;        // hits of bullets and blasts the server's props took at their spawn poses
     int pieces;            // breakable pieces thrown off
     int fires;             // props set alight
+    int charred;           // props that began to char
+    int firesOut;          // fires that burned out or went out
     int constraintsBroken; // constraints their props' damage broke
     int spawned;           // models spawned into the spare slots
 };

@@ -1,33 +1,23 @@
 // The body of a script vehicle that no wheeled model moves: the driver's box physics, the ground plant
-// on the wheels, the jolt and shown steering, the start-of-think backup, and the contact with the
-// entities it touches.
-#include "vehicle/veh_local.h"
+// on the wheels, the jolt and shown steering, and the start-of-think backup with its check against
+// player-driven vehicles.
+#include "vehicle/veh_body_local.h"
 
-#include "ai/actor_local.h"
-#include "ai/ai_actor.h"
-#include "anim/dobj.h"
-#include "anim/xmodel.h"
-#include "anim/xmodel_trace.h"
 #include "bgame/bg_public.h"
-#include "bgame/bg_weapons_def.h"
 #include "collision/collision.h"
-#include "collision/cm_world.h"
-#include "core/com_dobj.h"
 #include "core/q_angles.h"
-#include "game/g_scr_entry.h"
-#include "game/g_scr_entity.h"
 #include "game/g_trace.h"
-#include "game_script/scr_const.h"
-#include "script/scr_vm.h"
 #include "server/sv_game.h"
 
 #include <cmath>
 
+using namespace veh_body;
+
 namespace
 {
 
-constexpr float VEH_GRAVITY_STEP = 52.8f;       // 800 units/s² over one integration step
-constexpr float VEH_INV_STEP = 15.151515f;      // 1 / VEH_THINK_STEP
+constexpr float VEH_GRAVITY_STEP = 52.8f;  // 800 units/s² over one integration step
+constexpr float VEH_INV_STEP = 15.151515f; // 1 / VEH_THINK_STEP
 constexpr float VEH_GROUND_PROBE = 0.25f;
 constexpr float VEH_MIN_WALK_NORMAL = 0.7f;
 constexpr float VEH_OVERCLIP = 1.01f;
@@ -43,30 +33,21 @@ constexpr float VEH_JOLT_TIME = 1.3f;
 constexpr float VEH_JOLT_WAVE_STEP = 47.52f; // degrees of the rocking per step
 constexpr float VEH_STEER_SCALE = 10.0f;
 constexpr float VEH_STEER_LIMIT = 45.0f;
-constexpr float VEH_PUSH_RADIUS = 20.0f;
-constexpr float VEH_PUSH_FORCE = 1.0f;
-constexpr float VEH_SQUEEZE_FORCE = 1.0f;
-constexpr float VEH_PUSH_LIFT = 30.0f;
 constexpr float VEH_CONTACT_MARGIN = 64.0f;
-constexpr int VEH_MAX_CONTACTS = 1024;
 
 constexpr int VEH_MASK_WHEEL = 0x211;
 constexpr int VEH_MASK_WHEEL_DRIVEN = 0x10000;
-constexpr int VEH_MASK_COLLISION_NOTIFY = 0x2081;
-constexpr int VEH_MASK_CONTACT = 0x2006081;
-constexpr int VEH_MASK_PUSH_LIFT = 0x81C011;
-constexpr int VEH_MASK_PUSH_SETTLE = 0x831;
 
-constexpr int VEH_EF_DRIVING = 0x80000;    // player-state entity flag of a driver at the wheel
+constexpr int VEH_EF_DRIVING = 0x80000; // player-state entity flag of a driver at the wheel
 constexpr int VEH_PMF_NO_INPUT = 0x400 | 0x800;
 constexpr int VEH_BUTTON_TURN_TO_VIEW = 0x800;
 constexpr signed char VEH_MOVE_FULL = 127;
 
 // Where a body stuck in solid is tried, nearest first: up, the four sides, down, then the diagonals.
 constexpr float s_correctSolidDeltas[26][3] = {
-    {0, 0, 1},   {-1, 0, 1},  {0, -1, 1},  {1, 0, 1},   {0, 1, 1},   {-1, 0, 0},  {0, -1, 0},
-    {1, 0, 0},   {0, 1, 0},   {0, 0, -1},  {-1, 0, -1}, {0, -1, -1}, {1, 0, -1},  {0, 1, -1},
-    {-1, -1, 1}, {1, -1, 1},  {1, 1, 1},   {-1, 1, 1},  {-1, -1, 0}, {1, -1, 0},  {1, 1, 0},
+    {0, 0, 1},   {-1, 0, 1},   {0, -1, 1},  {1, 0, 1},   {0, 1, 1},   {-1, 0, 0}, {0, -1, 0},
+    {1, 0, 0},   {0, 1, 0},    {0, 0, -1},  {-1, 0, -1}, {0, -1, -1}, {1, 0, -1}, {0, 1, -1},
+    {-1, -1, 1}, {1, -1, 1},   {1, 1, 1},   {-1, 1, 1},  {-1, -1, 0}, {1, -1, 0}, {1, 1, 0},
     {-1, 1, 0},  {-1, -1, -1}, {1, -1, -1}, {1, 1, -1},  {-1, 1, -1},
 };
 
@@ -81,114 +62,10 @@ struct VehiclePositionBackup
 };
 VehiclePositionBackup s_backup;
 
-float Dot(const float* a, const float* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-float LengthSq(const float* a)
-{
-    return Dot(a, a);
-}
-
-void Cross(const float* a, const float* b, float* out)
-{
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-void Copy(const float* in, float* out)
-{
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-}
-
-void Mad(const float* a, float s, const float* b, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] + s * b[i];
-}
-
-void Lerp(const float* from, const float* to, float frac, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + frac * (to[i] - from[i]);
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-float AngleNormalize180(float angle)
-{
-    return AngleDelta(angle, 0.0f);
-}
-
-// A body-frame vector into the world and back; the axis rows are forward, left, up.
-void LocalToWorld(const float (*axis)[3], const float* local, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = local[0] * axis[0][i] + local[1] * axis[1][i] + local[2] * axis[2][i];
-}
-
-void WorldToLocal(const float (*axis)[3], const float* world, float* out)
-{
-    const float x = Dot(world, axis[0]);
-    const float y = Dot(world, axis[1]);
-    const float z = Dot(world, axis[2]);
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-const vehicle_info_t* Info(const gentity_s* ent)
-{
-    return VEH_GetVehicleInfo(ent->scr_vehicle->infoIdx);
-}
-
-bool IsWheeled(const vehicle_info_t* info)
-{
-    return info->type == VEH_WHEELS_4 || info->type == VEH_TANK;
-}
-
 void BodyTrace(gentity_s* ent, trace_t* tr, const float* start, const float* end)
 {
     const vehicle_physic_t& phys = ent->scr_vehicle->phys;
     G_TraceCapsule(tr, start, phys.mins, phys.maxs, end, ent->s.number, ent->clipmask, nullptr, 0);
-}
-
-bool ScriptsRun()
-{
-    return Scr_IsSystemActive(1, SCRIPTINSTANCE_SERVER);
-}
-
-// Moves p to the nearest of the box's four vertical faces; y only when strictly nearer than x.
-void MoveToNearestSide(float* p, const float* mins, const float* maxs)
-{
-    float face[2];
-    float dist[2];
-    for (int i = 0; i < 2; ++i)
-    {
-        const float toMax = maxs[i] - p[i];
-        const float toMin = p[i] - mins[i];
-        face[i] = toMax < toMin ? maxs[i] : mins[i];
-        dist[i] = toMax < toMin ? toMax : toMin;
-    }
-    if (dist[1] < dist[0])
-        p[1] = face[1];
-    else
-        p[0] = face[0];
-}
-
-bool InsideXY(const float* p, const float* mins, const float* maxs)
-{
-    return p[0] >= mins[0] && p[0] <= maxs[0] && p[1] >= mins[1] && p[1] <= maxs[1];
 }
 
 } // namespace
@@ -590,7 +467,8 @@ void VEH_GroundPlant(gentity_s* ent, vehicle_physic_t* phys, int gravity)
             tr.surfaceFlags = cache.hit_sflags[w];
         }
         int hint = cache.hit_indices[w];
-        trace_point_vs_env(&tr, starts[w], ends[w], cache.proximity_data.prims, cache.proximity_data.nprims, hint);
+        trace_point_vs_env(&tr, starts[w], ends[w], cache.proximity_data.prims, cache.proximity_data.nprims,
+                           hint);
         cache.hit_indices[w] = hint;
         if (hint > 0)
         {
@@ -756,313 +634,4 @@ void VEH_UpdateSteering(gentity_s* ent)
     const float turn = AngleNormalize180(phys.angles[1] - phys.prevAngles[1]);
     const float yaw = turn * (reverse ? -VEH_STEER_SCALE : VEH_STEER_SCALE);
     net.steerYaw = VEH_DegreesToFixed(Clamp(yaw, -VEH_STEER_LIMIT, VEH_STEER_LIMIT));
-}
-
-const XModel* VEH_GetBoundingBoxFromCollmap(gentity_s* ent, float* mins, float* maxs)
-{
-    const DObj_s* obj = Com_GetServerDObj(ent->s.number);
-    const XModel* model = obj ? DObjGetModel(obj, 0) : nullptr;
-    if (!model)
-    {
-        for (int i = 0; i < 3; ++i)
-            mins[i] = maxs[i] = 0.0f;
-        return nullptr;
-    }
-    const PhysGeomList* collmap = model->collmap;
-    bool any = false;
-    if (collmap)
-    {
-        ClearBounds(mins, maxs);
-        for (unsigned int g = 0; g < collmap->count; ++g)
-        {
-            const BrushWrapper* brush = collmap->geoms[g].brush;
-            if (!brush)
-                continue;
-            AddPointToBounds(brush->brush.mins, mins, maxs);
-            AddPointToBounds(brush->brush.maxs, mins, maxs);
-            any = true;
-        }
-    }
-    if (!any)
-        XModelGetBounds(model, mins, maxs);
-    return model;
-}
-
-bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out)
-{
-    float mins[3];
-    float maxs[3];
-    VEH_GetBoundingBoxFromCollmap(ent, mins, maxs);
-    float axis[3][3];
-    AnglesToAxis(ent->r.currentAngles, axis);
-    float rel[3];
-    for (int i = 0; i < 3; ++i)
-        rel[i] = point[i] - ent->r.currentOrigin[i];
-    float local[3];
-    WorldToLocal(axis, rel, local);
-    const bool inside = InsideXY(local, mins, maxs);
-    if (inside)
-    {
-        MoveToNearestSide(local, mins, maxs);
-    }
-    else
-    {
-        local[0] = Clamp(local[0], mins[0], maxs[0]);
-        local[1] = Clamp(local[1], mins[1], maxs[1]);
-    }
-    local[2] = Clamp(local[2], mins[2], maxs[2]);
-    LocalToWorld(axis, local, out);
-    for (int i = 0; i < 3; ++i)
-        out[i] += ent->r.currentOrigin[i];
-    return !inside;
-}
-
-bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile)
-{
-    if (missile->s.groundEntityNum != vehicle->s.number || missile->s.eType != ET_MISSILE)
-        return false;
-    const WeaponDef* weapDef = BG_GetWeaponDef(missile->s.weapon);
-    return weapDef && weapDef->stickiness == WEAPSTICKINESS_ALL;
-}
-
-void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles)
-{
-    (void)deltaOrigin;
-    (void)deltaAngles;
-    const vehicle_physic_t& phys = vehicle->scr_vehicle->phys;
-    float oldAxis[3][3];
-    float newAxis[3][3];
-    AnglesToAxis(phys.prevAngles, oldAxis);
-    AnglesToAxis(phys.angles, newAxis);
-    // A world vector turns with the body: into the old body frame, back out of the new one.
-    auto turn = [&](const float* in, float* out)
-    {
-        float local[3];
-        WorldToLocal(oldAxis, in, local);
-        LocalToWorld(newAxis, local, out);
-    };
-    float offset[3];
-    for (int i = 0; i < 3; ++i)
-        offset[i] = missile->r.currentOrigin[i] - phys.prevOrigin[i];
-    float turned[3];
-    turn(offset, turned);
-    float origin[3];
-    for (int i = 0; i < 3; ++i)
-        origin[i] = phys.origin[i] + turned[i];
-
-    float axis[3][3];
-    AnglesToAxis(missile->r.currentAngles, axis);
-    float newMissileAxis[3][3];
-    for (int r = 0; r < 3; ++r)
-        turn(axis[r], newMissileAxis[r]);
-    float angles[3];
-    AxisToAngles(newMissileAxis, angles);
-
-    Copy(origin, missile->r.currentOrigin);
-    Copy(origin, missile->s.lerp.pos.trBase);
-    Copy(angles, missile->r.currentAngles);
-    Copy(angles, missile->s.lerp.apos.trBase);
-}
-
-void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut)
-{
-    float mins[3];
-    float maxs[3];
-    VEH_GetBoundingBoxFromCollmap(ent, mins, maxs);
-    if (onlyPushOut)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            const float half = (target->r.maxs[i] - target->r.mins[i]) * 0.5f;
-            mins[i] -= half;
-            maxs[i] += half;
-        }
-    }
-    float axis[3][3];
-    AnglesToAxis(ent->r.currentAngles, axis);
-    float rel[3];
-    for (int i = 0; i < 3; ++i)
-        rel[i] = target->r.currentOrigin[i] - ent->r.currentOrigin[i];
-    float local[3];
-    WorldToLocal(axis, rel, local);
-    float clamped[3] = {Clamp(local[0], mins[0], maxs[0]), Clamp(local[1], mins[1], maxs[1]), local[2]};
-
-    const bool inside = InsideXY(local, mins, maxs);
-    float sign;
-    if (inside)
-    {
-        if (local[2] > (maxs[2] - mins[2]) * 0.5f)
-            return; // on the roof
-        MoveToNearestSide(clamped, mins, maxs);
-        sign = -1.0f;
-    }
-    else
-    {
-        if (onlyPushOut)
-            return;
-        float d[3];
-        for (int i = 0; i < 3; ++i)
-            d[i] = local[i] - clamped[i];
-        if (LengthSq(d) > VEH_PUSH_RADIUS * VEH_PUSH_RADIUS)
-            return;
-        sign = 1.0f;
-    }
-
-    float localPush[3];
-    for (int i = 0; i < 3; ++i)
-        localPush[i] = sign * (local[i] - clamped[i]);
-    float push[3];
-    LocalToWorld(axis, localPush, push);
-    const float len = Vec3NormalizeTo(push, push);
-    const float pushDist = inside ? 1.0f : VEH_PUSH_RADIUS * VEH_PUSH_FORCE - len;
-    const float side[3] = {push[1], -push[0], 0.0f};
-    float pushVec[3];
-    for (int i = 0; i < 3; ++i)
-        pushVec[i] = push[i] * VEH_PUSH_FORCE + (onlyPushOut ? 0.0f : side[i] * VEH_SQUEEZE_FORCE);
-
-    float end[3];
-    Mad(target->r.currentOrigin, pushDist, pushVec, end);
-    if (LengthSq(pushVec) > 0.001f)
-    {
-        trace_t tr;
-        end[2] += VEH_PUSH_LIFT;
-        G_TraceCapsule(&tr, target->r.currentOrigin, target->r.mins, target->r.maxs, end, ent->s.number,
-                       VEH_MASK_PUSH_LIFT, nullptr, 0);
-        float lifted[3];
-        Lerp(target->r.currentOrigin, end, tr.fraction, lifted);
-        const float lowered[3] = {lifted[0], lifted[1], lifted[2] - VEH_PUSH_LIFT};
-        G_TraceCapsule(&tr, lifted, target->r.mins, target->r.maxs, lowered, target->s.number,
-                       VEH_MASK_PUSH_SETTLE, nullptr, 0);
-        Lerp(lifted, lowered, tr.fraction, end);
-    }
-    Copy(end, target->r.currentOrigin);
-    if (target->client)
-        Copy(end, target->client->ps.origin);
-}
-
-void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin, float* deltaAngles)
-{
-    (void)pushDir;
-    if (target->tagInfo)
-        return;
-    if (LengthSq(deltaOrigin) < 0.001f && LengthSq(deltaAngles) < 0.001f)
-    {
-        VEH_PushEntityOut(ent, target, true);
-        return;
-    }
-    if (AttachedStickyMissile(ent, target))
-    {
-        PushAttachedStickyMissile(ent, target, deltaOrigin, deltaAngles);
-        return;
-    }
-    if (target->takedamage && !(target->actor && Actor_InScriptedState(target->actor)))
-        VEH_PushEntityOut(ent, target, false);
-}
-
-void VEH_TouchEntities(gentity_s* ent)
-{
-    if (!ent->r.bmodel)
-        return;
-    scr_vehicle_s* veh = ent->scr_vehicle;
-    const vehicle_physic_t& phys = veh->phys;
-    float deltaOrigin[3];
-    float deltaAngles[3];
-    float pushDir[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        deltaOrigin[i] = phys.origin[i] - phys.prevOrigin[i];
-        deltaAngles[i] = AngleNormalize180(phys.angles[i] - phys.prevAngles[i]);
-    }
-    Vec3NormalizeTo(phys.vel, pushDir);
-
-    const float radius = RadiusFromBounds(ent->r.mins, ent->r.maxs);
-    float mins[3];
-    float maxs[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        mins[i] = phys.prevOrigin[i] - radius;
-        maxs[i] = phys.prevOrigin[i] + radius;
-    }
-    ExtendBounds(mins, maxs, deltaOrigin);
-    int list[VEH_MAX_CONTACTS];
-    const int count = CM_AreaEntities(mins, maxs, list, VEH_MAX_CONTACTS, VEH_MASK_CONTACT);
-    for (int n = 0; n < count; ++n)
-    {
-        gentity_s* other = &g_entities[list[n]];
-        if (other == ent || !other->r.inuse)
-            continue;
-        const int type = other->s.eType;
-        if (type != ET_PLAYER && type != ET_SCRIPTMOVER && type != ET_MISSILE && type != ET_ACTOR)
-            continue;
-        if (other->s.groundEntityNum == ent->s.number && !veh->ferroxVehicle)
-        {
-            VEH_PushEntity(ent, other, pushDir, deltaOrigin, deltaAngles);
-            continue;
-        }
-        float bmins[3];
-        float bmaxs[3];
-        if (other->classname == scr_const.script_model)
-        {
-            const DObj_s* obj = Com_GetServerDObj(other->s.number);
-            if (!obj)
-                continue;
-            DObjPhysicsGetBounds(obj, bmins, bmaxs);
-            for (int i = 0; i < 3; ++i)
-            {
-                bmins[i] += other->r.currentOrigin[i];
-                bmaxs[i] += other->r.currentOrigin[i];
-            }
-        }
-        else
-        {
-            Copy(other->r.absmin, bmins);
-            Copy(other->r.absmax, bmaxs);
-        }
-        ExpandBoundsToWidth(bmins, bmaxs);
-        if (!SV_EntityContact(bmins, bmaxs, ent))
-            continue;
-        if (ScriptsRun())
-        {
-            Scr_AddEntity(ent);
-            Scr_Notify(other, scr_const.touch, 1);
-            Scr_AddEntity(other);
-            Scr_Notify(ent, scr_const.touch, 1);
-        }
-        if (auto touch = entityHandlers[other->handler].touch)
-            touch(other, ent, 1);
-        if (auto touch = entityHandlers[ent->handler].touch)
-            touch(ent, other, 1);
-        // A touch callback may have freed either side.
-        if (!ent->r.inuse || !ent->scr_vehicle)
-            return;
-        if (!other->r.inuse)
-            continue;
-        if (other->client || (other->actor && other->actor->Physics.bIsAlive))
-            VEH_PushEntity(ent, other, pushDir, deltaOrigin, deltaAngles);
-    }
-}
-
-void VEH_MoveTrace(gentity_s* ent)
-{
-    if (!ScriptsRun())
-        return;
-    const vehicle_physic_t& phys = ent->scr_vehicle->phys;
-    if (phys.origin[0] == phys.prevOrigin[0] && phys.origin[1] == phys.prevOrigin[1] &&
-        phys.origin[2] == phys.prevOrigin[2])
-        return;
-    float mins[3];
-    float maxs[3];
-    Copy(ent->r.mins, mins);
-    Copy(ent->r.maxs, maxs);
-    const float width = std::fmax(maxs[0] - mins[0], maxs[1] - mins[1]);
-    if (maxs[2] - mins[2] < width)
-        maxs[2] = mins[2] + width;
-    trace_t tr;
-    G_TraceCapsule(&tr, phys.prevOrigin, mins, maxs, phys.origin, ent->s.number, VEH_MASK_COLLISION_NOTIFY,
-                   nullptr, 0);
-    if (tr.fraction < 1.0f && Trace_GetEntityHitId(&tr) == ENTITYNUM_WORLD)
-    {
-        Scr_AddVector(tr.normal.xyz(), SCRIPTINSTANCE_SERVER);
-        Scr_Notify(ent, scr_const.script_vehicle_collision, 1);
-    }
 }

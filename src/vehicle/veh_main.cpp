@@ -13,9 +13,9 @@
 #include "bgame/bg_weapons_def.h"
 #include "collision/sv_world.h"
 #include "core/cmd.h"
-#include "core/curve_manager.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
+#include "core/curve_manager.h"
 #include "core/pmem.h"
 #include "core/q_angles.h"
 #include "core/q_shared.h"
@@ -36,8 +36,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <new>
 
 bool gVehicleRelativeGunnerAngles = true;
@@ -94,23 +94,28 @@ const unsigned short* const s_wheelTags[VEH_WHEEL_COUNT] = {
     &scr_const.tag_wheel_back_right, &scr_const.tag_wheel_middle_left, &scr_const.tag_wheel_middle_right,
 };
 const unsigned short* const s_flashTags[VEH_FLASH_TAG_COUNT] = {
-    &scr_const.tag_flash, &scr_const.tag_flash_11, &scr_const.tag_flash_2, &scr_const.tag_flash_22,
-    &scr_const.tag_flash_3,
+    &scr_const.tag_flash,    &scr_const.tag_flash_11, &scr_const.tag_flash_2,
+    &scr_const.tag_flash_22, &scr_const.tag_flash_3,
 };
 const unsigned short* const s_gunnerTurretTags[VEH_MAX_GUNNERS] = {
-    &scr_const.tag_gunner_turret1, &scr_const.tag_gunner_turret2, &scr_const.tag_gunner_turret3,
+    &scr_const.tag_gunner_turret1,
+    &scr_const.tag_gunner_turret2,
+    &scr_const.tag_gunner_turret3,
     &scr_const.tag_gunner_turret4,
 };
 const unsigned short* const s_gunnerBarrelTags[VEH_MAX_GUNNERS] = {
-    &scr_const.tag_gunner_barrel1, &scr_const.tag_gunner_barrel2, &scr_const.tag_gunner_barrel3,
+    &scr_const.tag_gunner_barrel1,
+    &scr_const.tag_gunner_barrel2,
+    &scr_const.tag_gunner_barrel3,
     &scr_const.tag_gunner_barrel4,
 };
 // Seat 9 (mantle) has no bone.
 const unsigned short* const s_seatTags[VEH_SEAT_COUNT] = {
-    &scr_const.tag_driver,     &scr_const.tag_gunner1,    &scr_const.tag_gunner2,
-    &scr_const.tag_gunner3,    &scr_const.tag_gunner4,    &scr_const.tag_passenger1,
-    &scr_const.tag_passenger2, &scr_const.tag_passenger3, &scr_const.tag_passenger4,
-    nullptr,
+    &scr_const.tag_driver,     &scr_const.tag_gunner1,
+    &scr_const.tag_gunner2,    &scr_const.tag_gunner3,
+    &scr_const.tag_gunner4,    &scr_const.tag_passenger1,
+    &scr_const.tag_passenger2, &scr_const.tag_passenger3,
+    &scr_const.tag_passenger4, nullptr,
 };
 // Left, right, back; the old names stand in where a model lacks the new ones.
 const unsigned short* const s_entryPointTags[VEH_ENTRY_POINT_COUNT] = {
@@ -191,14 +196,17 @@ void VEH_InitModelAndValidateTags(gentity_s* ent, int* infoIdx)
     if (VEH_DObjHasRequiredTags(ent, *infoIdx))
         return;
     if (isDefault)
-        Com_Error(ERR_DROP, "\x15" "ERROR: default vehicle is missing a required tag!");
-    Com_PrintWarning(15, "WARNING: vehicle '%s' is missing a required tag! switching to default vehicle model and info.\n",
-                     VEH_ModelName(ent));
+        Com_Error(ERR_DROP, "\x15"
+                            "ERROR: default vehicle is missing a required tag!");
+    Com_PrintWarning(
+        15, "WARNING: vehicle '%s' is missing a required tag! switching to default vehicle model and info.\n",
+        VEH_ModelName(ent));
     G_SetModel(ent, DEFAULT_VEHICLE);
     *infoIdx = defaultIdx;
     G_DObjUpdate(ent);
     if (!VEH_DObjHasRequiredTags(ent, *infoIdx))
-        Com_Error(ERR_DROP, "\x15" "ERROR: default vehicle is missing a required tag!");
+        Com_Error(ERR_DROP, "\x15"
+                            "ERROR: default vehicle is missing a required tag!");
 }
 
 void VEH_InitEntity(gentity_s* ent, scr_vehicle_s* veh, int infoIdx)
@@ -216,7 +224,11 @@ void VEH_InitEntity(gentity_s* ent, scr_vehicle_s* veh, int infoIdx)
     ent->s.loopSound = {};
     ent->s.weapon = static_cast<uint8_t>(G_GetWeaponIndexForName(info->turretWeapon));
     ent->s.weaponModel = 0;
-    ent->s.lerp.u.vehicle = LerpEntityStateVehicle{};
+    LerpEntityStateVehicle& net = ent->s.lerp.u.vehicle;
+    net.bodyPitch = net.bodyRoll = net.steerYaw = net.gunPitch = net.gunYaw = 0;
+    for (LerpEntityStateVehicleGunnerAngles& gunner : net.gunnerAngles)
+        gunner = {0, 0};
+    net.drawOnCompass = 0;
     ent->s.un2.vehicleState.vehicleType = infoIdx;
     ent->scr_vehicle = veh;
     ent->nextthink = level.time + VEH_THINK_MSEC;
@@ -302,8 +314,8 @@ float VEH_FixedToDegrees(FixedFloat value)
 
 void VEH_StaticInit()
 {
-    s_vehicles = static_cast<scr_vehicle_s*>(PMem_AllocNamed(sizeof(scr_vehicle_s) * MAX_VEHICLES, 32,
-                                                             PHYS_MEM1, PHYS_ALLOC_HIGH, "s_vehicles", TRACK_MISC));
+    s_vehicles = static_cast<scr_vehicle_s*>(PMem_AllocNamed(
+        sizeof(scr_vehicle_s) * MAX_VEHICLES, 32, PHYS_MEM1, PHYS_ALLOC_HIGH, "s_vehicles", TRACK_MISC));
     for (int i = 0; i < MAX_VEHICLES; ++i)
     {
         new (&s_vehicles[i]) scr_vehicle_s{};
@@ -345,10 +357,17 @@ void G_FreeScrVehicles()
 gentity_s* VEH_GetVehicle(int entNum)
 {
     gentity_s* ent = &g_entities[entNum];
+    // A script error ends the calling builtin; the returns only keep a caller from going on.
     if (ent->classname != scr_const.script_vehicle)
+    {
         Scr_ErrorF(SV, "entity %i is not a script_vehicle\n", entNum);
+        return nullptr;
+    }
     if (!ent->scr_vehicle)
+    {
         Scr_ErrorF(SV, "entity %i doesn't have a script_vehicle\n", entNum);
+        return nullptr;
+    }
     return ent;
 }
 
@@ -373,11 +392,19 @@ void G_SpawnVehicle(gentity_s* ent, const char* typeName, int load)
 
     int infoIdx = VEH_GetVehicleInfoFromName(typeName);
     if (infoIdx < 0)
-        Com_Error(ERR_DROP, "\x15" "Can't find info for script vehicle [%s]\n", typeName);
+        Com_Error(ERR_DROP,
+                  "\x15"
+                  "Can't find info for script vehicle [%s]\n",
+                  typeName);
     VEH_InitModelAndValidateTags(ent, &infoIdx);
     const vehicle_info_t* info = VEH_GetVehicleInfo(infoIdx);
-    if (!level.initializing && !IsItemRegistered(static_cast<int>(G_GetWeaponIndexForName(info->turretWeapon))))
+    if (!level.initializing &&
+        !IsItemRegistered(static_cast<int>(G_GetWeaponIndexForName(info->turretWeapon))))
+    {
+        // The spawning builtin ends here, with the entity as it stands.
         Scr_ErrorF(SV, "vehicle '%s' not precached", info->name);
+        return;
+    }
 
     // Counted only once nothing above can fail, so an error leaves the count as it was.
     ++s_numVehicles;
@@ -499,13 +526,15 @@ void VEH_GetWheelOrigin(gentity_s* ent, int wheel, float* origin, float* quat)
                   ent->targetname ? SL_ConvertToString(ent->targetname, SV) : "",
                   SL_ConvertToString(*s_wheelTags[wheel], SV));
     }
+    // An entity whose animated object is gone has no skeleton to ask: its wheels sit at its origin, as
+    // the bone look-ups of the entity frame answer then.
     const DObjAnimMat* mat = G_DObjGetLocalBoneIndexMatrix(ent, bone);
     for (int i = 0; i < 3; ++i)
-        origin[i] = mat->trans[i];
+        origin[i] = mat ? mat->trans[i] : 0.0f;
     if (quat)
     {
         for (int i = 0; i < 4; ++i)
-            quat[i] = mat->quat[i];
+            quat[i] = mat ? mat->quat[i] : (i == 3 ? 1.0f : 0.0f);
     }
     // A driven wheel stays inside the body box the first think gave.
     if ((veh->flags & VEH_FLAG_PLAYER_DRIVEN) && !(veh->flags & VEH_FLAG_ON_PATH))
@@ -720,10 +749,17 @@ void GScr_GetNumVehicles()
 void GScr_PrecacheVehicle()
 {
     if (!level.initializing)
-        Scr_Error(SV, "precacheVehicle must be called before any wait statements in the level script\n", false);
+    {
+        Scr_Error(SV, "precacheVehicle must be called before any wait statements in the level script\n",
+                  false);
+        return;
+    }
     const char* name = Scr_GetString(0, SV);
     const int infoIdx = VEH_GetVehicleInfoFromName(name);
     if (infoIdx < 0)
+    {
         Scr_ErrorF(SV, "Cannot find vehicle info for [%s]\n", name);
+        return;
+    }
     G_GetWeaponIndexForName(VEH_GetVehicleInfo(infoIdx)->turretWeapon);
 }

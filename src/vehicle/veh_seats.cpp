@@ -29,12 +29,13 @@ namespace
 {
 constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;
 
-constexpr int CONTENTS_USABLE = 0x200000;   // shows a use or mantle hint
+constexpr int CONTENTS_USABLE = 0x200000; // shows a use or mantle hint
 constexpr int SPAWNFLAG_USABLE = 0x1;
-constexpr int EF_VEHICLE_VIEW = 0x80000;     // set with EF_VEHICLE_ACTIVE; cleared while the driver steers by view
-constexpr int ENT_EF_OCCUPIED = 0x4000;      // the vehicle's entity-state mark of a rider
+// Set with EF_VEHICLE_ACTIVE; cleared while the driver steers by view.
+constexpr int EF_VEHICLE_VIEW = 0x80000;
+constexpr int ENT_EF_OCCUPIED = 0x4000; // the vehicle's entity-state mark of a rider
 constexpr int LINKFLAG_SEAT = 0x1;
-constexpr int EXIT_STAGE_FIRST = 8;          // animation stages from here on take the player out
+constexpr int EXIT_STAGE_FIRST = 8; // animation stages from here on take the player out
 
 // 80 units, squared: the reach from an entry point within which a player may get in.
 constexpr float ENTRY_REACH_SQ = 6400.0f;
@@ -43,10 +44,11 @@ constexpr float EXIT_PUSH_OUT = 100.0f;
 
 // The seat bones, by seat; the mantle seat has none.
 const unsigned short* const s_seatBoneNames[VEH_SEAT_COUNT] = {
-    &scr_const.tag_driver,     &scr_const.tag_gunner1,    &scr_const.tag_gunner2,
-    &scr_const.tag_gunner3,    &scr_const.tag_gunner4,    &scr_const.tag_passenger1,
-    &scr_const.tag_passenger2, &scr_const.tag_passenger3, &scr_const.tag_passenger4,
-    nullptr,
+    &scr_const.tag_driver,     &scr_const.tag_gunner1,
+    &scr_const.tag_gunner2,    &scr_const.tag_gunner3,
+    &scr_const.tag_gunner4,    &scr_const.tag_passenger1,
+    &scr_const.tag_passenger2, &scr_const.tag_passenger3,
+    &scr_const.tag_passenger4, nullptr,
 };
 static_assert(VEH_POS_MANTLE == VEH_SEAT_COUNT - 1, "only the last seat goes without a bone");
 
@@ -214,7 +216,9 @@ int G_GetVehicleSeatToEnter(gentity_s* ent, gentity_s* player, bool scriptUse, i
     if (!veh)
         return VEH_POS_NONE;
     int seat = VEH_POS_NONE;
-    for (int i = 0; i < VEH_SEAT_COUNT; ++i)
+    // The mantle position has no seat bone, so a player sent to it would end the level in the link: a
+    // fifth passenger place is never offered.
+    for (int i = 0; i < VEH_POS_MANTLE; ++i)
     {
         if (VEH_IsSeatPresent(ent, i, nullptr) && veh->seats[i]._occupantEntNum == ENTITYNUM_NONE)
         {
@@ -259,6 +263,8 @@ void VEH_LinkPlayer(gentity_s* ent, gentity_s* player, int seatIndex, bool chang
     if (VEH_GetSeatOccupantEntNum(veh, seatIndex) == player->s.number)
         return;
     gclient_s* client = player->client;
+    if (!client)
+        return;
     playerState_s* ps = &client->ps;
     if (!(ps->eFlags & EF_VEHICLE_TRANSITION))
     {
@@ -269,7 +275,8 @@ void VEH_LinkPlayer(gentity_s* ent, gentity_s* player, int seatIndex, bool chang
     }
     const int seatBone = SeatBone(veh, seatIndex);
     if (seatBone < 0)
-        Com_Error(ERR_DROP, "VEH_LinkPlayer: Trying to use vehicle without a bone [%s] \n", SeatBoneName(seatIndex));
+        Com_Error(ERR_DROP, "VEH_LinkPlayer: Trying to use vehicle without a bone [%s] \n",
+                  SeatBoneName(seatIndex));
     if (VEH_GetSeatOccupantEntNum(veh, seatIndex) != ENTITYNUM_NONE)
         Com_Error(ERR_DROP, "VEH_LinkPlayer: Trying to get in seat [%s] that is already occupied\n",
                   SeatBoneName(seatIndex));
@@ -368,13 +375,13 @@ bool VEH_ExitPosOkay(gentity_s* vehEnt, gentity_s* player, int entryPoint, float
     const float start[3] = {vehEnt->r.currentOrigin[0], vehEnt->r.currentOrigin[1],
                             vehEnt->r.currentOrigin[2] + EXIT_RAISE};
     trace_t trace;
-    G_TraceCapsule(&trace, start, player->r.mins, player->r.maxs, p, vehEnt->s.number, player->clipmask, nullptr,
-                   0);
+    G_TraceCapsule(&trace, start, player->r.mins, player->r.maxs, p, vehEnt->s.number, player->clipmask,
+                   nullptr, 0);
     if (trace.fraction < 1.0f || trace.startsolid)
         return false;
     const float down[3] = {p[0], p[1], p[2] - EXIT_RAISE};
-    G_TraceCapsule(&trace, p, player->r.mins, player->r.maxs, down, vehEnt->s.number, player->clipmask, nullptr,
-                   0);
+    G_TraceCapsule(&trace, p, player->r.mins, player->r.maxs, down, vehEnt->s.number, player->clipmask,
+                   nullptr, 0);
     for (int i = 0; i < 3; ++i)
         origin[i] = p[i] + trace.fraction * (down[i] - p[i]);
     return true;
@@ -383,11 +390,14 @@ bool VEH_ExitPosOkay(gentity_s* vehEnt, gentity_s* player, int entryPoint, float
 void VEH_UnlinkPlayer(gentity_s* player, bool changingSeats, const char* label)
 {
     gclient_s* client = player->client;
+    if (!client)
+        return;
     playerState_s* ps = &client->ps;
     if (ps->eFlags & EF_TURRET_ACTIVE)
         return;
     if (!(ps->eFlags & EF_VEHICLE_ACTIVE))
-        Com_Error(ERR_DROP, "VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n");
+        Com_Error(ERR_DROP,
+                  "VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n");
     gentity_s* vehEnt = player->r.ownerNum.isDefined() ? player->r.ownerNum.ent() : nullptr;
     if (!vehEnt)
         Com_Error(ERR_DROP, "VEH_UnlinkPlayer: Player doesn't has an owner.\n");
@@ -478,8 +488,10 @@ int G_GetPlayerVehicleMantlePoint(gentity_s* vehicle, gentity_s* player)
         toPlayer[i] = player->r.currentOrigin[i] - vehicle->r.currentOrigin[i];
     float v[3];
     Vec3NormalizeTo(toPlayer, v);
-    const float f = std::fmin(std::fmax(v[0] * axis[0][0] + v[1] * axis[0][1] + v[2] * axis[0][2], -1.0f), 1.0f);
-    const float l = std::fmin(std::fmax(v[0] * axis[1][0] + v[1] * axis[1][1] + v[2] * axis[1][2], -1.0f), 1.0f);
+    const float f =
+        std::fmin(std::fmax(v[0] * axis[0][0] + v[1] * axis[0][1] + v[2] * axis[0][2], -1.0f), 1.0f);
+    const float l =
+        std::fmin(std::fmax(v[0] * axis[1][0] + v[1] * axis[1][1] + v[2] * axis[1][2], -1.0f), 1.0f);
     const float* cosines = info->mantleAngles; // front, back, left, right
     if (f > cosines[0])
         return MANTLE_ANGLE_FRONT;
@@ -525,7 +537,8 @@ int G_IsVehicleUsable(gentity_s* vehicle, gentity_s* player)
 
 gentity_s* G_IsVehicleUnusable(const gentity_s* player)
 {
-    if (!player->client || !(player->client->ps.eFlags & EF_VEHICLE_ACTIVE) || !player->r.ownerNum.isDefined())
+    if (!player->client || !(player->client->ps.eFlags & EF_VEHICLE_ACTIVE) ||
+        !player->r.ownerNum.isDefined())
         return nullptr;
     gentity_s* owner = player->r.ownerNum.ent();
     return owner && (owner->r.contents & CONTENTS_USABLE) ? owner : nullptr;

@@ -357,7 +357,8 @@ void Scr_Vehicle_Touch(gentity_s* self, gentity_s* other, int)
     const float scale = speedScale * (d - VEH_CRUSH_MIN_DOT) / VEH_CRUSH_DOT_RANGE;
     const int damage = static_cast<int>(scale * info->collisionDamage);
     if (damage > 0)
-        G_Damage(other, self, attacker, move, other->r.currentOrigin, damage, 0, MOD_CRUSH, -1, HITLOC_NONE, 0, 0);
+        G_Damage(other, self, attacker, move, other->r.currentOrigin, damage, 0, MOD_CRUSH, -1, HITLOC_NONE,
+                 0, 0);
 }
 
 void Scr_Vehicle_Use(gentity_s* self, gentity_s* other, gentity_s*)

@@ -37,8 +37,10 @@ class DetDynEnt : public DynEntTest
         Phys_ResetForTest();
         Phys_Init();
         Phys_LevelLoaded(0);
-        // The blasts' spin offsets come from the game's generator, as a new process starts it.
+        // The blasts' spin offsets come from the client's generator, the spawned models' from the game's:
+        // both as a new process starts them.
         Q_srand(1);
+        holdrand = 0x89ABCDEFu;
         preset_.gravityScale = 1.0f;
         // The crates fall from the start; the brush cubes wait for a blast to wake them.
         for (int id = 0; id < kPlaced; ++id)
@@ -127,5 +129,17 @@ TEST_F(DetDynEnt, APropSceneAndItsSaveGiveTheirStoredHashesEveryRun)
     for (int id = 0; id < kPlaced; ++id)
         moved += Pose(id).pose.origin[2] < 90.0f ? 1 : 0;
     EXPECT_GT(moved, kPlaced / 2);
+}
+
+// Nothing of a scene outlives it but the generators: a second one in the same process, from the same
+// seeds, is the first again.
+TEST_F(DetDynEnt, APropSceneRepeatsInTheSameProcess)
+{
+    uint64_t firstSave = 0;
+    uint64_t secondSave = 0;
+    const uint64_t first = Run(&firstSave);
+    const uint64_t second = Run(&secondSave);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(firstSave, secondSave);
 }
 } // namespace

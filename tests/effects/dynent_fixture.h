@@ -15,14 +15,14 @@
 #include "effects/fx_dynent.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
-#include "render/r_backend_data.h"
-#include "render/r_world.h"
 #include "support/cg_arrays.h"
+#include "tests/effects/dynent_level_parts.h"
 #include "tests/collision/cm_fixture.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,7 @@ class DynEntTest : public CollisionTest
         model_.radius = 13.9f;
         model_.physPreset = &preset_;
 
-        SaveCm();
+        fields_.emplace();
         for (int i = 0; i < kPlaced; ++i)
         {
             DynEntityDef& def = defs_[static_cast<size_t>(i)];
@@ -119,7 +119,7 @@ class DynEntTest : public CollisionTest
         cm.num_constraints = static_cast<int>(constraints_.size());
         cm.constraints = constraints_.data();
 
-        MakeRenderWorld();
+        world_ = std::make_unique<DynEntOneCellWorld>(kModelSlots, kBrushes);
         DynEntCl_RegisterDvars();
     }
 
@@ -128,10 +128,10 @@ class DynEntTest : public CollisionTest
         DynEntPieces_Reset();
         DynEnt_ResetFading();
         Phys_ResetForTest();
-        // The trees go with the level, as a new process has them: a later test's physics query walks them.
-        std::memset(dynEntCollWorlds, 0, sizeof(dynEntCollWorlds));
-        RestoreCm();
-        rgp.world = savedWorld_;
+        // The trees go with the level (the kept fields empty them), as a new process has them: a later
+        // test's physics query walks them.
+        world_.reset();
+        fields_.reset();
         splitscreen = savedSplitscreen_;
         clientUIActives[0].active = savedActive_;
         cl_maxLocalClients = savedMaxLocalClients_;
@@ -147,15 +147,8 @@ class DynEntTest : public CollisionTest
     }
 
     // Whether the renderer holds the prop linked in its one cell; ForgetRendererLinks clears them all.
-    bool RendererLinked(uint16_t id, DynEntityDrawType drawType) const
-    {
-        return (cellBits_[drawType][id >> 5] & (0x80000000u >> (id & 31))) != 0;
-    }
-    void ForgetRendererLinks()
-    {
-        for (auto& rows : cellBits_)
-            rows.fill(0u);
-    }
+    bool RendererLinked(uint16_t id, DynEntityDrawType drawType) const { return world_->Linked(id, drawType); }
+    void ForgetRendererLinks() { world_->Forget(); }
 
     bool ConsoleHolds(const std::string& text) const
     {
@@ -209,77 +202,10 @@ class DynEntTest : public CollisionTest
     std::array<PhysConstraint, 8> constraints_{};
 
   private:
-
-    // One cell holding everything; brush models 1 and 2 are 32-unit cubes about their origin.
-    void MakeRenderWorld()
-    {
-        savedWorld_ = rgp.world;
-        world_.name = "props";
-        for (int m = 1; m < 3; ++m)
-            for (int k = 0; k < 3; ++k)
-            {
-                bmodels_[static_cast<size_t>(m)].bounds[0][k] = -16.0f;
-                bmodels_[static_cast<size_t>(m)].bounds[1][k] = 16.0f;
-            }
-        world_.models = bmodels_.data();
-        world_.modelCount = static_cast<unsigned int>(bmodels_.size());
-        world_.dpvsPlanes.cellCount = 1;
-        world_.dpvsPlanes.nodes = leaf_.data();
-        for (int t = 0; t < DYNENT_DRAW_COUNT; ++t)
-        {
-            world_.dpvsDyn.dynEntClientWordCount[t] = static_cast<unsigned int>(cellBits_[0].size());
-            world_.dpvsDyn.dynEntClientCount[t] = static_cast<unsigned int>(cellBits_[0].size()) * 32u;
-            world_.dpvsDyn.dynEntCellBits[t] = cellBits_[static_cast<size_t>(t)].data();
-        }
-        rgp.world = &world_;
-    }
-
-    // The built map's own prop fields, put back before it is unloaded.
-    struct SavedProps
-    {
-        uint16_t originalDynEntCount;
-        uint16_t dynEntCount[DYNENT_COLL_COUNT];
-        DynEntityDef* defs[DYNENT_DRAW_COUNT];
-        DynEntityPose* poses[DYNENT_DRAW_COUNT];
-        DynEntityClient* clients[DYNENT_DRAW_COUNT];
-        DynEntityServer* servers[DYNENT_DRAW_COUNT];
-        DynEntityColl* colls[DYNENT_COLL_COUNT];
-        int numConstraints;
-        PhysConstraint* constraints;
-    };
-    void SaveCm()
-    {
-        saved_.originalDynEntCount = cm.originalDynEntCount;
-        std::memcpy(saved_.dynEntCount, cm.dynEntCount, sizeof(cm.dynEntCount));
-        std::memcpy(saved_.defs, cm.dynEntDefList, sizeof(cm.dynEntDefList));
-        std::memcpy(saved_.poses, cm.dynEntPoseList, sizeof(cm.dynEntPoseList));
-        std::memcpy(saved_.clients, cm.dynEntClientList, sizeof(cm.dynEntClientList));
-        std::memcpy(saved_.servers, cm.dynEntServerList, sizeof(cm.dynEntServerList));
-        std::memcpy(saved_.colls, cm.dynEntCollList, sizeof(cm.dynEntCollList));
-        saved_.numConstraints = cm.num_constraints;
-        saved_.constraints = cm.constraints;
-    }
-    void RestoreCm()
-    {
-        cm.originalDynEntCount = saved_.originalDynEntCount;
-        std::memcpy(cm.dynEntCount, saved_.dynEntCount, sizeof(cm.dynEntCount));
-        std::memcpy(cm.dynEntDefList, saved_.defs, sizeof(cm.dynEntDefList));
-        std::memcpy(cm.dynEntPoseList, saved_.poses, sizeof(cm.dynEntPoseList));
-        std::memcpy(cm.dynEntClientList, saved_.clients, sizeof(cm.dynEntClientList));
-        std::memcpy(cm.dynEntServerList, saved_.servers, sizeof(cm.dynEntServerList));
-        std::memcpy(cm.dynEntCollList, saved_.colls, sizeof(cm.dynEntCollList));
-        cm.num_constraints = saved_.numConstraints;
-        cm.constraints = saved_.constraints;
-    }
-
+    std::optional<DynEntClipMapFields> fields_; // the built map's own prop fields, put back before it goes
+    std::unique_ptr<DynEntOneCellWorld> world_;
     std::unique_ptr<CgArrays> arrays_;
-    SavedProps saved_{};
     bool savedActive_ = false;
     int savedMaxLocalClients_ = 0;
     const dvar_s* savedSplitscreen_ = nullptr;
-    GfxWorld* savedWorld_ = nullptr;
-    GfxWorld world_{};
-    std::array<GfxBrushModel, 3> bmodels_{};
-    std::array<uint16_t, 1> leaf_{1};
-    std::array<std::array<uint32_t, (kModelSlots + 31) / 32>, DYNENT_DRAW_COUNT> cellBits_{};
 };

@@ -12,8 +12,7 @@
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
-#include "render/r_backend_data.h"
-#include "render/r_world.h"
+#include "tests/effects/dynent_level_parts.h"
 #include "tests/support/static_pools.h"
 
 #include <cstring>
@@ -22,22 +21,9 @@
 class DynEntTestLevel
 {
   public:
-    DynEntTestLevel(int models, int brushes, bool physics = true) : physics_(physics)
+    DynEntTestLevel(int models, int brushes, bool physics = true)
+        : physics_(physics), world_(models + DYNENT_SPARE_MODELS, 1)
     {
-        saved_.originalDynEntCount = cm.originalDynEntCount;
-        std::memcpy(saved_.dynEntCount, cm.dynEntCount, sizeof(saved_.dynEntCount));
-        std::memcpy(saved_.defs, cm.dynEntDefList, sizeof(saved_.defs));
-        std::memcpy(saved_.poses, cm.dynEntPoseList, sizeof(saved_.poses));
-        std::memcpy(saved_.clients, cm.dynEntClientList, sizeof(saved_.clients));
-        std::memcpy(saved_.servers, cm.dynEntServerList, sizeof(saved_.servers));
-        std::memcpy(saved_.colls, cm.dynEntCollList, sizeof(saved_.colls));
-        saved_.numSubModels = cm.numSubModels;
-        saved_.cmodels = cm.cmodels;
-        saved_.numConstraints = cm.num_constraints;
-        saved_.constraints = cm.constraints;
-        saved_.isInUse = cm.isInUse;
-        saved_.world = rgp.world;
-
         if (physics_)
         {
             StaticPools_ResetPhysicalMemory();
@@ -62,8 +48,6 @@ class DynEntTestLevel
             cmodels_[0].maxs[i] = 8192.0f;
             cmodels_[1].mins[i] = -16.0f;
             cmodels_[1].maxs[i] = 16.0f;
-            bmodels_[1].bounds[0][i] = -16.0f;
-            bmodels_[1].bounds[1][i] = 16.0f;
         }
         model_.physPreset = &preset_;
 
@@ -115,21 +99,6 @@ class DynEntTestLevel
         cm.constraints = nullptr;
         cm.isInUse = true;
 
-        // One renderer cell holding everything, for the props' links.
-        cellBits_[0].assign(size_t(modelSlots + 31) / 32, 0u);
-        cellBits_[1].assign(size_t(modelSlots + 31) / 32, 0u);
-        world_.name = "props";
-        world_.models = bmodels_;
-        world_.modelCount = 2;
-        world_.dpvsPlanes.cellCount = 1;
-        world_.dpvsPlanes.nodes = &leaf_;
-        for (int t = 0; t < DYNENT_DRAW_COUNT; ++t)
-        {
-            world_.dpvsDyn.dynEntClientWordCount[t] = static_cast<unsigned int>(cellBits_[t].size());
-            world_.dpvsDyn.dynEntClientCount[t] = static_cast<unsigned int>(cellBits_[t].size()) * 32u;
-            world_.dpvsDyn.dynEntCellBits[t] = cellBits_[t].data();
-        }
-        rgp.world = &world_;
         for (int c = 0; c < DYNENT_COLL_COUNT; ++c)
             DynEnt_ClearCollWorld(static_cast<DynEntityCollType>(c));
     }
@@ -141,21 +110,6 @@ class DynEntTestLevel
             Phys_ResetForTest();
             StaticPools_ResetPhysicalMemory();
         }
-        cm.originalDynEntCount = saved_.originalDynEntCount;
-        std::memcpy(cm.dynEntCount, saved_.dynEntCount, sizeof(saved_.dynEntCount));
-        std::memcpy(cm.dynEntDefList, saved_.defs, sizeof(saved_.defs));
-        std::memcpy(cm.dynEntPoseList, saved_.poses, sizeof(saved_.poses));
-        std::memcpy(cm.dynEntClientList, saved_.clients, sizeof(saved_.clients));
-        std::memcpy(cm.dynEntServerList, saved_.servers, sizeof(saved_.servers));
-        std::memcpy(cm.dynEntCollList, saved_.colls, sizeof(saved_.colls));
-        cm.numSubModels = saved_.numSubModels;
-        cm.cmodels = saved_.cmodels;
-        cm.num_constraints = saved_.numConstraints;
-        cm.constraints = saved_.constraints;
-        cm.isInUse = saved_.isInUse;
-        rgp.world = saved_.world;
-        // The trees outlive the level's arrays: later traces must find them empty.
-        std::memset(dynEntCollWorlds, 0, sizeof(dynEntCollWorlds));
     }
 
     DynEntTestLevel(const DynEntTestLevel&) = delete;
@@ -184,31 +138,13 @@ class DynEntTestLevel
     }
 
   private:
-    struct Saved
-    {
-        uint16_t originalDynEntCount;
-        uint16_t dynEntCount[DYNENT_COLL_COUNT];
-        DynEntityDef* defs[DYNENT_DRAW_COUNT];
-        DynEntityPose* poses[DYNENT_DRAW_COUNT];
-        DynEntityClient* clients[DYNENT_DRAW_COUNT];
-        DynEntityServer* servers[DYNENT_DRAW_COUNT];
-        DynEntityColl* colls[DYNENT_COLL_COUNT];
-        unsigned int numSubModels;
-        cmodel_t* cmodels;
-        int numConstraints;
-        PhysConstraint* constraints;
-        bool isInUse;
-        GfxWorld* world;
-    };
+    // First, so that the clip map's own fields come back last, once the level's arrays are done with.
+    DynEntClipMapFields fields_;
     bool physics_;
-    Saved saved_{};
     PhysPreset preset_{};
     XModel model_{};
     cmodel_t cmodels_[2]{};
-    GfxWorld world_{};
-    GfxBrushModel bmodels_[2]{};
-    uint16_t leaf_ = 1;
-    std::vector<uint32_t> cellBits_[DYNENT_DRAW_COUNT];
+    DynEntOneCellWorld world_;
     std::vector<DynEntityDef> defs_[DYNENT_DRAW_COUNT];
     std::vector<DynEntityPose> poses_[DYNENT_DRAW_COUNT];
     std::vector<DynEntityClient> clients_[DYNENT_DRAW_COUNT];

@@ -47,6 +47,35 @@ class GScrSpawningTest : public GScrEntityTest
     }
 };
 
+// Vehicle types that need no model bones (a spawn always looks the default one up), and the vehicle
+// table as a level start leaves it.
+void LoadBonelessVehicles()
+{
+    static const char text[] = "VEHICLEFILE\\type\\artillery";
+    static RawFile files[] = {{"vehicles/t34", static_cast<int>(sizeof(text) - 1), text},
+                              {"vehicles/defaultvehicle", static_cast<int>(sizeof(text) - 1), text}};
+    FFZone zone;
+    for (RawFile& file : files)
+        zone.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &file}});
+    FF_LoadZoneBytes(FF_WriteZone(zone), "vehicles");
+    const CaughtComError error = CatchComError(
+        []
+        {
+            G_ParseScrVehicleInfo();
+            G_InitScrVehicles();
+        });
+    ASSERT_FALSE(error.raised) << error.message;
+}
+
+void FreeVehicles()
+{
+    for (gentity_s& e : g_entities)
+    {
+        if (e.r.inuse && e.scr_vehicle)
+            G_FreeVehicle(&e);
+    }
+}
+
 TEST_F(GScrSpawningTest, OkToSpawnWeighsTheLastSnapshotAndTheSpawnsSinceIt)
 {
     struct Case
@@ -189,31 +218,40 @@ TEST_F(GScrSpawningTest, TheNetworkRangeErrorGivesTheBoundsAroundTheMapCentre)
 
 TEST_F(GScrSpawningTest, SpawnVehicleNamesAndPlacesAScriptVehicle)
 {
-    // Vehicle types that need no model bones (the spawn always looks the default one up), and the vehicle table as a level start leaves it.
-    static const char text[] = "VEHICLEFILE\\type\\artillery";
-    RawFile files[] = {{"vehicles/t34", static_cast<int>(sizeof(text) - 1), text},
-                       {"vehicles/defaultvehicle", static_cast<int>(sizeof(text) - 1), text}};
-    FFZone zone;
-    for (RawFile& file : files)
-        zone.assets.push_back({ASSET_TYPE_RAWFILE, {.rawfile = &file}});
-    FF_LoadZoneBytes(FF_WriteZone(zone), "vehicles");
-    const CaughtComError error = CatchComError(
-        []
-        {
-            G_ParseScrVehicleInfo();
-            G_InitScrVehicles();
-        });
-    ASSERT_FALSE(error.raised) << error.message;
+    LoadBonelessVehicles();
     RunLevel("main() { v = spawnvehicle(\"\", \"tank1\", \"t34\", (1, 2, 3), (0, 90, 0));\n"
              "record(v.classname, v.targetname, v.origin, v.angles, oktospawn()); }\n",
              &g_entities[0]);
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"script_vehicle tank1 (1, 2, 3) (0, 90, 0) 1"})
         << PrintHistory();
-    for (gentity_s& e : g_entities)
-    {
-        if (e.r.inuse && e.scr_vehicle)
-            G_FreeVehicle(&e);
-    }
+    FreeVehicles();
+}
+
+TEST_F(GScrSpawningTest, VehiclesArePrecachedOnlyDuringLevelStartAndCountedWhileInUse)
+{
+    LoadBonelessVehicles();
+    const std::vector<int> f =
+        LoadLevel("pre() { precachevehicle(\"t34\"); record(\"done\"); }\n"
+                  "spawn() { spawnvehicle(\"\", \"v\", \"t34\", (0, 0, 0), (0, 0, 0)); }\n"
+                  "count() { record(getnumvehicles()); }\n",
+                  {"pre", "spawn", "count"});
+    Scr_TestLog().clear();
+    ClearPrintHistory();
+    level.initializing = 1;
+    RunOn(&g_entities[0], f[0]);
+    RunOn(&g_entities[0], f[2]);
+    RunOn(&g_entities[0], f[1]);
+    RunOn(&g_entities[0], f[1]);
+    RunOn(&g_entities[0], f[2]);
+    EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
+    level.initializing = 0;
+    RunOn(&g_entities[0], f[0]);
+    // The late call ends with its error; the thread goes on, as after any builtin's error.
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"done", "0", "2", "done"}));
+    EXPECT_EQ(RuntimeErrors(),
+              std::vector<std::string>{
+                  "precacheVehicle must be called before any wait statements in the level script\n"});
+    FreeVehicles();
 }
 
 TEST_F(GScrSpawningTest, TurretBuiltinsAnswerSlotsAndPrecacheOnlyDuringLevelStart)

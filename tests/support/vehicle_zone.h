@@ -26,8 +26,10 @@ class VehicleZone
     // The wheels of a four-wheeled body at (±x, ±y, 0) and a driver's seat above its middle.
     static VehicleTagList FourWheelTags(float x, float y)
     {
-        return {{"tag_wheel_front_left", {x, y, 0}},   {"tag_wheel_front_right", {x, -y, 0}},
-                {"tag_wheel_back_left", {-x, y, 0}},   {"tag_wheel_back_right", {-x, -y, 0}},
+        return {{"tag_wheel_front_left", {x, y, 0}},
+                {"tag_wheel_front_right", {x, -y, 0}},
+                {"tag_wheel_back_left", {-x, y, 0}},
+                {"tag_wheel_back_right", {-x, -y, 0}},
                 {"tag_player", {0, 0, 40}}};
     }
     // A tank: six wheels, a turret with a barrel and a flash 60 units ahead of it, a body bone.
@@ -69,7 +71,8 @@ class VehicleZone
     {
         fileNames_.push_back(std::string("vehicles/") + name);
         texts_.push_back(text);
-        raws_.push_back({fileNames_.back().c_str(), static_cast<int>(texts_.back().size()), texts_.back().c_str()});
+        raws_.push_back(
+            {fileNames_.back().c_str(), static_cast<int>(texts_.back().size()), texts_.back().c_str()});
     }
 
     // The zone as a fast file holds it.

@@ -55,16 +55,11 @@ void ExpectVec(const float* got, const V3& want, float tol = 1e-3f)
 // entry points stand outside it, 20 up. "seat_vehicle_closed" is the same without the entry points.
 const VehicleTagList kSeatTags = {
     {"tag_player", {20, 20, 40}}, // driver
-    {"tag_gunner1", {0, -20, 50}},
-    {"tag_gunner2", {-20, -20, 50}},
-    {"tag_passenger2", {-40, 20, 40}},
-    {"tag_passenger3", {-60, 20, 40}},
-    {"tag_passenger4", {-80, 20, 40}},
-    {"tag_barrel", {80, 0, 60}},
-    {"tag_gunner_barrel1", {0, -20, 60}},
-    {"tag_flash", {120, 0, 60}},
-    {"tag_flash_11", {120, 10, 60}},
-    {"tag_flash_gunner1", {10, -20, 60}},
+    {"tag_gunner1", {0, -20, 50}},         {"tag_gunner2", {-20, -20, 50}},
+    {"tag_passenger2", {-40, 20, 40}},     {"tag_passenger3", {-60, 20, 40}},
+    {"tag_passenger4", {-80, 20, 40}},     {"tag_barrel", {80, 0, 60}},
+    {"tag_gunner_barrel1", {0, -20, 60}},  {"tag_flash", {120, 0, 60}},
+    {"tag_flash_11", {120, 10, 60}},       {"tag_flash_gunner1", {10, -20, 60}},
     {"tag_flash_gunner1a", {10, -30, 60}},
 };
 const VehicleTagList kEntryTags = {
@@ -299,7 +294,11 @@ TEST_F(VehSeatsTest, TheDefinitionGivesTheSeats)
     };
     const Case cases[] = {
         {"not drivable, two gunners, five seats", 0, 5, 2, {1, 2, 5, 6, 7}},
-        {"drivable, six seats, no gunner: the fifth passenger is the mantle seat", 1, 6, 0, {0, 5, 6, 7, 8, 9}},
+        {"drivable, six seats, no gunner: the fifth passenger is the mantle seat",
+         1,
+         6,
+         0,
+         {0, 5, 6, 7, 8, 9}},
         {"drivable, four gunners, nine seats", 1, 9, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"no seats at all", 0, 0, 0, {}},
     };
@@ -313,7 +312,8 @@ TEST_F(VehSeatsTest, TheDefinitionGivesTheSeats)
         {
             const bool want = seat < 0 ? c.drivable != 0 : c.present.count(seat) != 0;
             EXPECT_EQ(VEH_IsSeatPresent(vehicle, seat, nullptr), want) << "seat " << seat;
-            EXPECT_EQ(VEH_IsSeatPresent(nullptr, seat, &other), want) << "seat " << seat << " of a given definition";
+            EXPECT_EQ(VEH_IsSeatPresent(nullptr, seat, &other), want)
+                << "seat " << seat << " of a given definition";
         }
     }
 }
@@ -359,6 +359,16 @@ TEST_F(VehSeatsTest, ThePlayerGetsTheFirstFreeSeatWithin80UnitsOfAnEntryPointAnd
     EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), false, nullptr), 2);
     for (int seat : {2, 5, 6, 7})
         veh->seats[seat]._occupantEntNum = 7;
+    EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), true, nullptr), -1);
+
+    // A drivable six-seater full but for its mantle position offers nothing: that place has no bone to
+    // sit at.
+    Define(1, 6, 0);
+    for (int seat : {0, 5, 6, 7, 8})
+        veh->seats[seat]._occupantEntNum = 7;
+    veh->seats[9]._occupantEntNum = ENTITYNUM_NONE;
+    ASSERT_TRUE(VEH_IsSeatPresent(vehicle, 9, nullptr));
+    EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), false, nullptr), -1);
     EXPECT_EQ(G_GetVehicleSeatToEnter(vehicle, player0(), true, nullptr), -1);
 
     gentity_s* closed = Vehicle("seat_vehicle_closed", {500, 0, 0});
@@ -454,6 +464,37 @@ TEST_F(VehSeatsTest, AGunnerGetsHisWeaponsArcsAndLeavesLookingAlongHisBarrel)
     EXPECT_NEAR(ps.viewangles[0], 0.0f, 1e-3f);
     EXPECT_NEAR(AngleNormalize360(ps.viewangles[1]), 30.0f, 1e-3f);
     EXPECT_NEAR(ps.viewangles[2], 0.0f, 1e-3f);
+}
+
+TEST_F(VehSeatsTest, TheDriversViewLimitsAreTheTurretsSpansWhenTheDefinitionClampsThem)
+{
+    struct Case
+    {
+        const char* what;
+        int clamp;
+        std::array<float, 2> min, max; // pitch, yaw
+    };
+    const Case cases[] = {
+        {"free", 0, {-180, -180}, {180, 180}},
+        {"clamped to the turret", 1, {-15, -60}, {25, 45}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        info_->turretClampPlayerView = c.clamp;
+        info_->turretVertSpanUp = 15;
+        info_->turretVertSpanDown = 25;
+        info_->turretHorizSpanLeft = 45;
+        info_->turretHorizSpanRight = 60;
+        gentity_s* vehicle = Vehicle();
+        Link(vehicle, player0(), VEH_POS_DRIVER);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_FLOAT_EQ(clients_[0].linkAnglesMinClamp[i], c.min[i]) << i;
+            EXPECT_FLOAT_EQ(clients_[0].linkAnglesMaxClamp[i], c.max[i]) << i;
+        }
+        Unlink(player0());
+    }
 }
 
 TEST_F(VehSeatsTest, TheVehiclesOwnerIsTheDriverOnlyAndTheOccupiedMarkGoesWithTheLastRider)
@@ -565,7 +606,8 @@ TEST_F(VehSeatsTest, TheRefusalsAndTheirTexts)
     const Case cases[] = {
         {"seat -1", -1, "VEH_LinkPlayer: No valid seat to attach player too\n"},
         {"seat 10", 10, "VEH_LinkPlayer: No valid seat to attach player too\n"},
-        {"a seat without its bone", 3, "VEH_LinkPlayer: Trying to use vehicle without a bone [tag_gunner3] \n"},
+        {"a seat without its bone", 3,
+         "VEH_LinkPlayer: Trying to use vehicle without a bone [tag_gunner3] \n"},
     };
     for (const Case& c : cases)
     {
@@ -575,7 +617,8 @@ TEST_F(VehSeatsTest, TheRefusalsAndTheirTexts)
     }
 
     Link(vehicle, player1(), VEH_POS_DRIVER);
-    EXPECT_COM_ERROR(ERR_DROP, "VEH_LinkPlayer: Trying to get in seat [tag_player] that is already occupied\n",
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "VEH_LinkPlayer: Trying to get in seat [tag_player] that is already occupied\n",
                      VEH_LinkPlayer(vehicle, player0(), VEH_POS_DRIVER, false));
     EXPECT_COM_ERROR(ERR_DROP, "VEH_LinkPlayer: Player is already using a vehicle\n",
                      VEH_LinkPlayer(vehicle, player1(), VEH_POS_GUNNER_1, false));
@@ -594,7 +637,8 @@ TEST_F(VehSeatsTest, TheRefusalsAndTheirTexts)
     player0()->health = 100;
 
     playerState_s& ps = clients_[0].ps;
-    EXPECT_COM_ERROR(ERR_DROP, "VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n",
+    EXPECT_COM_ERROR(ERR_DROP,
+                     "VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n",
                      VEH_UnlinkPlayer(player0(), false, "test"));
     ps.eFlags |= EF_VEHICLE_ACTIVE;
     EXPECT_COM_ERROR(ERR_DROP, "VEH_UnlinkPlayer: Player doesn't has an owner.\n",
@@ -682,7 +726,8 @@ TEST_F(VehSeatsTest, TheUseHintFollowsTheSeatTheWeaponAndTheMantleFlag)
     vehicle->s.weapon = 2;
     EXPECT_EQ(G_IsVehicleUsable(vehicle, player0()), 7) << "the turret weapon's own hint";
     vehicle->s.weapon = 1;
-    EXPECT_EQ(G_IsVehicleUsable(vehicle, player0()), Hint("PLATFORM_USEVEHICLE")) << "a weapon without a hint";
+    EXPECT_EQ(G_IsVehicleUsable(vehicle, player0()), Hint("PLATFORM_USEVEHICLE"))
+        << "a weapon without a hint";
     veh->seats[0]._occupantEntNum = 9;
     EXPECT_EQ(G_IsVehicleUsable(vehicle, player0()), 7) << "gunner 1 has the hinted weapon";
     veh->seats[1]._occupantEntNum = 9;
@@ -705,7 +750,8 @@ TEST_F(VehSeatsTest, TheUseHintFollowsTheSeatTheWeaponAndTheMantleFlag)
         {"no use contents", [](gentity_s* v, gentity_s*) { v->r.contents &= ~0x200000; }},
         {"a player under water", [](gentity_s*, gentity_s* p) { p->client->ps.waterlevel = 3; }},
         {"a player with an owner", [](gentity_s* v, gentity_s* p) { p->r.ownerNum.setEnt(v); }},
-        {"a player in a vehicle", [](gentity_s*, gentity_s* p) { p->client->ps.eFlags |= EF_VEHICLE_ACTIVE; }},
+        {"a player in a vehicle",
+         [](gentity_s*, gentity_s* p) { p->client->ps.eFlags |= EF_VEHICLE_ACTIVE; }},
     };
     for (const Case& c : refusals)
     {
@@ -852,7 +898,8 @@ TEST_F(VehSeatsTest, SeatRecordsOutsideTheTableAndEntitiesWithoutAVehicle)
         gScrVarPub[SV].error_message = nullptr;
         EXPECT_EQ(VEH_SetSeatOccupantEntNum(veh, seat, 3), ENTITYNUM_NONE);
         ASSERT_NE(gScrVarPub[SV].error_message, nullptr);
-        EXPECT_STREQ(gScrVarPub[SV].error_message, "VEH_SetSeatOccupantEntNum(): Invalid vehicle/seat specification")
+        EXPECT_STREQ(gScrVarPub[SV].error_message,
+                     "VEH_SetSeatOccupantEntNum(): Invalid vehicle/seat specification")
             << "seat " << seat;
     }
     gScrVarPub[SV].error_message = nullptr;

@@ -2,8 +2,8 @@
 // collision-map link, freeing, and the immunity and driving queries.
 #include "veh_fixture.h"
 
-#include "game/g_entity.h"
 #include "game/g_configstring_index.h"
+#include "game/g_entity.h"
 #include "script/scr_error.h"
 #include "vehicle/veh_link.h"
 
@@ -75,8 +75,9 @@ TEST_F(VehicleTest, AModelMissingAWheelComesUpAsTheDefaultVehicleWithAWarning)
     EXPECT_STREQ(Info(e)->name, "defaultvehicle");
     EXPECT_STREQ(SL_ConvertToString(G_ModelName(e->model), SV), "defaultvehicle");
     const std::string console = ConsoleText(15);
-    EXPECT_NE(console.find("WARNING: vehicle model 'vehicle_jeep_broken' is missing 'tag_wheel_back_right'\n"),
-              std::string::npos)
+    EXPECT_NE(
+        console.find("WARNING: vehicle model 'vehicle_jeep_broken' is missing 'tag_wheel_back_right'\n"),
+        std::string::npos)
         << console;
     EXPECT_NE(console.find("WARNING: vehicle 'vehicle_jeep_broken' is missing a required tag! switching to "
                            "default vehicle model and info.\n"),
@@ -93,8 +94,9 @@ TEST_F(VehicleTest, TheMapsMultiplayerTanksSpawnNothing)
     };
     for (const Case& c : {Case{"panzer4_mp", false}, Case{"t34_mp", false}, Case{"jeep", true}})
     {
-        SpawnMap(std::string("{ \"classname\" \"script_vehicle\" \"model\" \"vehicle_jeep\" \"vehicletype\" \"") +
-                 c.type + "\" }\n");
+        SpawnMap(
+            std::string("{ \"classname\" \"script_vehicle\" \"model\" \"vehicle_jeep\" \"vehicletype\" \"") +
+            c.type + "\" }\n");
         const std::vector<gentity_s*> spawned = Spawned();
         ASSERT_FALSE(spawned.empty()) << c.type;
         gentity_s* e = spawned.back();
@@ -104,7 +106,8 @@ TEST_F(VehicleTest, TheMapsMultiplayerTanksSpawnNothing)
             // Outside a script call a script error stops the game.
             const CaughtHostStop stop = CatchHostStop([&] { VEH_GetVehicle(e->s.number); });
             EXPECT_TRUE(stop.stopped);
-            EXPECT_NE(PrintHistory().find("entity " + std::to_string(e->s.number) + " doesn't have a script_vehicle\n"),
+            EXPECT_NE(PrintHistory().find("entity " + std::to_string(e->s.number) +
+                                          " doesn't have a script_vehicle\n"),
                       std::string::npos);
         }
         G_FreeEntity(e);
@@ -128,7 +131,8 @@ TEST_F(VehicleTest, ACollisionMapMatchesTheModelNameWithOrWithoutTheLegacyFolder
     {
         SpawnMap(std::string("{ \"classname\" \"script_vehicle_collmap\" \"model\" \"") + c.brushModel +
                  "\" \"targetname\" \"" + c.targetname +
-                 "\" }\n{ \"classname\" \"script_vehicle\" \"model\" \"vehicle_jeep\" \"vehicletype\" \"jeep\" }\n");
+                 "\" }\n{ \"classname\" \"script_vehicle\" \"model\" \"vehicle_jeep\" \"vehicletype\" "
+                 "\"jeep\" }\n");
         gentity_s* collmap = nullptr;
         gentity_s* vehicle = nullptr;
         for (gentity_s* e : Spawned())
@@ -265,9 +269,9 @@ TEST_F(VehicleTest, NetworkedAnglesSaturateInFixedPoint)
         float degrees;
         int fixed;
     };
-    const Case cases[] = {{0, 0},          {1.5f, 48},          {-1.5f, -48},        {0.03f, 0},
-                          {1023.96875f, 32767}, {1024, 32767}, {-1024, -32768}, {-5000, -32768},
-                          {1e30f, 32767}};
+    const Case cases[] = {{0, 0},          {1.5f, 48},           {-1.5f, -48},
+                          {0.03f, 0},      {1023.96875f, 32767}, {1024, 32767},
+                          {-1024, -32768}, {-5000, -32768},      {1e30f, 32767}};
     for (const Case& c : cases)
         EXPECT_EQ(VEH_DegreesToFixed(c.degrees), c.fixed) << c.degrees;
 }

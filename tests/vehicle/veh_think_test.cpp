@@ -78,7 +78,9 @@ TEST_F(VehicleTest, AThinksWorkFollowsTheVehiclesKindAndState)
         {"jeep", "vehicle_jeep", VEH_FLAG_ON_PATH, {"VEH_UpdatePath", "VEH_VerifyPosition"}},
         {"jeep", "vehicle_jeep", VEH_FLAG_GOAL_MOVE, {"VEH_UpdateAIMove", "VEH_MoveTrace"}},
         // A path wins over a goal; the goal's trace still runs.
-        {"jeep", "vehicle_jeep", VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_MOVE,
+        {"jeep",
+         "vehicle_jeep",
+         VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_MOVE,
          {"VEH_UpdatePath", "VEH_VerifyPosition", "VEH_MoveTrace"}},
         {"heli", "vehicle_heli", 0, {"VEH_UpdateClientChopper"}},
         {"artillery", "stub", VEH_FLAG_ON_PATH, {}},
@@ -234,8 +236,9 @@ TEST_F(VehicleTest, SixtyFourVehiclesThinkWithoutAllocating)
 {
     std::vector<gentity_s*> vehicles;
     for (int i = 0; i < MAX_VEHICLES; ++i)
-        vehicles.push_back(Vehicle(i % 2 ? "jeep" : "tank", i % 2 ? "vehicle_jeep" : "vehicle_tank",
-                                   {static_cast<float>((i % 8) * 300), static_cast<float>((i / 8) * 300), 10}));
+        vehicles.push_back(
+            Vehicle(i % 2 ? "jeep" : "tank", i % 2 ? "vehicle_jeep" : "vehicle_tank",
+                    {static_cast<float>((i % 8) * 300), static_cast<float>((i / 8) * 300), 10}));
     for (gentity_s* e : vehicles)
         Think(e);
     for (gentity_s* e : vehicles)

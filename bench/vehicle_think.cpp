@@ -1,0 +1,222 @@
+// The thinks of 64 script vehicles driven over the yard level's floor at 20 Hz, as a share of the 50 ms
+// server frame's budget. No peer does this work (nothing else moves a vehicle's box, plants its wheels
+// and seeks its contacts), so the figure is the share alone, with the spread of its repetitions.
+//
+// The vehicles are map entities of a "4 wheel" definition whose acceleration is 0, so that with no driver
+// they keep the speed they are given: eight lanes of eight, rolling along x at 150 units a second and
+// turned back at the lanes' ends, their ground probe, slide, step and four-wheel plant run every think.
+// The yard's clip map gives them no collision map, so their contact pass stops at once. Every think
+// runs with the heap counted: one allocation fails the benchmark (exit code 1), and so does a level
+// where the vehicles did not spawn or did not move.
+#include "alloc_count.h"
+#include "level_boot.h"
+#include "ratio_report.h"
+
+#include "database/xasset.h"
+#include "game/g_local.h"
+#include "server/server.h"
+#include "server/sv_local.h"
+#include "support/xmodel_store.h"
+#include "tools/ff_writer.h"
+#include "vehicle/veh_local.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int VEHICLES = MAX_VEHICLES;
+constexpr int LANES = 8;
+constexpr double FRAME_BUDGET_MS = 50.0;
+constexpr float SPEED = 150.0f;
+constexpr float LANE_WEST = -420.0f; // clear of the rooms' east wall
+constexpr float LANE_EAST = 260.0f;  // short of the pool and the enemy's cover
+
+long long g_frames;
+long long g_allocationsSeen;
+
+const char* const kVehicleFile = "VEHICLEFILE\\type\\4 wheel\\maxSpeed\\400";
+
+// The vehicles in lanes across the yard's south half, each 80 units behind the one ahead.
+std::string MakeEntityText()
+{
+    std::string text = bench::LevelDisc::ReadBuiltDiscFile("sample_yard/sample_yard.mapEnts");
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    char block[256];
+    for (int i = 0; i < VEHICLES; ++i)
+    {
+        const int lane = i % LANES;
+        const int place = i / LANES;
+        std::snprintf(block, sizeof(block),
+                      "{\n\"classname\" \"script_vehicle\"\n\"model\" \"bench_jeep\"\n\"vehicletype\" "
+                      "\"bench_jeep\"\n\"targetname\" \"bench_vehicle\"\n\"origin\" \"%d %d 0\"\n}\n",
+                      static_cast<int>(LANE_WEST) + 40 + place * 80, -960 + lane * 90);
+        text += block;
+    }
+    text += '\0';
+    return text;
+}
+
+// The level's temp zone: the vehicle file (also as the fall-back definition) and its model, four wheels at
+// (+-30, +-20) and a seat.
+struct TempZone
+{
+    XModelStore models;
+    std::vector<std::string> strings = {
+        "tag_origin",          "tag_wheel_front_left", "tag_wheel_front_right",
+        "tag_wheel_back_left", "tag_wheel_back_right", "tag_player"};
+    RawFile file{"vehicles/bench_jeep", static_cast<int>(std::strlen(kVehicleFile)), kVehicleFile};
+    // Every level's definitions need the fall-back one.
+    RawFile fallback{"vehicles/defaultvehicle", static_cast<int>(std::strlen(kVehicleFile)), kVehicleFile};
+
+    std::vector<uint8_t> Bytes()
+    {
+        const std::vector<std::array<float, 3>> at = {{0, 0, 0},    {30, 20, 0},   {30, -20, 0},
+                                                      {-30, 20, 0}, {-30, -20, 0}, {0, 0, 40}};
+        std::vector<uint16_t> names;
+        std::vector<uint8_t> parents;
+        std::vector<float> trans;
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            names.push_back(static_cast<uint16_t>(i));
+            if (i)
+            {
+                parents.push_back(static_cast<uint8_t>(i));
+                trans.insert(trans.end(), at[i].begin(), at[i].end());
+            }
+        }
+        XModel& m = models.Build("bench_jeep", names, parents, trans, at, 80.0f);
+        FFZone zone;
+        zone.scriptStrings = strings;
+        zone.assets = {{ASSET_TYPE_XMODEL, {.model = &m}},
+                       {ASSET_TYPE_RAWFILE, {.rawfile = &file}},
+                       {ASSET_TYPE_RAWFILE, {.rawfile = &fallback}}};
+        return FF_WriteZone(zone);
+    }
+};
+
+std::vector<gentity_s*> g_vehicles;
+
+void FindVehicles()
+{
+    g_vehicles.clear();
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        if (g_entities[i].r.inuse && g_entities[i].scr_vehicle)
+            g_vehicles.push_back(&g_entities[i]);
+    }
+    if (static_cast<int>(g_vehicles.size()) != VEHICLES)
+    {
+        std::printf("the yard spawned %zu vehicles, not %d\n", g_vehicles.size(), VEHICLES);
+        std::exit(1);
+    }
+}
+
+// Each vehicle rolls along its lane; at an end it is turned back the way it came.
+void Steer()
+{
+    for (gentity_s* e : g_vehicles)
+    {
+        vehicle_physic_t& phys = e->scr_vehicle->phys;
+        if (phys.vel[0] == 0.0f || (phys.origin[0] > LANE_EAST && phys.vel[0] > 0.0f) ||
+            (phys.origin[0] < LANE_WEST && phys.vel[0] < 0.0f))
+        {
+            const float dir = phys.origin[0] > LANE_EAST ? -1.0f : 1.0f;
+            phys.vel[0] = dir * SPEED;
+            phys.vel[1] = 0.0f;
+        }
+    }
+}
+
+// One server frame's vehicle work: every vehicle's think at the frame's time.
+void Thinks()
+{
+    level.previousTime = level.time;
+    level.time += VEH_THINK_MSEC;
+    for (gentity_s* e : g_vehicles)
+        entityHandlers[e->handler].think(e);
+}
+
+void BM_VehicleThinks(benchmark::State& state)
+{
+    float travelled = 0.0f;
+    const float start = g_vehicles[0]->scr_vehicle->phys.origin[0];
+    for (auto _ : state)
+    {
+        Steer();
+        g_counting = true;
+        Thinks();
+        g_counting = false;
+        ++g_frames;
+    }
+    g_allocationsSeen = g_allocations;
+    travelled = std::fabs(g_vehicles[0]->scr_vehicle->phys.origin[0] - start);
+    if (state.iterations() > 4 && travelled == 0.0f)
+    {
+        std::printf("the vehicles did not move\n");
+        std::exit(1);
+    }
+    for (const gentity_s* e : g_vehicles)
+    {
+        const float z = e->scr_vehicle->phys.origin[2];
+        if (z < -1.0f || z > 20.0f)
+        {
+            std::printf("vehicle %d left the floor (height %g)\n", e->s.number, static_cast<double>(z));
+            std::exit(1);
+        }
+    }
+}
+
+BENCHMARK(BM_VehicleThinks)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Initialize(&argc, argv);
+    bench::LevelDisc disc;
+    const std::string entities = MakeEntityText();
+    disc.WriteDiscFile("sample_yard/sample_yard.mapEnts", entities.data(), entities.size());
+    TempZone zone;
+    const std::vector<uint8_t> bytes = zone.Bytes();
+    disc.WriteDiscFile("sample_yard_temp.ff", bytes.data(), bytes.size());
+    bench::StartEngine(disc, argv[0]);
+    bench::SpawnLevel("sample_yard");
+    SV_WaitServer();
+    FindVehicles();
+    // The first thinks size the bodies and plant the wheels; then the lanes start rolling.
+    for (int i = 0; i < 3; ++i)
+        Thinks();
+
+    if (!bench::AllocationCountSeesTheHeap())
+        return 1;
+    g_allocations = 0;
+
+    bench::SpreadReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bench::Spread wall = reporter.Time("BM_VehicleThinks");
+    const bench::Spread cpu = reporter.Time("BM_VehicleThinks", true);
+    std::printf("\n%d vehicle thinks per server frame (microseconds):\n", VEHICLES);
+    bench::PrintSpread("processor", cpu);
+    bench::PrintSpread("wall", wall);
+    const double toShare = 100.0 / (FRAME_BUDGET_MS * 1000.0); // microseconds to per cent
+    bench::Spread share = cpu;
+    share.min *= toShare;
+    share.median *= toShare;
+    share.max *= toShare;
+    bench::PrintSpread("per cent of the 50 ms frame (processor; no peer)", share);
+    const bool clean = bench::ReportAllocationsPerFrame("vehicle thinks", g_allocationsSeen, g_frames);
+    benchmark::Shutdown();
+    if (!clean)
+    {
+        std::printf("a vehicle think allocated from the heap\n");
+        return 1;
+    }
+    return 0;
+}
