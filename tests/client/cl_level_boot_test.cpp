@@ -312,7 +312,11 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         ASSERT_NE(cgArray->snap, nullptr);
         EXPECT_GT(cgArray->snap->serverTime, 0);
         const snapshot_s* newest = cgArray->nextSnap ? cgArray->nextSnap : cgArray->snap;
-        EXPECT_EQ(newest->serverTime, clients[0].snap.serverTime);
+        // The later is the newest the client holds, or the one before it: a snapshot parsed after the
+        // client game took its pair waits for the next transition (the yard's vehicles and their
+        // collision maps make its first snapshots large enough to arrive a frame apart).
+        EXPECT_LE(newest->serverTime, clients[0].snap.serverTime);
+        EXPECT_GE(newest->serverTime, clients[0].snap.serverTime - 100);
         EXPECT_LE(cgArray->time, newest->serverTime);
         EXPECT_GE(cgArray->time, cgArray->snap->serverTime - 100);
         EXPECT_FALSE(strayConnectResponse_) << "the client took no answer it did not ask for";

@@ -700,6 +700,13 @@ TEST_F(SvSampleYardTest, ASaveLoadedByTheRunningGameGivesBackTheYardAsItWasSaved
     ASSERT_TRUE(turret->active);
     ASSERT_LT(lift->s.lerp.pos.trDelta[2], 0.0f);
 
+    // A save holds no vehicle yet: the level frees its vehicles before each of its own saves, and so
+    // does this one.
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        if (g_entities[i].r.inuse && g_entities[i].scr_vehicle)
+            G_FreeEntity(&g_entities[i]);
+    }
     EXPECT_EQ(SV_AddPendingSave("yard", "the yard", "", SAVE_TYPE_INTERNAL, 2, true), 0);
     EXPECT_EQ(SV_ProcessPendingSaves(), 0);
     const SaveGame* committed = SaveMemory_GetLastCommittedSave();
