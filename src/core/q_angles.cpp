@@ -64,6 +64,10 @@ float LerpAngle(float from, float to, float frac)
 
 static float Q_UnwrapTarget(float tgt, float cur)
 {
+    // Many turns apart, or where a step of 360 is lost to rounding, the turns come off in one remainder
+    // first: a turn at a time would never end.
+    if (std::fabs(tgt - cur) > 360.0f * 64.0f)
+        tgt = cur + std::fmod(tgt - cur, 360.0f);
     while (tgt - cur > 180.0f)
         tgt -= 360.0f;
     while (tgt - cur < -180.0f)

@@ -60,6 +60,16 @@ TEST(Angles, TrackingTakesTheShortWay)
     EXPECT_NEAR(LinearTrackAngle(350.0f, 10.0f, 5.0f, 1.0f), 5.0f, 1e-4f);
     EXPECT_NEAR(LinearTrackAngle(10.0f, 350.0f, 100.0f, 1.0f), 10.0f, 1e-4f);
     EXPECT_NEAR(DiffTrackAngle(10.0f, 350.0f, 0.5f, 1.0f), 0.0f, 1e-4f);
+    // Angles of any size come back: far beyond where a float still tells one turn from the next (a map
+    // entity's angles, say), and non-numbers.
+    for (const float cur : {8.88888885e11f, -3.0e38f, 1.0e7f, INFINITY, NAN})
+    {
+        SCOPED_TRACE(cur);
+        const float tracked = DiffTrackAngle(0.0f, cur, 6.0f, 0.066f);
+        EXPECT_TRUE(std::isnan(tracked) || (tracked >= -180.0f && tracked <= 180.0f)) << tracked;
+        const float linear = LinearTrackAngle(cur, 10.0f, 5.0f, 1.0f);
+        EXPECT_TRUE(std::isnan(linear) || (linear >= -180.0f && linear <= 180.0f)) << linear;
+    }
 }
 
 TEST(Angles, DirectionsToAngles)
