@@ -3,9 +3,11 @@
 // and seeks its contacts), so the figure is the share alone, with the spread of its repetitions.
 //
 // The vehicles are map entities of a "4 wheel" definition whose acceleration is 0, so that with no driver
-// they keep the speed they are given: eight lanes of eight, rolling along x at 150 units a second and
-// turned back at the lanes' ends, their ground probe, slide, step and four-wheel plant run every think.
-// The yard's clip map gives them no collision map, so their contact pass stops at once. Every think
+// they keep the speed they are given: eight lanes, rolling along x at 150 units a second and turned back
+// at the lanes' ends, their ground probe, slide, step and four-wheel plant run every think; with them the
+// yard's own three (its tank and jeep, and the truck its script spawns), which roll the same way and
+// touch what their collision maps meet. The bench's vehicles have no collision map, so their contact
+// pass stops at once. Every think
 // runs with the heap counted: one allocation fails the benchmark (exit code 1), and so does a level
 // where the vehicles did not spawn or did not move.
 #include "alloc_count.h"
@@ -32,6 +34,8 @@
 namespace
 {
 constexpr int VEHICLES = MAX_VEHICLES;
+// The yard's own: the tank and the jeep of its map, and the truck its script spawns a frame in.
+constexpr int YARD_VEHICLES = 3;
 constexpr int LANES = 8;
 constexpr double FRAME_BUDGET_MS = 50.0;
 constexpr float SPEED = 150.0f;
@@ -50,7 +54,7 @@ std::string MakeEntityText()
     while (!text.empty() && text.back() == '\0')
         text.pop_back();
     char block[256];
-    for (int i = 0; i < VEHICLES; ++i)
+    for (int i = 0; i < VEHICLES - YARD_VEHICLES; ++i)
     {
         const int lane = i % LANES;
         const int place = i / LANES;
@@ -103,6 +107,14 @@ struct TempZone
 };
 
 std::vector<gentity_s*> g_vehicles;
+
+int VehiclesInUse()
+{
+    int n = 0;
+    for (int i = 0; i < MAX_VEHICLES; ++i)
+        n += level.vehicles[i].entNum != ENTITYNUM_NONE ? 1 : 0;
+    return n;
+}
 
 void FindVehicles()
 {
@@ -189,6 +201,9 @@ int main(int argc, char** argv)
     bench::StartEngine(disc, argv[0]);
     bench::SpawnLevel("sample_yard");
     SV_WaitServer();
+    // Until the level's script has spawned its truck, which fills the table.
+    for (int frame = 0; frame < 60 && level.vehicles && VehiclesInUse() < VEHICLES; ++frame)
+        bench::MainLoopFrame();
     FindVehicles();
     // The first thinks size the bodies and plant the wheels; then the lanes start rolling.
     for (int i = 0; i < 3; ++i)

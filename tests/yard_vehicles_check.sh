@@ -4,11 +4,32 @@
 # the map and the truck from the level's spawn; the player got into the tank's driver seat, which told
 # him and the tank so, drove it onto the ramp and over it, pushed a soldier of the squad out of its way
 # and got out at one of its sides; the level then freed the vehicles before the checkpoint, which it
-# committed.
+# committed. A second drive in a new process, with the C library's maths variants for the oldest
+# processors, draws every frame as the first did.
 # usage: yard_vehicles_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
+tool=$2
+input=$3
+frames=$4
+shift 4
 . "$(dirname "$0")/yard_runs.sh"
-yard_play "$@" || exit 1
+yard_play "$work" "$tool" "$input" "$frames" "$@" --draw-log "$work/draw.txt" || exit 1
+# The same drive again in a new process with the maths variants for the oldest processors: every frame
+# drawn alike, the vehicles' events alike.
+yard_variants 2
+yard_play "$work/again" "$tool" "$input" "$frames" "$@" --draw-log "$work/again/draw.txt" || exit 1
+unset GLIBC_TUNABLES
+if ! cmp -s "$work/draw.txt" "$work/again/draw.txt"; then
+    line=$(cmp "$work/draw.txt" "$work/again/draw.txt" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    echo "the two drives' draw logs part at line ${line:-?}:"
+    [ -n "$line" ] && sed -n "${line}p" "$work/draw.txt" "$work/again/draw.txt"
+    exit 1
+fi
+if [ "$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/out.txt")" != \
+    "$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/again/out.txt")" ]; then
+    echo "the two drives' vehicle events differ"
+    exit 1
+fi
 vehicles=$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/out.txt" | tail -1)
 summary=$(grep -a -o 'sample_yard summary: [^[]*' "$work/out.txt" | tail -1)
 echo "$vehicles"

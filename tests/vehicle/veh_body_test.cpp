@@ -22,7 +22,8 @@
 namespace
 {
 
-constexpr int kCollmapModel = 4; // the yard's inline models 1 to 3, then the vehicle's
+// The vehicle's collision map, after the yard's own inline models: its index once the map is built.
+int s_collmapModel = 0;
 constexpr float kCollmapMins[3] = {-80, -50, 0};
 constexpr float kCollmapMaxs[3] = {80, 50, 100};
 constexpr int kConcrete = 5; // the yard floor's surface type
@@ -65,7 +66,7 @@ class VehicleBodyTest : public VehicleTest
         collmap.contents = CONTENTS_SOLID;
         collmap.material = concrete;
         d.models.push_back({collmap});
-        ASSERT_EQ(static_cast<int>(d.models.size()), kCollmapModel);
+        s_collmapModel = static_cast<int>(d.models.size());
 
         const auto savedEnts = cm.mapEnts;
         std::unique_ptr<CMB_Map> map = CMB_Build(d);
@@ -84,7 +85,7 @@ class VehicleBodyTest : public VehicleTest
         gentity_s* c = G_Spawn();
         Scr_SetString(&c->classname, scr_const.script_vehicle_collmap, SV);
         Scr_SetString(&c->targetname, SL_GetString("vehicle_jeep", 0, SV), SV);
-        c->s.index.brushmodel = kCollmapModel;
+        c->s.index.brushmodel = s_collmapModel;
         SP_script_vehicle_collmap(c);
     }
 
