@@ -3,6 +3,7 @@
 // player-driven vehicles.
 #include "vehicle/veh_body_local.h"
 
+#include "ai/actor_physics.h"
 #include "bgame/bg_public.h"
 #include "collision/collision.h"
 #include "core/q_angles.h"
@@ -77,23 +78,9 @@ void VEH_ClearLocalPhysics()
 
 void VEH_ClipVelocity(const float* in, const float* normal, float* out)
 {
-    const float horizSq = in[0] * in[0] + in[1] * in[1];
-    if (normal[2] >= VEH_MIN_WALK_NORMAL && horizSq >= in[2] * in[2])
-    {
-        // On walkable ground the body keeps its heading and climbs or descends along the plane.
-        const float z = -(in[0] * normal[0]) - (in[1] * normal[1]);
-        out[0] = in[0] * normal[2];
-        out[1] = in[1] * normal[2];
-        out[2] = z;
-        return;
-    }
-    float backoff = Dot(in, normal);
-    if (backoff < 0.0f)
-        backoff *= VEH_OVERCLIP;
-    else
-        backoff /= VEH_OVERCLIP;
-    for (int i = 0; i < 3; ++i)
-        out[i] = in[i] - backoff * normal[i];
+    // The clip of the actors' movement: on walkable ground the body keeps its heading and climbs or
+    // descends along the plane.
+    AIPhys_ClipVelocity(in, normal, normal[2] >= VEH_MIN_WALK_NORMAL, out, VEH_OVERCLIP);
 }
 
 void VEH_CalcAccel(gentity_s* ent, const signed char* move, float* accel, float* rotAccel)
