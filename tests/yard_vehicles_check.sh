@@ -1,10 +1,10 @@
 #!/bin/sh
-# Plays the yard level with the sample disc's scripted controller and checks its vehicles, from the line
-# of their events that the level prints with its summary: the run exits 0; the tank and the jeep came from
-# the map and the truck from the level's spawn; the player got into the tank's driver seat, which told
-# him and the tank so, drove it onto the ramp and over it, pushed a soldier of the squad out of its way
-# and got out at one of its sides; the level then freed the vehicles before the checkpoint, which it
-# committed. A second drive in a new process, with the C library's maths variants for the oldest
+# Plays the yard level with the drive's scripted controller and checks its vehicles, from the lines of
+# their events that the level prints with its summary: the run exits 0; the tank and the jeep came from
+# the map and the truck from the level's spawn; the player was shown the tank's use hint, got into its
+# driver seat, which told him and the tank so, drove it onto the ramp and over it, pushed a soldier of the
+# squad out of its way and got out at one of its sides; the level then freed the vehicles before the
+# checkpoint, which it committed. A second drive in a new process, with the C library's maths variants for the oldest
 # processors, draws every frame as the first did.
 # usage: yard_vehicles_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
@@ -31,6 +31,12 @@ if [ "$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/out.txt")" != \
     exit 1
 fi
 vehicles=$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/out.txt" | tail -1)
+# The tank's use hint, drawn as the player stands at its side (the disc gives the hint strings no text of
+# their own, so the key itself is drawn).
+if ! grep -a -q 'text "PLATFORM_USEVEHICLE"' "$work/draw.txt"; then
+    echo "the tank's use hint is never drawn"
+    exit 1
+fi
 summary=$(grep -a -o 'sample_yard summary: [^[]*' "$work/out.txt" | tail -1)
 echo "$vehicles"
 echo "$summary"
