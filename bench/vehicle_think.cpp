@@ -5,9 +5,8 @@
 // The vehicles are map entities of a "4 wheel" definition whose acceleration is 0, so that with no driver
 // they keep the speed they are given: eight lanes, rolling along x at 150 units a second and turned back
 // at the lanes' ends, their ground probe, slide, step and four-wheel plant run every think; with them the
-// yard's own three (its tank and jeep, and the truck its script spawns), which roll the same way and
-// touch what their collision maps meet. The bench's vehicles have no collision map, so their contact
-// pass stops at once. Every think
+// yard's own three (its tank and jeep, and the truck its script spawns) think where they stand. The
+// bench's vehicles have no collision map, so their contact pass stops at once. Every think
 // runs with the heap counted: one allocation fails the benchmark (exit code 1), and so does a level
 // where the vehicles did not spawn or did not move.
 #include "alloc_count.h"
@@ -16,6 +15,7 @@
 
 #include "database/xasset.h"
 #include "game/g_local.h"
+#include "script/scr_stringlist.h"
 #include "server/server.h"
 #include "server/sv_local.h"
 #include "support/xmodel_store.h"
@@ -116,13 +116,21 @@ int VehiclesInUse()
     return n;
 }
 
+// The bench's own vehicles, which roll along the lanes (the yard's three think where they stand).
+std::vector<gentity_s*> g_lanes;
+
 void FindVehicles()
 {
     g_vehicles.clear();
+    g_lanes.clear();
+    const auto laneName = static_cast<unsigned short>(SL_FindString("bench_vehicle", SCRIPTINSTANCE_SERVER));
     for (int i = 0; i < level.num_entities; ++i)
     {
-        if (g_entities[i].r.inuse && g_entities[i].scr_vehicle)
-            g_vehicles.push_back(&g_entities[i]);
+        if (!g_entities[i].r.inuse || !g_entities[i].scr_vehicle)
+            continue;
+        g_vehicles.push_back(&g_entities[i]);
+        if (g_entities[i].targetname == laneName)
+            g_lanes.push_back(&g_entities[i]);
     }
     if (static_cast<int>(g_vehicles.size()) != VEHICLES)
     {
@@ -134,7 +142,7 @@ void FindVehicles()
 // Each vehicle rolls along its lane; at an end it is turned back the way it came.
 void Steer()
 {
-    for (gentity_s* e : g_vehicles)
+    for (gentity_s* e : g_lanes)
     {
         vehicle_physic_t& phys = e->scr_vehicle->phys;
         if (phys.vel[0] == 0.0f || (phys.origin[0] > LANE_EAST && phys.vel[0] > 0.0f) ||
@@ -159,7 +167,7 @@ void Thinks()
 void BM_VehicleThinks(benchmark::State& state)
 {
     float travelled = 0.0f;
-    const float start = g_vehicles[0]->scr_vehicle->phys.origin[0];
+    const float start = g_lanes[0]->scr_vehicle->phys.origin[0];
     for (auto _ : state)
     {
         Steer();
@@ -169,13 +177,13 @@ void BM_VehicleThinks(benchmark::State& state)
         ++g_frames;
     }
     g_allocationsSeen = g_allocations;
-    travelled = std::fabs(g_vehicles[0]->scr_vehicle->phys.origin[0] - start);
+    travelled = std::fabs(g_lanes[0]->scr_vehicle->phys.origin[0] - start);
     if (state.iterations() > 4 && travelled == 0.0f)
     {
         std::printf("the vehicles did not move\n");
         std::exit(1);
     }
-    for (const gentity_s* e : g_vehicles)
+    for (const gentity_s* e : g_lanes)
     {
         const float z = e->scr_vehicle->phys.origin[2];
         if (z < -1.0f || z > 20.0f)
