@@ -38,6 +38,22 @@ void Think(gentity_s* e)
 class VehicleBodyTest : public VehicleTest
 {
   protected:
+    // Loads "maps/test" holding the script's waiter; the waiter's handle.
+    int LoadWaiter(const char* script)
+    {
+        AddFiles({{"maps/test.gsc", script}});
+        int waiter = 0;
+        const CaughtComError error = CatchComError(
+            [&]
+            {
+                Load({"maps/test"});
+                waiter = Scr_GetFunctionHandle(SV, "maps/test", "waiter");
+                EndLoad();
+            });
+        EXPECT_FALSE(error.raised) << error.message;
+        return waiter;
+    }
+
     void SetUp() override
     {
         VehicleTest::SetUp();
@@ -507,18 +523,9 @@ namespace
 
 TEST_F(VehicleBodyTest, OnlyAGoalMoveIntoTheWorldNotifiesACollision)
 {
-    AddFiles({{"maps/test.gsc",
-               "waiter()\n{\n    for (;;)\n    {\n        self waittill(\"script_vehicle_collision\", "
-               "n);\n        print(n);\n    }\n}\n"}});
-    int waiter = 0;
-    const CaughtComError error = CatchComError(
-        [&]
-        {
-            Load({"maps/test"});
-            waiter = Scr_GetFunctionHandle(SV, "maps/test", "waiter");
-            EndLoad();
-        });
-    ASSERT_FALSE(error.raised) << error.message;
+    const int waiter = LoadWaiter("waiter()\n{\n    for (;;)\n    {\n        self waittill("
+                                  "\"script_vehicle_collision\", n);\n        print(n);\n    }\n}\n");
+    ASSERT_FALSE(HasFailure());
 
     struct Case
     {
@@ -868,17 +875,9 @@ namespace
 
 TEST_F(VehicleBodyTest, TouchingEntitiesAndTheVehicleNotifyEachOther)
 {
-    AddFiles({{"maps/test.gsc", "waiter()\n{\n    for (;;)\n    {\n        self waittill(\"touch\", other);\n"
-                                "        other mprint();\n    }\n}\n"}});
-    int waiter = 0;
-    const CaughtComError error = CatchComError(
-        [&]
-        {
-            Load({"maps/test"});
-            waiter = Scr_GetFunctionHandle(SV, "maps/test", "waiter");
-            EndLoad();
-        });
-    ASSERT_FALSE(error.raised) << error.message;
+    const int waiter = LoadWaiter("waiter()\n{\n    for (;;)\n    {\n        self waittill(\"touch\", other);\n"
+                                  "        other mprint();\n    }\n}\n");
+    ASSERT_FALSE(HasFailure());
     struct Case
     {
         const char* what;
