@@ -108,6 +108,8 @@ class GameScriptTest : public ScriptCompilerTest
         G_InitGameRecords();
         level.initializing = 0;
         level.time = 1000;
+        // The console's history is the process's: a runtime error a test before printed is not this one's.
+        ClearPrintHistory();
         G_InitGentity(&g_entities[0]);
         GScr_InstallFieldHandlers();
         // Runtime errors are reported on the console, and the thread goes on after each.
