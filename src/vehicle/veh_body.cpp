@@ -177,7 +177,7 @@ void VEH_UpdateClient(gentity_s* ent)
     float axis[3][3];
     AnglesToAxis(phys.angles, axis);
     float worldAccel[3];
-    LocalToWorld(axis, accel, worldAccel);
+    AxisTransformVec3(axis, accel, worldAccel);
     Mad(phys.vel, VEH_THINK_STEP, worldAccel, phys.vel);
 
     if (phys.vel[0] != 0.0f || phys.vel[1] != 0.0f || phys.vel[2] != 0.0f)
@@ -191,7 +191,7 @@ void VEH_UpdateClient(gentity_s* ent)
     if (IsWheeled(Info(ent)))
         VEH_GroundPlant(ent, &phys, 1);
 
-    WorldToLocal(axis, phys.vel, phys.bodyVel);
+    Vec3Rotate(phys.vel, axis, phys.bodyVel);
     veh->speed = std::fabs(phys.bodyVel[0]);
 }
 
@@ -429,7 +429,7 @@ void VEH_GroundPlant(gentity_s* ent, vehicle_physic_t* phys, int gravity)
         float local[3];
         VEH_GetWheelOrigin(ent, w, local, nullptr);
         float world[3];
-        LocalToWorld(axis, local, world);
+        AxisTransformVec3(axis, local, world);
         for (int i = 0; i < 3; ++i)
             world[i] += phys->origin[i];
         Copy(world, starts[w]);

@@ -103,7 +103,7 @@ bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out)
     for (int i = 0; i < 3; ++i)
         rel[i] = point[i] - ent->r.currentOrigin[i];
     float local[3];
-    WorldToLocal(axis, rel, local);
+    Vec3Rotate(rel, axis, local);
     const bool inside = InsideXY(local, mins, maxs);
     if (inside)
     {
@@ -115,7 +115,7 @@ bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out)
         local[1] = Clamp(local[1], mins[1], maxs[1]);
     }
     local[2] = Clamp(local[2], mins[2], maxs[2]);
-    LocalToWorld(axis, local, out);
+    AxisTransformVec3(axis, local, out);
     for (int i = 0; i < 3; ++i)
         out[i] += ent->r.currentOrigin[i];
     return !inside;
@@ -142,8 +142,8 @@ void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* de
     auto turn = [&](const float* in, float* out)
     {
         float local[3];
-        WorldToLocal(oldAxis, in, local);
-        LocalToWorld(newAxis, local, out);
+        Vec3Rotate(in, oldAxis, local);
+        AxisTransformVec3(newAxis, local, out);
     };
     float offset[3];
     for (int i = 0; i < 3; ++i)
@@ -188,7 +188,7 @@ void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut)
     for (int i = 0; i < 3; ++i)
         rel[i] = target->r.currentOrigin[i] - ent->r.currentOrigin[i];
     float local[3];
-    WorldToLocal(axis, rel, local);
+    Vec3Rotate(rel, axis, local);
     float clamped[3] = {Clamp(local[0], mins[0], maxs[0]), Clamp(local[1], mins[1], maxs[1]), local[2]};
 
     const bool inside = InsideXY(local, mins, maxs);
@@ -216,7 +216,7 @@ void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut)
     for (int i = 0; i < 3; ++i)
         localPush[i] = sign * (local[i] - clamped[i]);
     float push[3];
-    LocalToWorld(axis, localPush, push);
+    AxisTransformVec3(axis, localPush, push);
     const float len = Vec3NormalizeTo(push, push);
     const float pushDist = inside ? 1.0f : VEH_PUSH_RADIUS * VEH_PUSH_FORCE - len;
     const float side[3] = {push[1], -push[0], 0.0f};

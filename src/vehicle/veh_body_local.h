@@ -4,6 +4,7 @@
 #include "vehicle/veh_local.h"
 
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "script/scr_vm.h"
 
 namespace veh_body
@@ -56,23 +57,6 @@ inline float Clamp(float v, float lo, float hi)
 inline float AngleNormalize180(float angle)
 {
     return AngleDelta(angle, 0.0f);
-}
-
-// A body-frame vector into the world and back; the axis rows are forward, left, up.
-inline void LocalToWorld(const float (*axis)[3], const float* local, float* out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = local[0] * axis[0][i] + local[1] * axis[1][i] + local[2] * axis[2][i];
-}
-
-inline void WorldToLocal(const float (*axis)[3], const float* world, float* out)
-{
-    const float x = Dot(world, axis[0]);
-    const float y = Dot(world, axis[1]);
-    const float z = Dot(world, axis[2]);
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
 }
 
 inline const vehicle_info_t* Info(const gentity_s* ent)

@@ -1,7 +1,7 @@
 // Vehicle seats: which seats a definition gives, the seat a player would take from where he stands,
 // getting in and out (placement, view, owners, flags, notifies, exit points and the roof), the refusals
 // with their texts, the end of seat animations, mantle sides, use hints and the seats' weapons.
-#include "tests/game/g_script_fixture.h"
+#include "tests/game/gscr_entity_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -85,26 +85,12 @@ watch(name)
 }
 )";
 
-class VehSeatsTest : public GameScriptTest
+class VehSeatsTest : public GScrEntityTest
 {
   protected:
     void SetUp() override
     {
-        GameScriptTest::SetUp();
-        Dvar_Shutdown();
-        Cmd_Shutdown();
-        Cbuf_Init();
-        Cmd_Init();
-        Dvar_Init();
-        Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
-        G_RegisterDvars();
-        map_ = CMB_Build(OneBox(-2048, -2048, -16, 2048, 2048, 0));
-        CMB_Install(map_.get());
-        CM_ValidateMap();
-        CM_InitAllThreadData();
-        cm.isInUse = 1;
-        CM_ClearWorld();
-        GScr_LoadConsts();
+        GScrEntityTest::SetUp();
         XAnimInit();
         DObjInit();
         Com_InitDObj();
@@ -153,11 +139,7 @@ class VehSeatsTest : public GameScriptTest
         bg_weaponDefs[1] = bg_weaponDefs[2] = nullptr;
         bg_lastParsedWeaponIndex = 0;
         DObjShutdown();
-        CM_Shutdown();
-        Dvar_Shutdown();
-        Cmd_Shutdown();
-        Cmd_ComErrorCleanup();
-        GameScriptTest::TearDown();
+        GScrEntityTest::TearDown();
     }
 
     void Define(int drivable, int seats, int gunners)
@@ -279,7 +261,6 @@ class VehSeatsTest : public GameScriptTest
     WeaponDef mg_{};
 
   private:
-    std::unique_ptr<CMB_Map> map_;
     VehicleZone zone_;
     int vehicles_ = 0;
 };
