@@ -6,6 +6,7 @@
 void G_InitVehiclePaths() {}
 void G_SetupVehiclePaths() {}
 void G_FreeVehiclePaths() {}
+void G_FreeVehiclePathsScriptInfo() {}
 
 void G_VehInitPathPos(vehicle_pathpos_t* pathPos)
 {
@@ -15,7 +16,31 @@ void G_VehInitPathPos(vehicle_pathpos_t* pathPos)
 
 void G_VehFreePathPos(vehicle_pathpos_t* pathPos) {}
 
+void G_VehSetUpPathPos(vehicle_pathpos_t* pathPos, int16_t) {}
+
+int G_VehUpdatePathPos(vehicle_pathpos_t*, int16_t)
+{
+    return 0;
+}
+
+void G_VehSetSwitchNode(vehicle_pathpos_t*, int16_t, int16_t) {}
+
+int GScr_GetVehicleNodeIndex(unsigned int)
+{
+    return -1;
+}
+
 void VP_ClearNode(vehicle_node_t* node)
 {
     *node = vehicle_node_t{};
+}
+
+vehicle_node_t* VP_GetNode(int)
+{
+    return nullptr;
+}
+
+int VP_GetNodeCount()
+{
+    return 0;
 }

@@ -121,16 +121,50 @@ void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut);
 bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile);
 void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles);
 
-// ---- later work the think calls (paths, scripted movement, turrets, helicopters) ----
+// ---- paths ----
+
+constexpr int VEH_MAX_NODES = 2750;
 
 void G_VehInitPathPos(vehicle_pathpos_t* pathPos);
 void G_VehFreePathPos(vehicle_pathpos_t* pathPos);
+// Puts the position on node nodeIdx; never releases the switch nodes' strings (the position may be
+// uninitialised).
+void G_VehSetUpPathPos(vehicle_pathpos_t* pathPos, int16_t nodeIdx);
+// One step of 0.066 s at the path's speed; 1 when testNode (-1 for none) was among the nodes passed.
+int G_VehUpdatePathPos(vehicle_pathpos_t* pathPos, int16_t testNode);
+void G_VehSetSwitchNode(vehicle_pathpos_t* pathPos, int16_t srcNodeIdx, int16_t dstNodeIdx);
+// The node a script parameter names, or -1 after the script error "Not a vehicle node".
+int GScr_GetVehicleNodeIndex(unsigned int paramIndex);
+// Frees each node's script object only, before a saved game's script state is loaded.
+void G_FreeVehiclePathsScriptInfo();
 void VP_ClearNode(vehicle_node_t* node);
-void VEH_UpdatePath(gentity_s* ent);
-void VEH_UpdateAIMove(gentity_s* ent);
-void VEH_UpdateClientChopper(gentity_s* ent);
+// The table's node, null outside [0, count).
+vehicle_node_t* VP_GetNode(int index);
+int VP_GetNodeCount();
+
+// ---- turrets and gunners ----
+
 void VEH_UpdateWeapon(gentity_s* ent);
 void VEH_UpdateAim(gentity_s* ent);
 void VEH_UpdateGunnerAimAll(gentity_s* ent);
 void VEH_UpdateGunnerWeaponsAll(gentity_s* ent, int msec);
+// One gunner shot; attacker may be null. The caller has checked gunnerIndex is 0..3.
+void VEH_FireGunnerWeapon(gentity_s* ent, int gunnerIndex, gentity_s* attacker);
 void VEH_UpdateSounds(gentity_s* ent);
+// Clamps the view of a player riding a vehicle that the script moves.
+void VEH_UpdateNonPilotClient(gentity_s* ent);
+
+// ---- scripted movement and planes ----
+
+void VEH_UpdatePath(gentity_s* ent);
+void VEH_UpdateAIMove(gentity_s* ent);
+// Ends goal movement (a helicopter also drops its own goal).
+void VEH_CancelAIMove(gentity_s* ent);
+int VEH_IsHovering(const scr_vehicle_s* veh);
+// Builds the plane's curve from its pose through the goals.
+void VEH_GenerateCurveForPlane(gentity_s* ent, float goals[][3], int numGoals, const float* goalAngles);
+
+// ---- helicopters ----
+
+void VEH_UpdateClientChopper(gentity_s* ent);
+void HELI_CancelAIMove(gentity_s* ent);

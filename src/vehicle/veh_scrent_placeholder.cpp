@@ -1,5 +1,5 @@
-// Placeholder until script vehicles and vehicle nodes are built: they declare no script fields, so none
-// is ever set or read.
+// Placeholder until the vehicles' script fields are built: they declare none, so none is ever set or
+// read.
 #include "vehicle/veh_scr_fields.h"
 
 void GScr_AddFieldsForVehicle() {}
@@ -7,5 +7,3 @@ void GScr_AddFieldsForVehicle() {}
 void Scr_SetVehicleField(scr_vehicle_s* vehicle, int offset, scriptInstance_t inst) {}
 
 void Scr_GetVehicleField(scr_vehicle_s* vehicle, int offset, scriptInstance_t inst) {}
-
-void GScr_GetVehicleNodeField(int nodeIndex, int offset, scriptInstance_t inst) {}
