@@ -113,7 +113,11 @@ TEST_F(VehPathTest, MissingSpeedsAndOrientationsAreBlendedByDistanceFromTheNodes
                      "\"speed\" \"5\" \"lookahead\" \"1\"",
                      true) +
                Block("\"targetname\" \"r2\" \"target\" \"r3\" \"origin\" \"200 1000 0\"", true) +
-               Block("\"targetname\" \"r3\" \"origin\" \"400 1000 0\" \"angles\" \"0 30 0\"", true));
+               Block("\"targetname\" \"r3\" \"origin\" \"400 1000 0\" \"angles\" \"0 30 0\"", true) +
+               // "y" comes before the node behind it, whose look-ahead of 0 is its own and no one else's.
+               Node("y", "z", "0 2000 0") +
+               Node("x", "y", "0 1900 0", "\"speed\" \"10\" \"lookahead\" \"0\"") +
+               Node("z", "", "0 2100 0", "\"lookahead\" \"2\""));
     const vehicle_node_t& a = N("a");
     const vehicle_node_t& b = N("b");
     const vehicle_node_t& c = N("c");
@@ -138,6 +142,11 @@ TEST_F(VehPathTest, MissingSpeedsAndOrientationsAreBlendedByDistanceFromTheNodes
     ExpectVec(N("r3").angles, {0, 30, 0});
     EXPECT_EQ(N("r2").rotated, 1);
     EXPECT_FLOAT_EQ(N("r3").speed, 88.0f);
+
+    EXPECT_FLOAT_EQ(N("y").lookAhead, 2.0f);
+    EXPECT_EQ(N("x").nextIdx, -1);
+    EXPECT_FLOAT_EQ(N("x").lookAhead, 1.0f);
+    EXPECT_EQ(N("y").nextIdx, N("z").index);
 }
 
 TEST_F(VehPathTest, AChainWithoutSpeedsIsCutAfterItsFirstNodeAndEveryNodeMovesAtOne)
