@@ -136,12 +136,16 @@ void VEH_UpdateYawAngularVel(gentity_s* ent, float desiredYaw)
     VEH_UpdateAngleAndAngularVel(YAW, desiredYaw, accel, decel, overShoot, &veh->phys);
 }
 
-void VEH_UpdateYawAndNotify(gentity_s* ent, float desiredYaw)
+// The yaw step that notifies "goal_yaw" once the arrival heading is crossed or reached, in this step or
+// in the think's first one (yawAtStart is the yaw before that): a crossing the first step made would
+// otherwise go unheard, and a heading it reached never heard at all, as every later step starts on it.
+void VEH_UpdateYawAndNotify(gentity_s* ent, float desiredYaw, float yawAtStart)
 {
     scr_vehicle_s* veh = ent->scr_vehicle;
     vehicle_physic_t& phys = veh->phys;
     float accel, decel, overShoot;
     VEH_GetYawRates(veh, desiredYaw, &accel, &decel, &overShoot);
+    const float diffStart = AngleDelta(yawAtStart, veh->goalYaw);
     const float diffBefore = AngleDelta(phys.angles[YAW], veh->goalYaw);
     const float rateBefore = phys.rotVel[YAW];
     VEH_UpdateAngleAndAngularVel(YAW, desiredYaw, accel, decel, overShoot, &phys);
@@ -150,12 +154,11 @@ void VEH_UpdateYawAndNotify(gentity_s* ent, float desiredYaw)
     // A reversal of the turn means it ran past: the way back is taken slowly.
     if (rateBefore * phys.rotVel[YAW] < 0.0f)
         veh->yawSlowDown = 1;
-    if (std::fabs(diffBefore) > EPSILON)
-    {
-        const float diffAfter = AngleDelta(phys.angles[YAW], veh->goalYaw);
-        if (diffAfter * diffBefore < 0.0f || std::fabs(diffAfter) < EPSILON)
-            VEH_Notify(ent, scr_const.goal_yaw);
-    }
+    const float diffAfter = AngleDelta(phys.angles[YAW], veh->goalYaw);
+    auto arrived = [](float from, float to)
+    { return std::fabs(from) > EPSILON && (to * from < 0.0f || std::fabs(to) < EPSILON); };
+    if (arrived(diffStart, diffBefore) || arrived(diffBefore, diffAfter))
+        VEH_Notify(ent, scr_const.goal_yaw);
 }
 
 float VEH_UpdateMove_GetDesiredYaw(scr_vehicle_s* veh, const float* desiredDir)
@@ -279,11 +282,11 @@ float VEH_GetAccelForAngles(scr_vehicle_s* veh)
     return hover.hoverAccel;
 }
 
-void VEH_UpdateMoveOrientation(gentity_s* ent, const float* desiredDir, float distToGoal)
+void VEH_UpdateMoveOrientation(gentity_s* ent, const float* desiredDir, float distToGoal, float yawAtStart)
 {
     scr_vehicle_s* veh = ent->scr_vehicle;
     vehicle_physic_t& phys = veh->phys;
-    VEH_UpdateYawAndNotify(ent, VEH_UpdateMove_GetDesiredYaw(veh, desiredDir));
+    VEH_UpdateYawAndNotify(ent, VEH_UpdateMove_GetDesiredYaw(veh, desiredDir), yawAtStart);
 
     float accelVec[3];
     Copy(phys.accel, accelVec);
@@ -515,6 +518,7 @@ void VEH_UpdateMoveToGoal(gentity_s* ent, const float* goalPos)
         return;
     }
 
+    const float yawAtStart = phys.angles[YAW];
     VEH_UpdateYawAngularVel(ent, desiredYaw);
     float prevVel[3];
     Copy(phys.vel, prevVel);
@@ -581,7 +585,7 @@ void VEH_UpdateMoveToGoal(gentity_s* ent, const float* goalPos)
     if (tank)
         VEH_GroundPlant(ent, &phys, 1);
     else
-        VEH_UpdateMoveOrientation(ent, desiredDir, distToGoal);
+        VEH_UpdateMoveOrientation(ent, desiredDir, distToGoal, yawAtStart);
 
     if (!hovering)
     {

@@ -173,11 +173,10 @@ void VEH_UpdatePlaneRoll(gentity_s* ent)
 {
     scr_vehicle_s* veh = ent->scr_vehicle;
     if (Info(ent)->type != VEH_PLANE)
-        Com_Error(ERR_DROP, "\x15Vehicle type has to be plane to set Roll. \n");
+        Com_Error(ERR_DROP, PLAIN_TEXT "Vehicle type has to be plane to set Roll. \n");
     if (!(veh->flags & VEH_FLAG_GOAL_MOVE) ||
         (veh->moveState != VEH_MOVESTATE_PLANE_ONCURVE && veh->moveState != VEH_MOVESTATE_PLANE_FREE))
-        Com_Error(ERR_DROP, "\x15"
-                            "Can not set roll on non moving plane. \n");
+        Com_Error(ERR_DROP, PLAIN_TEXT "Can not set roll on non moving plane. \n");
     veh->currentRollTime += VEH_THINK_STEP;
     // A roll given no time is over at once.
     const float frac = veh->goalRollTime > 0.0f ? veh->currentRollTime / veh->goalRollTime : 1.0f;
