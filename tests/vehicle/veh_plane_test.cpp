@@ -5,6 +5,7 @@
 
 #include "core/curve_manager.h"
 #include "core/q_angles.h"
+#include "support/heap_count.h"
 
 #include <array>
 #include <cmath>
@@ -306,6 +307,53 @@ TEST_F(VehiclePlaneTest, ASearchThatCoversNoDistanceLeavesThePlaneWhereItIs)
         EXPECT_TRUE(Step(e).empty());
     EXPECT_GT(e->scr_vehicle->phys.origin[0], 50.0f);
     EXPECT_EQ(e->scr_vehicle->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(VehiclePlaneTest, SixtyFourVehiclesMovingByScriptThinkWithoutAllocating)
+{
+    std::vector<gentity_s*> vehicles;
+    for (int i = 0; i < MAX_VEHICLES; ++i)
+    {
+        const float x = static_cast<float>((i % 8) * 600);
+        const float y = static_cast<float>((i / 8) * 600);
+        gentity_s* e = nullptr;
+        switch (i % 4)
+        {
+        case 0: // a plane on its curve
+            e = Plane({x, y, 800}, 0, 1056);
+            FlyTo(e, {{x + 3000, y + 1000, 900}, {x + 6000, y, 800}}, 1056);
+            break;
+        case 1: // a tank to a goal
+            e = Spawned("tank", "vehicle_tank", {x, y, 0});
+            Goal(e, {x + 400, y + 300, 0}, true, 352, 176, 88);
+            break;
+        case 2: // a truck passing through a goal
+            e = Spawned("truck", "vehicle_truck", {x, y, 0});
+            Goal(e, {x - 300, y + 200, 0}, false, 352, 176, 88);
+            break;
+        default: // a truck hovering about one
+            e = Spawned("truck", "vehicle_truck", {x, y, 0});
+            Goal(e, {x + 100, y, 0}, true, 352, 176, 88);
+            e->scr_vehicle->moveState = VEH_MOVESTATE_HOVER;
+            break;
+        }
+        vehicles.push_back(e);
+    }
+    for (gentity_s* e : vehicles)
+        Step(e);
+    HeapCount_Start();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        level.time += VEH_THINK_MSEC;
+        for (gentity_s* e : vehicles)
+            Think(e);
+    }
+    EXPECT_EQ(HeapCount_Stop(), 0);
 }
 
 } // namespace
