@@ -561,3 +561,42 @@ TEST_F(VehTurretTest, EachGunnerWeaponKindFiresThroughTheServerGame)
     EXPECT_EQ(error.message, "\x15Vehicle must have health to control the turret");
 }
 } // namespace
+
+namespace
+{
+TEST_F(VehTurretTest, TheMainTurretReloadsOverItsReloadTime)
+{
+    // Fired 200 ms ago of a 100 ms reload: the reload starts as 100 ms remain and ends at 0.
+    tank_->s.weapon = W_CANNON;
+    defs_[W_CANNON].iReloadTime = 100;
+    veh_->turret.fireTime = 200;
+    const std::vector<std::vector<std::pair<int, int>>> thinks = {
+        {}, {{EV_RELOAD_START, 0}}, {}, {{EV_RELOAD_END, 0}}, {}};
+    for (size_t i = 0; i < thinks.size(); ++i)
+    {
+        const int sequence = tank_->s.eventSequence;
+        VEH_UpdateWeapon(tank_);
+        EXPECT_EQ(EventsSince(sequence), thinks[i]) << "think " << i;
+    }
+    EXPECT_EQ(veh_->turret.fireTime, 0);
+}
+
+TEST_F(VehTurretTest, AFlyingGunnerWithoutAFlashBoneHoldsItsFire)
+{
+    // The helicopter's model has no gunner bones; its kind skips the bone check that others fail.
+    gentity_s* heli = Vehicle("heli", "vehicle_heli", {500, 0, 200});
+    ASSERT_NE(heli->scr_vehicle, nullptr);
+    heli->health = 100;
+    vehicle_info_t* info = VEH_GetVehicleInfo(heli->scr_vehicle->infoIdx);
+    info->gunnerWeaponIndex[0] = W_MG;
+    for (const int flags : {0, 0x2})
+    {
+        heli->scr_vehicle->gunnerTurrets[0].flags = flags;
+        const int sequence = heli->s.eventSequence;
+        const CaughtComError error = CatchComError([&] { VEH_FireGunnerWeapon(heli, 0, nullptr); });
+        EXPECT_FALSE(error.raised) << error.message;
+        EXPECT_EQ(heli->s.eventSequence, sequence) << "flags " << flags;
+    }
+    info->gunnerWeaponIndex[0] = 0;
+}
+} // namespace
