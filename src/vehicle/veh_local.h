@@ -116,10 +116,12 @@ const XModel* VEH_GetBoundingBoxFromCollmap(gentity_s* ent, float* mins, float* 
 // The nearest point on or in that box; true when the point was outside it.
 bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out);
 void VEH_TouchEntities(gentity_s* ent);
-void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin, float* deltaAngles);
+void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin,
+                    float* deltaAngles);
 void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut);
 bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile);
-void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles);
+void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin,
+                               float* deltaAngles);
 
 // ---- paths ----
 
@@ -163,6 +165,14 @@ void VEH_CancelAIMove(gentity_s* ent);
 int VEH_IsHovering(const scr_vehicle_s* veh);
 // Builds the plane's curve from its pose through the goals.
 void VEH_GenerateCurveForPlane(gentity_s* ent, float goals[][3], int numGoals, const float* goalAngles);
+
+// ---- script methods ----
+
+// The argument handling "setspeed" and "setspeedimmediate" share.
+void CMD_VEH_Script_SetSpeed(gentity_s* ent);
+// The bone "fireweapon" fires barrel (0..3) from: the tag the method was given, else the barrel's flash
+// bone; -1 after the script error for a missing one.
+int VEH_GetTagBoneIndex(gentity_s* ent, int barrel);
 
 // ---- helicopters ----
 
