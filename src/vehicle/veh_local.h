@@ -116,12 +116,10 @@ const XModel* VEH_GetBoundingBoxFromCollmap(gentity_s* ent, float* mins, float* 
 // The nearest point on or in that box; true when the point was outside it.
 bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out);
 void VEH_TouchEntities(gentity_s* ent);
-void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin,
-                    float* deltaAngles);
+void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin, float* deltaAngles);
 void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut);
 bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile);
-void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin,
-                               float* deltaAngles);
+void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles);
 
 // ---- paths ----
 
