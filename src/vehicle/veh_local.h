@@ -116,10 +116,12 @@ const XModel* VEH_GetBoundingBoxFromCollmap(gentity_s* ent, float* mins, float* 
 // The nearest point on or in that box; true when the point was outside it.
 bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out);
 void VEH_TouchEntities(gentity_s* ent);
-void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin, float* deltaAngles);
+void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin,
+                    float* deltaAngles);
 void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut);
 bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile);
-void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles);
+void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin,
+                               float* deltaAngles);
 
 // ---- paths ----
 
@@ -153,10 +155,17 @@ void GScr_GetAllVehicleNodes();
 void VEH_UpdateWeapon(gentity_s* ent);
 void VEH_UpdateAim(gentity_s* ent);
 void VEH_UpdateGunnerAimAll(gentity_s* ent);
+void VEH_UpdateGunnerAim(gentity_s* ent, int gunnerIndex);
 void VEH_UpdateGunnerWeaponsAll(gentity_s* ent, int msec);
+// Heat, fire interval and trigger of one gunner turret over msec milliseconds.
+void VEH_UpdateGunnerWeapon(gentity_s* ent, int gunnerIndex, int msec);
 // One gunner shot; attacker may be null. The caller has checked gunnerIndex is 0..3.
 void VEH_FireGunnerWeapon(gentity_s* ent, int gunnerIndex, gentity_s* attacker);
 void VEH_UpdateSounds(gentity_s* ent);
+// The loop sound on loopEnt while the turret turns; the stop sound once on vehEnt, when playStop, in the
+// think it comes to rest. True when either was given.
+bool PlayVehicleTurretSound(const VehicleTurret* turret, gentity_s* loopEnt, gentity_s* vehEnt, bool playStop,
+                            unsigned short loopSound, unsigned short stopSound);
 // Clamps the view of a player riding a vehicle that the script moves.
 void VEH_UpdateNonPilotClient(gentity_s* ent);
 
