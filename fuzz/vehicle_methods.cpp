@@ -17,6 +17,7 @@
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
+#include "game/g_model.h"
 #include "game/g_scr_entity.h"
 #include "game_script/game_script.h"
 #include "game_script/scr_const.h"

@@ -13,11 +13,14 @@
 #include "game/g_hitloc.h"
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
+#include "game/g_spawn.h"
+#include "game/g_spawn_vars.h"
 #include "platform/wii_aim.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
 #include "server/sv_game.h"
 #include "server/sv_local.h"
+#include "vehicle/veh_scr_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,7 @@ class VehMethodsTest : public VehicleTest
             {
                 Load({"maps/test"});
                 GScr_AddFieldsForEntity();
+                GScr_AddFieldsForVehicleNode();
                 for (const std::string& f : names)
                     handles.push_back(Scr_GetFunctionHandle(SV, "maps/test", f.c_str()));
                 EndLoad();
@@ -637,11 +641,9 @@ TEST_F(VehMethodsTest, GoalsPathsAndPlanes)
              EXPECT_EQ(v->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
              EXPECT_EQ(v->hasGoalYaw, 0);
              // From rest to 1056 over the curve at their mean speed.
-             if (v->phys.curveLength > 0.0f)
-             {
-                 EXPECT_FLOAT_EQ(v->manualAccel, 1056.0f / (v->phys.curveLength / 528.0f));
-                 EXPECT_FLOAT_EQ(v->phys.timeStep, 40.0f / v->phys.curveLength);
-             }
+             ASSERT_GT(v->phys.curveLength, 0.0f);
+             EXPECT_FLOAT_EQ(v->manualAccel, 1056.0f / (v->phys.curveLength / 528.0f));
+             EXPECT_FLOAT_EQ(v->phys.timeStep, 40.0f / v->phys.curveLength);
          }},
         {"setplanegoalpos without a speed keeps the plane's",
          "plane",
@@ -712,6 +714,89 @@ TEST_F(VehMethodsTest, GoalsPathsAndPlanes)
          [](gentity_s*, scr_vehicle_s* v) { EXPECT_TRUE(v->flags & VEH_FLAG_GOAL_MOVE); }},
     };
     RunCases(cases);
+}
+
+// A path of four nodes beside the vehicles: a (0, 0) to b (500, 0) to c (500, 500), and d (1000, 0).
+class VehMethodsPathTest : public VehMethodsTest
+{
+  protected:
+    void SetUp() override
+    {
+        VehMethodsTest::SetUp();
+        G_InitVehiclePaths();
+        auto node = [](const char* name, const char* target, const char* origin)
+        {
+            return std::string("{ \"classname\" \"info_vehicle_node\" \"targetname\" \"") + name +
+                   "\" \"origin\" \"" + origin + "\" \"speed\" \"10\" " +
+                   (*target ? std::string("\"target\" \"") + target + "\" " : std::string()) + "}\n";
+        };
+        text_ = node("a", "b", "0 0 0") + node("b", "c", "500 0 0") + node("c", "", "500 500 0") +
+                node("d", "", "1000 0 0");
+        g_entityBeginParsePoint = text_.c_str();
+        while (G_ParseSpawnVars(&level.spawnVar))
+            G_CallSpawn();
+        g_entityBeginParsePoint = nullptr;
+        G_SetupVehiclePaths();
+    }
+
+    void TearDown() override
+    {
+        VehMethodsTest::TearDown();
+        G_FreeVehiclePaths();
+    }
+
+    static int Index(const char* name)
+    {
+        return VP_GetNodeIndex(static_cast<unsigned short>(SL_FindString(name, SV)), nullptr);
+    }
+
+    std::string text_;
+};
+
+TEST_F(VehMethodsPathTest, AttachingPutsTheVehicleOnItsNodeAndTheQueryOnlyAnswersWhere)
+{
+    const std::vector<int> f = LoadBodies({
+        "p = self getattachpos(getvehiclenode(\"b\", \"targetname\")); record(p.size, p[0][0], p[0][1], "
+        "p[1][1]);",
+        "self attachpath(getvehiclenode(\"a\", \"targetname\")); self startpath();",
+        "self setswitchnode(getvehiclenode(\"b\", \"targetname\"), getvehiclenode(\"d\", \"targetname\")); "
+        "self setwaitnode(getvehiclenode(\"c\", \"targetname\"));",
+        "self attachpath(self);",
+        "self getattachpos(1);",
+        "self setwaitnode(\"c\");",
+        "self setswitchnode(getvehiclenode(\"b\", \"targetname\"), 3);",
+    });
+    gentity_s* e = Make("jeep");
+    scr_vehicle_s* veh = e->scr_vehicle;
+    veh->phys.origin[0] = -1000.0f;
+    veh->phys.angles[1] = 45.0f;
+
+    EXPECT_EQ(Run(e, f[0]), std::vector<std::string>{});
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"2 500 0 90"});
+    EXPECT_EQ(veh->phys.origin[0], -1000.0f);
+    EXPECT_EQ(veh->phys.angles[1], 45.0f);
+    EXPECT_EQ(veh->pathPos.nodeIdx, -1);
+
+    EXPECT_EQ(Run(e, f[1]), std::vector<std::string>{});
+    EXPECT_EQ(veh->pathPos.nodeIdx, Index("a"));
+    EXPECT_NEAR(veh->phys.origin[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(veh->phys.origin[1], 0.0f, 1e-3f);
+    EXPECT_NEAR(veh->phys.angles[1], 0.0f, 1e-3f);
+    ExpectVec(veh->phys.prevOrigin, {veh->phys.origin[0], veh->phys.origin[1], veh->phys.origin[2]},
+              "previous");
+    EXPECT_EQ(e->r.currentOrigin[0], 0.0f);
+    EXPECT_TRUE(veh->flags & VEH_FLAG_ON_PATH);
+
+    EXPECT_EQ(Run(e, f[2]), std::vector<std::string>{});
+    EXPECT_EQ(veh->pathPos.switchNode[0].nextIdx, Index("d"));
+    EXPECT_EQ(veh->pathPos.switchNode[1].nextIdx, Index("c"));
+    EXPECT_EQ(veh->waitNode, Index("c"));
+
+    for (int i = 3; i < 7; ++i)
+        EXPECT_EQ(Run(e, f[i]), std::vector<std::string>{"Not a vehicle node"}) << i;
+    EXPECT_EQ(veh->pathPos.nodeIdx, Index("a"));
+    EXPECT_EQ(veh->waitNode, Index("c"));
+    EXPECT_EQ(veh->pathPos.switchNode[0].nextIdx, Index("d"));
 }
 
 TEST_F(VehMethodsTest, ABarrelRollWithoutATurnDrawsOnceFromTheGamesGenerator)
