@@ -656,6 +656,24 @@ TEST_F(VehMethodsTest, GoalsPathsAndPlanes)
              EXPECT_EQ(v->manualSpeed, 300.0f);
              EXPECT_EQ(v->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
          }},
+        {"setplanegoalpos to where the plane is: a curve of no length divides nothing by zero",
+         "plane",
+         "self setplanegoalpos((0, 0, 0), 10);",
+         {},
+         {},
+         [](gentity_s*, scr_vehicle_s* v)
+         {
+             v->speed = 300.0f;
+             v->manualDecel = 7.0f;
+             v->phys.timeStep = 3.0f;
+         },
+         [](gentity_s*, scr_vehicle_s* v)
+         {
+             ASSERT_EQ(v->phys.curveLength, 0.0f);
+             EXPECT_EQ(v->manualDecel, 7.0f);
+             EXPECT_EQ(v->phys.timeStep, 3.0f);
+             EXPECT_EQ(v->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
+         }},
         {"setplanegoalpos on a plane at rest",
          "plane",
          "self setplanegoalpos((1000, 0, 500));",
