@@ -64,6 +64,10 @@ class VehMethodsTest : public VehicleTest
     {
         VehicleTest::SetUp();
         extra_.File("plane", "VEHICLEFILE\\type\\plane");
+        extra_.File("car", "VEHICLEFILE\\type\\4 wheel\\isDrivable\\1\\numberOfSeats\\1\\animSet\\car_anims");
+        VehicleTagList car = VehicleZone::FourWheelTags(60, 40);
+        car.push_back({"tag_driver", {10, 10, 40}});
+        extra_.Model("vehicle_car", car);
         extra_.File("quad", "VEHICLEFILE\\type\\tank\\quadBarrel\\1");
         VehicleTagList quad = VehicleZone::TankTags();
         quad.push_back({"tag_flash_11", {80, 10, 70}});
@@ -108,11 +112,9 @@ class VehMethodsTest : public VehicleTest
     // A vehicle of the kind, as a script spawns it, with health.
     gentity_s* Make(const std::string& kind)
     {
-        static const std::pair<const char*, const char*> models[] = {{"jeep", "vehicle_jeep"},
-                                                                     {"tank", "vehicle_tank"},
-                                                                     {"heli", "vehicle_heli"},
-                                                                     {"plane", "vehicle_plane"},
-                                                                     {"quad", "vehicle_quad"}};
+        static const std::pair<const char*, const char*> models[] = {
+            {"jeep", "vehicle_jeep"},   {"tank", "vehicle_tank"}, {"heli", "vehicle_heli"},
+            {"plane", "vehicle_plane"}, {"quad", "vehicle_quad"}, {"car", "vehicle_car"}};
         const char* model = nullptr;
         for (const auto& [k, m] : models)
         {
@@ -1061,6 +1063,39 @@ TEST_F(VehMethodsTest, UsabilityOwnerCompassTextsAndTeams)
          [](gentity_s*, scr_vehicle_s* v) { EXPECT_FALSE(v->flags & VEH_FLAG_GOAL_MOVE); }},
     };
     RunCases(cases);
+}
+
+TEST_F(VehMethodsTest, MantlingStopsUseFromSeatingAndUseVehicleSeatsWithTheEnterAnimation)
+{
+    const std::vector<int> f =
+        LoadBodies({"self.mantleenabled = 1;", "self.mantleenabled = 0;", "self usevehicle(ent(0), 0);"});
+    gentity_s* player = &g_entities[0];
+    player->client = &client_;
+    player->r.inuse = 1;
+    player->health = 100;
+    player->s.eType = ET_PLAYER;
+    client_.ps.clientNum = 0;
+    client_.ps.viewlocked_entNum = ENTITYNUM_NONE;
+
+    // A scripted use seats him from anywhere, unless players mantle onto the car.
+    gentity_s* mantled = Make("car");
+    mantled->scriptUse = 1;
+    EXPECT_EQ(Run(mantled, f[0]), std::vector<std::string>{});
+    Scr_Vehicle_Use(mantled, player, player);
+    EXPECT_EQ(mantled->scr_vehicle->seats[0]._occupantEntNum, ENTITYNUM_NONE);
+    EXPECT_EQ(Run(mantled, f[1]), std::vector<std::string>{});
+    Scr_Vehicle_Use(mantled, player, player);
+    EXPECT_EQ(mantled->scr_vehicle->seats[0]._occupantEntNum, 0);
+
+    // "usevehicle" takes him out of the first car and into this one, and starts the car's enter animation.
+    gentity_s* car = Make("car");
+    EXPECT_EQ(Run(car, f[2]), std::vector<std::string>{}) << PrintHistory();
+    EXPECT_EQ(mantled->scr_vehicle->seats[0]._occupantEntNum, ENTITYNUM_NONE);
+    EXPECT_EQ(car->scr_vehicle->seats[0]._occupantEntNum, 0);
+    EXPECT_TRUE(client_.ps.eFlags & EF_VEHICLE_ACTIVE);
+    EXPECT_TRUE(client_.ps.eFlags & 0x10000);
+    EXPECT_EQ(client_.ps.vehicleAnimStage, 1);
+    player->client = nullptr;
 }
 
 TEST_F(VehMethodsTest, FreeingAVehicleLeavesItsCorpseAndNotifiesDeath)
