@@ -193,6 +193,14 @@ void VEH_UpdatePlaneOnCurve(gentity_s* ent);
 void VEH_UpdatePlaneRoll(gentity_s* ent);
 void VEH_UpdatePlaneFree(gentity_s* ent);
 
+// ---- script methods ----
+
+// The argument handling "setspeed" and "setspeedimmediate" share.
+void CMD_VEH_Script_SetSpeed(gentity_s* ent);
+// The bone "fireweapon" fires barrel (0..3) from: the tag the method was given, else the barrel's flash
+// bone; -1 after the script error for a missing one.
+int VEH_GetTagBoneIndex(gentity_s* ent, int barrel);
+
 // ---- helicopters ----
 
 void VEH_UpdateClientChopper(gentity_s* ent);
