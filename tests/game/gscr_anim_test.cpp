@@ -44,10 +44,7 @@ class GScrAnimTest : public GameScriptTest
         Dvar_SetInt(g_dumpAnimsCommands, -1);
         Dvar_SetBool(g_dumpAnimsReduceSpam, false);
         // A local server runs: the level's trees are the server's.
-        // Registered here, the pointer has no holder to clear it when the dvars shut down: it is dropped
-        // by hand, or a later test would read whatever dvar takes the freed slot.
-        ownsSvRunning_ = !com_sv_running;
-        if (ownsSvRunning_)
+        if (!com_sv_running)
             com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "Server is running");
         svRunning_ = com_sv_running->current.enabled;
         Dvar_SetBool(com_sv_running, true);
@@ -105,8 +102,6 @@ class GScrAnimTest : public GameScriptTest
         world_.TearDown();
         Dvar_SetBool(com_sv_running, svRunning_);
         GameScriptTest::TearDown();
-        if (ownsSvRunning_)
-            com_sv_running = nullptr;
     }
 
     // The level "maps/test" with the tree "t" and one function per body; the animations' indices are
@@ -182,7 +177,6 @@ class GScrAnimTest : public GameScriptTest
 
     FlatWorld world_;
     bool svRunning_ = false;
-    bool ownsSvRunning_ = false;
     XAnimEncoded void_, walk_, stand_;
     uint16_t boneName_ = 0;
     XModel model_{};
