@@ -16,6 +16,7 @@
 #include "core/hunk.h"
 #include "fuzz/fuzz_cgame.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_script_args.h"
 #include "script/scr_array.h"
 #include "script/scr_compiler.h"
 #include "script/scr_error.h"
@@ -40,30 +41,6 @@ constexpr int MAX_ARGS = 9;
 constexpr int MAX_STRING = 40;
 
 FuzzCgRecords* g_records;
-
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Done() const { return at >= size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w = (w << 8) | Byte();
-        return w;
-    }
-    float Float()
-    {
-        const uint32_t w = Word();
-        float f;
-        std::memcpy(&f, &w, sizeof(f));
-        return f;
-    }
-};
 
 // The entity of local client 0 with the number given, kept within the entity numbers.
 void PushEntity()
@@ -118,40 +95,17 @@ void ResetClientGame()
     TestCl_SetConfigString(g_records->client->gameState, 2204 + 1, "smoke");
 }
 
-void PushArgument(ScrAssembler& a, Input& in, std::string* strings, int& stringCount)
+void PushArgument(ScrAssembler& a, ScriptArgInput& in, std::string* strings, int& stringCount)
 {
-    switch (in.Byte() % 8)
+    const int kind = in.Byte() % 8;
+    if (PushPlainScriptArgument(a, in, kind, strings[stringCount], MAX_STRING))
     {
-    case 0:
-        a.Int(static_cast<int>(in.Word()));
-        return;
-    case 1:
-        a.Op(OP_GetFloat).F32(in.Float());
-        return;
-    case 2:
-    {
-        std::string& text = strings[stringCount++];
-        const int length = in.Byte() % MAX_STRING;
-        text.clear();
-        for (int i = 0; i < length && !in.Done(); ++i)
-        {
-            const char c = static_cast<char>(in.Byte());
-            text.push_back(c ? c : ' ');
-        }
-        a.String(text.c_str());
+        // Only a string keeps its text.
+        stringCount += kind == 2;
         return;
     }
-    case 3:
+    switch (kind)
     {
-        const float x = in.Float();
-        const float y = in.Float();
-        const float z = in.Float();
-        a.Vector(x, y, z);
-        return;
-    }
-    case 4:
-        a.Op(OP_GetUndefined);
-        return;
     case 5:
         a.Int((in.Byte() << 8) | in.Byte()).Builtin(PushEntity, 1);
         return;
@@ -177,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Scr_Settings(1, 1, 0, CL);
     CScr_AddFieldsForEntity();
 
-    Input in{data, size};
+    ScriptArgInput in{data, size};
     static std::string strings[MAX_CALLS * MAX_ARGS];
     int stringCount = 0;
     ScrAssembler a(CL);

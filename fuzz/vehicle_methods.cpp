@@ -15,6 +15,7 @@
 #include "core/hunk.h"
 #include "database/db_local.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_script_args.h"
 #include "fuzz/fuzz_floor.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
@@ -128,30 +129,6 @@ constexpr int METHOD_COUNT = static_cast<int>(std::size(kMethods));
 // The entities a run makes, by slot: the five vehicles, then a plain entity.
 constexpr int ENTITY_SLOTS = 6;
 int g_slots[ENTITY_SLOTS];
-
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Done() const { return at >= size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w = (w << 8) | Byte();
-        return w;
-    }
-    float Float()
-    {
-        const uint32_t w = Word();
-        float f;
-        std::memcpy(&f, &w, sizeof(f));
-        return f;
-    }
-};
 
 // The entity of the slot the int names; freed ones (a vehicle's corpse stays in use) are still pushed.
 void PushEntity()
@@ -308,40 +285,17 @@ void EndLevel()
     bg_lastParsedWeaponIndex = 0;
 }
 
-void PushArgument(ScrAssembler& a, Input& in, std::string* strings, int& stringCount)
+void PushArgument(ScrAssembler& a, ScriptArgInput& in, std::string* strings, int& stringCount)
 {
-    switch (in.Byte() % 10)
+    const int kind = in.Byte() % 10;
+    if (PushPlainScriptArgument(a, in, kind, strings[stringCount], MAX_STRING))
     {
-    case 0:
-        a.Int(static_cast<int>(in.Word()));
-        return;
-    case 1:
-        a.Op(OP_GetFloat).F32(in.Float());
-        return;
-    case 2:
-    {
-        std::string& text = strings[stringCount++];
-        const int length = in.Byte() % MAX_STRING;
-        text.clear();
-        for (int i = 0; i < length && !in.Done(); ++i)
-        {
-            const char c = static_cast<char>(in.Byte());
-            text.push_back(c ? c : ' ');
-        }
-        a.String(text.c_str());
+        // Only a string keeps its text.
+        stringCount += kind == 2;
         return;
     }
-    case 3:
+    switch (kind)
     {
-        const float x = in.Float();
-        const float y = in.Float();
-        const float z = in.Float();
-        a.Vector(x, y, z);
-        return;
-    }
-    case 4:
-        a.Op(OP_GetUndefined);
-        return;
     case 5:
         a.Int(in.Byte()).Builtin(PushEntity, 1);
         return;
@@ -372,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t>& zone = LoadOnce();
     StartLevel(zone);
     ServerConfigstringsInUse configstrings;
-    Input in{data, size};
+    ScriptArgInput in{data, size};
     static std::string strings[MAX_CALLS * MAX_ARGS];
     int stringCount = 0;
     try
