@@ -206,9 +206,15 @@ int SND_GetPlaybackChannel(int playbackId)
 {
     if (playbackId == -1)
         return -1;
-    for (int i = 0; i < SND_MAX_CHANNELS; ++i)
-        if (g_snd.chaninfo[i].playbackId == playbackId)
-            return i;
+    // Only the channels the driver has: before it runs, or past its counts, a record's id is a cleared
+    // one and names no sound (a script's id from outside would otherwise reach a channel never made).
+    const int ranges[3][2] = {{0, g_snd.max_2D_channels},
+                              {SND_FIRST_3D_CHANNEL, SND_FIRST_3D_CHANNEL + g_snd.max_3D_channels},
+                              {SND_FIRST_STREAM_CHANNEL, SND_FIRST_STREAM_CHANNEL + g_snd.max_stream_channels}};
+    for (const auto& range : ranges)
+        for (int i = range[0]; i < range[1]; ++i)
+            if (g_snd.chaninfo[i].playbackId == playbackId)
+                return i;
     return -1;
 }
 

@@ -118,3 +118,16 @@ TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
     EXPECT_EQ(SND_GetPlaybackAttenuation(later), 1.0f);
 }
 } // namespace
+
+// Before the driver runs every channel's record is clear, its id 0 among them: a script's stop of id 0
+// (or any id) names no channel, rather than one the driver has none of.
+TEST(SndPlaybackIds, BeforeTheDriverRunsNoIdNamesAChannel)
+{
+    sndtest::ClearSoundRecord();
+    for (int id : {0, 5, 256})
+    {
+        EXPECT_EQ(SND_GetPlaybackChannel(id), -1) << id;
+        SND_StopPlayback(id);
+        SND_SetPlaybackAttenuation(id, 0.5f);
+    }
+}
