@@ -116,10 +116,12 @@ const XModel* VEH_GetBoundingBoxFromCollmap(gentity_s* ent, float* mins, float* 
 // The nearest point on or in that box; true when the point was outside it.
 bool VEH_ClampPointToBoundingBox(gentity_s* ent, const float* point, float* out);
 void VEH_TouchEntities(gentity_s* ent);
-void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin, float* deltaAngles);
+void VEH_PushEntity(gentity_s* ent, gentity_s* target, float* pushDir, float* deltaOrigin,
+                    float* deltaAngles);
 void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut);
 bool AttachedStickyMissile(gentity_s* vehicle, gentity_s* missile);
-void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin, float* deltaAngles);
+void PushAttachedStickyMissile(gentity_s* vehicle, gentity_s* missile, float* deltaOrigin,
+                               float* deltaAngles);
 
 // ---- paths ----
 
@@ -158,11 +160,25 @@ void VEH_UpdateNonPilotClient(gentity_s* ent);
 
 void VEH_UpdatePath(gentity_s* ent);
 void VEH_UpdateAIMove(gentity_s* ent);
+// One think toward the point, across the ground (its height plays no part).
+void VEH_UpdateMoveToGoal(gentity_s* ent, const float* goalPos);
+void VEH_UpdateHover(gentity_s* ent);
+// A new random offset of the hover point from the goal.
+void VEH_SetHoverGoal(gentity_s* ent);
 // Ends goal movement (a helicopter also drops its own goal).
 void VEH_CancelAIMove(gentity_s* ent);
 int VEH_IsHovering(const scr_vehicle_s* veh);
+// speed moved toward target by accel * dt, never past it.
+float VEH_AccelerateSpeed(float speed, float target, float accel, float dt);
+// The goal movement's next speed and acceleration limit, both scaled by speedScale.
+void VEH_GetNewSpeedAndAccel(scr_vehicle_s* veh, float dt, int hovering, float speedScale, float* newSpeed,
+                             float* accelMax);
 // Builds the plane's curve from its pose through the goals.
 void VEH_GenerateCurveForPlane(gentity_s* ent, float goals[][3], int numGoals, const float* goalAngles);
+void VEH_UpdatePlaneOnCurve(gentity_s* ent);
+// One think of a barrel roll; a drop error on a vehicle that is no plane flying a goal.
+void VEH_UpdatePlaneRoll(gentity_s* ent);
+void VEH_UpdatePlaneFree(gentity_s* ent);
 
 // ---- helicopters ----
 

@@ -1,0 +1,278 @@
+// Scripted vehicle movement think by think: goals straight above, the start-move angle, stopping and
+// hovering at a goal, the arrival heading and its notify, tanks against leaning types, the lean term,
+// braking for the goal, and path following at the vehicle's own speed.
+#include "veh_move_fixture.h"
+
+#include "core/q_angles.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+constexpr float kStep = 0.066f;
+
+TEST_F(VehicleMoveTest, AGoalStraightAboveStopsTheVehicleAndNotifiesNothing)
+{
+    for (const bool stopAtGoal : {false, true})
+    {
+        gentity_s* e = Spawned("truck", "vehicle_truck", {100, 50, 0});
+        Goal(e, {100, 50, 400}, stopAtGoal, 440, 176, 88);
+        e->scr_vehicle->nearGoalNotifyDist = 100;
+        Moving(e, {100, 0, 0});
+        const vehicle_physic_t& phys = e->scr_vehicle->phys;
+        EXPECT_TRUE(Step(e).empty()) << stopAtGoal;
+        EXPECT_EQ(phys.vel[0], 0.0f);
+        EXPECT_EQ(phys.vel[1], 0.0f);
+        EXPECT_EQ(phys.vel[2], 0.0f);
+        EXPECT_EQ(phys.origin[0], 100.0f);
+        EXPECT_EQ(phys.origin[1], 50.0f);
+        EXPECT_EQ(e->scr_vehicle->moveState, VEH_MOVESTATE_MOVE);
+        G_FreeEntity(e);
+    }
+}
+
+TEST_F(VehicleMoveTest, TheSpeedGainedFallsWithTheHeadingsErrorToNothingAtThirtyDegrees)
+{
+    struct Case
+    {
+        float yaw; // the goal lies along yaw 0
+        float scale;
+    };
+    const Case cases[] = {{0, 1}, {15, 0.5f}, {-15, 0.5f}, {24, 0.2f}, {30, 0}, {90, 0}, {180, 0}};
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Spawned("truck", "vehicle_truck", {0, 0, 0}, c.yaw);
+        Goal(e, {3000, 0, 0}, false, 440, 176, 88);
+        e->scr_vehicle->phys.maxAngleVel[YAW] = 0.0f; // holds its heading
+        Step(e);
+        EXPECT_NEAR(e->scr_vehicle->speed, c.scale * 176 * kStep, 1e-3f) << c.yaw;
+        G_FreeEntity(e);
+    }
+    // Moving already, a vehicle facing away from its goal keeps its velocity.
+    gentity_s* e = Spawned("truck", "vehicle_truck", {0, 0, 0}, 90);
+    Goal(e, {3000, 0, 0}, false, 440, 176, 88);
+    e->scr_vehicle->phys.maxAngleVel[YAW] = 0.0f;
+    Moving(e, {300, 0, 0});
+    Step(e);
+    EXPECT_EQ(e->scr_vehicle->phys.vel[0], 300.0f);
+    EXPECT_EQ(e->scr_vehicle->phys.vel[1], 0.0f);
+    EXPECT_EQ(e->scr_vehicle->speed, 300.0f);
+}
+
+TEST_F(VehicleMoveTest, AStopAtGoalArrivesOnceAndThenHoversWithoutNotifying)
+{
+    struct Case
+    {
+        float hoverRadius;
+        float arrivedWithin; // of the goal, when "goal" comes
+    };
+    const Case cases[] = {{0, 2}, {30, 30}};
+    const float goal[3] = {600, 0, 0};
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Spawned("truck", "vehicle_truck");
+        scr_vehicle_s* veh = e->scr_vehicle;
+        veh->hover.hoverRadius = c.hoverRadius;
+        Goal(e, {goal[0], goal[1], goal[2]}, true, 352, 176, 88);
+        int arrival = -1;
+        bool wasAtRest = false; // since it set off
+        for (int think = 0; think < 400 && arrival < 0; ++think)
+        {
+            const std::vector<std::string> heard = Step(e);
+            if (Count(heard, "goal"))
+            {
+                arrival = think;
+                break;
+            }
+            wasAtRest = wasAtRest || (think > 0 && veh->speed == 0.0f);
+        }
+        ASSERT_GE(arrival, 0) << c.hoverRadius;
+        const float d = Dist2(veh->phys.origin, goal);
+        EXPECT_LE(d, c.arrivedWithin) << c.hoverRadius;
+        if (c.hoverRadius == 0.0f)
+        {
+            // Only at rest, and the first time it is.
+            EXPECT_EQ(veh->speed, 0.0f);
+            EXPECT_FALSE(wasAtRest);
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(veh->phys.vel[i], 0.0f);
+                EXPECT_EQ(veh->phys.accel[i], 0.0f);
+            }
+        }
+        else
+        {
+            EXPECT_LT(veh->speed, 35.2f);
+        }
+        EXPECT_EQ(veh->moveState, VEH_MOVESTATE_HOVER);
+        veh->nearGoalNotifyDist = 1000;
+        for (int think = 0; think < 60; ++think)
+            EXPECT_TRUE(Step(e).empty()) << c.hoverRadius << " think " << think;
+        G_FreeEntity(e);
+    }
+}
+
+TEST_F(VehicleMoveTest, AHoveringVehicleWandersAboutItsGoalAndNeverNotifiesArriving)
+{
+    gentity_s* e = Spawned("truck", "vehicle_truck", {-200, 0, 0});
+    scr_vehicle_s* veh = e->scr_vehicle;
+    Goal(e, {0, 0, 0}, true, 352, 176, 88);
+    veh->moveState = VEH_MOVESTATE_HOVER;
+    veh->nearGoalNotifyDist = 10000;
+    veh->hover.hoverRadius = 80;
+    veh->hover.hoverSpeed = 120;
+    veh->hover.hoverAccel = 60;
+    const float goal[3] = {0, 0, 0};
+    int newPoints = 0;
+    float offset[3] = {0, 0, 0};
+    for (int think = 0; think < 300; ++think)
+    {
+        EXPECT_TRUE(Step(e).empty()) << think;
+        if (std::memcmp(offset, veh->hover.hoverGoalPos, sizeof(offset)))
+        {
+            ++newPoints;
+            // Each new point lies within twice the radius of the goal.
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(std::fabs(veh->hover.hoverGoalPos[i]), 2 * veh->hover.hoverRadius);
+            std::memcpy(offset, veh->hover.hoverGoalPos, sizeof(offset));
+        }
+    }
+    EXPECT_GE(newPoints, 2);
+    EXPECT_LT(Dist2(veh->phys.origin, goal), 200.0f);
+    EXPECT_EQ(veh->moveState, VEH_MOVESTATE_HOVER);
+}
+
+TEST_F(VehicleMoveTest, GoalYawIsNotifiedInTheThinkTheYawCrossesOrReachesTheArrivalHeading)
+{
+    float furthest[2] = {};
+    const float overShoots[2] = {0.0f, 0.5f};
+    for (int k = 0; k < 2; ++k)
+    {
+        gentity_s* e = Spawned("truck", "vehicle_truck");
+        scr_vehicle_s* veh = e->scr_vehicle;
+        Goal(e, {500, 0, 0}, true, 352, 176, 88);
+        veh->hover.hoverRadius = 0;
+        veh->moveState = VEH_MOVESTATE_HOVER;
+        veh->hasGoalYaw = 1;
+        veh->goalYaw = 90;
+        veh->yawOverShoot = overShoots[k];
+        float before = AngleDelta(veh->phys.angles[YAW], 90);
+        bool heardOnce = false;
+        for (int think = 0; think < 200; ++think)
+        {
+            const bool heard = Count(Step(e), "goal_yaw") > 0;
+            const float after = AngleDelta(veh->phys.angles[YAW], 90);
+            furthest[k] = std::max(furthest[k], after);
+            if (!heardOnce)
+            {
+                const bool reached = after * before < 0 || std::fabs(after) < 0.001f;
+                EXPECT_EQ(heard, reached) << overShoots[k] << " think " << think << " yaw " << after + 90;
+            }
+            heardOnce = heardOnce || heard;
+            before = after;
+        }
+        EXPECT_TRUE(heardOnce) << overShoots[k];
+        EXPECT_NEAR(veh->phys.angles[YAW], 90, 0.001f);
+        G_FreeEntity(e);
+    }
+    // The overshoot lets the turn run further past before it comes back.
+    EXPECT_GT(furthest[1], furthest[0] + 1.0f);
+}
+
+TEST_F(VehicleMoveTest, ATankNeitherLeansNorLetsItsTurnOvershootNorNotifiesTheHeading)
+{
+    struct Case
+    {
+        const char* type;
+        const char* model;
+        bool tank;
+    };
+    const Case cases[] = {{"tank", "vehicle_tank", true}, {"truck", "vehicle_truck", false}};
+    for (const Case& c : cases)
+    {
+        float furthest[2] = {-180, -180};
+        const float overShoots[2] = {0.0f, 0.5f};
+        for (int k = 0; k < 2; ++k)
+        {
+            gentity_s* e = Spawned(c.type, c.model);
+            scr_vehicle_s* veh = e->scr_vehicle;
+            Goal(e, {0, 3000, 0}, false, 352, 176, 88);
+            veh->hasTargetYaw = 1;
+            veh->targetYaw = 90;
+            veh->hasGoalYaw = 1;
+            veh->goalYaw = 90;
+            veh->yawOverShoot = overShoots[k];
+            float lean = 0;
+            int goalYaws = 0;
+            for (int think = 0; think < 150; ++think)
+            {
+                goalYaws += Count(Step(e), "goal_yaw");
+                furthest[k] = std::max(furthest[k], veh->phys.angles[YAW]);
+                lean =
+                    std::max({lean, std::fabs(veh->phys.angles[PITCH]), std::fabs(veh->phys.angles[ROLL])});
+            }
+            EXPECT_NEAR(veh->phys.angles[YAW], 90, 0.01f) << c.type;
+            if (c.tank)
+            {
+                EXPECT_LT(lean, 0.001f);
+                EXPECT_EQ(goalYaws, 0);
+            }
+            else
+            {
+                EXPECT_GT(lean, 0.5f);
+                EXPECT_GE(goalYaws, 1);
+            }
+            G_FreeEntity(e);
+        }
+        if (c.tank)
+            EXPECT_EQ(furthest[1], furthest[0]);
+        else
+            EXPECT_GT(furthest[1], furthest[0] + 1.0f);
+    }
+}
+
+TEST_F(VehicleMoveTest, ADragSpeedOfZeroOrLessGivesNoLeanTerm)
+{
+    // Cruising at the speed it is told, the body's pitch after 20 thinks.
+    auto cruise = [this](const char* type, const char* model, float maxDragSpeed)
+    {
+        gentity_s* e = Spawned(type, model);
+        scr_vehicle_s* veh = e->scr_vehicle;
+        Goal(e, {100000, 0, 0}, false, 352, 176, 88);
+        Moving(e, {352, 0, 0});
+        veh->maxDragSpeed = maxDragSpeed;
+        for (int think = 0; think < 20; ++think)
+            Step(e);
+        const float pitch = veh->phys.angles[PITCH];
+        EXPECT_TRUE(std::isfinite(veh->phys.angles[ROLL])) << type << " " << maxDragSpeed;
+        G_FreeEntity(e);
+        return pitch;
+    };
+    // A drag speed far beyond any speed leaves no lean term at all.
+    const float without = cruise("truck", "vehicle_truck", 1e30f);
+    EXPECT_EQ(cruise("truck", "vehicle_truck", 0), without);
+    EXPECT_EQ(cruise("truck", "vehicle_truck", -10), without);
+    EXPECT_GT(std::fabs(cruise("truck", "vehicle_truck", 1056) - without), 0.5f);
+    // A definition without an acceleration leans as fully as the lean allows, not by a quotient of 0 / 0.
+    const float jeep = cruise("jeep", "vehicle_jeep", 1056);
+    EXPECT_GT(std::fabs(jeep), 0.5f);
+    EXPECT_LE(std::fabs(jeep), 25.0f);
+}
+
+TEST_F(VehicleMoveTest, BrakingForAGoalCloseAheadNeverTurnsTheVehicleRound)
+{
+    gentity_s* e = Spawned("truck", "vehicle_truck");
+    scr_vehicle_s* veh = e->scr_vehicle;
+    veh->hover.hoverRadius = 0;
+    Goal(e, {10, 0, 0}, true, 500, 176, 88);
+    Moving(e, {500, 0, 0});
+    Step(e);
+    EXPECT_GE(veh->phys.vel[0], 0.0f);
+    EXPECT_LE(veh->speed, 500.0f);
+}
+
+} // namespace
