@@ -97,9 +97,9 @@ case $events in
     ;;
 esac
 
-# The numbers in a message: NUMBER "TEXT BEFORE" "TEXT AFTER" answers the integer between them.
+# The number that follows TEXT in the message that holds it.
 number() {
-    grep -F -- "$1" "$convoy" | head -1 | sed -n "s/.*$1 \(-\{0,1\}[0-9]*\) $2.*/\1/p"
+    grep -F -- "$1" "$convoy" | head -1 | sed -n "s/.*$1 \(-\{0,1\}[0-9][0-9]*\).*/\1/p"
 }
 within() {
     # within NAME VALUE MIN MAX
@@ -108,17 +108,17 @@ within() {
         failed=1
     fi
 }
-within "the truck's stop from its wait node (units)" "$(number "the truck reached_wait_node" "units")" 0 40
-within "the truck's move while waiting (units)" "$(number "the truck waited, moving" "units")" 0 1
-within "the truck's gunner's aim off the cover (degrees)" "$(number "aim off by" "degrees")" 0 5
-within "the truck's end from the branch's end (units)" "$(number "the truck reached_end_node" "units")" 0 40
-within "the helicopter's goal from where it stopped (units)" "$(number "the helicopter goal," "units")" 0 40
-within "the helicopter's hover from its goal (units)" "$(number "the helicopter hovered 3 s," "units")" 0 48
-within "the helicopter's hover height" "$(number "units from its goal at height" "")" 300 420
-within "the helicopter's landing from its pad (units)" "$(number "landed" "units")" 0 8
-within "the plane's greatest bank in its roll (degrees)" "$(number "banking" "degrees")" 90 180
-within "the plane's bank after its roll (degrees)" "$(number "and ended at" "")" 0 5
-within "the plane's flight in the second after its curve (units)" "$(number "the plane flew on" "units")" 630 780
+within "the truck's stop from its wait node (units)" "$(number "the truck reached_wait_node")" 0 40
+within "the truck's move while waiting (units)" "$(number "the truck waited, moving")" 0 1
+within "the truck's gunner's aim off the cover (degrees)" "$(number "aim off by")" 0 5
+within "the truck's end from the branch's end (units)" "$(number "the truck reached_end_node")" 0 40
+within "the helicopter's goal from where it stopped (units)" "$(number "the helicopter goal,")" 0 40
+within "the helicopter's hover from its goal (units)" "$(number "the helicopter hovered 3 s,")" 0 48
+within "the helicopter's hover height" "$(number "units from its goal at height")" 300 420
+within "the helicopter's landing from its pad (units)" "$(number "landed")" 0 8
+within "the plane's greatest bank in its roll (degrees)" "$(number "banking")" 90 180
+within "the plane's bank after its roll (degrees)" "$(number "and ended at")" 0 5
+within "the plane's flight in the second after its curve (units)" "$(number "the plane flew on")" 630 780
 
 # The truck each second: at the floor's height and level, and on the move.
 awk '/the truck at / {
