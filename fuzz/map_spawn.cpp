@@ -21,6 +21,7 @@
 #include "server/sv_world_data.h"
 #include "support/server_support.h"
 #include "tools/cm_builder.h"
+#include "vehicle/veh_level.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,7 @@ void StartLevel()
     G_InitGameRecords();
     CM_ClearWorld();
     G_InitGentity(&g_entities[0]);
+    G_InitVehiclePaths();
 }
 } // namespace
 

@@ -86,6 +86,7 @@ void StartLevel(const std::vector<uint8_t>& zone)
     CM_ClearWorld();
     G_InitGentity(&g_entities[0]);
     G_ParseScrVehicleInfo();
+    G_InitVehiclePaths();
     G_InitScrVehicles();
     level.initializing = 1;
     level.time = 1000;

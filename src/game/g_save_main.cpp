@@ -45,6 +45,7 @@
 #include "script/scr_saverestore.h"
 #include "server/sv_game.h"
 #include "server/sv_local.h"
+#include "vehicle/veh_level.h"
 #include "vehicle/veh_scr_vehicle.h"
 
 #include <cstddef>
@@ -526,6 +527,7 @@ void G_LoadMainState(SaveGame* save)
     G_FreeEntities();
     HudElem_DestroyAll();
     G_FreePathnodesScriptInfo();
+    G_FreeVehiclePathsScriptInfo();
     Actor_ClearThreatBiasGroups();
     Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, 1, 1);
     level.initializing = 1;

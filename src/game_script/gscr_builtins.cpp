@@ -87,9 +87,9 @@ const BuiltinFunctionDef functions[] = {
     {"getreflectionlocs", GScr_DoNothing, 1},
     {"logstring", GScr_DoNothing, 0},
 
-    {"getvehiclenode", nullptr, 0},
-    {"getvehiclenodearray", nullptr, 0},
-    {"getallvehiclenodes", nullptr, 0},
+    {"getvehiclenode", GScr_GetVehicleNode, 0},
+    {"getvehiclenodearray", GScr_GetVehicleNodeArray, 0},
+    {"getallvehiclenodes", GScr_GetAllVehicleNodes, 0},
     {"getnumvehicles", GScr_GetNumVehicles, 0},
 
     {"getatrloaded", GScr_GetAtrLoaded, 0},

@@ -66,6 +66,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     IK_StaticInit,
     VehAnim_StaticInit,
     VEH_StaticInit,
+    VP_StaticInit,
     Flame_StaticInit,
     Netchan_StaticInit,
     SV_SnapshotStaticInit,

@@ -3,6 +3,8 @@
 
 // Takes the 64 vehicle records from physical memory, once at start-up.
 void VEH_StaticInit();
+// Takes the vehicle path node table from physical memory, once at start-up.
+void VP_StaticInit();
 
 void G_ParseScrVehicleInfo();
 void G_RestartScrVehicleInfo();
@@ -12,3 +14,5 @@ void G_SetupVehiclePaths();
 void G_SetupScrVehicles();
 void G_FreeScrVehicles();
 void G_FreeVehiclePaths();
+// Frees each node's script object only, before a saved game's script state is loaded.
+void G_FreeVehiclePathsScriptInfo();

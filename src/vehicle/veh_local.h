@@ -143,6 +143,12 @@ void VP_ClearNode(vehicle_node_t* node);
 // The table's node, null outside [0, count).
 vehicle_node_t* VP_GetNode(int index);
 int VP_GetNodeCount();
+// The first node of that name (and, when origin is given, exactly there), or -1; name 0 gives -1.
+int VP_GetNodeIndex(unsigned short name, const float* origin);
+// The builtins "getvehiclenode", "getvehiclenodearray" and "getallvehiclenodes".
+void GScr_GetVehicleNode();
+void GScr_GetVehicleNodeArray();
+void GScr_GetAllVehicleNodes();
 
 // ---- turrets and gunners ----
 

@@ -138,7 +138,8 @@ TEST_F(SpawnTest, SkippedClassesMakeNoEntityAndOnlyUnknownOnesAreReported)
              "\"stream_info\" }\n"
              "{ \"classname\" \"script_origin\" \"spawnflags\" \"3\" }\n"
              "{ \"classname\" \"script_origin\" \"clientside\" \"1\" }\n"
-             "{ \"classname\" \"node_pathstand\" }\n{ \"classname\" \"info_vehicle_node\" }\n"
+             "{ \"classname\" \"node_pathstand\" }\n"
+             "{ \"classname\" \"info_vehicle_node\" \"targetname\" \"n\" }\n"
              "{ \"classname\" \"weapon_nothing\" }\n{ \"classname\" \"misc_gadget\" }\n{ }");
     EXPECT_TRUE(Spawned().empty());
     EXPECT_EQ(level.num_entities, 1);

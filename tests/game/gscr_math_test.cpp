@@ -160,16 +160,3 @@ TEST(GScrFastSqrtTest, OneRefinementIsCloseAndTheSameOnEveryMachine)
         EXPECT_NEAR(GScr_FastSqrt(x), std::sqrt(x), std::sqrt(x) * 1e-6f) << x;
 }
 } // namespace
-
-namespace
-{
-class GScrNotAvailableTest : public GameScriptTest
-{
-};
-
-TEST_F(GScrNotAvailableTest, ARowNotBuiltYetStopsItsThreadNamingTheBuiltin)
-{
-    RunLevel("main()\n{\n    getvehiclenode(\"n\", \"targetname\");\n    record(\"went on\");\n}\n", &g_entities[0]);
-    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{"builtin 'getvehiclenode' is not available"});
-}
-} // namespace
