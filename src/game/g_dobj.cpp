@@ -18,6 +18,7 @@
 #include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
 #include "server/sv_game.h"
+#include "vehicle/veh_scr_vehicle.h"
 #include "vehicle/veh_tags.h"
 
 #include <cstdint>
@@ -32,6 +33,10 @@ int G_EntNum(const gentity_s* ent)
 {
     return ent->s.number;
 }
+
+// How far a vehicle gunner's shot is tested against the vehicle's own model, and against what.
+constexpr float VEH_TURRET_PATH_LENGTH = 500.0f;
+constexpr int VEH_TURRET_PATH_MASK = 0x280E833;
 
 // The server's services take the entity as their own key and change nothing of it.
 gentity_s* G_Mutable(const gentity_s* ent)
@@ -281,4 +286,33 @@ int G_DObjGetWorldTagPos_CheckTagExists(const gentity_s* ent, unsigned int tagNa
         Com_Error(ERR_DROP, "\x15Missing tag [%s] on entity [%d] (%s)\n", tag, G_EntNum(ent), name);
     Com_Error(ERR_DROP, "\x15Missing tag [%s] on entity [%d]\n", tag, G_EntNum(ent));
     return 0;
+}
+
+void G_TraceBulletPathForVehTurret(gentity_s* ent, DObjTrace_s* trace, int gunnerIndex)
+{
+    const scr_vehicle_s* veh = ent->scr_vehicle;
+    if (!veh)
+        return;
+    // A model without the barrel's flash bone gives the shot nothing of its own to pass through.
+    trace->fraction = 1.0f;
+    const auto& tags = veh->boneIndex.gunnerTags[gunnerIndex];
+    const int flash = veh->gunnerTurrets[gunnerIndex].fireBarrel ? tags.flash2 : tags.flash;
+    DObj_s* obj = Com_GetServerDObj(G_EntNum(ent));
+    if (flash < 0 || !obj)
+        return;
+    float flashMat[4][3];
+    G_DObjGetWorldBoneIndexMatrix(ent, flash, flashMat);
+    float end[3];
+    for (int i = 0; i < 3; ++i)
+        end[i] = flashMat[3][i] + VEH_TURRET_PATH_LENGTH * flashMat[0][i];
+    float frame[4][3];
+    G_EntityFrame(ent, frame);
+    float localStart[3];
+    float localEnd[3];
+    MatrixTransposeTransformVector43(flashMat[3], frame, localStart);
+    MatrixTransposeTransformVector43(end, frame, localEnd);
+    int partBits[4];
+    DObjGeomTracelinePartBits(obj, VEH_TURRET_PATH_MASK, partBits);
+    G_DObjCalcPose(ent, partBits);
+    DObjGeomTraceline(obj, localStart, localEnd, VEH_TURRET_PATH_MASK, trace);
 }

@@ -6,6 +6,7 @@
 
 struct gentity_s;
 struct DObjAnimMat;
+struct DObjTrace_s;
 struct XAnimTree_s;
 
 // Rebuilds the entity's animated object after a model, attachment or tree change; with no model there
@@ -39,3 +40,7 @@ int G_DObjGetWorldTagMatrix(const gentity_s* ent, unsigned int tagName, float (*
 int G_DObjGetWorldTagPos(const gentity_s* ent, unsigned int tagName, float* pos);
 // As G_DObjGetWorldTagPos; a missing tag ends the level.
 int G_DObjGetWorldTagPos_CheckTagExists(const gentity_s* ent, unsigned int tagName, float* pos);
+// Traces 500 units along a vehicle gunner's flash bone (the second barrel's while that turret's
+// fireBarrel is set) against the vehicle's own model; a fraction of 1 is a clear path. Nothing without a
+// script vehicle.
+void G_TraceBulletPathForVehTurret(gentity_s* ent, DObjTrace_s* trace, int gunnerIndex);

@@ -105,25 +105,26 @@ void gunrandom(float* x, float* y)
     *y = r * std::sin(theta);
 }
 
-void Weapon_RocketLauncher_Fire(gentity_s* ent, unsigned int weaponIndex, float spread, weaponParms* wp,
-                                const float* gunVel, gentity_s* target, const float* targetOffset)
+gentity_s* Weapon_RocketLauncher_Fire(gentity_s* ent, unsigned int weaponIndex, float spread, weaponParms* wp,
+                                      const float* gunVel, gentity_s* target, const float* targetOffset)
 {
     float dir[3];
     SpreadDir(spread, wp, dir);
-    G_FireRocket(ent, weaponIndex, wp->muzzleTrace, dir, gunVel, target, targetOffset);
+    gentity_s* rocket = G_FireRocket(ent, weaponIndex, wp->muzzleTrace, dir, gunVel, target, targetOffset);
     if (ent->client)
     {
         for (int i = 0; i < 3; ++i)
             ent->client->ps.velocity[i] -= ROCKET_PUSHBACK * wp->forward[i];
     }
+    return rocket;
 }
 
-void Weapon_BombDrop_Fire(gentity_s* ent, unsigned int weaponIndex, float spread, weaponParms* wp,
-                          const float* gunVel, gentity_s* target, const float* targetOffset)
+gentity_s* Weapon_BombDrop_Fire(gentity_s* ent, unsigned int weaponIndex, float spread, weaponParms* wp,
+                                const float* gunVel, gentity_s* target, const float* targetOffset)
 {
     float dir[3];
     SpreadDir(spread, wp, dir);
-    G_DropBomb(ent, weaponIndex, wp->muzzleTrace, dir, gunVel, target, targetOffset);
+    return G_DropBomb(ent, weaponIndex, wp->muzzleTrace, dir, gunVel, target, targetOffset);
 }
 
 void Weapon_Napalm_Flame(gentity_s* ent, trace_t* trace, int count)

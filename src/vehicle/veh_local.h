@@ -155,10 +155,17 @@ void GScr_GetAllVehicleNodes();
 void VEH_UpdateWeapon(gentity_s* ent);
 void VEH_UpdateAim(gentity_s* ent);
 void VEH_UpdateGunnerAimAll(gentity_s* ent);
+void VEH_UpdateGunnerAim(gentity_s* ent, int gunnerIndex);
 void VEH_UpdateGunnerWeaponsAll(gentity_s* ent, int msec);
+// Heat, fire interval and trigger of one gunner turret over msec milliseconds.
+void VEH_UpdateGunnerWeapon(gentity_s* ent, int gunnerIndex, int msec);
 // One gunner shot; attacker may be null. The caller has checked gunnerIndex is 0..3.
 void VEH_FireGunnerWeapon(gentity_s* ent, int gunnerIndex, gentity_s* attacker);
 void VEH_UpdateSounds(gentity_s* ent);
+// The loop sound on loopEnt while the turret turns; the stop sound once on vehEnt, when playStop, in the
+// think it comes to rest. True when either was given.
+bool PlayVehicleTurretSound(const VehicleTurret* turret, gentity_s* loopEnt, gentity_s* vehEnt, bool playStop,
+                            unsigned short loopSound, unsigned short stopSound);
 // Clamps the view of a player riding a vehicle that the script moves.
 void VEH_UpdateNonPilotClient(gentity_s* ent);
 
@@ -185,6 +192,14 @@ void VEH_UpdatePlaneOnCurve(gentity_s* ent);
 // One think of a barrel roll; a drop error on a vehicle that is no plane flying a goal.
 void VEH_UpdatePlaneRoll(gentity_s* ent);
 void VEH_UpdatePlaneFree(gentity_s* ent);
+
+// ---- script methods ----
+
+// The argument handling "setspeed" and "setspeedimmediate" share.
+void CMD_VEH_Script_SetSpeed(gentity_s* ent);
+// The bone "fireweapon" fires barrel (0..3) from: the tag the method was given, else the barrel's flash
+// bone; -1 after the script error for a missing one.
+int VEH_GetTagBoneIndex(gentity_s* ent, int barrel);
 
 // ---- helicopters ----
 

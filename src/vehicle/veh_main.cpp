@@ -628,8 +628,9 @@ void G_FreeVehicle(gentity_s* ent)
         FerroxVehicle::remove_vehicle(veh->ferroxVehicle);
         veh->ferroxVehicle = nullptr;
     }
-    veh->lookAtText0 = 0;
-    veh->lookAtText1 = 0;
+    // "setvehiclelookattext" holds references to both strings.
+    Scr_SetString(&veh->lookAtText0, 0, SV);
+    Scr_SetString(&veh->lookAtText1, 0, SV);
     veh->lookAtEnt.setEnt(nullptr);
     ent->handler = EH_VEHICLE_FREED;
     ent->nextthink = 0;
