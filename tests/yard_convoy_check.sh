@@ -42,7 +42,8 @@ for run in 1 2; do
             exit 1
         fi
     done
-    grep -a -o 'sample_yard convoy: [^[^]*' "$out" >"$work/convoy$run.txt"
+    # The client prints the game messages one after the other on a line; the level ends each with a bar.
+    grep -a -o 'sample_yard convoy: [^|]*|' "$out" | sed 's/ |$//' >"$work/convoy$run.txt"
 done
 convoy=$work/convoy1.txt
 failed=0
@@ -79,20 +80,12 @@ order "the helicopter" "the helicopter sets off" "the helicopter near_goal" "the
     "the helicopter hovered" "the helicopter goal over its pad" "the helicopter reached_end_node" \
     "the helicopter done"
 order "the plane" "the plane sets off" "the plane rolled" "the plane curve_end" "the plane flew on" \
-    "the plane done" "show over"
-events=$(grep -a -o 'sample_yard vehicles: [^[^]*' "$work/run1/out.txt" | tr '\n' ' ')
-summary=$(grep -a -o 'sample_yard summary: [^[^]*' "$work/run1/out.txt" | tail -1)
-case $summary in
-*"checkpoint committed"*) ;;
+    "the plane done" "show over" "after the show"
+case $(grep -F "after the show" "$convoy") in
+*"the vehicles freed, the checkpoint committed"*) ;;
 *)
-    echo "the checkpoint after the show was not committed: $summary"
-    failed=1
-    ;;
-esac
-case $events in
-*"vehicles freed, as a save cannot hold them: 0 left"*) ;;
-*)
-    echo "the vehicles were not all freed: $events"
+    echo "after the show the vehicles were not freed and the checkpoint committed:" \
+        "$(grep -F "after the show" "$convoy")"
     failed=1
     ;;
 esac
@@ -112,10 +105,11 @@ within "the truck's stop from its wait node (units)" "$(number "the truck reache
 within "the truck's move while waiting (units)" "$(number "the truck waited, moving")" 0 1
 within "the truck's gunner's aim off the cover (degrees)" "$(number "aim off by")" 0 5
 within "the truck's end from the branch's end (units)" "$(number "the truck reached_end_node")" 0 40
-within "the helicopter's goal from where it stopped (units)" "$(number "the helicopter goal,")" 0 40
-within "the helicopter's hover from its goal (units)" "$(number "the helicopter hovered 3 s,")" 0 48
-within "the helicopter's hover height" "$(number "units from its goal at height")" 300 420
+within "the helicopter's stop from its goal (units)" "$(number "the helicopter goal,")" 0 40
+within "the helicopter's hover from its goal (units)" "$(number "the helicopter hovered 3 s,")" 0 40
+within "the helicopter's hover height" "$(number "units from its goal at most at height")" 300 420
 within "the helicopter's landing from its pad (units)" "$(number "landed")" 0 8
+within "the helicopter's height on its pad" "$(number "units from its pad at height")" -1 8
 within "the plane's greatest bank in its roll (degrees)" "$(number "banking")" 90 180
 within "the plane's bank after its roll (degrees)" "$(number "and ended at")" 0 5
 within "the plane's flight in the second after its curve (units)" "$(number "the plane flew on")" 630 780

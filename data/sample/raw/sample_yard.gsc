@@ -686,39 +686,79 @@ soldier_in_the_way(tank)
 // checkpoint) only once the show is over.
 convoy()
 {
+	// From the player's first frame in the game, so that he is told all of it.
+	wait_for_player();
 	while (!isdefined(level.yard_vehicles) || !isdefined(level.yard_vehicles[2]))
 		wait 0.05;
 	level.yard_convoy_left = 3;
+	level.yard_convoy_heard = [];
 	level thread convoy_tank(level.yard_vehicles[0]);
 	level thread convoy_positions();
 	level thread convoy_truck(level.yard_vehicles[2]);
 	wait 1;
 	heli = spawnvehicle("sample_yard_helicopter", "yard_helicopter", "sample_helicopter", (-300, 860, 360), (0, -58, 0));
 	level.yard_vehicles[3] = heli;
+	// A vehicle the level spawns has no health of its own, and only one with health aims and fires.
+	heli.health = 1000;
 	level thread convoy_helicopter(heli);
 	wait 1;
 	plane = spawnvehicle("sample_yard_plane", "yard_plane", "sample_plane", (-900, -900, 640), (0, 45, 0));
 	level.yard_vehicles[4] = plane;
+	plane.health = 1000;
 	level.yard_plane = plane;
 	level thread convoy_plane(plane);
 }
 
+// A line of the show, as a game message. Ended by a bar: the client prints the game messages one after the
+// other on a line.
 convoy_say(text)
 {
-	note("convoy " + text);
-	iprintln("sample_yard convoy: " + text);
+	iprintln("sample_yard convoy: " + text + " |");
 }
 
-// One part of the show is over; the last one ends it.
-convoy_part_done(what)
+// A notify the show waited for: said at once, and kept for the vehicle's line in the level's events (one
+// line a vehicle, as the events' dvar holds some thousand characters and the level's other notes most of
+// them).
+convoy_heard(vehicle, what, text)
 {
-	convoy_say(what + " done");
+	if (!isdefined(level.yard_convoy_heard[vehicle]))
+		level.yard_convoy_heard[vehicle] = "";
+	level.yard_convoy_heard[vehicle] = level.yard_convoy_heard[vehicle] + " " + what;
+	convoy_say("the " + vehicle + " " + what + text);
+}
+
+// One vehicle's part of the show is over, with what it heard noted; the last one ends the show.
+convoy_part_done(vehicle)
+{
+	note("convoy " + vehicle + ":" + level.yard_convoy_heard[vehicle]);
+	convoy_say("the " + vehicle + " done");
 	level.yard_convoy_left--;
 	if (level.yard_convoy_left > 0)
 		return;
 	level.yard_convoy_done = true;
 	convoy_say("show over");
 	level notify("yard_convoy_done");
+	level thread convoy_checkpoint();
+}
+
+// Once the show is over the vehicles may go, and the checkpoint with them.
+convoy_checkpoint()
+{
+	for (;;)
+	{
+		events = getdvar("sample_yard_events");
+		if (issubstr(events, "checkpoint committed") || issubstr(events, "checkpoint failed"))
+			break;
+		wait 0.5;
+	}
+	text = "after the show at " + gettime() + " ms";
+	if (issubstr(events, "vehicles freed, as a save cannot hold them: 0 left"))
+		text = text + " the vehicles freed,";
+	if (issubstr(events, "checkpoint committed"))
+		text = text + " the checkpoint committed";
+	else
+		text = text + " the checkpoint failed";
+	convoy_say(text);
 }
 
 // The vehicles must stay until the show is over.
@@ -759,6 +799,7 @@ convoy_truck(truck)
 	cover = getent("grenade_target", "targetname");
 	start = getvehiclenode("yard_truck_start", "targetname");
 	waitnode = getvehiclenode("yard_truck_wait", "targetname");
+	truck.health = 1000;
 	truck attachpath(start);
 	truck setwaitnode(waitnode);
 	truck setturrettargetent(cover, (0, 0, 32));
@@ -769,7 +810,7 @@ convoy_truck(truck)
 	truck waittill("reached_wait_node");
 	truck setspeedimmediate(0, 20);
 	stop = truck.origin;
-	convoy_say("the truck reached_wait_node " + int(distance(convoy_flat(stop), convoy_flat(waitnode.origin))) + " units from it");
+	convoy_heard("truck", "reached_wait_node", " " + int(distance(convoy_flat(stop), convoy_flat(waitnode.origin))) + " units from it");
 	// The gunner turns to the cover and fires while the truck waits.
 	truck setgunnertargetent(cover, (0, 0, 32), 0);
 	wait 0.6;
@@ -794,14 +835,14 @@ convoy_truck(truck)
 
 	truck waittill("reached_end_node");
 	end = getvehiclenode("yard_truck_branch_end", "targetname");
-	convoy_say("the truck reached_end_node " + int(distance(convoy_flat(truck.origin), convoy_flat(end.origin))) + " units from the branch's end, at height " + int(truck.origin[2]));
-	convoy_part_done("the truck");
+	convoy_heard("truck", "reached_end_node", " " + int(distance(convoy_flat(truck.origin), convoy_flat(end.origin))) + " units from the branch's end, at height " + int(truck.origin[2]));
+	convoy_part_done("truck");
 }
 
 convoy_truck_turret()
 {
 	self waittill("turret_on_target");
-	convoy_say("the truck turret_on_target");
+	convoy_heard("truck", "turret_on_target", "");
 }
 
 // The helicopter flies from over its pad to a goal over the yard, hovers there, flies back and comes down
@@ -811,31 +852,40 @@ convoy_helicopter(heli)
 	over_yard = (300, -100, 360);
 	over_pad = (-300, 860, 360);
 	heli setspeed(30, 15, 15);
-	heli sethoverparams(32, 10, 10);
+	heli sethoverparams(16, 10, 60);
 	heli setneargoalnotifydist(160);
 	heli thread convoy_helicopter_near();
 	heli setvehgoalpos(over_yard, 1);
 	convoy_say("the helicopter sets off over the yard");
 	heli waittill("goal");
-	convoy_say("the helicopter goal, " + int(distance(convoy_flat(heli.origin), convoy_flat(over_yard))) + " units from it at height " + int(heli.origin[2]));
-	wait 3;
-	convoy_say("the helicopter hovered 3 s, " + int(distance(convoy_flat(heli.origin), convoy_flat(over_yard))) + " units from its goal at height " + int(heli.origin[2]));
+	convoy_heard("helicopter", "goal", ", " + int(distance(convoy_flat(heli.origin), convoy_flat(over_yard))) + " units from it at height " + int(heli.origin[2]));
+	// Three seconds of hovering, how far it strays at most.
+	most = 0;
+	for (waited = 0; waited < 3; waited += 0.05)
+	{
+		wait 0.05;
+		d = distance(convoy_flat(heli.origin), convoy_flat(over_yard));
+		if (d > most)
+			most = d;
+	}
+	convoy_say("the helicopter hovered 3 s, " + int(most) + " units from its goal at most at height " + int(heli.origin[2]));
 	heli setvehgoalpos(over_pad, 1);
 	heli waittill("goal");
-	convoy_say("the helicopter goal over its pad, " + int(distance(convoy_flat(heli.origin), convoy_flat(over_pad))) + " units from it");
+	convoy_heard("helicopter", "goal", " over its pad, " + int(distance(convoy_flat(heli.origin), convoy_flat(over_pad))) + " units from it");
 	heli attachpath(getvehiclenode("yard_heli_descent", "targetname"));
-	heli setspeed(6, 4);
+	// Down at the path's own speeds, slowing to the pad.
+	heli resumespeed(4);
 	heli startpath();
 	heli waittill("reached_end_node");
 	pad = getvehiclenode("yard_heli_pad", "targetname");
-	convoy_say("the helicopter reached_end_node, landed " + int(distance(heli.origin, pad.origin)) + " units from its pad at height " + int(heli.origin[2]));
-	convoy_part_done("the helicopter");
+	convoy_heard("helicopter", "reached_end_node", ", landed " + int(distance(heli.origin, pad.origin)) + " units from its pad at height " + int(heli.origin[2]));
+	convoy_part_done("helicopter");
 }
 
 convoy_helicopter_near()
 {
 	self waittill("near_goal");
-	convoy_say("the helicopter near_goal");
+	convoy_heard("helicopter", "near_goal", "");
 }
 
 // The plane flies at 40 miles an hour through three goals, rolling once on the way, and on past the last.
@@ -847,29 +897,32 @@ convoy_plane(plane)
 	plane thread convoy_plane_roll();
 	plane waittill("curve_end");
 	at = plane.origin;
-	convoy_say("the plane curve_end at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + ", heading " + int(plane.angles[1]));
+	convoy_heard("plane", "curve_end", " at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + ", heading " + int(plane.angles[1]));
 	wait 1;
 	convoy_say("the plane flew on " + int(distance(plane.origin, at)) + " units in a second");
 	level.yard_plane = undefined;
 	plane delete();
-	convoy_part_done("the plane");
+	convoy_part_done("plane");
 }
 
-// A roll of 1.5 s a second after the plane set off: the bank it reaches at most, and where it ends.
+// A roll of 1.5 s a second after the plane set off (its time runs 66 ms a think, so the roll is over in
+// 1.15 s): the bank it reaches at most, and where it is as the roll ends (a think later the turn's
+// banking takes over again).
 convoy_plane_roll()
 {
 	self endon("death");
 	wait 1;
 	self setplanebarrelroll(1, 1.5);
 	most = 0;
-	for (waited = 0; waited < 1.7; waited += 0.05)
+	bank = 0;
+	for (waited = 0; waited < 1.2; waited += 0.05)
 	{
 		wait 0.05;
 		bank = abs(angleclamp180(self.angles[2]));
 		if (bank > most)
 			most = bank;
 	}
-	convoy_say("the plane rolled, banking " + int(most) + " degrees at most, and ended at " + int(abs(angleclamp180(self.angles[2]))));
+	convoy_say("the plane rolled, banking " + int(most) + " degrees at most, and ended at " + int(bank));
 }
 
 // The tank fires its gun whenever its driver pulls the trigger; its turret follows where he looks.
