@@ -3,13 +3,14 @@
 // along its path, plants its wheels and aims its guns), so the figure is the share alone, with the spread
 // of its repetitions.
 //
-// The yard's map gets eight loops of path nodes across its south half, eight nodes each with a speed on
-// the first only (the others filled in along the loop), and the bench's vehicles of a "4 wheel"
-// definition with a turret and a gunner; every vehicle of the level (the yard's tank, jeep and truck among
-// them) is put on a node of a loop, eight to a loop, and started along it. Each main turret tracks a
-// vehicle of the next loop and each gunner the vehicle ahead on its own, so both keep turning. Every think
-// runs with the heap counted: one allocation fails the benchmark (exit code 1), and so does a level whose
-// vehicles did not spawn, did not move along their paths, left the floor or never turned a turret.
+// The yard's map gets four loops of path nodes across its south half, clear of its props, sixteen nodes
+// each with a speed on the first only (the others filled in along the loop), and the bench's vehicles of
+// a "4 wheel" definition with a turret and a gunner, and health (without which no turret aims); every
+// vehicle of the level (the yard's tank, jeep and truck among them) is put on a node of a loop, sixteen
+// to a loop, and started along it. Each main turret tracks a vehicle of the next loop and each gunner the
+// vehicle ahead on its own, so both keep turning. Every think runs with the heap counted: one allocation
+// fails the benchmark (exit code 1), and so does a level whose vehicles did not spawn, did not move along
+// their paths, left the floor or turned too few turrets.
 #include "alloc_count.h"
 #include "level_boot.h"
 #include "ratio_report.h"
@@ -38,15 +39,16 @@ namespace
 constexpr int VEHICLES = MAX_VEHICLES;
 // The yard's own: the tank and the jeep of its map, and the truck its script spawns a frame in.
 constexpr int YARD_VEHICLES = 3;
-constexpr int LOOPS = 8;
-constexpr int LOOP_NODES = 8;
+constexpr int LOOPS = 4;
+constexpr int LOOP_NODES = 16;
 constexpr double FRAME_BUDGET_MS = 50.0;
 // Each loop runs east along its south side and back west along its north side, clear of the rooms' east
-// wall and short of the pool.
+// wall, short of the pool, north of the lockers and crates by the south wall and south of the props by
+// the squad's cover.
 constexpr int LOOP_WEST = -400;
 constexpr int LOOP_EAST = 240;
-constexpr int LOOP_SOUTH = -960;
-constexpr int LOOP_SPACING = 80;
+constexpr int LOOP_SOUTH = -690;
+constexpr int LOOP_SPACING = 100;
 constexpr int LOOP_WIDTH = 60;
 
 long long g_frames;
@@ -100,7 +102,8 @@ std::string MakeEntityText()
         const std::array<int, 2> at = NodeAt(i % LOOPS, i / LOOPS);
         std::snprintf(block, sizeof(block),
                       "{\n\"classname\" \"script_vehicle\"\n\"model\" \"bench_car\"\n\"vehicletype\" "
-                      "\"bench_car\"\n\"targetname\" \"bench_vehicle\"\n\"origin\" \"%d %d 0\"\n}\n",
+                      "\"bench_car\"\n\"targetname\" \"bench_vehicle\"\n\"health\" \"1000\"\n\"origin\" "
+                      "\"%d %d 0\"\n}\n",
                       at[0], at[1]);
         text += block;
     }
