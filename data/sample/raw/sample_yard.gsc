@@ -673,7 +673,6 @@ soldier_in_the_way(tank)
 	note("soldier pushed out of the way by the tank, " + int(distance(guy.origin, before)) + " units");
 }
 
-
 // The convoy show (with "sample_yard_convoy" set). The truck the level spawned is put on its path in the
 // yard's south-east corner and driven round the east of the yard: north along the east wall, west, and
 // south, where it stops at the wait node for its gunner to fire at the enemy's cover, then back round the
