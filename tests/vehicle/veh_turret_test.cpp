@@ -8,6 +8,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "collision/sv_world.h"
 #include "core/dvar.h"
+#include "core/q_angles.h"
 #include "effects/effects.h"
 #include "effects/flame_local.h"
 #include "game/g_entity.h"
@@ -598,5 +599,46 @@ TEST_F(VehTurretTest, AFlyingGunnerWithoutAFlashBoneHoldsItsFire)
         EXPECT_EQ(heli->s.eventSequence, sequence) << "flags " << flags;
     }
     info->gunnerWeaponIndex[0] = 0;
+}
+} // namespace
+
+namespace
+{
+TEST_F(VehTurretTest, AnUnmannedGunnerTracksItsTargetWithinItsWeaponsArcs)
+{
+    struct Case
+    {
+        float targetYaw;
+        float restYaw; // as the networked field holds it, in [0, 360)
+    };
+    // 60 degrees a second, 3.96 a think; the gunner's weapon turns 45 either side of its rest.
+    const Case cases[] = {{30.0f, 30.0f}, {80.0f, 45.0f}, {-60.0f, 315.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("target yaw " + std::to_string(c.targetYaw));
+        LerpEntityStateVehicleGunnerAngles& net = tank_->s.lerp.u.vehicle.gunnerAngles[0];
+        net = {0, 0};
+        veh_->gunnerTurrets[0].turretState = VEH_TURRET_STOPPED;
+        float barrel[3];
+        G_DObjGetWorldBoneIndexPos(tank_, veh_->boneIndex.gunnerTags[0].barrel, barrel);
+        const float r = c.targetYaw * 3.14159265f / 180.0f;
+        VehicleTarget& target = veh_->gunnerTargets[0];
+        target.valid = 1;
+        target.targetEnt = ENTITYNUM_NONE;
+        target.targetOrigin[0] = barrel[0] + 100000.0f * std::cos(r);
+        target.targetOrigin[1] = barrel[1] + 100000.0f * std::sin(r);
+        target.targetOrigin[2] = barrel[2];
+        const std::vector<std::string> first = AimThink();
+        // The first think turns one step of the rate, the shorter way.
+        EXPECT_NEAR(AngleDelta(VEH_FixedToDegrees(net.yaw), 0.0f), std::copysign(3.96f, c.targetYaw),
+                    1.0f / 32.0f);
+        int stopped = Count(first, "turret_rotate_stopped 0");
+        for (int i = 0; i < 30; ++i)
+            stopped += Count(AimThink(), "turret_rotate_stopped 0");
+        EXPECT_NEAR(VEH_FixedToDegrees(net.yaw), c.restYaw, 0.05f);
+        EXPECT_NEAR(VEH_FixedToDegrees(net.pitch), 0.0f, 0.05f);
+        EXPECT_EQ(veh_->gunnerTurrets[0].turretState, VEH_TURRET_STOPPED);
+        EXPECT_EQ(stopped, 1);
+    }
 }
 } // namespace
