@@ -186,7 +186,7 @@ float VEH_AccelerateSpeed(float speed, float target, float accel, float dt);
 // The goal movement's next speed and acceleration limit, both scaled by speedScale.
 void VEH_GetNewSpeedAndAccel(scr_vehicle_s* veh, float dt, int hovering, float speedScale, float* newSpeed,
                              float* accelMax);
-// Builds the plane's curve from its pose through the goals.
+// Builds the plane's curve from its pose through the goals (1 to 10).
 void VEH_GenerateCurveForPlane(gentity_s* ent, float goals[][3], int numGoals, const float* goalAngles);
 void VEH_UpdatePlaneOnCurve(gentity_s* ent);
 // One think of a barrel roll; a drop error on a vehicle that is no plane flying a goal.

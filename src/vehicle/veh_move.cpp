@@ -448,10 +448,13 @@ void VEH_UpdatePath(gentity_s* ent)
         veh->manualTime += veh->speed / pathSpeed;
     else
         veh->manualTime = 0.0f;
+    // A step reports the wait node from every position on the node's own segment: only the step that
+    // comes onto it from before it has reached it.
     bool passedWaitNode = false;
     while (veh->manualTime >= 1.0f)
     {
-        if (G_VehUpdatePathPos(&next, veh->waitNode))
+        const int16_t from = next.nodeIdx;
+        if (G_VehUpdatePathPos(&next, veh->waitNode) && from != veh->waitNode)
             passedWaitNode = true;
         veh->manualTime -= 1.0f;
     }

@@ -4,6 +4,7 @@
 #include "veh_move_fixture.h"
 
 #include "core/q_angles.h"
+#include "vehicle/veh_level.h"
 
 #include <algorithm>
 #include <array>
@@ -273,6 +274,193 @@ TEST_F(VehicleMoveTest, BrakingForAGoalCloseAheadNeverTurnsTheVehicleRound)
     Step(e);
     EXPECT_GE(veh->phys.vel[0], 0.0f);
     EXPECT_LE(veh->speed, 500.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+// A straight path along +x of nodes "n0", "n1", ... spacing apart, each at the speed (mph) and looking a
+// second ahead; the last ends the path.
+class VehiclePathMoveTest : public VehicleMoveTest
+{
+  protected:
+    void Path(int nodes, float spacing, float mph)
+    {
+        std::string blocks;
+        for (int i = 0; i < nodes; ++i)
+        {
+            blocks += "{ \"classname\" \"info_vehicle_node\" \"targetname\" \"n" + std::to_string(i) + "\"";
+            if (i + 1 < nodes)
+                blocks += " \"target\" \"n" + std::to_string(i + 1) + "\"";
+            blocks += " \"origin\" \"" + std::to_string(i * spacing) +
+                      " 0 0\" \"lookahead\" \"1\" \"speed\" \"" + std::to_string(mph) + "\" }\n";
+        }
+        G_InitVehiclePaths();
+        SpawnMap(blocks);
+        G_SetupVehiclePaths();
+        ASSERT_EQ(VP_GetNodeCount(), nodes);
+    }
+
+    void TearDown() override
+    {
+        G_FreeVehiclePaths();
+        VehicleMoveTest::TearDown();
+    }
+
+    // A helicopter (no wheels to plant) put on the path's first node as "attachpath" puts it, and started.
+    gentity_s* OnPath()
+    {
+        gentity_s* e = Spawned("heli", "vehicle_heli");
+        scr_vehicle_s* veh = e->scr_vehicle;
+        G_VehSetUpPathPos(&veh->pathPos, 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            veh->phys.origin[i] = veh->phys.prevOrigin[i] = veh->pathPos.origin[i];
+            veh->phys.angles[i] = veh->phys.prevAngles[i] = veh->pathPos.angles[i];
+        }
+        veh->flags |= VEH_FLAG_ON_PATH;
+        return e;
+    }
+
+    // Drives at the speed from the first think on.
+    static void AtSpeed(gentity_s* e, float speed)
+    {
+        scr_vehicle_s* veh = e->scr_vehicle;
+        veh->manualMode = 1;
+        veh->manualSpeed = speed;
+        veh->manualAccel = 1e6f;
+        veh->speed = speed;
+    }
+};
+
+TEST_F(VehiclePathMoveTest, APathStepIsTakenAsOftenAsTheSpeedOverThePathsSpeedSays)
+{
+    struct Case
+    {
+        float ratio;
+        int steps[4]; // the path steps each think takes
+        float placed; // where between its last step and the next the body stands, after each think
+    };
+    const Case cases[] = {
+        {2.0f, {2, 2, 2, 2}, 0.0f}, {0.5f, {0, 1, 0, 1}, -1.0f}, {1.0f, {1, 1, 1, 1}, 0.0f}};
+    Path(6, 1000, 20);
+    for (const Case& c : cases)
+    {
+        gentity_s* e = OnPath();
+        scr_vehicle_s* veh = e->scr_vehicle;
+        const float pathSpeed = veh->pathPos.speed;
+        ASSERT_FLOAT_EQ(pathSpeed, 352.0f);
+        AtSpeed(e, c.ratio * pathSpeed);
+        vehicle_pathpos_t ref;
+        G_VehInitPathPos(&ref);
+        G_VehSetUpPathPos(&ref, 0);
+        for (int think = 0; think < 4; ++think)
+        {
+            Step(e);
+            for (int s = 0; s < c.steps[think]; ++s)
+                G_VehUpdatePathPos(&ref, -1);
+            vehicle_pathpos_t next = ref;
+            G_VehUpdatePathPos(&next, -1);
+            // Half-way every second think at half the speed; on the step otherwise.
+            const float frac = c.placed < 0 ? (think % 2 ? 0.0f : 0.5f) : c.placed;
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(veh->pathPos.origin[i], ref.origin[i]) << c.ratio << " think " << think;
+                EXPECT_NEAR(veh->phys.origin[i], ref.origin[i] + frac * (next.origin[i] - ref.origin[i]),
+                            1e-3f)
+                    << c.ratio << " think " << think;
+            }
+        }
+        // Four thinks at the ratio's pace.
+        EXPECT_NEAR(veh->phys.origin[0], 4 * c.ratio * kStep * pathSpeed, 0.01f) << c.ratio;
+        G_VehFreePathPos(&ref);
+        G_FreeEntity(e);
+    }
+}
+
+TEST_F(VehiclePathMoveTest, APathSpeedOfZeroDropsTheStepUnderWayAndHoldsTheVehicle)
+{
+    Path(3, 1000, 20);
+    gentity_s* e = OnPath();
+    scr_vehicle_s* veh = e->scr_vehicle;
+    AtSpeed(e, 352);
+    veh->pathPos.speed = 0.0f;
+    veh->manualTime = 0.7f;
+    const float x = veh->pathPos.origin[0];
+    Step(e);
+    EXPECT_EQ(veh->manualTime, 0.0f);
+    EXPECT_EQ(veh->pathPos.origin[0], x);
+    EXPECT_EQ(veh->phys.origin[0], x);
+}
+
+TEST_F(VehiclePathMoveTest, AWaitSpeedIsNotifiedWhereTheSpeedPassesItEitherWayAndWhileItHoldsIt)
+{
+    struct Case
+    {
+        const char* what;
+        float from;
+        float to;
+        float accel;
+        int heard; // in 10 thinks
+    };
+    const Case cases[] = {
+        {"up", 0, 352, 880, 1},
+        {"down", 352, 0, 880, 1},
+        {"held", 100, 100, 880, 10},
+    };
+    Path(10, 2000, 20);
+    for (const Case& c : cases)
+    {
+        gentity_s* e = OnPath();
+        scr_vehicle_s* veh = e->scr_vehicle;
+        veh->manualMode = 1;
+        veh->speed = c.from;
+        veh->manualSpeed = c.to;
+        veh->manualAccel = c.accel;
+        veh->waitSpeed = 100;
+        int heard = 0;
+        for (int think = 0; think < 10; ++think)
+        {
+            const float before = veh->speed;
+            const int n = Count(Step(e), "reached_wait_speed");
+            heard += n;
+            if (c.from != c.to)
+            {
+                EXPECT_EQ(n, (before - 100) * (veh->speed - 100) <= 0 ? 1 : 0)
+                    << c.what << " think " << think;
+            }
+        }
+        EXPECT_EQ(heard, c.heard) << c.what;
+        G_FreeEntity(e);
+    }
+}
+
+TEST_F(VehiclePathMoveTest, TheWaitNodeIsNotifiedOnceAndTheEndOfThePathInEveryThinkThere)
+{
+    Path(3, 200, 20);
+    gentity_s* e = OnPath();
+    scr_vehicle_s* veh = e->scr_vehicle;
+    veh->waitNode = 1;
+    int waits = 0;
+    int firstEnd = -1;
+    int ends = 0;
+    for (int think = 0; think < 60; ++think)
+    {
+        const std::vector<std::string> heard = Step(e);
+        waits += Count(heard, "reached_wait_node");
+        const int end = Count(heard, "reached_end_node");
+        EXPECT_EQ(end, veh->pathPos.endOfPath ? 1 : 0) << think;
+        if (end && firstEnd < 0)
+            firstEnd = think;
+        ends += end;
+    }
+    EXPECT_EQ(waits, 1);
+    ASSERT_GE(firstEnd, 0);
+    EXPECT_EQ(ends, 60 - firstEnd);
+    EXPECT_EQ(veh->speed, 0.0f);
+    EXPECT_NEAR(veh->phys.origin[0], 400.0f, kStep * 352); // within the last step of the last node
 }
 
 } // namespace
