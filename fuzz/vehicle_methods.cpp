@@ -1,14 +1,16 @@
 // Random argument stacks into the vehicle script methods: each input is a run of calls, each naming a
 // method by its row in the list below, the object (one of the spawned vehicles or a plain entity) and the
-// arguments (ints, floats, strings, vectors, undefined, entities) that a hand-assembled level script
-// pushes before the call. Every run spawns a jeep, a tank, a helicopter, a plane and a quad-barrel tank on
-// the floor from a fresh database, server string table, entity table and vehicle table. Script errors
-// are reported and the script goes on, as in a developer build; a drop error ends the run.
+// arguments (ints, floats, strings, vectors, undefined, entities, vehicle nodes) that a hand-assembled
+// level script pushes before the call. Every run spawns a jeep, a tank, a helicopter, a plane and a
+// quad-barrel tank on the floor beside a small path, from a fresh database, server string table, entity
+// table, vehicle table and node table. Script errors are reported and the script goes on, as in a
+// developer build; a drop error ends the run.
 #include "anim/anim.h"
 #include "anim/dobj.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
+#include "core/com_parse.h"
 #include "core/com_print.h"
 #include "core/hunk.h"
 #include "database/db_local.h"
@@ -17,7 +19,9 @@
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
+#include "game/g_model.h"
 #include "game/g_scr_entity.h"
+#include "game/g_spawn_vars.h"
 #include "game_script/game_script.h"
 #include "game_script/scr_const.h"
 #include "script/scr_compiler.h"
@@ -156,6 +160,33 @@ void PushEntity()
     Scr_AddEntity(&g_entities[g_slots[slot]], SV);
 }
 
+// A vehicle node of the table by the int given.
+void PushNode()
+{
+    const int count = VP_GetNodeCount();
+    if (count)
+        Scr_AddEntityNum((Scr_GetInt(0, SV) & 0x7FFFFFFF) % count, CLASS_NUM_VEHICLENODE, SV, 0);
+    else
+        Scr_AddUndefined(SV);
+}
+
+// A path a to b to c with a fork from b to d and a rotate node, the speeds on some nodes only.
+constexpr const char* kNodes =
+    "{ \"targetname\" \"a\" \"target\" \"b\" \"origin\" \"-800 -800 0\" \"speed\" \"10\" }\n"
+    "{ \"targetname\" \"b\" \"target\" \"c\" \"origin\" \"0 -800 0\" }\n"
+    "{ \"targetname\" \"c\" \"target\" \"a\" \"origin\" \"0 0 0\" \"speed\" \"20\" \"lookahead\" \"1\" }\n"
+    "{ \"targetname\" \"d\" \"origin\" \"800 -800 0\" \"angles\" \"0 90 0\" }\n";
+
+void SpawnNodes()
+{
+    G_InitVehiclePaths();
+    g_entityBeginParsePoint = kNodes;
+    for (int i = 0; G_ParseSpawnVars(&level.spawnVar); ++i)
+        SP_info_vehicle_node(i == 3 ? 1 : 0);
+    g_entityBeginParsePoint = nullptr;
+    G_SetupVehiclePaths();
+}
+
 WeaponDef s_gun;
 WeaponDef s_grenade;
 WeaponDef s_rocket;
@@ -250,6 +281,7 @@ void StartLevel(const std::vector<uint8_t>& zone)
 
 void SpawnEntities()
 {
+    SpawnNodes();
     g_slots[0] = SpawnVehicle("jeep", "vehicle_jeep", -600)->s.number;
     g_slots[1] = SpawnVehicle("tank", "vehicle_tank", -300)->s.number;
     g_slots[2] = SpawnVehicle("heli", "vehicle_heli", 0)->s.number;
@@ -269,13 +301,16 @@ void EndLevel()
             G_FreeVehicle(&g_entities[i]);
     }
     G_FreeScrVehicles();
+    g_entityBeginParsePoint = nullptr;
+    G_FreeVehiclePaths();
+    Com_ResetParseSessions();
     bg_weaponDefs[1] = bg_weaponDefs[2] = bg_weaponDefs[3] = nullptr;
     bg_lastParsedWeaponIndex = 0;
 }
 
 void PushArgument(ScrAssembler& a, Input& in, std::string* strings, int& stringCount)
 {
-    switch (in.Byte() % 9)
+    switch (in.Byte() % 10)
     {
     case 0:
         a.Int(static_cast<int>(in.Word()));
@@ -319,6 +354,9 @@ void PushArgument(ScrAssembler& a, Input& in, std::string* strings, int& stringC
         a.String(names[in.Byte() % std::size(names)]);
         return;
     }
+    case 8:
+        a.Int(in.Byte()).Builtin(PushNode, 1);
+        return;
     case 7:
         a.Op(OP_GetFloat).F32(static_cast<float>(static_cast<int8_t>(in.Byte())) * 0.25f);
         return;

@@ -127,7 +127,7 @@ void CMD_VEH_FireWeapon(scr_entref_t entref)
     }
     gentity_s* owner = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr;
     if (owner && owner->client)
-        BG_SetWeaponUsed(owner->s.number, weapon);
+        BG_SetWeaponUsed(owner->client->ps.clientNum, weapon);
 
     const bool flying = info->type == VEH_PLANE || info->type == VEH_HELICOPTER;
     if (!flying)
@@ -155,7 +155,7 @@ void CMD_VEH_FireWeapon(scr_entref_t entref)
     }
     gentity_s* driver = VEH_GetSeatOccupantEntity(veh, VEH_POS_DRIVER);
     gentity_s* attacker = driver && driver->client ? driver : ent;
-    gentity_s* target = Scr_GetNumParam(SV) > 1 ? Scr_GetEntity(1) : nullptr;
+    gentity_s* target = Scr_GetNumParam(SV) > 1 ? Scr_GetEntityAllowNull(1, SV) : nullptr;
     float targetOffset[3] = {0.0f, 0.0f, 0.0f};
     if (Scr_GetNumParam(SV) > 2)
         Scr_GetVector(2, targetOffset, SV);

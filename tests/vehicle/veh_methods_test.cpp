@@ -13,11 +13,14 @@
 #include "game/g_hitloc.h"
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
+#include "game/g_spawn.h"
+#include "game/g_spawn_vars.h"
 #include "platform/wii_aim.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
 #include "server/sv_game.h"
 #include "server/sv_local.h"
+#include "vehicle/veh_scr_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,10 @@ class VehMethodsTest : public VehicleTest
     {
         VehicleTest::SetUp();
         extra_.File("plane", "VEHICLEFILE\\type\\plane");
+        extra_.File("car", "VEHICLEFILE\\type\\4 wheel\\isDrivable\\1\\numberOfSeats\\1\\animSet\\car_anims");
+        VehicleTagList car = VehicleZone::FourWheelTags(60, 40);
+        car.push_back({"tag_driver", {10, 10, 40}});
+        extra_.Model("vehicle_car", car);
         extra_.File("quad", "VEHICLEFILE\\type\\tank\\quadBarrel\\1");
         VehicleTagList quad = VehicleZone::TankTags();
         quad.push_back({"tag_flash_11", {80, 10, 70}});
@@ -105,11 +112,9 @@ class VehMethodsTest : public VehicleTest
     // A vehicle of the kind, as a script spawns it, with health.
     gentity_s* Make(const std::string& kind)
     {
-        static const std::pair<const char*, const char*> models[] = {{"jeep", "vehicle_jeep"},
-                                                                     {"tank", "vehicle_tank"},
-                                                                     {"heli", "vehicle_heli"},
-                                                                     {"plane", "vehicle_plane"},
-                                                                     {"quad", "vehicle_quad"}};
+        static const std::pair<const char*, const char*> models[] = {
+            {"jeep", "vehicle_jeep"},   {"tank", "vehicle_tank"}, {"heli", "vehicle_heli"},
+            {"plane", "vehicle_plane"}, {"quad", "vehicle_quad"}, {"car", "vehicle_car"}};
         const char* model = nullptr;
         for (const auto& [k, m] : models)
         {
@@ -139,6 +144,7 @@ class VehMethodsTest : public VehicleTest
             {
                 Load({"maps/test"});
                 GScr_AddFieldsForEntity();
+                GScr_AddFieldsForVehicleNode();
                 for (const std::string& f : names)
                     handles.push_back(Scr_GetFunctionHandle(SV, "maps/test", f.c_str()));
                 EndLoad();
@@ -637,11 +643,9 @@ TEST_F(VehMethodsTest, GoalsPathsAndPlanes)
              EXPECT_EQ(v->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
              EXPECT_EQ(v->hasGoalYaw, 0);
              // From rest to 1056 over the curve at their mean speed.
-             if (v->phys.curveLength > 0.0f)
-             {
-                 EXPECT_FLOAT_EQ(v->manualAccel, 1056.0f / (v->phys.curveLength / 528.0f));
-                 EXPECT_FLOAT_EQ(v->phys.timeStep, 40.0f / v->phys.curveLength);
-             }
+             ASSERT_GT(v->phys.curveLength, 0.0f);
+             EXPECT_FLOAT_EQ(v->manualAccel, 1056.0f / (v->phys.curveLength / 528.0f));
+             EXPECT_FLOAT_EQ(v->phys.timeStep, 40.0f / v->phys.curveLength);
          }},
         {"setplanegoalpos without a speed keeps the plane's",
          "plane",
@@ -652,6 +656,24 @@ TEST_F(VehMethodsTest, GoalsPathsAndPlanes)
          [](gentity_s*, scr_vehicle_s* v)
          {
              EXPECT_EQ(v->manualSpeed, 300.0f);
+             EXPECT_EQ(v->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
+         }},
+        {"setplanegoalpos to where the plane is: a curve of no length divides nothing by zero",
+         "plane",
+         "self setplanegoalpos((0, 0, 0), 10);",
+         {},
+         {},
+         [](gentity_s*, scr_vehicle_s* v)
+         {
+             v->speed = 300.0f;
+             v->manualDecel = 7.0f;
+             v->phys.timeStep = 3.0f;
+         },
+         [](gentity_s*, scr_vehicle_s* v)
+         {
+             ASSERT_EQ(v->phys.curveLength, 0.0f);
+             EXPECT_EQ(v->manualDecel, 7.0f);
+             EXPECT_EQ(v->phys.timeStep, 3.0f);
              EXPECT_EQ(v->moveState, VEH_MOVESTATE_PLANE_ONCURVE);
          }},
         {"setplanegoalpos on a plane at rest",
@@ -712,6 +734,89 @@ TEST_F(VehMethodsTest, GoalsPathsAndPlanes)
          [](gentity_s*, scr_vehicle_s* v) { EXPECT_TRUE(v->flags & VEH_FLAG_GOAL_MOVE); }},
     };
     RunCases(cases);
+}
+
+// A path of four nodes beside the vehicles: a (0, 0) to b (500, 0) to c (500, 500), and d (1000, 0).
+class VehMethodsPathTest : public VehMethodsTest
+{
+  protected:
+    void SetUp() override
+    {
+        VehMethodsTest::SetUp();
+        G_InitVehiclePaths();
+        auto node = [](const char* name, const char* target, const char* origin)
+        {
+            return std::string("{ \"classname\" \"info_vehicle_node\" \"targetname\" \"") + name +
+                   "\" \"origin\" \"" + origin + "\" \"speed\" \"10\" " +
+                   (*target ? std::string("\"target\" \"") + target + "\" " : std::string()) + "}\n";
+        };
+        text_ = node("a", "b", "0 0 0") + node("b", "c", "500 0 0") + node("c", "", "500 500 0") +
+                node("d", "", "1000 0 0");
+        g_entityBeginParsePoint = text_.c_str();
+        while (G_ParseSpawnVars(&level.spawnVar))
+            G_CallSpawn();
+        g_entityBeginParsePoint = nullptr;
+        G_SetupVehiclePaths();
+    }
+
+    void TearDown() override
+    {
+        VehMethodsTest::TearDown();
+        G_FreeVehiclePaths();
+    }
+
+    static int Index(const char* name)
+    {
+        return VP_GetNodeIndex(static_cast<unsigned short>(SL_FindString(name, SV)), nullptr);
+    }
+
+    std::string text_;
+};
+
+TEST_F(VehMethodsPathTest, AttachingPutsTheVehicleOnItsNodeAndTheQueryOnlyAnswersWhere)
+{
+    const std::vector<int> f = LoadBodies({
+        "p = self getattachpos(getvehiclenode(\"b\", \"targetname\")); record(p.size, p[0][0], p[0][1], "
+        "p[1][1]);",
+        "self attachpath(getvehiclenode(\"a\", \"targetname\")); self startpath();",
+        "self setswitchnode(getvehiclenode(\"b\", \"targetname\"), getvehiclenode(\"d\", \"targetname\")); "
+        "self setwaitnode(getvehiclenode(\"c\", \"targetname\"));",
+        "self attachpath(self);",
+        "self getattachpos(1);",
+        "self setwaitnode(\"c\");",
+        "self setswitchnode(getvehiclenode(\"b\", \"targetname\"), 3);",
+    });
+    gentity_s* e = Make("jeep");
+    scr_vehicle_s* veh = e->scr_vehicle;
+    veh->phys.origin[0] = -1000.0f;
+    veh->phys.angles[1] = 45.0f;
+
+    EXPECT_EQ(Run(e, f[0]), std::vector<std::string>{});
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"2 500 0 90"});
+    EXPECT_EQ(veh->phys.origin[0], -1000.0f);
+    EXPECT_EQ(veh->phys.angles[1], 45.0f);
+    EXPECT_EQ(veh->pathPos.nodeIdx, -1);
+
+    EXPECT_EQ(Run(e, f[1]), std::vector<std::string>{});
+    EXPECT_EQ(veh->pathPos.nodeIdx, Index("a"));
+    EXPECT_NEAR(veh->phys.origin[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(veh->phys.origin[1], 0.0f, 1e-3f);
+    EXPECT_NEAR(veh->phys.angles[1], 0.0f, 1e-3f);
+    ExpectVec(veh->phys.prevOrigin, {veh->phys.origin[0], veh->phys.origin[1], veh->phys.origin[2]},
+              "previous");
+    EXPECT_EQ(e->r.currentOrigin[0], 0.0f);
+    EXPECT_TRUE(veh->flags & VEH_FLAG_ON_PATH);
+
+    EXPECT_EQ(Run(e, f[2]), std::vector<std::string>{});
+    EXPECT_EQ(veh->pathPos.switchNode[0].nextIdx, Index("d"));
+    EXPECT_EQ(veh->pathPos.switchNode[1].nextIdx, Index("c"));
+    EXPECT_EQ(veh->waitNode, Index("c"));
+
+    for (int i = 3; i < 7; ++i)
+        EXPECT_EQ(Run(e, f[i]), std::vector<std::string>{"Not a vehicle node"}) << i;
+    EXPECT_EQ(veh->pathPos.nodeIdx, Index("a"));
+    EXPECT_EQ(veh->waitNode, Index("c"));
+    EXPECT_EQ(veh->pathPos.switchNode[0].nextIdx, Index("d"));
 }
 
 TEST_F(VehMethodsTest, ABarrelRollWithoutATurnDrawsOnceFromTheGamesGenerator)
@@ -958,6 +1063,39 @@ TEST_F(VehMethodsTest, UsabilityOwnerCompassTextsAndTeams)
          [](gentity_s*, scr_vehicle_s* v) { EXPECT_FALSE(v->flags & VEH_FLAG_GOAL_MOVE); }},
     };
     RunCases(cases);
+}
+
+TEST_F(VehMethodsTest, MantlingStopsUseFromSeatingAndUseVehicleSeatsWithTheEnterAnimation)
+{
+    const std::vector<int> f =
+        LoadBodies({"self.mantleenabled = 1;", "self.mantleenabled = 0;", "self usevehicle(ent(0), 0);"});
+    gentity_s* player = &g_entities[0];
+    player->client = &client_;
+    player->r.inuse = 1;
+    player->health = 100;
+    player->s.eType = ET_PLAYER;
+    client_.ps.clientNum = 0;
+    client_.ps.viewlocked_entNum = ENTITYNUM_NONE;
+
+    // A scripted use seats him from anywhere, unless players mantle onto the car.
+    gentity_s* mantled = Make("car");
+    mantled->scriptUse = 1;
+    EXPECT_EQ(Run(mantled, f[0]), std::vector<std::string>{});
+    Scr_Vehicle_Use(mantled, player, player);
+    EXPECT_EQ(mantled->scr_vehicle->seats[0]._occupantEntNum, ENTITYNUM_NONE);
+    EXPECT_EQ(Run(mantled, f[1]), std::vector<std::string>{});
+    Scr_Vehicle_Use(mantled, player, player);
+    EXPECT_EQ(mantled->scr_vehicle->seats[0]._occupantEntNum, 0);
+
+    // "usevehicle" takes him out of the first car and into this one, and starts the car's enter animation.
+    gentity_s* car = Make("car");
+    EXPECT_EQ(Run(car, f[2]), std::vector<std::string>{}) << PrintHistory();
+    EXPECT_EQ(mantled->scr_vehicle->seats[0]._occupantEntNum, ENTITYNUM_NONE);
+    EXPECT_EQ(car->scr_vehicle->seats[0]._occupantEntNum, 0);
+    EXPECT_TRUE(client_.ps.eFlags & EF_VEHICLE_ACTIVE);
+    EXPECT_TRUE(client_.ps.eFlags & 0x10000);
+    EXPECT_EQ(client_.ps.vehicleAnimStage, 1);
+    player->client = nullptr;
 }
 
 TEST_F(VehMethodsTest, FreeingAVehicleLeavesItsCorpseAndNotifiesDeath)
