@@ -52,17 +52,18 @@ constexpr float VEH_FLAME_AIM_PITCH = 6.0f;
 // A turret turns while some free axis is this far from its target, and is on target within the other.
 constexpr float VEH_TURRET_MOVE_ANGLE = 2.0f;
 constexpr float VEH_TURRET_ON_TARGET_ANGLE = 1.0f;
-// A gunner's shot shakes the body unless a stronger jolt is still this young.
+// A gunner's shot shakes the body unless a jolt with at least this long (seconds) left still runs.
 constexpr float VEH_GUNNER_JOLT_TIME = 0.65f;
 constexpr float VEH_GUNNER_JOLT = 0.2f;
 // The definition's sound slots of the turret's spin loop and its stop.
 constexpr int VEH_SND_TURRET_SPIN = 4;
 constexpr int VEH_SND_TURRET_STOP = 5;
-// Gunner turret flags beside the two-flash mark the bone cache sets.
+// Turret flags: the main barrel blocked this think; a gunner's second flash bone (the bone cache sets it),
+// one barrel per pull with it, firing disabled by script.
+constexpr int VEH_TURRET_BARREL_BLOCKED = 0x1;
 constexpr int VEH_TURRET_TWO_BARRELS = 0x2;
 constexpr int VEH_TURRET_ONE_BARREL_PER_PULL = 0x4;
 constexpr int VEH_TURRET_FIRING_DISABLED = 0x8;
-constexpr int VEH_TURRET_BARREL_BLOCKED = 0x1;
 
 const vehicle_info_t* VEH_Info(const gentity_s* ent)
 {
