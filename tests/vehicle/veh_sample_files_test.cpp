@@ -242,7 +242,8 @@ TEST_F(VehSampleFilesTest, EverySampleFileIsReadAlikeByTheServerAndTheClient)
 }
 
 // The files say what the yard needs of them: the tank drives on six wheels with a turret and one gunner,
-// the truck and the jeep run on four, and the jeep asks for the wheeled model.
+// the truck and the jeep run on four, the truck with a turret and a gunner of its own, and the jeep asks
+// for the wheeled model.
 TEST_F(VehSampleFilesTest, TheYardsVehiclesAreOfTheirKinds)
 {
     struct Case
@@ -255,7 +256,7 @@ TEST_F(VehSampleFilesTest, TheYardsVehiclesAreOfTheirKinds)
         int ferrox;
     };
     const Case cases[] = {
-        {"defaultvehicle", 0, 0, 0, 0, 0}, {"sample_tank", 1, 1, 2, 1, 0},       {"sample_truck", 0, 0, 3, 0, 0},
+        {"defaultvehicle", 0, 0, 0, 0, 0}, {"sample_tank", 1, 1, 2, 1, 0},       {"sample_truck", 0, 0, 4, 1, 0},
         {"sample_jeep", 0, 1, 2, 0, 1},    {"sample_helicopter", 5, 1, 2, 1, 0}, {"sample_plane", 2, 0, 1, 0, 0},
     };
     LoadSampleZone();

@@ -30,6 +30,16 @@ main()
 	precachevehicle("sample_jeep");
 	precachevehicle("sample_truck");
 	precachemodel("sample_yard_truck");
+	// With "sample_yard_convoy" set (as "sample_yard_flamer" is) the level also plays its convoy show: the
+	// truck drives its path round the east of the yard while its guns aim at the enemy's cover, a plane
+	// flies over and a helicopter comes in, hovers over the yard and lands on its pad.
+	if (getdvarint("sample_yard_convoy"))
+	{
+		precachevehicle("sample_helicopter");
+		precachevehicle("sample_plane");
+		precachemodel("sample_yard_helicopter");
+		precachemodel("sample_yard_plane");
+	}
 	setdvar("sample_yard_events", "");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
@@ -46,6 +56,8 @@ main()
 	level thread orders();
 	level thread props();
 	level thread vehicles();
+	if (getdvarint("sample_yard_convoy"))
+		level thread convoy();
 }
 
 // The yard's crates and barrels are physics objects: each falls to rest where the map puts it, and a
@@ -390,6 +402,7 @@ checkpoint_at_trigger()
 		level.allies[i] thread goal_note();
 	}
 	note("squad moves up to the cover outside");
+	wait_for_convoy();
 	free_vehicles();
 	wait 1;
 	note("checkpoint asked after " + level.yard_shots + " shots");
@@ -549,6 +562,7 @@ vehicles()
 	player setorigin(spot);
 	player setplayerangles(angles);
 	note("the player back where he waited for the door");
+	wait_for_convoy();
 	free_vehicles();
 }
 
@@ -659,3 +673,270 @@ soldier_in_the_way(tank)
 	note("soldier pushed out of the way by the tank, " + int(distance(guy.origin, before)) + " units");
 }
 
+// The convoy show (with "sample_yard_convoy" set). The truck the level spawned is put on its path in the
+// yard's south-east corner and driven round the east of the yard: north along the east wall, west, and
+// south, where it stops at the wait node for its gunner to fire at the enemy's cover, then back round the
+// loop to the fork, which the level has switched by then onto the branch that ends in the yard's north.
+// Its turret on the cab aims at the cover all the while. A plane flies over the yard through three goals
+// and rolls once on the way; the helicopter comes in over the yard from its pad in the north-west, hovers,
+// flies back and comes down its path onto the pad. The tank answers its driver's trigger by firing. What
+// each vehicle waits for is said as a game message, "sample_yard convoy: ...", with where the truck and
+// the plane are every second, so that two runs can be compared. The vehicles are freed (before the
+// checkpoint) only once the show is over.
+convoy()
+{
+	// From the player's first frame in the game, so that he is told all of it.
+	wait_for_player();
+	while (!isdefined(level.yard_vehicles) || !isdefined(level.yard_vehicles[2]))
+		wait 0.05;
+	level.yard_convoy_left = 3;
+	level.yard_convoy_heard = [];
+	level thread convoy_tank(level.yard_vehicles[0]);
+	level thread convoy_positions();
+	level thread convoy_truck(level.yard_vehicles[2]);
+	wait 1;
+	heli = spawnvehicle("sample_yard_helicopter", "yard_helicopter", "sample_helicopter", (-300, 860, 360), (0, -58, 0));
+	level.yard_vehicles[3] = heli;
+	// A vehicle the level spawns has no health of its own, and only one with health aims and fires.
+	heli.health = 1000;
+	level thread convoy_helicopter(heli);
+	wait 1;
+	plane = spawnvehicle("sample_yard_plane", "yard_plane", "sample_plane", (-900, -900, 640), (0, 45, 0));
+	level.yard_vehicles[4] = plane;
+	plane.health = 1000;
+	level.yard_plane = plane;
+	level thread convoy_plane(plane);
+}
+
+// A line of the show, as a game message. Ended by a bar: the client prints the game messages one after the
+// other on a line.
+convoy_say(text)
+{
+	iprintln("sample_yard convoy: " + text + " |");
+}
+
+// A notify the show waited for: said at once, and kept for the vehicle's line in the level's events (one
+// line a vehicle, as the events' dvar holds some thousand characters and the level's other notes most of
+// them).
+convoy_heard(vehicle, what, text)
+{
+	if (!isdefined(level.yard_convoy_heard[vehicle]))
+		level.yard_convoy_heard[vehicle] = "";
+	level.yard_convoy_heard[vehicle] = level.yard_convoy_heard[vehicle] + " " + what;
+	convoy_say("the " + vehicle + " " + what + text);
+}
+
+// One vehicle's part of the show is over, with what it heard noted; the last one ends the show.
+convoy_part_done(vehicle)
+{
+	note("convoy " + vehicle + ":" + level.yard_convoy_heard[vehicle]);
+	convoy_say("the " + vehicle + " done");
+	level.yard_convoy_left--;
+	if (level.yard_convoy_left > 0)
+		return;
+	level.yard_convoy_done = true;
+	convoy_say("show over");
+	level notify("yard_convoy_done");
+	level thread convoy_checkpoint();
+}
+
+// Once the show is over the vehicles may go, and the checkpoint with them.
+convoy_checkpoint()
+{
+	for (;;)
+	{
+		events = getdvar("sample_yard_events");
+		if (issubstr(events, "checkpoint committed") || issubstr(events, "checkpoint failed"))
+			break;
+		wait 0.5;
+	}
+	text = "after the show at " + gettime() + " ms";
+	if (issubstr(events, "vehicles freed, as a save cannot hold them: 0 left"))
+		text = text + " the vehicles freed,";
+	if (issubstr(events, "checkpoint committed"))
+		text = text + " the checkpoint committed";
+	else
+		text = text + " the checkpoint failed";
+	convoy_say(text);
+}
+
+// The vehicles must stay until the show is over.
+wait_for_convoy()
+{
+	if (!getdvarint("sample_yard_convoy") || isdefined(level.yard_convoy_done))
+		return;
+	level waittill("yard_convoy_done");
+}
+
+// Where the truck and the plane are, every second of the show: whole-unit places and headings for the
+// eye, and the full vectors for the comparison of two runs.
+convoy_positions()
+{
+	level endon("yard_convoy_done");
+	truck = level.yard_vehicles[2];
+	for (second = 1;; second++)
+	{
+		wait 1;
+		if (!isdefined(truck))
+			return;
+		text = "at " + gettime() + " ms the truck at " + int(truck.origin[0]) + " " + int(truck.origin[1]) + " " + int(truck.origin[2]);
+		text = text + " pitch " + int(truck.angles[0]) + " yaw " + int(truck.angles[1]) + " roll " + int(truck.angles[2]) + " " + truck.origin + " " + truck.angles;
+		if (isdefined(level.yard_plane))
+			text = text + "; the plane at " + level.yard_plane.origin + " " + level.yard_plane.angles;
+		convoy_say(text);
+	}
+}
+
+convoy_flat(v)
+{
+	return (v[0], v[1], 0);
+}
+
+// The truck's show: its path, its wait, its gunner's shots and its turret.
+convoy_truck(truck)
+{
+	cover = getent("grenade_target", "targetname");
+	start = getvehiclenode("yard_truck_start", "targetname");
+	waitnode = getvehiclenode("yard_truck_wait", "targetname");
+	truck.health = 1000;
+	truck attachpath(start);
+	truck setwaitnode(waitnode);
+	truck setturrettargetent(cover, (0, 0, 32));
+	truck thread convoy_truck_turret();
+	truck startpath();
+	convoy_say("the truck sets off from " + int(start.origin[0]) + " " + int(start.origin[1]));
+
+	truck waittill("reached_wait_node");
+	truck setspeedimmediate(0, 20);
+	stop = truck.origin;
+	convoy_heard("truck", "reached_wait_node", " " + int(distance(convoy_flat(stop), convoy_flat(waitnode.origin))) + " units from it");
+	// The gunner turns to the cover and fires while the truck waits.
+	truck setgunnertargetent(cover, (0, 0, 32), 0);
+	wait 0.6;
+	worst = 0;
+	for (shot = 0; shot < 8; shot++)
+	{
+		truck firegunnerweapon(0);
+		flash = truck gettagorigin("tag_flash_gunner1");
+		aim = truck gettagangles("tag_flash_gunner1");
+		wanted = vectortoangles(cover.origin + (0, 0, 32) - flash);
+		off = abs(angleclamp180(aim[1] - wanted[1]));
+		if (off > worst)
+			worst = off;
+		wait 0.2;
+	}
+	convoy_say("the truck's gunner fired 8 shots at the cover, aim off by " + int(worst) + " degrees at most");
+	convoy_say("the truck waited, moving " + int(distance(truck.origin, stop)) + " units");
+	truck setswitchnode(getvehiclenode("yard_truck_fork", "targetname"), getvehiclenode("yard_truck_branch", "targetname"));
+	truck cleargunnertarget(0);
+	truck resumespeed(10);
+	convoy_say("the truck drives on, the fork switched to the branch");
+
+	truck waittill("reached_end_node");
+	end = getvehiclenode("yard_truck_branch_end", "targetname");
+	convoy_heard("truck", "reached_end_node", " " + int(distance(convoy_flat(truck.origin), convoy_flat(end.origin))) + " units from the branch's end, at height " + int(truck.origin[2]));
+	convoy_part_done("truck");
+}
+
+convoy_truck_turret()
+{
+	self waittill("turret_on_target");
+	convoy_heard("truck", "turret_on_target", "");
+}
+
+// The helicopter flies from over its pad to a goal over the yard, hovers there, flies back and comes down
+// its path onto the pad.
+convoy_helicopter(heli)
+{
+	over_yard = (300, -100, 360);
+	over_pad = (-300, 860, 360);
+	heli setspeed(30, 15, 15);
+	heli sethoverparams(16, 10, 60);
+	heli setneargoalnotifydist(160);
+	heli thread convoy_helicopter_near();
+	heli setvehgoalpos(over_yard, 1);
+	convoy_say("the helicopter sets off over the yard");
+	heli waittill("goal");
+	convoy_heard("helicopter", "goal", ", " + int(distance(convoy_flat(heli.origin), convoy_flat(over_yard))) + " units from it at height " + int(heli.origin[2]));
+	// Three seconds of hovering, how far it strays at most.
+	most = 0;
+	for (waited = 0; waited < 3; waited += 0.05)
+	{
+		wait 0.05;
+		d = distance(convoy_flat(heli.origin), convoy_flat(over_yard));
+		if (d > most)
+			most = d;
+	}
+	convoy_say("the helicopter hovered 3 s, " + int(most) + " units from its goal at most at height " + int(heli.origin[2]));
+	heli setvehgoalpos(over_pad, 1);
+	heli waittill("goal");
+	convoy_heard("helicopter", "goal", " over its pad, " + int(distance(convoy_flat(heli.origin), convoy_flat(over_pad))) + " units from it");
+	heli attachpath(getvehiclenode("yard_heli_descent", "targetname"));
+	// Down at the path's own speeds, slowing to the pad.
+	heli resumespeed(4);
+	heli startpath();
+	heli waittill("reached_end_node");
+	pad = getvehiclenode("yard_heli_pad", "targetname");
+	convoy_heard("helicopter", "reached_end_node", ", landed " + int(distance(heli.origin, pad.origin)) + " units from its pad at height " + int(heli.origin[2]));
+	convoy_part_done("helicopter");
+}
+
+convoy_helicopter_near()
+{
+	self waittill("near_goal");
+	convoy_heard("helicopter", "near_goal", "");
+}
+
+// The plane flies at 40 miles an hour through three goals, rolling once on the way, and on past the last.
+convoy_plane(plane)
+{
+	plane setspeedimmediate(40, 20);
+	plane setplanegoalpos((-300, -400, 600), (400, -300, 560), (500, 300, 600), 40);
+	convoy_say("the plane sets off");
+	plane thread convoy_plane_roll();
+	plane waittill("curve_end");
+	at = plane.origin;
+	convoy_heard("plane", "curve_end", " at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + ", heading " + int(plane.angles[1]));
+	wait 1;
+	convoy_say("the plane flew on " + int(distance(plane.origin, at)) + " units in a second");
+	level.yard_plane = undefined;
+	plane delete();
+	convoy_part_done("plane");
+}
+
+// A roll of 1.5 s a second after the plane set off (its time runs 66 ms a think, so the roll is over in
+// 1.15 s): the bank it reaches at most, and where it is as the roll ends (a think later the turn's
+// banking takes over again).
+convoy_plane_roll()
+{
+	self endon("death");
+	wait 1;
+	self setplanebarrelroll(1, 1.5);
+	most = 0;
+	bank = 0;
+	for (waited = 0; waited < 1.2; waited += 0.05)
+	{
+		wait 0.05;
+		bank = abs(angleclamp180(self.angles[2]));
+		if (bank > most)
+			most = bank;
+	}
+	convoy_say("the plane rolled, banking " + int(most) + " degrees at most, and ended at " + int(bank));
+}
+
+// The tank fires its gun whenever its driver pulls the trigger; its turret follows where he looks.
+convoy_tank(tank)
+{
+	level endon("yard_vehicles_freed");
+	tank endon("death");
+	for (shots = 1;; shots++)
+	{
+		tank waittill("turret_fire", driver);
+		tank fireweapon();
+		if (shots > 8)
+			continue;
+		aim = tank gettagangles("tag_flash");
+		view = driver getplayerangles();
+		convoy_say("the tank fired shot " + shots + ", its turret " + int(abs(angleclamp180(aim[1] - view[1]))) + " degrees off the driver's view, " + int(abs(angleclamp180(aim[1] - tank.angles[1]))) + " off its heading");
+	}
+}
