@@ -63,6 +63,9 @@ class CgVehicleClientTest : public CgSnapshotTest
         cg_vehicleInfos = infos_.get();
         g_ids.clear();
         g_fadedIn.clear();
+        // The loops play on the 3-D channels, which a running driver has.
+        saved3DChannels_ = g_snd.max_3D_channels;
+        g_snd.max_3D_channels = SND_MAX_3D_CHANNELS;
         cg_fadeInSoundAliasByNameHook = PlayLoop;
         def_ = &infos_[2];
         def_->type = 0;
@@ -75,6 +78,7 @@ class CgVehicleClientTest : public CgSnapshotTest
     {
         // A record the test lent is the test's own, however the test ended: only one the client game
         // took from its memory is given back.
+        g_snd.max_3D_channels = saved3DChannels_;
         centity_s& v = cent(40);
         if (v.vehicleInfo == &lentInfo_)
             v.vehicleInfo = nullptr;
@@ -125,6 +129,7 @@ class CgVehicleClientTest : public CgSnapshotTest
     }
 
     vehicle_info_t* def_ = nullptr;
+    int saved3DChannels_ = 0;
     // The client's record of vehicle 40 when a test hands it one instead of the client game's own.
     cgVehicle_s lentInfo_{};
     std::unique_ptr<vehicle_info_t[]> infos_;
