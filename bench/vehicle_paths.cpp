@@ -12,17 +12,9 @@
 // fails the benchmark (exit code 1), and so does a level whose vehicles did not spawn, did not move along
 // their paths, left the floor or turned too few turrets.
 #include "alloc_count.h"
-#include "level_boot.h"
-#include "ratio_report.h"
+#include "vehicle_yard.h"
 
-#include "database/xasset.h"
-#include "game/g_local.h"
 #include "script/scr_stringlist.h"
-#include "server/server.h"
-#include "server/sv_local.h"
-#include "support/xmodel_store.h"
-#include "tools/ff_writer.h"
-#include "vehicle/veh_local.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +33,6 @@ constexpr int VEHICLES = MAX_VEHICLES;
 constexpr int YARD_VEHICLES = 3;
 constexpr int LOOPS = 4;
 constexpr int LOOP_NODES = 16;
-constexpr double FRAME_BUDGET_MS = 50.0;
 // Each loop runs east along its south side and back west along its north side, clear of the rooms' east
 // wall, short of the pool, north of the lockers and crates by the south wall and south of the props by
 // the squad's cover.
@@ -78,9 +69,7 @@ std::array<int, 2> NodeAt(int loop, int node)
 
 std::string MakeEntityText()
 {
-    std::string text = bench::LevelDisc::ReadBuiltDiscFile("sample_yard/sample_yard.mapEnts");
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
+    std::string text;
     char block[320];
     for (int loop = 0; loop < LOOPS; ++loop)
     {
@@ -107,8 +96,7 @@ std::string MakeEntityText()
                       at[0], at[1]);
         text += block;
     }
-    text += '\0';
-    return text;
+    return bench::YardEntitiesWith(text);
 }
 
 // The level's temp zone: the vehicle file, the fall-back definition and the model, four wheels at
@@ -125,41 +113,15 @@ struct TempZone
 
     std::vector<uint8_t> Bytes()
     {
-        const std::vector<std::array<float, 3>> at = {
-            {0, 0, 0},    {30, 20, 0},  {30, -20, 0}, {-30, 20, 0},  {-30, -20, 0}, {0, 0, 40},
-            {10, 0, 44},  {40, 0, 44},  {-20, 0, 30}, {-20, 0, 40},  {-14, 0, 44},  {0, 0, 44}};
-        std::vector<uint16_t> names;
-        std::vector<uint8_t> parents;
-        std::vector<float> trans;
-        for (size_t i = 0; i < at.size(); ++i)
-        {
-            names.push_back(static_cast<uint16_t>(i));
-            if (i)
-            {
-                parents.push_back(static_cast<uint8_t>(i));
-                trans.insert(trans.end(), at[i].begin(), at[i].end());
-            }
-        }
-        XModel& m = models.Build("bench_car", names, parents, trans, at, 80.0f);
-        FFZone zone;
-        zone.scriptStrings = strings;
-        zone.assets = {{ASSET_TYPE_XMODEL, {.model = &m}},
-                       {ASSET_TYPE_RAWFILE, {.rawfile = &file}},
-                       {ASSET_TYPE_RAWFILE, {.rawfile = &fallback}}};
-        return FF_WriteZone(zone);
+        return bench::VehicleZone(models, "bench_car", strings,
+                                  {{0, 0, 0}, {30, 20, 0}, {30, -20, 0}, {-30, 20, 0}, {-30, -20, 0}, {0, 0, 40},
+                                   {10, 0, 44}, {40, 0, 44}, {-20, 0, 30}, {-20, 0, 40}, {-14, 0, 44}, {0, 0, 44}},
+                                  {&file, &fallback});
     }
 };
 
 std::vector<gentity_s*> g_vehicles;
 std::vector<std::array<float, 3>> g_starts;
-
-int VehiclesInUse()
-{
-    int n = 0;
-    for (int i = 0; i < MAX_VEHICLES; ++i)
-        n += level.vehicles[i].entNum != ENTITYNUM_NONE ? 1 : 0;
-    return n;
-}
 
 int FindNode(const std::string& name)
 {
@@ -176,17 +138,6 @@ int FindNode(const std::string& name)
 // Every vehicle onto its node, as "attachpath" and "startpath" put it, aiming at its targets.
 void StartVehicles()
 {
-    g_vehicles.clear();
-    for (int i = 0; i < level.num_entities; ++i)
-    {
-        if (g_entities[i].r.inuse && g_entities[i].scr_vehicle)
-            g_vehicles.push_back(&g_entities[i]);
-    }
-    if (static_cast<int>(g_vehicles.size()) != VEHICLES)
-    {
-        std::printf("the yard spawned %zu vehicles, not %d\n", g_vehicles.size(), VEHICLES);
-        std::exit(1);
-    }
     for (int i = 0; i < VEHICLES; ++i)
     {
         gentity_s* e = g_vehicles[i];
@@ -212,21 +163,12 @@ void StartVehicles()
     }
 }
 
-// One server frame's vehicle work: every vehicle's think at the frame's time.
-void Thinks()
-{
-    level.previousTime = level.time;
-    level.time += VEH_THINK_MSEC;
-    for (gentity_s* e : g_vehicles)
-        entityHandlers[e->handler].think(e);
-}
-
 void BM_VehiclePaths(benchmark::State& state)
 {
     for (auto _ : state)
     {
         g_counting = true;
-        Thinks();
+        bench::ThinkVehicles(g_vehicles);
         g_counting = false;
         ++g_frames;
     }
@@ -269,21 +211,12 @@ int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
     bench::LevelDisc disc;
-    const std::string entities = MakeEntityText();
-    disc.WriteDiscFile("sample_yard/sample_yard.mapEnts", entities.data(), entities.size());
     TempZone zone;
-    const std::vector<uint8_t> bytes = zone.Bytes();
-    disc.WriteDiscFile("sample_yard_temp.ff", bytes.data(), bytes.size());
-    bench::StartEngine(disc, argv[0]);
-    bench::SpawnLevel("sample_yard");
-    SV_WaitServer();
-    // Until the level's script has spawned its truck, which fills the table.
-    for (int frame = 0; frame < 60 && level.vehicles && VehiclesInUse() < VEHICLES; ++frame)
-        bench::MainLoopFrame();
+    g_vehicles = bench::BootYardWithVehicles(disc, MakeEntityText(), zone.Bytes(), argv[0]);
     StartVehicles();
     // The first thinks plant the wheels and turn the turrets towards their targets.
     for (int i = 0; i < 3; ++i)
-        Thinks();
+        bench::ThinkVehicles(g_vehicles);
 
     if (!bench::AllocationCountSeesTheHeap())
         return 1;
@@ -291,17 +224,9 @@ int main(int argc, char** argv)
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bench::Spread wall = reporter.Time("BM_VehiclePaths");
-    const bench::Spread cpu = reporter.Time("BM_VehiclePaths", true);
-    std::printf("\n%d vehicle thinks on paths, turrets tracking, per server frame (microseconds):\n", VEHICLES);
-    bench::PrintSpread("processor", cpu);
-    bench::PrintSpread("wall", wall);
-    const double toShare = 100.0 / (FRAME_BUDGET_MS * 1000.0); // microseconds to per cent
-    bench::Spread share = cpu;
-    share.min *= toShare;
-    share.median *= toShare;
-    share.max *= toShare;
-    bench::PrintSpread("per cent of the 50 ms frame (processor; no peer)", share);
+    const std::string heading =
+        std::to_string(VEHICLES) + " vehicle thinks on paths, turrets tracking, per server frame";
+    bench::PrintVehicleShare(reporter, "BM_VehiclePaths", heading.c_str());
     const bool clean = bench::ReportAllocationsPerFrame("vehicle path thinks", g_allocationsSeen, g_frames);
     const bool worked = VehiclesDidTheirWork();
     benchmark::Shutdown();

@@ -10,17 +10,9 @@
 // runs with the heap counted: one allocation fails the benchmark (exit code 1), and so does a level
 // where the vehicles did not spawn or did not move.
 #include "alloc_count.h"
-#include "level_boot.h"
-#include "ratio_report.h"
+#include "vehicle_yard.h"
 
-#include "database/xasset.h"
-#include "game/g_local.h"
 #include "script/scr_stringlist.h"
-#include "server/server.h"
-#include "server/sv_local.h"
-#include "support/xmodel_store.h"
-#include "tools/ff_writer.h"
-#include "vehicle/veh_local.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +29,6 @@ constexpr int VEHICLES = MAX_VEHICLES;
 // The yard's own: the tank and the jeep of its map, and the truck its script spawns a frame in.
 constexpr int YARD_VEHICLES = 3;
 constexpr int LANES = 8;
-constexpr double FRAME_BUDGET_MS = 50.0;
 constexpr float SPEED = 150.0f;
 constexpr float LANE_WEST = -420.0f; // clear of the rooms' east wall
 constexpr float LANE_EAST = 260.0f;  // short of the pool and the enemy's cover
@@ -50,9 +41,7 @@ const char* const kVehicleFile = "VEHICLEFILE\\type\\4 wheel\\maxSpeed\\400";
 // The vehicles in lanes across the yard's south half, each 80 units behind the one ahead.
 std::string MakeEntityText()
 {
-    std::string text = bench::LevelDisc::ReadBuiltDiscFile("sample_yard/sample_yard.mapEnts");
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
+    std::string blocks;
     char block[256];
     for (int i = 0; i < VEHICLES - YARD_VEHICLES; ++i)
     {
@@ -62,10 +51,9 @@ std::string MakeEntityText()
                       "{\n\"classname\" \"script_vehicle\"\n\"model\" \"bench_jeep\"\n\"vehicletype\" "
                       "\"bench_jeep\"\n\"targetname\" \"bench_vehicle\"\n\"origin\" \"%d %d 0\"\n}\n",
                       static_cast<int>(LANE_WEST) + 40 + place * 80, -960 + lane * 90);
-        text += block;
+        blocks += block;
     }
-    text += '\0';
-    return text;
+    return bench::YardEntitiesWith(blocks);
 }
 
 // The level's temp zone: the vehicle file (also as the fall-back definition) and its model, four wheels at
@@ -82,60 +70,26 @@ struct TempZone
 
     std::vector<uint8_t> Bytes()
     {
-        const std::vector<std::array<float, 3>> at = {{0, 0, 0},    {30, 20, 0},   {30, -20, 0},
-                                                      {-30, 20, 0}, {-30, -20, 0}, {0, 0, 40}};
-        std::vector<uint16_t> names;
-        std::vector<uint8_t> parents;
-        std::vector<float> trans;
-        for (size_t i = 0; i < at.size(); ++i)
-        {
-            names.push_back(static_cast<uint16_t>(i));
-            if (i)
-            {
-                parents.push_back(static_cast<uint8_t>(i));
-                trans.insert(trans.end(), at[i].begin(), at[i].end());
-            }
-        }
-        XModel& m = models.Build("bench_jeep", names, parents, trans, at, 80.0f);
-        FFZone zone;
-        zone.scriptStrings = strings;
-        zone.assets = {{ASSET_TYPE_XMODEL, {.model = &m}},
-                       {ASSET_TYPE_RAWFILE, {.rawfile = &file}},
-                       {ASSET_TYPE_RAWFILE, {.rawfile = &fallback}}};
-        return FF_WriteZone(zone);
+        return bench::VehicleZone(models, "bench_jeep", strings,
+                                  {{0, 0, 0}, {30, 20, 0}, {30, -20, 0}, {-30, 20, 0}, {-30, -20, 0}, {0, 0, 40}},
+                                  {&file, &fallback});
     }
 };
 
 std::vector<gentity_s*> g_vehicles;
 
-int VehiclesInUse()
-{
-    int n = 0;
-    for (int i = 0; i < MAX_VEHICLES; ++i)
-        n += level.vehicles[i].entNum != ENTITYNUM_NONE ? 1 : 0;
-    return n;
-}
-
 // The bench's own vehicles, which roll along the lanes (the yard's three think where they stand).
 std::vector<gentity_s*> g_lanes;
 
-void FindVehicles()
+// The bench's own vehicles among the level's.
+void FindLanes()
 {
-    g_vehicles.clear();
     g_lanes.clear();
     const auto laneName = static_cast<unsigned short>(SL_FindString("bench_vehicle", SCRIPTINSTANCE_SERVER));
-    for (int i = 0; i < level.num_entities; ++i)
+    for (gentity_s* e : g_vehicles)
     {
-        if (!g_entities[i].r.inuse || !g_entities[i].scr_vehicle)
-            continue;
-        g_vehicles.push_back(&g_entities[i]);
-        if (g_entities[i].targetname == laneName)
-            g_lanes.push_back(&g_entities[i]);
-    }
-    if (static_cast<int>(g_vehicles.size()) != VEHICLES)
-    {
-        std::printf("the yard spawned %zu vehicles, not %d\n", g_vehicles.size(), VEHICLES);
-        std::exit(1);
+        if (e->targetname == laneName)
+            g_lanes.push_back(e);
     }
 }
 
@@ -155,15 +109,6 @@ void Steer()
     }
 }
 
-// One server frame's vehicle work: every vehicle's think at the frame's time.
-void Thinks()
-{
-    level.previousTime = level.time;
-    level.time += VEH_THINK_MSEC;
-    for (gentity_s* e : g_vehicles)
-        entityHandlers[e->handler].think(e);
-}
-
 void BM_VehicleThinks(benchmark::State& state)
 {
     float travelled = 0.0f;
@@ -172,7 +117,7 @@ void BM_VehicleThinks(benchmark::State& state)
     {
         Steer();
         g_counting = true;
-        Thinks();
+        bench::ThinkVehicles(g_vehicles);
         g_counting = false;
         ++g_frames;
     }
@@ -201,21 +146,12 @@ int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
     bench::LevelDisc disc;
-    const std::string entities = MakeEntityText();
-    disc.WriteDiscFile("sample_yard/sample_yard.mapEnts", entities.data(), entities.size());
     TempZone zone;
-    const std::vector<uint8_t> bytes = zone.Bytes();
-    disc.WriteDiscFile("sample_yard_temp.ff", bytes.data(), bytes.size());
-    bench::StartEngine(disc, argv[0]);
-    bench::SpawnLevel("sample_yard");
-    SV_WaitServer();
-    // Until the level's script has spawned its truck, which fills the table.
-    for (int frame = 0; frame < 60 && level.vehicles && VehiclesInUse() < VEHICLES; ++frame)
-        bench::MainLoopFrame();
-    FindVehicles();
+    g_vehicles = bench::BootYardWithVehicles(disc, MakeEntityText(), zone.Bytes(), argv[0]);
+    FindLanes();
     // The first thinks size the bodies and plant the wheels; then the lanes start rolling.
     for (int i = 0; i < 3; ++i)
-        Thinks();
+        bench::ThinkVehicles(g_vehicles);
 
     if (!bench::AllocationCountSeesTheHeap())
         return 1;
@@ -223,17 +159,8 @@ int main(int argc, char** argv)
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bench::Spread wall = reporter.Time("BM_VehicleThinks");
-    const bench::Spread cpu = reporter.Time("BM_VehicleThinks", true);
-    std::printf("\n%d vehicle thinks per server frame (microseconds):\n", VEHICLES);
-    bench::PrintSpread("processor", cpu);
-    bench::PrintSpread("wall", wall);
-    const double toShare = 100.0 / (FRAME_BUDGET_MS * 1000.0); // microseconds to per cent
-    bench::Spread share = cpu;
-    share.min *= toShare;
-    share.median *= toShare;
-    share.max *= toShare;
-    bench::PrintSpread("per cent of the 50 ms frame (processor; no peer)", share);
+    const std::string heading = std::to_string(VEHICLES) + " vehicle thinks per server frame";
+    bench::PrintVehicleShare(reporter, "BM_VehicleThinks", heading.c_str());
     const bool clean = bench::ReportAllocationsPerFrame("vehicle thinks", g_allocationsSeen, g_frames);
     benchmark::Shutdown();
     if (!clean)
