@@ -36,18 +36,24 @@ inline void Fuzz_InstallFloorOnce(void (*addModels)(CMB_Description*) = nullptr)
     cm.isInUse = 1;
 }
 
-// The engine with its prints dropped, the game's dvars and the server's script instance, on the floor.
-inline void Fuzz_LoadServerFloorOnce()
+// The engine with its prints dropped, its hunk, commands and dvars, and the game's dvars.
+inline void Fuzz_StartGameDvars()
 {
-    static bool loaded;
-    if (loaded)
-        return;
     Fuzz_StartEngineOnce();
     com_printsDroppedForTest = true;
     Com_InitHunkMemory();
     Cmd_Init();
     Dvar_Init();
     G_RegisterDvars();
+}
+
+// The engine with its prints dropped, the game's dvars and the server's script instance, on the floor.
+inline void Fuzz_LoadServerFloorOnce()
+{
+    static bool loaded;
+    if (loaded)
+        return;
+    Fuzz_StartGameDvars();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, 1);

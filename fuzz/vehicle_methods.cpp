@@ -175,12 +175,7 @@ const std::vector<uint8_t>& LoadOnce()
     static std::vector<uint8_t> bytes;
     if (!bytes.empty())
         return bytes;
-    Fuzz_StartEngineOnce();
-    com_printsDroppedForTest = true;
-    Com_InitHunkMemory();
-    Cmd_Init();
-    Dvar_Init();
-    G_RegisterDvars();
+    Fuzz_StartGameDvars();
     Fuzz_InstallFloorOnce();
     XAnimInit();
     DObjInit();
