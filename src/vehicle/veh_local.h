@@ -204,4 +204,17 @@ int VEH_GetTagBoneIndex(gentity_s* ent, int barrel);
 // ---- helicopters ----
 
 void VEH_UpdateClientChopper(gentity_s* ent);
+// Seeds the tilt spring from the pose the scripted movement left, so the pilot takes over without a jerk.
 void HELI_CancelAIMove(gentity_s* ent);
+// The four stick bytes (forward, sideways, altitude, yaw) as fractions of a full push, dead zones applied.
+void HELI_CmdScale(const signed char* move, float* outFracs);
+// Acceleration in the yaw frame (forward, left, up); rotAccel gets the pitch and roll to show (degrees)
+// and, in [1], the yaw acceleration. Runs the tilt spring and the hover jitter.
+void HELI_CalcAccel(gentity_s* ent, const signed char* move, float* bodyAccel, float* rotAccel);
+void HELI_UpdateJitter(VehicleJitter* jitter);
+// Brakes a world acceleration ahead of what the look-ahead time would reach.
+void HELI_SoftenCollisions(gentity_s* ent, float* worldAccel);
+// Where one slide step at the current velocity ends (origin and velocity stay); whether it was clipped.
+int VEH_TestSlideMove(gentity_s* ent, float* outPos);
+// Warns the script ("veh_predictedcollision") of what lies within the look-ahead time.
+void VEH_CheckForPredictedCrash(gentity_s* ent);
