@@ -170,7 +170,7 @@ void HELI_UpdateJitter(VehicleJitter* jitter)
         for (int i = 0; i < 3; ++i)
         {
             const float range = jitter->jitterOffsetRange[i];
-            // An axis without range draws nothing, so the other axes see the same numbers either way.
+            // An axis without range takes no draw from the game's generator and rests level.
             const float target = range == 0.0f ? 0.0f : G_flrand(-range, range);
             jitter->jitterDeltaAccel[i] = (target - jitter->jitterAccel[i]) *
                                           static_cast<float>(HELI_STEP_MSEC) / static_cast<float>(delay);
@@ -208,9 +208,11 @@ void HELI_CalcAccel(gentity_s* ent, const signed char* move, float* bodyAccel, f
 
     float fracs[4];
     HELI_CmdScale(move, fracs);
+    // The sideways byte counts to the right, as in every player command; the frame's second axis is left.
     float target[3];
-    for (int i = 0; i < 3; ++i)
-        target[i] = topSpeed[i] * fracs[i];
+    target[0] = topSpeed[0] * fracs[0];
+    target[1] = -topSpeed[1] * fracs[1];
+    target[2] = topSpeed[2] * fracs[2];
     // Climbing follows the rotor: along the body's up of the last frame's pitch and roll.
     const float attitude[3] = {phys.prevAngles[0], 0.0f, phys.prevAngles[2]};
     float attitudeAxis[3][3];

@@ -418,6 +418,41 @@ TEST_F(HeliTest, HeldInputSlowsToAHoverAtTheDecelerations)
     }
 }
 
+TEST_F(HeliTest, TheLeftStickFliesWhereItPointsAndTheBodyLeansThatWay)
+{
+    struct Case
+    {
+        const char* what;
+        int forward;
+        int right;
+        float dir[2]; // world direction of travel, facing +x
+    };
+    const Case cases[] = {
+        {"forward", 127, 0, {1, 0}},
+        {"back", -127, 0, {-1, 0}},
+        {"right", 0, 127, {0, -1}},
+        {"left", 0, -127, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        gentity_s* e = Heli({0, 0, 600}, 0.0f);
+        const vehicle_physic_t& phys = e->scr_vehicle->phys;
+        Sticks(c.forward, c.right, 0, 0);
+        for (int think = 0; think < 10; ++think)
+            Step(e);
+        const float speed = std::sqrt(phys.vel[0] * phys.vel[0] + phys.vel[1] * phys.vel[1]);
+        ASSERT_GT(speed, 100.0f) << c.what;
+        EXPECT_NEAR(phys.vel[0] / speed, c.dir[0], 1e-3f) << c.what;
+        EXPECT_NEAR(phys.vel[1] / speed, c.dir[1], 1e-3f) << c.what;
+        // Pitch follows the forward axis and roll the left one, each with the motion along it.
+        EXPECT_EQ(phys.angles[0] > 0.5f, c.dir[0] > 0) << c.what;
+        EXPECT_EQ(phys.angles[0] < -0.5f, c.dir[0] < 0) << c.what;
+        EXPECT_EQ(phys.angles[2] > 0.5f, c.dir[1] > 0) << c.what;
+        EXPECT_EQ(phys.angles[2] < -0.5f, c.dir[1] < 0) << c.what;
+        G_FreeEntity(e);
+    }
+}
+
 TEST_F(HeliTest, ACancelledScriptedMoveHandsItsTiltToThePilot)
 {
     gentity_s* e = Heli({0, 0, 600});
