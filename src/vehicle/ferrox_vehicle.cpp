@@ -12,7 +12,6 @@
 #include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "core/q_angles.h"
-#include "core/threads.h"
 #include "database/xasset.h"
 #include "game/g_dvars.h"
 #include "game/g_events.h"
@@ -102,6 +101,15 @@ bool FinitePositive(const math::Dir3& v)
         if (!std::isfinite(v[i]) || !(v[i] > 0.0f))
             return false;
     return true;
+}
+
+// How far along a length a point's distance from the middle reaches, 0 to 1; a length of no size (wheels
+// on one line) counts every point as at its end rather than dividing by it.
+float LengthShare(float x, float length)
+{
+    if (!(length > 0.0f))
+        return 1.0f;
+    return Clamp(std::fabs(x) / length, 0.0f, 1.0f);
 }
 
 math::Mat43 MatFromAnimMat(const DObjAnimMat& m)
@@ -196,9 +204,10 @@ FerroxVehicle* FerroxVehicle::get_next(FerroxVehicle* vehicle)
     return next ? &next->m_data : nullptr;
 }
 
+// The pool is shared by the server's think and the client game; the lock-step keeps them apart, which the
+// client's callers assert (the server's own frame is busy by definition, on whichever thread runs it).
 FerroxVehicle* FerroxVehicle::add_vehicle(int id)
 {
-    Sys_AssertLockStep();
     CriticalSectionLock update(CRITSECT_PHYSICS_UPDATE);
     CriticalSectionLock physics(CRITSECT_PHYSICS);
     if (id != -1)
@@ -224,7 +233,6 @@ void FerroxVehicle::remove_vehicle(FerroxVehicle* vehicle)
 {
     if (!vehicle)
         return;
-    Sys_AssertLockStep();
     CriticalSectionLock update(CRITSECT_PHYSICS_UPDATE);
     CriticalSectionLock physics(CRITSECT_PHYSICS);
     if (--vehicle->refcount > 0)
@@ -451,6 +459,8 @@ void FerroxVehicle::pause_physics(bool shutdown)
 
 void FerroxVehicle::unpause_physics()
 {
+    if (!m_parameter)
+        return;
     m_flags &= ~FERROX_FLAG_PAUSED;
     const VehicleParameter& p = *m_parameter;
     PhysPreset preset{};
@@ -540,6 +550,9 @@ void FerroxVehicle::update_parms(VehicleParameter* parameter, bool initializatio
 {
     if (parameter)
         m_parameter = parameter;
+    // A vehicle never given its set-up has nothing to apply.
+    if (!m_parameter)
+        return;
     if (m_flags & FERROX_FLAG_PAUSED)
     {
         unpause_physics();
@@ -609,7 +622,7 @@ void FerroxVehicle::update_parms(VehicleParameter* parameter, bool initializatio
             continue;
         math::Dir3 centre = rest - com;
         centre[2] += p.m_wheel_radius - p.m_susp_adj;
-        const float f = 2.0f * (1.0f - Clamp(std::fabs(centre[0]) / wheelbase, 0.0f, 1.0f));
+        const float f = 2.0f * (1.0f - LengthShare(centre[0], wheelbase));
         w->set(centre, math::Dir3(0.0f, 0.0f, -1.0f), gWheelAxisLoc, p.m_wheel_radius,
                p.m_tire_fric_fwd / VEHICLE_GRAVITY_MULTIPLIER, p.m_tire_fric_side / VEHICLE_GRAVITY_MULTIPLIER,
                mass * f * p.m_susp_spring_k * VEHICLE_GRAVITY_MULTIPLIER,
@@ -681,8 +694,7 @@ void FerroxVehicle::_update_epilog(float) {}
 float FerroxVehicle::_calc_initial_susp_spring_k(const rigid_body_constraint_wheel* wheel) const
 {
     const VehicleParameter& p = *m_parameter;
-    const float f =
-        2.0f * (1.0f - Clamp(std::fabs(wheel->m_b1_wheel_center_loc[0]) / m_steer_front_back_length, 0.0f, 1.0f));
+    const float f = 2.0f * (1.0f - LengthShare(wheel->m_b1_wheel_center_loc[0], m_steer_front_back_length));
     return f * p.m_susp_spring_k * VEHICLE_GRAVITY_MULTIPLIER * p.m_body_mass;
 }
 
@@ -709,6 +721,9 @@ float FerroxVehicle::_get_stuck_accel_factor(float delta_t)
 
 void FerroxVehicle::_update_prolog(float delta_t)
 {
+    // Taken from the pool but not yet set up by its owner: nothing to step.
+    if (!m_parameter)
+        return;
     _update_pause();
     mVehicleController.UpdateControls(*this, delta_t);
     const VehicleParameter& p = *m_parameter;

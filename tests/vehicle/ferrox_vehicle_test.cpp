@@ -612,3 +612,16 @@ TEST_F(FerroxVehicleTest, AStepWithFourWheeledVehiclesAllocatesNothing)
     for (FerroxVehicle* v : made_)
         EXPECT_GT(v->m_num_colliding_wheels, 0) << "on its wheels";
 }
+
+TEST_F(FerroxVehicleTest, AVehicleTakenButNotYetSetUpIsPassedOverByTheStepAndTheReload)
+{
+    FerroxVehicle* idle = FerroxVehicle::add_vehicle(-1);
+    made_.push_back(idle);
+    FerroxVehicle* v = Make("defaultvehicle", "defaultvehicle");
+    FerroxVehicle::reinit_parms();
+    Step(2);
+    EXPECT_TRUE(idle->m_flags & FERROX_FLAG_PAUSED);
+    EXPECT_EQ(FerroxVehicle_PhysObject(idle), 0);
+    EXPECT_NE(FerroxVehicle_PhysObject(v), 0);
+    EXPECT_EQ(v->get_wheel_count(), 4);
+}
