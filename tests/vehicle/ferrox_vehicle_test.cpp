@@ -6,6 +6,7 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/surface_types.h"
+#include "game/g_entity.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_query.h"
 #include "game_physics/phys_world.h"
@@ -624,4 +625,41 @@ TEST_F(FerroxVehicleTest, AVehicleTakenButNotYetSetUpIsPassedOverByTheStepAndThe
     EXPECT_EQ(FerroxVehicle_PhysObject(idle), 0);
     EXPECT_NE(FerroxVehicle_PhysObject(v), 0);
     EXPECT_EQ(v->get_wheel_count(), 4);
+}
+
+TEST_F(FerroxVehicleTest, AnExplosiveHitLaunchesTheVehicleThroughAnEventCarryingTheForce)
+{
+    FerroxVehicle* v = Make("defaultvehicle", "defaultvehicle");
+    const float point[3] = {10.0f, 5.0f, 45.0f};
+    const float dir[3] = {0.0f, 3.0f, 4.0f}; // length 5
+    struct Case
+    {
+        int meansOfDeath;
+        int damage;
+        bool launches;
+        float force; // along the unit direction
+    } cases[] = {{MOD_GRENADE, 100, true, 60.0f},          {MOD_GRENADE_SPLASH, 1000, true, 180.0f},
+                 {MOD_PROJECTILE, 300, true, 180.0f},      {MOD_PROJECTILE_SPLASH, 50, true, 30.0f},
+                 {MOD_EXPLOSIVE, 10, true, 6.0f},          {MOD_PISTOL_BULLET, 100, false, 0.0f},
+                 {MOD_CRUSH, 100, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        const int before = level.num_entities;
+        v->damage(c.damage, point, dir, c.meansOfDeath);
+        gentity_s* ev = nullptr;
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_PHYS_LAUNCH))
+                ev = &g_entities[i];
+        ASSERT_EQ(ev != nullptr, c.launches) << c.meansOfDeath << " " << before;
+        if (!ev)
+            continue;
+        // The origin carries the force, cut to whole units.
+        EXPECT_EQ(ev->r.currentOrigin[0], 0.0f);
+        EXPECT_EQ(ev->r.currentOrigin[1], std::trunc(0.6f * c.force));
+        EXPECT_EQ(ev->r.currentOrigin[2], std::trunc(0.8f * c.force));
+        EXPECT_EQ(ev->s.otherEntityNum, v->m_entnum);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(ev->s.lerp.pos.trDelta[i], point[i] - v->m_owner->r.currentOrigin[i]);
+        G_FreeEntity(ev);
+    }
 }
