@@ -94,6 +94,9 @@ void VEH_SetBodyBox(gentity_s* ent, const vehicle_info_t* info)
     }
 }
 
+// Vehicles told that their model cannot carry the wheeled model, until they are freed.
+bool s_ferroxRefused[MAX_GENTITIES];
+
 // The wheeled model, once the pool gives one; a full pool leaves the vehicle without it until a later think.
 void VEH_AddFerroxVehicle(gentity_s* ent, const vehicle_info_t* info)
 {
@@ -102,20 +105,18 @@ void VEH_AddFerroxVehicle(gentity_s* ent, const vehicle_info_t* info)
         return;
     // The model's steering needs all four corner wheels; without one the vehicle runs without the model,
     // and says so once for the vehicle it is.
-    static const scr_vehicle_s* s_refused[MAX_GENTITIES];
     const DObj_s* obj = Com_GetServerDObj(ent->s.number);
     const XModel* model = obj ? DObjGetModel(obj, 0) : nullptr;
     if (!FerroxVehicle::model_has_corner_wheels(model))
     {
-        if (s_refused[ent->s.number] != veh)
+        if (!s_ferroxRefused[ent->s.number])
         {
-            s_refused[ent->s.number] = veh;
+            s_ferroxRefused[ent->s.number] = true;
             Com_PrintWarning(15, "WARNING: vehicle model '%s' lacks a corner wheel tag: it drives without its wheels\n",
                              model ? XModelGetName(model) : "");
         }
         return;
     }
-    s_refused[ent->s.number] = nullptr;
     CriticalSectionLock update(CRITSECT_PHYSICS_UPDATE);
     CriticalSectionLock physics(CRITSECT_PHYSICS);
     veh->ferroxVehicle = FerroxVehicle::add_vehicle(ent->s.number);
@@ -201,6 +202,12 @@ void Scr_Vehicle_Init(gentity_s* ent)
     G_DoTouchTriggers(ent);
     ent->handler = EH_VEHICLE;
     ent->nextthink = level.time + VEH_THINK_MSEC;
+}
+
+void VEH_ForgetFerroxRefusal(int entnum)
+{
+    if (entnum >= 0 && entnum < MAX_GENTITIES)
+        s_ferroxRefused[entnum] = false;
 }
 
 void Scr_Vehicle_Think(gentity_s* ent)
