@@ -30,6 +30,8 @@ void VEH_ResetWheels(gentity_s* ent, vehicle_physic_t* phys);
 void VEH_InitPhysics(gentity_s* ent);
 void Scr_Vehicle_Init(gentity_s* ent);
 void Scr_Vehicle_Think(gentity_s* ent);
+// A freed vehicle's entity may be told again that its model cannot carry the wheeled model.
+void VEH_ForgetFerroxRefusal(int entnum);
 void Scr_Vehicle_Controller(const gentity_s* ent, int* partBits);
 void Scr_Vehicle_Pain(gentity_s* self, gentity_s* attacker, int damage, const float* point, int mod,
                       const float* dir, hitLocation_t hitLoc, int weapon);

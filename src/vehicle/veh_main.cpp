@@ -628,6 +628,7 @@ void G_FreeVehicle(gentity_s* ent)
         FerroxVehicle::remove_vehicle(veh->ferroxVehicle);
         veh->ferroxVehicle = nullptr;
     }
+    VEH_ForgetFerroxRefusal(ent->s.number);
     // "setvehiclelookattext" holds references to both strings.
     Scr_SetString(&veh->lookAtText0, 0, SV);
     Scr_SetString(&veh->lookAtText1, 0, SV);

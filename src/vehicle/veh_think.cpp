@@ -5,11 +5,13 @@
 #include "vehicle/veh_local.h"
 
 #include "anim/dobj.h"
+#include "anim/xmodel_trace.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/sv_world.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
+#include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "core/q_angles.h"
@@ -92,12 +94,29 @@ void VEH_SetBodyBox(gentity_s* ent, const vehicle_info_t* info)
     }
 }
 
+// Vehicles told that their model cannot carry the wheeled model, until they are freed.
+bool s_ferroxRefused[MAX_GENTITIES];
+
 // The wheeled model, once the pool gives one; a full pool leaves the vehicle without it until a later think.
 void VEH_AddFerroxVehicle(gentity_s* ent, const vehicle_info_t* info)
 {
     scr_vehicle_s* veh = ent->scr_vehicle;
     if (!info->isFerrox || veh->ferroxVehicle)
         return;
+    // The model's steering needs all four corner wheels; without one the vehicle runs without the model,
+    // and says so once for the vehicle it is.
+    const DObj_s* obj = Com_GetServerDObj(ent->s.number);
+    const XModel* model = obj ? DObjGetModel(obj, 0) : nullptr;
+    if (!FerroxVehicle::model_has_corner_wheels(model))
+    {
+        if (!s_ferroxRefused[ent->s.number])
+        {
+            s_ferroxRefused[ent->s.number] = true;
+            Com_PrintWarning(15, "WARNING: vehicle model '%s' lacks a corner wheel tag: it drives without its wheels\n",
+                             model ? XModelGetName(model) : "");
+        }
+        return;
+    }
     CriticalSectionLock update(CRITSECT_PHYSICS_UPDATE);
     CriticalSectionLock physics(CRITSECT_PHYSICS);
     veh->ferroxVehicle = FerroxVehicle::add_vehicle(ent->s.number);
@@ -183,6 +202,12 @@ void Scr_Vehicle_Init(gentity_s* ent)
     G_DoTouchTriggers(ent);
     ent->handler = EH_VEHICLE;
     ent->nextthink = level.time + VEH_THINK_MSEC;
+}
+
+void VEH_ForgetFerroxRefusal(int entnum)
+{
+    if (entnum >= 0 && entnum < MAX_GENTITIES)
+        s_ferroxRefused[entnum] = false;
 }
 
 void Scr_Vehicle_Think(gentity_s* ent)
