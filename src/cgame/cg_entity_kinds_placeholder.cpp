@@ -26,25 +26,3 @@ const DestructibleDef* Destructible_GetDDef(const Destructible*)
 {
     return nullptr;
 }
-// No rigid-body vehicle exists on the client yet: these are never asked of one.
-float FerroxVehicle_Throttle(const FerroxVehicle*)
-{
-    COM_TRACE_CALL();
-    return 0.0f;
-}
-// One vehicle's tread accumulators, whichever vehicle asks.
-int* FerroxVehicle_TrackDistAccum(FerroxVehicle*, int side)
-{
-    COM_TRACE_CALL();
-    static int accumulators[2];
-    return side >= 0 && side < 2 ? &accumulators[side] : nullptr;
-}
-bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle*)
-{
-    COM_TRACE_CALL();
-    return false;
-}
-void CG_FerroxVehicleWheels(int, centity_s* cent)
-{
-    COM_TRACE_CALL_ARGS("%d", cent->nextState.number);
-}

@@ -45,11 +45,6 @@ bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle* vehicle);
 int FerroxVehicle_Flags(const FerroxVehicle* vehicle);
 // The vehicle's physics object; 0 for none.
 int FerroxVehicle_PhysObject(const FerroxVehicle* vehicle);
-#ifdef BRANDVELL_TEST_HOOKS
-// Until the wheeled-vehicle model is built: what every vehicle answers for its flags and physics object.
-extern int ferrox_testFlags;
-extern int ferrox_testPhysObject;
-#endif
 // The rigid-body vehicle's wheels into the pose record (heights, rotations, front wheel yaws, surfaces)
 // and, on water, its wake.
 void CG_FerroxVehicleWheels(int localClientNum, centity_s* cent);

@@ -15,6 +15,11 @@
 #include "physics/phys_collision.h"
 #include "physics/rbc_contact.h"
 #include "physics/rigid_body.h"
+#include "physics/physics_system.h"
+#include "cgame/cg_pmove.h"
+#include "core/surface_types.h"
+#include "vehicle/ferrox_vehicle.h"
+#include "vehicle/veh_info.h"
 
 #include <cassert>
 
@@ -29,6 +34,8 @@ constexpr float PHYS_VEHICLE_BOUNCE = 0.5f;
 constexpr int PHYS_CPI_FLAG_VEHICLE = 0x1;
 constexpr int PHYS_CPI_FLAG_MATERIAL = 0x20;
 constexpr int PHYS_CRUSH_DAMAGE = 100;
+constexpr int PHYS_WHEEL_CONTENTS = 0x211; // solid, glass, vehicle clip
+constexpr float PHYS_WATER_ACCELERATION_PROPORTION = 0.1f;
 // The surface-pair table's rows cover 35 surface types.
 constexpr int PHYS_SURFACE_TYPE_ROWS = 35;
 static_assert(PHYS_SURFACE_TYPE_ROWS * (PHYS_SURFACE_TYPE_ROWS + 1) / 2 == PHYS_SURFACE_TYPE_INFO_COUNT);
@@ -91,7 +98,54 @@ void prop_phys_collision::collide_vehicle_wheels(PhysObjUserData& userData)
 {
     if (!userData.body || (userData.body->m_flags & RB_FLAG_USER) || !userData.vehicle)
         return;
-    // The wheeled vehicle model is not part of the game yet: no object has a vehicle, so no ray is traced.
+    FerroxVehicle& vehicle = *userData.vehicle;
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    rigid_body* ground = phys_sys::get_environment_rigid_body();
+    int colliding = 0;
+    for (int i = 0; i < FERROX_WHEEL_SLOTS; ++i)
+    {
+        rigid_body_constraint_wheel* wheel = vehicle.get_slot_wheel(i);
+        if (!wheel)
+            continue;
+        math::Dir3 top;
+        math::Dir3 bottom;
+        wheel->get_wheel_collide_segment(userData.body->m_mat, &top, &bottom);
+        const float start[3] = {top[0], top[1], top[2]};
+        const float end[3] = {bottom[0], bottom[1], bottom[2]};
+        trace_t trace;
+        CG_TraceCapsule(&trace, start, zero, zero, end, vehicle.m_entnum, PHYS_WHEEL_CONTENTS, nullptr, 0);
+        // A ray that starts inside the ground has no contact to give, as one that meets nothing.
+        if (trace.fraction == 1.0f || trace.fraction == 0.0f)
+        {
+            wheel->set_no_collision();
+            vehicle.m_wheel_surf_types[i] = 0;
+            continue;
+        }
+        const math::Dir3 hit = top + trace.fraction * (bottom - top);
+        const int surfaceType = (trace.surfaceFlags >> 20) & 0x1f;
+        ++colliding;
+        wheel->set_collision(ground, hit, math::Dir3(trace.normal[0], trace.normal[1], trace.normal[2]));
+        vehicle.m_wheel_surf_types[i] = surfaceType;
+        const float scale = Com_SurfaceFrictionScale(surfaceType);
+        wheel->m_fwd_fric_k = scale * vehicle.m_current_fwd_fric_scale;
+        wheel->m_side_fric_k = scale * vehicle.m_current_side_fric_scale;
+    }
+
+    // Afloat with most wheels off the bottom, the wheels barely push.
+    const VehicleParameter* parameter = vehicle.m_parameter;
+    if (colliding < 3 && userData.underwater > 0 && parameter && parameter->m_buoyancybox_min[0] != 0.0f)
+    {
+        for (int i = 0; i < FERROX_WHEEL_SLOTS; ++i)
+        {
+            rigid_body_constraint_wheel* wheel = vehicle.get_slot_wheel(i);
+            if (!wheel || wheel->m_wheel_state != RBC_WHEEL_STATE_ACCELERATING)
+                continue;
+            float desired;
+            float acceleration;
+            wheel->get_wheel_state_accelerating(desired, acceleration);
+            wheel->set_wheel_state_accelerating(desired, acceleration * PHYS_WATER_ACCELERATION_PROPORTION);
+        }
+    }
 }
 
 void set_cpi_params(contact_point_info* cpi, phys_collision_pair* pair)

@@ -153,12 +153,17 @@ class FerroxVehicle : public rb_vehicle_model
     static int active_count();
     static FerroxVehicle* get_first();
     static FerroxVehicle* get_next(FerroxVehicle* vehicle);
+    // The steering geometry needs all four corner wheels: a model without one of their tags gets no
+    // wheeled model.
+    static bool model_has_corner_wheels(const XModel* model);
 
     // ---- life cycle ----
     // Server: the owner's definition, model and pose; a null parameter means the defaults.
     void init(gentity_s* owner, VehicleParameter* parameter);
     // Client: nothing when the vehicle is already shared with the server.
     void init(int localClientNum, centity_s* owner, VehicleParameter* parameter);
+    // What both forms of init share once the owner, model, parameter and pose are in.
+    void init_common(int localClientNum);
     void pause_physics(bool shutdown);
     void unpause_physics();
     void _update_pause();
@@ -226,3 +231,5 @@ float FerroxVehicle_SteerFactor(const FerroxVehicle* vehicle);
 float FerroxVehicle_ForwardVelocity(const FerroxVehicle* vehicle);
 int FerroxVehicle_Flags(const FerroxVehicle* vehicle);
 int* FerroxVehicle_TrackDistAccum(FerroxVehicle* vehicle, int side); // 0 left, 1 right
+// An amphibious vehicle with a physics object, under water, no wheel on the ground.
+bool FerroxVehicle_AmphibiousUnderwaterAdrift(const FerroxVehicle* vehicle);

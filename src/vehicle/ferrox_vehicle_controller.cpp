@@ -94,6 +94,8 @@ bool StrafeViewYaw(const FerroxVehicle& rbveh, float* yaw)
     *yaw = 0.0f;
     if (rbveh.m_owner)
     {
+        if (rbveh.m_entnum < 0 || rbveh.m_entnum >= MAX_GENTITIES)
+            return false;
         gentity_s* ent = &g_entities[rbveh.m_entnum];
         if (!ent->r.inuse || !ent->scr_vehicle)
             return false;

@@ -5,11 +5,13 @@
 #include "vehicle/veh_local.h"
 
 #include "anim/dobj.h"
+#include "anim/xmodel_trace.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
 #include "collision/sv_world.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
+#include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "core/q_angles.h"
@@ -98,6 +100,22 @@ void VEH_AddFerroxVehicle(gentity_s* ent, const vehicle_info_t* info)
     scr_vehicle_s* veh = ent->scr_vehicle;
     if (!info->isFerrox || veh->ferroxVehicle)
         return;
+    // The model's steering needs all four corner wheels; without one the vehicle runs without the model,
+    // and says so once for the vehicle it is.
+    static const scr_vehicle_s* s_refused[MAX_GENTITIES];
+    const DObj_s* obj = Com_GetServerDObj(ent->s.number);
+    const XModel* model = obj ? DObjGetModel(obj, 0) : nullptr;
+    if (!FerroxVehicle::model_has_corner_wheels(model))
+    {
+        if (s_refused[ent->s.number] != veh)
+        {
+            s_refused[ent->s.number] = veh;
+            Com_PrintWarning(15, "WARNING: vehicle model '%s' lacks a corner wheel tag: it drives without its wheels\n",
+                             model ? XModelGetName(model) : "");
+        }
+        return;
+    }
+    s_refused[ent->s.number] = nullptr;
     CriticalSectionLock update(CRITSECT_PHYSICS_UPDATE);
     CriticalSectionLock physics(CRITSECT_PHYSICS);
     veh->ferroxVehicle = FerroxVehicle::add_vehicle(ent->s.number);

@@ -186,6 +186,33 @@ TEST_F(CgFerroxVehicleTest, ATankPastItsTopSpeedLosesTheThrottleThatWouldTakeItF
     }
 }
 
+TEST_F(CgFerroxVehicleTest, OnTheClientTheStrafeStickPointsFromTheFirstLocalClientsView)
+{
+    const float origin[3] = {0, 0, 100};
+    Chassis(origin); // facing yaw 0
+    cg().predictedPlayerState.viewangles[1] = 90.0f;
+    const struct
+    {
+        int cameraMode, forward, right;
+        float throttle, steer;
+    } cases[] = {
+        {3, 0, 127, 87.0f / 88.0f, 0.0f}, // right of a view to the left is straight on
+        {3, 127, 0, 87.0f / 88.0f, 1.0f}, // along the view: a full left turn
+        {2, 0, 127, 0.0f, 0.0f},          // no sideways stick in mode 2
+        {1, 127, 0, 0.0f, 0.0f},          // the default mode wants the gas button
+    };
+    for (const auto& c : cases)
+    {
+        gVehicleCameraMode = c.cameraMode;
+        vehicle_->mVehicleController.m_cmd = Command(c.forward, c.right, 0);
+        vehicle_->mVehicleController.m_cmd_valid = true;
+        vehicle_->mVehicleController.UpdateControls(*vehicle_, 0.016f);
+        EXPECT_NEAR(vehicle_->m_throttle, c.throttle, 1e-4f) << c.cameraMode << " " << c.forward;
+        EXPECT_NEAR(vehicle_->m_steer_factor, c.steer, 1e-4f) << c.cameraMode << " " << c.forward;
+    }
+    gVehicleCameraMode = 1;
+}
+
 TEST_F(CgFerroxVehicleTest, ASampleFarOffSnapsTheBodyWhileTheVehicleIsDrawnWhereItWasThenGlides)
 {
     const float origin[3] = {0, 0, 100};

@@ -19,6 +19,7 @@
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
 #include "tools/cm_builder.h"
+#include "vehicle/ferrox_vehicle.h"
 #include "vehicle/veh_info.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +84,6 @@ class CgVehicleClientTest : public CgSnapshotTest
         if (v.vehicleInfo == &lentInfo_)
             v.vehicleInfo = nullptr;
         v.ferroxVeh = nullptr;
-        *FerroxVehicle_TrackDistAccum(nullptr, 0) = 0;
-        *FerroxVehicle_TrackDistAccum(nullptr, 1) = 0;
         CG_FreeVehicleInfo(0, &v);
         cg_fadeInSoundAliasByNameHook = nullptr;
         SoundDefaults_ClearChannels();
@@ -132,6 +131,7 @@ class CgVehicleClientTest : public CgSnapshotTest
     int saved3DChannels_ = 0;
     // The client's record of vehicle 40 when a test hands it one instead of the client game's own.
     cgVehicle_s lentInfo_{};
+    FerroxVehicle model_; // a tank's wheeled model that is never stepped
     std::unique_ptr<vehicle_info_t[]> infos_;
     vehicle_info_t* savedInfos_ = nullptr;
 };
@@ -197,7 +197,7 @@ TEST_F(CgVehicleClientTest, TreadClacksPlayOncePerFrameOnTheHardestGround)
     def_->wheelMtrlSndCounts[1] = 3;
     def_->trackLengthInches = 10;
     centity_s& v = Vehicle();
-    v.ferroxVeh = reinterpret_cast<FerroxVehicle*>(&v); // the stand-in keeps its accumulators
+    v.ferroxVeh = &model_; // a wheeled model that keeps the tread accumulators
     cgVehicle_s& info = lentInfo_;
     v.vehicleInfo = &info;
     info.wheelSurfType[0] = 19; // the left tread: water (soft) and metal (hard)

@@ -14,6 +14,7 @@
 #include "effects/fx_system.h"
 #include "effects/fx_test_defs.h"
 #include "hud/cg_weapon_fire.h"
+#include "vehicle/ferrox_vehicle.h"
 #include "support/test_support.h"
 
 namespace
@@ -42,11 +43,11 @@ class WeaponFireTest : public ShotTest
     void TearDown() override
     {
         Phys_ResetForTest();
-        ferrox_testFlags = 0;
-        ferrox_testPhysObject = 0;
         ShotTest::TearDown();
     }
     int body_ = 0;
+    // A wheeled model that is never stepped: only its flags and physics object are read.
+    FerroxVehicle model_;
     enum BoltedEffect
     {
         WORLD_BRASS = 40,
@@ -259,10 +260,9 @@ TEST_F(WeaponFireTest, AGunnerEventOfThePlayersSeatIsTheLocalPlayersShot)
     }
     // Only the driver's gun and the turret event push a simulated vehicle back.
     Armed(50);
-    int model = 0;
-    vehicle->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
-    ferrox_testFlags = 0x10;
-    ferrox_testPhysObject = body_;
+    vehicle->ferroxVeh = &model_;
+    model_.m_flags = 0x10;
+    model_.m_phys_obj = body_;
     defs_[W_RIFLE].weapType = WEAPTYPE_PROJECTILE;
     for (auto [event, pushes] :
          {std::pair{EV_FIRE_WEAPON, 1}, {EV_FIRE_VEHICLE_TURRET, 1}, {EV_FIRE_GUNNER_1, 0}})
@@ -282,10 +282,9 @@ TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
     tank->pose.origin[0] = 100.0f;
     tank->pose.angles[1] = 90.0f;
     Armed(50);
-    int model = 0;
-    tank->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
-    ferrox_testFlags = 0x10;
-    ferrox_testPhysObject = body_;
+    tank->ferroxVeh = &model_;
+    model_.m_flags = 0x10;
+    model_.m_phys_obj = body_;
     Dvar_SetBool(sv_clientSideBullets, false); // only what the shot does to the vehicle
     FireFrom(tank);
     // The push comes after the script notify and before the flash.
@@ -319,19 +318,19 @@ TEST_F(WeaponFireTest, ACannonShotPushesASimulatedVehicleBackAlongItsFlashTag)
                  {"no vehicle model", 0x10, body_, WEAPTYPE_PROJECTILE, false}};
     for (const Case& c : cases)
     {
-        ferrox_testFlags = c.flags;
-        ferrox_testPhysObject = c.physObject;
+        model_.m_flags = c.flags;
+        model_.m_phys_obj = c.physObject;
         defs_[W_RIFLE_GL].weapType = c.weapType;
-        tank->ferroxVeh = c.model ? reinterpret_cast<FerroxVehicle*>(&model) : nullptr;
+        tank->ferroxVeh = c.model ? &model_ : nullptr;
         FireFrom(tank);
         EXPECT_TRUE(Args("Phys_ObjAddForce").empty()) << c.what;
     }
 
     // A jolt pushes at the point given, against the direction given.
-    ferrox_testFlags = 0x10;
-    ferrox_testPhysObject = body_;
+    model_.m_flags = 0x10;
+    model_.m_phys_obj = body_;
     defs_[W_RIFLE_GL].weapType = WEAPTYPE_PROJECTILE;
-    tank->ferroxVeh = reinterpret_cast<FerroxVehicle*>(&model);
+    tank->ferroxVeh = &model_;
     float point[3] = {1.0f, 2.0f, 3.0f};
     float dir[3] = {0.0f, 0.0f, 1.0f};
     Com_ClearCallTrace();
