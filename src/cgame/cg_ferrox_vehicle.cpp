@@ -5,6 +5,8 @@
 #include "cgame/cg_snapshot.h"
 #include "cgame/cg_vehicle_client.h"
 
+#include "anim/dobj.h"
+#include "core/com_dobj.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"
 #include "effects/fx_dynent.h"
@@ -30,6 +32,11 @@ bool CG_VehicleDefIsFerrox(const vehicle_info_t* def)
 
 FerroxVehicle* CG_AddFerroxVehicle(int localClientNum, centity_s* cent, const vehicle_info_t* def)
 {
+    // As on the server, a model without its four corner wheels gets no wheeled model; one whose
+    // animated object is not made yet is asked again next frame.
+    const DObj_s* obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!FerroxVehicle::model_has_corner_wheels(obj ? DObjGetModel(obj, 0) : nullptr))
+        return nullptr;
     CriticalSectionLock physics(CRITSECT_PHYSICS);
     FerroxVehicle* vehicle = FerroxVehicle::add_vehicle(cent->nextState.number);
     if (vehicle)

@@ -14,9 +14,9 @@
 #include "game_script/scr_const.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
-#include "vehicle/ferrox_vehicle.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
+#include "vehicle/ferrox_vehicle.h"
 
 namespace
 {
