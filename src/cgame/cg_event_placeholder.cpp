@@ -37,10 +37,6 @@ void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTim
 {
     COM_TRACE_CALL_ARGS("%d %p %d", localClientNum, static_cast<const void*>(fx), startTime);
 }
-void Vehicle_Launch(int localClientNum, centity_s*, const float*, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
 bool CG_ModelHasPhysPreset(const XModel*)
 {
     COM_TRACE_CALL();

@@ -1,7 +1,7 @@
 // What snapshot transitions and entity resets call of later client-game work and of unbuilt subsystems
-// (server commands, prediction, the view, entity models and events, effects, ragdolls, destructibles, the
-// rigid-body vehicles), with the least behaviour: each records its call and changes nothing, so no model,
-// effect or physics object exists to update or release.
+// (server commands, prediction, the view, entity models and events, effects, ragdolls, destructibles),
+// with the least behaviour: each records its call and changes nothing, so no model, effect or physics
+// object exists to update or release.
 #include "cgame/cg_snapshot.h"
 
 #include "core/call_trace.h"
@@ -9,10 +9,6 @@
 
 void CG_CheckDObjNeedToBeUpdated(int, int, const entityState_s*, const entityState_s*) {}
 void CG_FreeDestructible(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}
-void CG_RemoveFerroxVehicle(FerroxVehicle*)
 {
     COM_TRACE_CALL();
 }

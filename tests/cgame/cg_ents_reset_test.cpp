@@ -16,6 +16,7 @@
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
 #include "support/xmodel_store.h"
+#include "vehicle/ferrox_vehicle.h"
 
 namespace
 {
@@ -211,7 +212,8 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.pose.startBurnTime = 50;
     e.destructible = reinterpret_cast<Destructible*>(0x10);
     e.pose.destructiblePose = 2;
-    e.ferroxVeh = reinterpret_cast<FerroxVehicle*>(0x20);
+    e.ferroxVeh = FerroxVehicle::add_vehicle(20);
+    ASSERT_NE(e.ferroxVeh, nullptr);
     StaticPools_Init();
     e.scripted = static_cast<canimscripted_s*>(MT_Alloc(sizeof(canimscripted_s), 18, SCRIPTINSTANCE_SERVER));
     e.linkInfo = static_cast<cLinkInfo_s*>(MT_Alloc(sizeof(cLinkInfo_s), 18, SCRIPTINSTANCE_SERVER));
@@ -221,8 +223,9 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.attachTagNames[1] = 6;
     cg().iEntityLastType[20] = ET_GENERAL + 3;
     CG_ShutdownEntity(0, &e);
-    for (const char* call : {"Ragdoll_Remove", "CG_FreeDestructible", "CG_RemoveFerroxVehicle"})
+    for (const char* call : {"Ragdoll_Remove", "CG_FreeDestructible"})
         EXPECT_EQ(Calls(call), 1) << call;
+    EXPECT_EQ(FerroxVehicle::active_count(), 0); // the entity's reference was the last
     EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_count, 0); // the user body went
     EXPECT_EQ(physGlob->userRigidBodies[0], nullptr);
     Phys_ResetForTest();
@@ -254,7 +257,6 @@ TEST_F(CgEntsResetTest, ShutdownOfAnEntityThatHoldsNothingReleasesNothing)
     EXPECT_EQ(Calls("Ragdoll_Remove"), 0);
     EXPECT_EQ(Calls("CG_FreeDestructible"), 0);
     EXPECT_EQ(cg().iEntityLastType[21], ET_GENERAL + 3);
-    EXPECT_EQ(Calls("CG_RemoveFerroxVehicle"), 0);
     EXPECT_FALSE(e.pose.isRagdoll);
     EXPECT_EQ(e.attachModelNames[1], 0);
 
