@@ -28,11 +28,6 @@ constexpr float kCollmapMins[3] = {-80, -50, 0};
 constexpr float kCollmapMaxs[3] = {80, 50, 100};
 constexpr int kConcrete = 5; // the yard floor's surface type
 
-void Think(gentity_s* e)
-{
-    entityHandlers[e->handler].think(e);
-}
-
 // The yard with a few shapes of its own in its open south-west: two ledges (16 and 24 high) to step onto
 // and a block 250 high to tilt a body against; and the vehicle's collision map as an inline model.
 class VehicleBodyTest : public VehicleTest

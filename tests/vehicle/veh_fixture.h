@@ -7,6 +7,7 @@
 
 #include "game_script/game_script.h"
 #include "game_script/scr_const.h"
+#include "script/scr_vm.h"
 #include "support/vehicle_zone.h"
 #include "vehicle/veh_level.h"
 #include "vehicle/veh_local.h"
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class VehicleTest : public GeomTest
 {
@@ -77,6 +79,19 @@ class VehicleTest : public GeomTest
     }
 
     const vehicle_info_t* Info(const gentity_s* e) { return VEH_GetVehicleInfo(e->scr_vehicle->infoIdx); }
+
+    // One think 50 ms on; the notifies a script heard in it.
+    std::vector<std::string> Step(gentity_s* e)
+    {
+        level.time += VEH_THINK_MSEC;
+        Think(e);
+        Scr_IncTime(SV);
+        std::vector<std::string> heard = Scr_TestLog();
+        Scr_TestLog().clear();
+        return heard;
+    }
+
+    static void Think(gentity_s* e) { entityHandlers[e->handler].think(e); }
 
     VehicleZone zone_;
 };

@@ -101,18 +101,6 @@ class HeliTest : public VehicleTest
         client_.sess.cmd.buttons = buttons;
     }
 
-    // One think 50 ms on; what the script heard in it.
-    std::vector<std::string> Step(gentity_s* e)
-    {
-        level.time += VEH_THINK_MSEC;
-        Think(e);
-        Scr_IncTime(SV);
-        std::vector<std::string> heard = Scr_TestLog();
-        Scr_TestLog().clear();
-        return heard;
-    }
-
-    static void Think(gentity_s* e) { entityHandlers[e->handler].think(e); }
 
     static bool Starts(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 

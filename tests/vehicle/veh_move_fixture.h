@@ -53,18 +53,6 @@ class VehicleMoveTest : public VehicleTest
         return e;
     }
 
-    // One think 50 ms on; the notifies the script heard in it.
-    std::vector<std::string> Step(gentity_s* e)
-    {
-        level.time += VEH_THINK_MSEC;
-        Think(e);
-        Scr_IncTime(SV);
-        std::vector<std::string> heard = Scr_TestLog();
-        Scr_TestLog().clear();
-        return heard;
-    }
-
-    static void Think(gentity_s* e) { entityHandlers[e->handler].think(e); }
 
     // What "setvehgoalpos" leaves, after "setspeed" has given the speeds (inches per second).
     static void Goal(gentity_s* e, std::array<float, 3> goal, bool stopAtGoal, float speed, float accel,

@@ -16,11 +16,6 @@
 
 namespace
 {
-void Think(gentity_s* e)
-{
-    entityHandlers[e->handler].think(e);
-}
-
 TEST_F(VehicleTest, TheFirstThinkSizesTheBodyFromTheWheelsAndSwitchesToTheRunningRow)
 {
     struct Case
