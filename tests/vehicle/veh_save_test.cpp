@@ -401,7 +401,8 @@ TEST_F(VehicleSaveTest, VehiclesOnAPathOnACurveAndInSeatsComeBackWhole)
     EXPECT_GT(pv->phys.origin[0], planeX);
 }
 
-// Each value the game would index with, out of its range in an otherwise sound record, refuses the load.
+// Each value the game would index with, out of its range in an otherwise sound record, refuses the load
+// and leaves a record the level's shutdown can free.
 TEST_F(VehicleSaveTest, AValueOutOfItsRangeRefusesTheLoad)
 {
     gentity_s* e = Vehicle("jeep", "vehicle_jeep");
@@ -455,6 +456,14 @@ TEST_F(VehicleSaveTest, AValueOutOfItsRangeRefusesTheLoad)
         const CaughtComError error = Read(bad, [&](SaveGame* save) { ReadVehicle(veh, save); });
         EXPECT_TRUE(error.raised && error.message == "GAME_ERR_SAVEGAME_BAD")
             << c.what << ": " << error.message;
+        if (c.at == 0)
+            continue; // refused before the record is read
+        // The level's shutdown frees the half-read record through these.
+        EXPECT_EQ(veh->phys.curveID, -1) << c.what;
+        EXPECT_EQ(veh->moveState, VEH_MOVESTATE_STOP) << c.what;
+        EXPECT_EQ(veh->pathPos.nodeIdx, -1) << c.what;
+        EXPECT_EQ(veh->seats[4]._occupantEntNum, ENTITYNUM_NONE) << c.what;
+        EXPECT_NE(VEH_GetVehicleInfo(veh->infoIdx), nullptr) << c.what;
     }
 
     // A plane said to be on its curve needs one.
