@@ -977,10 +977,27 @@ const saveField_t sentientFields[] = {
     {0, SF_NONE},
 };
 
-// A script vehicle's record holds no reference yet: its path positions and look-at members are to come.
+// The vehicle record is not standard-layout only because of the wheel-trace visitor at its end; these
+// members lie before it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// The strings of the two switch-node copies of the path position, the look-at texts and the look-at
+// entity; the gunners' look-at handles are the record's extra references.
 const saveField_t vehicleFields[] = {
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[0].name)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[0].target)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[0].script_linkname)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[0].script_noteworthy)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[1].name)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[1].target)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[1].script_linkname)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, pathPos.switchNode[1].script_noteworthy)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, lookAtText0)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, lookAtText1)), SF_STRING},
+    {int(offsetof(scr_vehicle_s, lookAtEnt)), SF_ENTHANDLE},
     {0, SF_NONE},
 };
+#pragma GCC diagnostic pop
 
 const saveField_t turretFields[] = {
     {int(offsetof(TurretInfo, target)), SF_ENTHANDLE},

@@ -137,6 +137,8 @@ void G_SaveWorldRecords(SaveGame* save)
         WriteSentient(level.sentients ? &level.sentients[i] : nullptr, save);
     for (int i = 0; i < MAX_VEHICLES; ++i)
         WriteVehicle(level.vehicles ? &level.vehicles[i] : nullptr, save);
+    G_SaveCurveInfo(save);
+    G_SaveVehicleInfo(save);
     for (int i = 0; i < MAX_TURRETS; ++i)
         WriteTurretInfo(level.turrets ? &level.turrets[i] : nullptr, save);
     WriteActorCorpses(save);
@@ -219,9 +221,10 @@ void G_LoadClients(SaveGame* save)
 
 namespace
 {
-// The entities, actors, sentients and turrets refer to each other by number, each record on its own: a
+// The entities, actors, sentients, vehicles and turrets refer to each other by number, each record on its own: a
 // load keeps only records whose owners agree, since the level's frames and its shutdown go from one to the
-// other without a test (an actor's entity, a sentient's entity, an entity's actor, sentient and turret).
+// other without a test (an actor's entity, a sentient's entity, an entity's actor, sentient, vehicle and
+// turret).
 void CheckLoadedOwners()
 {
     for (int i = 0; i < MAX_GENTITIES; ++i)
@@ -232,7 +235,8 @@ void CheckLoadedOwners()
         if ((ent.actor &&
              (!ent.actor->inuse || ent.actor->ent != &ent || ent.actor->sentient != ent.sentient)) ||
             (ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent)) ||
-            (ent.pTurretInfo && !ent.pTurretInfo->inuse))
+            (ent.pTurretInfo && !ent.pTurretInfo->inuse) ||
+            (ent.scr_vehicle && ent.scr_vehicle->entNum != i))
             G_SaveBad();
     }
     for (int i = 0; level.actors && i < MAX_GAME_ACTORS; ++i)
@@ -263,6 +267,9 @@ void G_LoadWorldRecords(SaveGame* save)
         ReadSentient(level.sentients ? &level.sentients[i] : nullptr, save);
     for (int i = 0; i < MAX_VEHICLES; ++i)
         ReadVehicle(level.vehicles ? &level.vehicles[i] : nullptr, save);
+    G_LoadCurveInfo(save);
+    G_LoadVehicleInfo(save);
+    VEH_CountVehicles();
     for (int i = 0; i < MAX_TURRETS; ++i)
         ReadTurretInfo(level.turrets ? &level.turrets[i] : nullptr, save);
     CheckLoadedOwners();

@@ -430,28 +430,6 @@ void ReadSentient(sentient_s* sentient, SaveGame* save)
         G_SaveBad();
 }
 
-// ---- script vehicles ----
-
-// The script vehicle record holds only its slot's entity until vehicles are built: a save holding a
-// vehicle is refused, and a save that says it holds one cannot be read.
-void WriteVehicle(scr_vehicle_s* pVehicle, SaveGame* save)
-{
-    if (pVehicle && pVehicle->entNum != ENTITYNUM_NONE)
-    {
-        Com_Error(ERR_DROP, "\x15WriteVehicle: vehicle cannot be saved");
-        Com_ErrorAbort();
-    }
-    G_SaveWriteInt(0, save);
-}
-
-void ReadVehicle(scr_vehicle_s* pVehicle, SaveGame* save)
-{
-    if (G_SaveReadInt(save) != 0)
-        G_SaveBad();
-    if (pVehicle)
-        pVehicle->entNum = ENTITYNUM_NONE;
-}
-
 // ---- turrets ----
 
 void WriteTurretInfo(TurretInfo* pTurretInfo, SaveGame* save)

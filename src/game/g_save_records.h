@@ -9,6 +9,7 @@ extern const saveRecordDesc_t gclientDesc;
 extern const saveRecordDesc_t actorDesc;
 extern const saveRecordDesc_t sentientDesc;
 extern const saveRecordDesc_t pathnodeDynamicDesc;
+extern const saveRecordDesc_t vehicleDesc;
 extern const saveRecordDesc_t turretInfoDesc;
 extern const saveRecordDesc_t badplaceHeadDesc;
 extern const saveRecordDesc_t badplaceArcParmsDesc;
@@ -55,8 +56,20 @@ void WriteActorPotentialCoverNodes(actor_s* pActor, SaveGame* save);
 void ReadActorPotentialCoverNodes(actor_s* pActor, SaveGame* save);
 void WriteSentient(sentient_s* sentient, SaveGame* save);
 void ReadSentient(sentient_s* sentient, SaveGame* save);
+// A vehicle slot: its in-use flag, then for a vehicle in use its record and its definition's name.
 void WriteVehicle(scr_vehicle_s* pVehicle, SaveGame* save);
 void ReadVehicle(scr_vehicle_s* pVehicle, SaveGame* save);
+// A loaded definition by its name (a length byte and the characters); the reader loads a definition not
+// loaded yet and refuses a name that is no file name.
+void WriteVehicleIndex(short index, SaveGame* save);
+short ReadVehicleIndex(SaveGame* save);
+// The 32 curves of the curve pool, each as its whole record.
+void G_SaveCurveInfo(SaveGame* save);
+void G_LoadCurveInfo(SaveGame* save);
+// The sound alias index of every non-empty sound slot of the loaded definitions, in index order: the
+// loading game is trusted to have loaded the same definitions with the same non-empty slots.
+void G_SaveVehicleInfo(SaveGame* save);
+void G_LoadVehicleInfo(SaveGame* save);
 // A null turret stands for a slot the running game has no record for.
 void WriteTurretInfo(TurretInfo* pTurretInfo, SaveGame* save);
 void ReadTurretInfo(TurretInfo* pTurretInfo, SaveGame* save);

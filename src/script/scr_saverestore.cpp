@@ -508,9 +508,33 @@ struct ScrLoad
 // makes only those it reaches.
 unsigned int Scr_LoadedObject(ScrLoad& ld, unsigned int saveId);
 
-// Instruction starts of the instance's program, found by walking the opcode table once per load (a
-// program may be rebuilt at the same place between loads).
-std::vector<uint8_t> g_instructionStarts[SCRIPT_INSTANCE_MAX]; // 1 at each instruction start
+// Instruction starts of the instance's program, and the places a waiting thread can go on from, found by
+// walking the opcode table once per load (a program may be rebuilt at the same place between loads).
+constexpr uint8_t CODE_START = 1;
+constexpr uint8_t CODE_RESUME = 2;   // a thread of the time array may go on here
+constexpr uint8_t CODE_NOTIFIED = 4; // a thread of a notify list may go on here
+std::vector<uint8_t> g_instructionStarts[SCRIPT_INSTANCE_MAX];
+
+// Whether a thread can wait in the time array right after the instruction: at a wait, notified out of a
+// waittill, or ended by an endon in a function it called (it goes on where that call returns).
+bool IsResumeOpcode(unsigned int opcode)
+{
+    switch (opcode)
+    {
+    case OP_Wait:
+    case OP_WaittillFrameEnd:
+    case OP_Waittill:
+    case OP_WaittillMatch:
+    case OP_ScriptFunctionCallNoParams:
+    case OP_ScriptFunctionCall:
+    case OP_ScriptFunctionCallPointer:
+    case OP_ScriptMethodCall:
+    case OP_ScriptMethodCallPointer:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void Scr_FindInstructionStarts(scriptInstance_t inst)
 {
@@ -526,12 +550,20 @@ void Scr_FindInstructionStarts(scriptInstance_t inst)
             ++at;
             continue;
         }
-        starts[static_cast<size_t>(at)] = 1;
+        starts[static_cast<size_t>(at)] |= CODE_START;
         const char* operands = base + at + 1;
         // A case table's count is read from the code: it must lie inside the program.
         if (opcode == OP_EndSwitch && Scr_AlignShort(operands, base) + 2 > base + len)
             break;
-        at = static_cast<int>(Scr_SkipOperands(static_cast<int>(opcode), operands, base) - base);
+        const int next = static_cast<int>(Scr_SkipOperands(static_cast<int>(opcode), operands, base) - base);
+        if (IsResumeOpcode(opcode) && next < len)
+            starts[static_cast<size_t>(next)] |= CODE_RESUME;
+        if (opcode == OP_Waittill && next < len)
+            starts[static_cast<size_t>(next)] |= CODE_NOTIFIED;
+        // A waiter of a waittillmatch waits at its count, which the notify reads.
+        if (opcode == OP_WaittillMatch && at + 1 < len)
+            starts[static_cast<size_t>(at + 1)] |= CODE_NOTIFIED;
+        at = next;
     }
 }
 
@@ -558,13 +590,29 @@ const char* Scr_ReadCodepos(ScrLoad& ld, CodeposUse use)
     const std::vector<uint8_t>& starts = g_instructionStarts[ld.inst];
     if (offset < 0 || static_cast<size_t>(offset) >= starts.size())
         LoadError("code position %d is outside the program", offset);
-    const bool atStart = starts[static_cast<size_t>(offset)] && (offset > 0 || use == CODEPOS_FUNCTION);
+    const bool atStart =
+        (starts[static_cast<size_t>(offset)] & CODE_START) && (offset > 0 || use == CODEPOS_FUNCTION);
     const bool atMatchOperand = use == CODEPOS_WAIT && offset > 0 &&
-                                starts[static_cast<size_t>(offset - 1)] &&
+                                (starts[static_cast<size_t>(offset - 1)] & CODE_START) &&
                                 static_cast<uint8_t>(base[offset - 1]) == OP_WaittillMatch;
     if (!atStart && !atMatchOperand)
         LoadError("code position %d is not an instruction", offset);
     return base + offset;
+}
+
+// Whether a waiting thread's stack can go on at pos: with the values it holds there, from any other
+// instruction it would pop what was never pushed.
+bool Scr_CanResumeAt(ScrLoad& ld, const char* pos, uint8_t where)
+{
+    if (!ld.startsFound)
+    {
+        Scr_FindInstructionStarts(ld.inst);
+        ld.startsFound = true;
+    }
+    const std::vector<uint8_t>& starts = g_instructionStarts[ld.inst];
+    const ptrdiff_t offset = pos - gScrVarPub[ld.inst].programBuffer;
+    return offset >= 0 && static_cast<size_t>(offset) < starts.size() &&
+           (starts[static_cast<size_t>(offset)] & where);
 }
 
 unsigned int Scr_LoadedObject(ScrLoad& ld, unsigned int saveId)
@@ -1026,7 +1074,8 @@ void Scr_CheckLoadedWaits(ScrLoad& ld)
                 const unsigned int w = KeyObject(inst, e);
                 const VariableStackBuffer* stack = stackOf(e);
                 if (!w || GetObjectType(inst, w) != VAR_TIME_THREAD ||
-                    Scr_GetThreadWaitTime(inst, w) != GetVariableName(inst, t) || !stack || !stack->pos)
+                    Scr_GetThreadWaitTime(inst, w) != GetVariableName(inst, t) || !stack || !stack->pos ||
+                    (stack->pos != g_EndPos && !Scr_CanResumeAt(ld, stack->pos, CODE_RESUME)))
                     LoadError("bad time list");
                 ++stacks;
             }
@@ -1060,7 +1109,7 @@ void Scr_CheckLoadedWaits(ScrLoad& ld)
                     LoadError("bad notify list");
                 if (const VariableStackBuffer* stack = stackOf(e))
                 {
-                    if (!IsWaitPosition(inst, stack->pos))
+                    if (!IsWaitPosition(inst, stack->pos) || !Scr_CanResumeAt(ld, stack->pos, CODE_NOTIFIED))
                         LoadError("bad notify list");
                     ++stacks;
                 }

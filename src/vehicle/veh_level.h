@@ -16,3 +16,9 @@ void G_FreeScrVehicles();
 void G_FreeVehiclePaths();
 // Frees each node's script object only, before a saved game's script state is loaded.
 void G_FreeVehiclePathsScriptInfo();
+
+struct vehicle_cache_t;
+// Empties the wheel-trace cache as a spawn does, so the next ground plant traces every wheel again.
+void VEH_ResetCache(vehicle_cache_t* cache);
+// Counts the slots in use again, after a saved game's records were read over them.
+void VEH_CountVehicles();

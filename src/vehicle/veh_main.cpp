@@ -75,19 +75,6 @@ void VEH_ResetRecord(scr_vehicle_s* veh)
     new (veh) scr_vehicle_s{};
 }
 
-void VEH_ResetCache(vehicle_cache_t* cache)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        cache->lastOrigin[i] = FLT_MAX;
-        cache->lastAngles[i] = FLT_MAX;
-        cache->proximity_data.m_mn[i] = 1e38f;
-        cache->proximity_data.m_mx[i] = -1e38f;
-    }
-    for (int i = 0; i < VEH_WHEEL_COUNT; ++i)
-        cache->hit_indices[i] = -1;
-    cache->proximity_data.nprims = 0;
-}
 
 const unsigned short* const s_wheelTags[VEH_WHEEL_COUNT] = {
     &scr_const.tag_wheel_front_left, &scr_const.tag_wheel_front_right, &scr_const.tag_wheel_back_left,
@@ -322,6 +309,30 @@ void VEH_StaticInit()
         s_vehicles[i].entNum = ENTITYNUM_NONE;
     }
     s_numVehicles = 0;
+}
+
+void VEH_ResetCache(vehicle_cache_t* cache)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        cache->lastOrigin[i] = FLT_MAX;
+        cache->lastAngles[i] = FLT_MAX;
+        cache->proximity_data.m_mn[i] = 1e38f;
+        cache->proximity_data.m_mx[i] = -1e38f;
+    }
+    for (int i = 0; i < VEH_WHEEL_COUNT; ++i)
+        cache->hit_indices[i] = -1;
+    cache->proximity_data.nprims = 0;
+}
+
+void VEH_CountVehicles()
+{
+    s_numVehicles = 0;
+    for (int i = 0; s_vehicles && i < MAX_VEHICLES; ++i)
+    {
+        if (s_vehicles[i].entNum != ENTITYNUM_NONE)
+            ++s_numVehicles;
+    }
 }
 
 void G_InitScrVehicles()

@@ -560,6 +560,7 @@ TEST_F(SaveTest, StoredLayoutsAgreeWithTheirFieldTables)
                                                   &gclientDesc,
                                                   &actorDesc,
                                                   &sentientDesc,
+                                                  &vehicleDesc,
                                                   &pathnodeDynamicDesc,
                                                   &turretInfoDesc,
                                                   &badplaceHeadDesc,
@@ -1138,8 +1139,7 @@ TEST_F(SaveRecordTest, ActorsRoundTripAndACoverCountBeyondTheArrayIsRefused)
     EndRead(save);
 }
 
-// Counts and slots of the AI's tables beyond their storage are refused; a vehicle in use cannot be
-// saved, as this game has no vehicle record to store.
+// Counts and slots of the AI's tables beyond their storage are refused.
 TEST_F(SaveRecordTest, AITablesBeyondTheirSlotsAreRefused)
 {
     SaveGame* save = BeginWrite();
@@ -1149,11 +1149,6 @@ TEST_F(SaveRecordTest, AITablesBeyondTheirSlotsAreRefused)
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadAIEventListeners(save));
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadActorCorpses(save));
     EndRead(save);
-
-    scr_vehicle_s vehicle{};
-    vehicle.entNum = 12;
-    save = BeginWrite();
-    EXPECT_COM_ERROR(ERR_DROP, "\x15WriteVehicle: vehicle cannot be saved", WriteVehicle(&vehicle, save));
 
     // A brush bad place keeps its volume; a type beyond the kinds is refused.
     std::memset(g_badplaces, 0, sizeof(g_badplaces));

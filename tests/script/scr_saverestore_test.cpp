@@ -661,6 +661,61 @@ TEST_F(ScriptSaveTest, SectionsThatCannotBeAreRefusedAndLeaveNothingBehind)
     }
 }
 
+TEST_F(ScriptSaveTest, AWaitingThreadIsRefusedWhereNoWaitCouldHaveLeftIt)
+{
+    // f() { wait 1; wait 6; }: 0 CheckClearParams, 1 GetByte 1, 3 Wait, 4 GetByte 6, 6 Wait, 7 End.
+    ScrAssembler a(SV);
+    auto f = a.NewLabel();
+    a.Bind(f).Params({}).Int(1).Op(OP_Wait).Int(6).Op(OP_Wait).Op(OP_End);
+    a.Install();
+    ASSERT_EQ(static_cast<uint8_t>(a.Program()[6]), OP_Wait);
+    ShutDownLevel();
+    // Object 5 is a thread of self level waiting for time 7 in the time list, object 6; its stack is empty.
+    const auto section = [](int32_t pos)
+    {
+        Bytes b = {0, 0, 0, 0, 0, 6, 0x88, 0, 0, 0x88, 0, 0, 0x88, 0, 1, 0x01, 0, 6, 7, 0, 0, 0xA0, 0, 0};
+        b.insert(b.end(), {0x03, 0, 1, 0, 0, 0, 7, 0, 0, 0xA0, 0, 1});
+        const Bytes stack = StackAt(pos);
+        b.insert(b.end(), stack.begin(), stack.end());
+        b.insert(b.end(), {0x05, 0, 5, 0x00});
+        b.insert(b.end(), {0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        return b;
+    };
+    const struct
+    {
+        int32_t pos;
+        bool loads;
+    } cases[] = {
+        {4, true},  // after the first wait
+        {7, true},  // after the second
+        {6, false}, // the second wait, with no time on the stack to pop
+        {1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("position " + std::to_string(c.pos));
+        unsigned int objects = 0, children = 0;
+        ASSERT_STREQ(Scr_CheckVariableStore(SV, &objects, &children, nullptr), "");
+        OpenForReading(section(c.pos));
+        const CaughtComError caught = CatchComError([&] { Scr_LoadPre(SV, 1, file_.get()); });
+        if (c.loads)
+        {
+            EXPECT_FALSE(caught.raised) << caught.message;
+            Scr_AbandonLoad(SV);
+            EXPECT_STREQ(Scr_CheckVariableStore(SV, nullptr, nullptr, nullptr), "");
+            continue;
+        }
+        EXPECT_TRUE(caught.raised);
+        EXPECT_EQ(caught.code, ERR_DROP);
+        EXPECT_EQ(caught.message, "Scr_LoadPre: bad time list");
+        unsigned int objectsAfter = 0, childrenAfter = 0;
+        EXPECT_STREQ(Scr_CheckVariableStore(SV, &objectsAfter, &childrenAfter, nullptr), "");
+        EXPECT_EQ(objectsAfter, objects);
+        EXPECT_EQ(childrenAfter, children);
+        EXPECT_EQ(gScrVarPub[SV].timeArrayId, 0u);
+    }
+}
+
 TEST_F(ScriptSaveTest, ARunningSystemOrACutSectionIsRefused)
 {
     OpenForReading(Section({0, 0}));
