@@ -23,6 +23,8 @@ DynEnt_GetClientEntity          the client record of a prop by absolute id, or b
 DynEnt_GetClientPose            the client pose of a prop by absolute id, or by id and draw type
 DynEnt_GetEntityDef             the definition of a prop by absolute id, or by id and draw type
 DObjGetModelBoneIndex           a bone of a model named, or of a model by its index
+FerroxVehicle::damage           a hit that the server pain or death handler passes on, or a piece at a damage stage
+FerroxVehicle::init             the server set-up of the vehicle entity, or the client set-up of its entity
 FX_DelRefToEffect               a reference the system holds, or the one the holder of a unique handle gives up
 FX_PriorityCompare              of two definitions, or of the definitions of two effects
 FX_SpawnBoltedEffect            bolted at the bone with or without an origin and axes of its own
