@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_script_args.h"
 #include "fuzz/fuzz_floor.h"
+#include "fuzz/fuzz_vehicles.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
@@ -267,14 +268,8 @@ void SpawnEntities()
 
 void EndLevel()
 {
-    for (int i = 0; i < level.num_entities; ++i)
-    {
-        if (g_entities[i].r.inuse && g_entities[i].scr_vehicle)
-            G_FreeVehicle(&g_entities[i]);
-    }
-    G_FreeScrVehicles();
+    Fuzz_FreeVehicleLevel();
     g_entityBeginParsePoint = nullptr;
-    G_FreeVehiclePaths();
     Com_ResetParseSessions();
     bg_weaponDefs[1] = bg_weaponDefs[2] = bg_weaponDefs[3] = nullptr;
     bg_lastParsedWeaponIndex = 0;

@@ -16,6 +16,7 @@
 #include "database/db_local.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_floor.h"
+#include "fuzz/fuzz_vehicles.h"
 #include "game/g_dvars.h"
 #include "game/g_entity.h"
 #include "game/g_main.h"
@@ -87,29 +88,6 @@ void StartLevel(const std::vector<uint8_t>& zone)
     level.time = 1000;
 }
 
-void RunVehicles()
-{
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        level.time += VEH_THINK_MSEC;
-        for (int i = 0; i < level.num_entities; ++i)
-        {
-            gentity_s* ent = &g_entities[i];
-            if (ent->r.inuse && ent->scr_vehicle && entityHandlers[ent->handler].think)
-                entityHandlers[ent->handler].think(ent);
-        }
-    }
-}
-
-void EndLevel()
-{
-    for (int i = 0; i < level.num_entities; ++i)
-    {
-        if (g_entities[i].r.inuse && g_entities[i].scr_vehicle)
-            G_FreeVehicle(&g_entities[i]);
-    }
-    G_FreeScrVehicles();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -127,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         G_ResetEntityParsePoint();
         G_SpawnEntitiesFromString();
         G_SetupScrVehicles();
-        RunVehicles();
+        Fuzz_ThinkVehicles(2);
     }
     catch (const ComErrorUnwind&)
     {
         com_errorEntered = 0;
     }
-    EndLevel();
+    Fuzz_FreeVehicleLevel();
     g_entityBeginParsePoint = nullptr;
     cm.mapEnts = savedMapEnts;
     Com_ResetParseSessions();
