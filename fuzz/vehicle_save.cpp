@@ -85,28 +85,6 @@ const std::vector<uint8_t>& LoadOnce()
     return bytes;
 }
 
-void StartLevel(const std::vector<uint8_t>& zone)
-{
-    for (int entnum = 0; entnum < SERVER_DOBJ_HANDLE_COUNT; ++entnum)
-        Com_SafeServerDObjFree(entnum);
-    DB_ResetDatabaseForTest();
-    Fuzz_ResetServerStrings();
-    if (!DB_LoadZoneBytesForTest(zone.data(), zone.size(), "vehicles", 1))
-        __builtin_trap();
-    GScr_LoadConsts();
-    EntHandle::Init();
-    G_ResetLevel();
-    G_InitGameRecords();
-    CM_ClearWorld();
-    G_InitGentity(&g_entities[0]);
-    G_ParseScrVehicleInfo();
-    G_InitVehiclePaths();
-    G_InitScrVehicles();
-    cCurveManager::Reset();
-    level.initializing = 1;
-    level.time = 1000;
-}
-
 // The load's first step frees every vehicle; the entity records read next point at the slots again.
 void FreeAsALoadDoes()
 {
@@ -160,7 +138,8 @@ bool LoadedOwnersAgree()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<uint8_t>& zone = LoadOnce();
-    StartLevel(zone);
+    Fuzz_StartVehicleLevel(zone);
+    cCurveManager::Reset();
     ServerConfigstringsInUse configstrings;
     // The server's clearing at the end of each run gives the save buffers back.
     if (!saveBufferGlob)

@@ -67,33 +67,12 @@ const std::vector<uint8_t>& LoadOnce()
     return bytes;
 }
 
-void StartLevel(const std::vector<uint8_t>& zone)
-{
-    for (int entnum = 0; entnum < SERVER_DOBJ_HANDLE_COUNT; ++entnum)
-        Com_SafeServerDObjFree(entnum);
-    DB_ResetDatabaseForTest();
-    Fuzz_ResetServerStrings();
-    if (!DB_LoadZoneBytesForTest(zone.data(), zone.size(), "vehicles", 1))
-        __builtin_trap();
-    GScr_LoadConsts();
-    EntHandle::Init();
-    G_ResetLevel();
-    G_InitGameRecords();
-    CM_ClearWorld();
-    G_InitGentity(&g_entities[0]);
-    G_ParseScrVehicleInfo();
-    G_InitVehiclePaths();
-    G_InitScrVehicles();
-    level.initializing = 1;
-    level.time = 1000;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<uint8_t>& zone = LoadOnce();
-    StartLevel(zone);
+    Fuzz_StartVehicleLevel(zone);
     ServerConfigstringsInUse configstrings;
     std::string text(reinterpret_cast<const char*>(data), size);
     MapEnts mapEnts = {"fuzz", text.data(), static_cast<int>(size + 1)};
