@@ -10,7 +10,8 @@
 # - the helicopter reaches its goal over the yard, hovers there, flies back over its pad and comes down
 #   its path onto the pad;
 # - every notify the level waits for comes once, in the order the level waits for them, and the show
-#   ends before the vehicles are freed for the checkpoint, which is committed;
+#   ends before the checkpoint, which is committed with the vehicles the show left (the plane it
+#   deleted at its end gone);
 # - the two runs agree: every frame drawn, and the truck's and the plane's places and the level's times.
 # usage: yard_convoy_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
@@ -53,7 +54,7 @@ if [ ! -s "$convoy" ]; then
     exit 1
 fi
 
-# The notifies, each once and in its vehicle's order; the show over before the vehicles are freed.
+# The notifies, each once and in its vehicle's order; the show over before the checkpoint.
 order() {
     what=$1
     shift
@@ -82,9 +83,9 @@ order "the helicopter" "the helicopter sets off" "the helicopter near_goal" "the
 order "the plane" "the plane sets off" "the plane rolled" "the plane curve_end" "the plane flew on" \
     "the plane done" "show over" "after the show"
 case $(grep -F "after the show" "$convoy") in
-*"the vehicles freed, the checkpoint committed"*) ;;
+*" 4 vehicles kept, the checkpoint committed"*) ;;
 *)
-    echo "after the show the vehicles were not freed and the checkpoint committed:" \
+    echo "after the show the checkpoint was not committed with the 4 vehicles left:" \
         "$(grep -F "after the show" "$convoy")"
     failed=1
     ;;

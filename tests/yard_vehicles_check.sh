@@ -3,8 +3,8 @@
 # their events that the level prints with its summary: the run exits 0; the tank and the jeep came from
 # the map and the truck from the level's spawn; the player was shown the tank's use hint, got into its
 # driver seat, which told him and the tank so, drove it onto the ramp and over it, pushed a soldier of the
-# squad out of its way and got out at one of its sides; the level then freed the vehicles before the
-# checkpoint, which it committed. A second drive in a new process, with the C library's maths variants for the oldest
+# squad out of its way and got out at one of its sides; the vehicles then stayed in the level through the
+# checkpoint, which it committed with them. A second drive in a new process, with the C library's maths variants for the oldest
 # processors, draws every frame as the first did.
 # usage: yard_vehicles_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
@@ -48,7 +48,7 @@ failed=0
 for wanted in "vehicles from the map: yard_tank and yard_jeep, 2 in all" "vehicle spawned: yard_truck, 3 in all" \
     "enter_vehicle to the player, seat 0" "enter_vehicle to the tank, seat 0" "the tank drives onto the ramp" \
     "the tank is over the ramp" "soldier pushed out of the way by the tank" "exit_vehicle to the player, seat 0" \
-    "exit_vehicle to the tank, seat 0" "vehicles freed, as a save cannot hold them: 0 left"; do
+    "exit_vehicle to the tank, seat 0" "drive over, vehicles kept: 3"; do
     case $vehicles in
     *"$wanted"*) ;;
     *)

@@ -33,11 +33,12 @@ main()
 	// With "sample_yard_convoy" set (as "sample_yard_flamer" is) the level also plays its convoy show: the
 	// truck drives its path round the east of the yard while its guns aim at the enemy's cover, a plane
 	// flies over and a helicopter comes in, hovers over the yard and lands on its pad.
-	if (getdvarint("sample_yard_convoy"))
+	if (getdvarint("sample_yard_convoy") || getdvarint("sample_yard_ride"))
 	{
 		precachevehicle("sample_helicopter");
 		precachevehicle("sample_plane");
 		precachemodel("sample_yard_helicopter");
+		precachemodel("sample_yard_ride_helicopter");
 		precachemodel("sample_yard_plane");
 	}
 	setdvar("sample_yard_events", "");
@@ -58,6 +59,8 @@ main()
 	level thread vehicles();
 	if (getdvarint("sample_yard_convoy"))
 		level thread convoy();
+	else if (getdvarint("sample_yard_ride"))
+		level thread ride();
 }
 
 // The yard's crates and barrels are physics objects: each falls to rest where the map puts it, and a
@@ -403,7 +406,6 @@ checkpoint_at_trigger()
 	}
 	note("squad moves up to the cover outside");
 	wait_for_convoy();
-	free_vehicles();
 	wait 1;
 	note("checkpoint asked after " + level.yard_shots + " shots");
 	id = savegamenocommit("checkpoint");
@@ -460,9 +462,7 @@ flamer_range(player, axis)
 		wait 1.5;
 	}
 	flamer_say("range done");
-	// A save while the floor still burns, so that two plays can be compared save for save; it cannot
-	// hold the vehicles.
-	free_vehicles();
+	// A save while the floor still burns, so that two plays can be compared save for save.
 	id = savegamenocommit("flamer");
 	wait 0.05;
 	if (issavesuccessful())
@@ -527,9 +527,9 @@ flamer_say(text)
 // The yard's vehicles: the tank and the jeep stand in the yard from the map, and the level spawns a truck
 // in its south-east corner. Once the door is open the player walks out, clear of the checkpoint's
 // trigger, to the tank, gets in as its driver and drives it north over the ramp, where a soldier of the
-// squad stands in its way and is pushed aside, and gets out. Then the level frees the vehicles and puts
-// the player back where he waited for the door, facing as he did, for the rest of the yard. A player who
-// walks past the checkpoint's trigger first has the vehicles freed there, before the save.
+// squad stands in its way and is pushed aside, and gets out. Then the level puts the player back where
+// he waited for the door, facing as he did, for the rest of the yard; the vehicles stay where the drive
+// left them, and the checkpoint keeps them.
 vehicles()
 {
 	level.yard_vehicles = [];
@@ -548,8 +548,6 @@ vehicles()
 	tank thread vehicle_exit_note("tank");
 	player thread vehicle_enter_note("player");
 	player thread vehicle_exit_note("player");
-	// A checkpoint taken first frees the vehicles, and the drive is off.
-	level endon("yard_vehicles_freed");
 	// Where the player waits for the door to open is where the rest of the yard takes him up again.
 	getent("door_trigger", "targetname") waittill("trigger");
 	spot = wait_until_still(player);
@@ -562,8 +560,7 @@ vehicles()
 	player setorigin(spot);
 	player setplayerangles(angles);
 	note("the player back where he waited for the door");
-	wait_for_convoy();
-	free_vehicles();
+	drive_over();
 }
 
 // The player's place once he has come to a stop.
@@ -579,39 +576,27 @@ wait_until_still(player)
 	}
 }
 
-// A save cannot hold a vehicle yet, and the checkpoint takes one: the vehicles go before it.
-free_vehicles()
+// The soldier the tank pushed goes back to his cover, and the enemy sees him again; the vehicles stay.
+drive_over()
 {
-	if (!isdefined(level.yard_vehicles))
-		return;
-	for (i = 0; i < level.yard_vehicles.size; i++)
-	{
-		if (isdefined(level.yard_vehicles[i]))
-			level.yard_vehicles[i] delete();
-	}
-	level.yard_vehicles = undefined;
-	// The soldier the tank pushed goes back to his cover, and the enemy sees him again.
 	if (isdefined(level.yard_pushed) && isalive(level.yard_pushed))
 	{
 		level.yard_pushed.ignoreme = false;
 		level.yard_pushed.goalradius = 64;
 		level.yard_pushed setgoalnode(level.yard_pushed_cover);
 	}
-	note("vehicles freed, as a save cannot hold them: " + getnumvehicles() + " left");
-	level notify("yard_vehicles_freed");
+	note("drive over, vehicles kept: " + getnumvehicles());
 }
 
-// The notes of getting in and out end with the vehicles, so that a save holds nothing of them.
+// Getting in and out, once each.
 vehicle_enter_note(who)
 {
-	level endon("yard_vehicles_freed");
 	self waittill("enter_vehicle", other, seat);
 	note("enter_vehicle to the " + who + ", seat " + seat);
 }
 
 vehicle_exit_note(who)
 {
-	level endon("yard_vehicles_freed");
 	self waittill("exit_vehicle", other, seat);
 	if (who == "player")
 	{
@@ -681,8 +666,7 @@ soldier_in_the_way(tank)
 // and rolls once on the way; the helicopter comes in over the yard from its pad in the north-west, hovers,
 // flies back and comes down its path onto the pad. The tank answers its driver's trigger by firing. What
 // each vehicle waits for is said as a game message, "sample_yard convoy: ...", with where the truck and
-// the plane are every second, so that two runs can be compared. The vehicles are freed (before the
-// checkpoint) only once the show is over.
+// the plane are every second, so that two runs can be compared. The checkpoint waits for the show's end.
 convoy()
 {
 	// From the player's first frame in the game, so that he is told all of it.
@@ -740,7 +724,7 @@ convoy_part_done(vehicle)
 	level thread convoy_checkpoint();
 }
 
-// Once the show is over the vehicles may go, and the checkpoint with them.
+// Once the show is over the checkpoint comes, with the vehicles that are left.
 convoy_checkpoint()
 {
 	for (;;)
@@ -750,9 +734,7 @@ convoy_checkpoint()
 			break;
 		wait 0.5;
 	}
-	text = "after the show at " + gettime() + " ms";
-	if (issubstr(events, "vehicles freed, as a save cannot hold them: 0 left"))
-		text = text + " the vehicles freed,";
+	text = "after the show at " + gettime() + " ms " + getnumvehicles() + " vehicles kept,";
 	if (issubstr(events, "checkpoint committed"))
 		text = text + " the checkpoint committed";
 	else
@@ -760,7 +742,7 @@ convoy_checkpoint()
 	convoy_say(text);
 }
 
-// The vehicles must stay until the show is over.
+// The checkpoint waits until the show is over.
 wait_for_convoy()
 {
 	if (!getdvarint("sample_yard_convoy") || isdefined(level.yard_convoy_done))
@@ -927,7 +909,6 @@ convoy_plane_roll()
 // The tank fires its gun whenever its driver pulls the trigger; its turret follows where he looks.
 convoy_tank(tank)
 {
-	level endon("yard_vehicles_freed");
 	tank endon("death");
 	for (shots = 1;; shots++)
 	{
@@ -939,4 +920,339 @@ convoy_tank(tank)
 		view = driver getplayerangles();
 		convoy_say("the tank fired shot " + shots + ", its turret " + int(abs(angleclamp180(aim[1] - view[1]))) + " degrees off the driver's view, " + int(abs(angleclamp180(aim[1] - tank.angles[1]))) + " off its heading");
 	}
+}
+
+// The ride (with "sample_yard_ride" set, as "sample_yard_convoy" is): the player is put on the
+// checkpoint's trigger, so that the first checkpoint keeps the vehicles as the map and the level placed
+// them, and then beside the jeep, which he boards and drives on its wheels round the yard: back, round,
+// over the ramp, a turn on the hand brake, into the props and to a stop; he gets out, boards the
+// helicopter the level has set down in the open, takes off, turns, hovers, flies north at the wall, which
+// he is warned of and which the soft collisions keep him off, lands and gets out. Then the truck sets off
+// on its path and the plane on its curve, and the level asks its second checkpoint while they move; what
+// it sees after that (the saved game's own threads, in a run that loads it) says whether they went on. Each
+// line is a game message, "sample_yard ride: ...", ended by a bar.
+ride()
+{
+	player = wait_for_player();
+	while (!isdefined(level.yard_vehicles) || !isdefined(level.yard_vehicles[2]))
+		wait 0.05;
+	jeep = level.yard_vehicles[1];
+	heli = spawnvehicle("sample_yard_ride_helicopter", "yard_ride_helicopter", "sample_helicopter", (200, -420, 72), (0, 90, 0));
+	heli.health = 1000;
+	level.yard_vehicles[3] = heli;
+	player setorigin((-380, 0, 0));
+	player setplayerangles((0, 0, 0));
+	for (;;)
+	{
+		events = getdvar("sample_yard_events");
+		if (issubstr(events, "checkpoint committed") || issubstr(events, "checkpoint failed"))
+			break;
+		wait 0.05;
+	}
+	if (issubstr(events, "checkpoint committed"))
+		ride_say("the first checkpoint committed with " + getnumvehicles() + " vehicles");
+	else
+		ride_say("the first checkpoint failed");
+
+	// Beside the jeep's driver door (its left, +y), facing it.
+	player setorigin(jeep.origin + (0, 60, 0));
+	player setplayerangles((20, -90, 0));
+	ride_say("the player beside the jeep at " + int(jeep.origin[0]) + " " + int(jeep.origin[1]));
+	ride_drive(player, jeep);
+
+	// Beside the helicopter's left side (-x as it faces north), facing it.
+	heli makevehicleusable();
+	player setorigin((heli.origin[0] - 80, heli.origin[1], 0));
+	player setplayerangles((20, 0, 0));
+	ride_say("the player beside the helicopter");
+	ride_flight(player, heli);
+
+	ride_second_checkpoint();
+}
+
+ride_say(text)
+{
+	iprintln("sample_yard ride: " + gettime() + " ms: " + text + " |");
+}
+
+ride_flat(v)
+{
+	return (v[0], v[1], 0);
+}
+
+// The jeep's drive, watched every server frame until the player gets out: its height (on the floor and
+// on the ramp), its pitch and roll (the suspension over the bump), its heading's fastest turn, its moves
+// backwards, its stop, and the props it pushed.
+ride_drive(player, jeep)
+{
+	player waittill("enter_vehicle", vehicle, seat);
+	if (vehicle != jeep)
+	{
+		ride_say("the player boarded another vehicle");
+		return;
+	}
+	props = getentarray("yard_prop", "targetname");
+	rest = [];
+	near = [];
+	for (i = 0; i < props.size; i++)
+	{
+		rest[i] = props[i].origin;
+		near[i] = false;
+	}
+	ride_say("the player drives the jeep, seat " + seat);
+	player thread ride_notify("exit_vehicle", "ride_jeep_exit");
+	last = jeep.origin;
+	lastyaw = jeep.angles[1];
+	floorlow = 1000;
+	floorhigh = -1000;
+	ramp = 0;
+	pitch = 0;
+	roll = 0;
+	turn = 0;
+	turnat = jeep.origin;
+	backwards = 0;
+	fastest = 0;
+	moved = 0;
+	still = 0;
+	stops = 0;
+	level.ride_jeep_out = undefined;
+	for (frame = 0; !isdefined(level.ride_jeep_out); frame++)
+	{
+		wait 0.05;
+		at = jeep.origin;
+		a = jeep.angles;
+		step = at - last;
+		forward = anglestoforward((0, a[1], 0));
+		along = step[0] * forward[0] + step[1] * forward[1];
+		if (along < -0.5)
+			backwards -= along;
+		if (along > fastest)
+			fastest = along;
+		moved += length(ride_flat(step));
+		for (i = 0; i < props.size; i++)
+		{
+			if (distance(props[i].origin, at) < 110)
+				near[i] = true;
+		}
+		onramp = at[0] > -190 && at[0] < 150 && at[1] > 450 && at[1] < 670;
+		if (onramp && at[2] > ramp)
+			ramp = at[2];
+		if (!onramp)
+		{
+			if (at[2] < floorlow)
+				floorlow = at[2];
+			if (at[2] > floorhigh)
+				floorhigh = at[2];
+		}
+		if (onramp && abs(angleclamp180(a[0])) > pitch)
+			pitch = abs(angleclamp180(a[0]));
+		if (abs(angleclamp180(a[2])) > roll)
+			roll = abs(angleclamp180(a[2]));
+		t = abs(angleclamp180(a[1] - lastyaw)) * 20;
+		if (t > turn)
+		{
+			turn = t;
+			turnat = at;
+		}
+		if (moved > 100 && length(step) < 0.05)
+			still++;
+		else
+			still = 0;
+		if (still == 10)
+		{
+			stops++;
+			ride_say("the jeep at a stop at " + int(at[0]) + " " + int(at[1]) + ", " + int(moved) + " units driven");
+		}
+		last = at;
+		lastyaw = a[1];
+		if (frame % 5 == 0)
+			ride_say("the jeep at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + " yaw " + int(angleclamp180(a[1])) + " pitch " + int(angleclamp180(a[0])) + " roll " + int(angleclamp180(a[2])));
+	}
+	ride_say("the jeep drove " + int(moved) + " units, " + int(backwards) + " of them backwards, at most " + int(fastest * 20) + " units a second");
+	ride_say("the jeep on the floor between heights " + int(floorlow) + " and " + int(floorhigh) + ", up the ramp to height " + int(ramp) + ", pitching " + int(pitch) + " degrees on it, rolling " + int(roll));
+	ride_say("the jeep's fastest turn " + int(turn) + " degrees a second at " + int(turnat[0]) + " " + int(turnat[1]));
+	pushed = 0;
+	farthest = 0;
+	for (i = 0; i < props.size; i++)
+	{
+		d = distance(props[i].origin, rest[i]);
+		if (!near[i])
+			continue;
+		if (d > 8)
+		{
+			pushed++;
+			ride_say("the jeep pushed the prop at " + int(rest[i][0]) + " " + int(rest[i][1]) + " " + int(d) + " units");
+		}
+		if (d > farthest)
+			farthest = d;
+	}
+	ride_say("the jeep pushed " + pushed + " props, the farthest " + int(farthest) + " units");
+	ride_say("the player out of the jeep, " + stops + " stops");
+}
+
+ride_notify(what, flag)
+{
+	self waittill(what);
+	if (flag == "ride_jeep_out")
+		level.ride_jeep_out = true;
+	else if (flag == "ride_jeep_exit")
+		level.ride_jeep_out = true;
+	else
+		level.ride_heli_out = true;
+}
+
+// The helicopter's flight, watched every server frame until the player gets out.
+ride_flight(player, heli)
+{
+	player waittill("enter_vehicle", vehicle, seat);
+	if (vehicle != heli)
+	{
+		ride_say("the player boarded another vehicle");
+		return;
+	}
+	ride_say("the player flies the helicopter, seat " + seat);
+	player thread ride_notify("exit_vehicle", "ride_heli_exit");
+	heli thread ride_warned();
+	heli thread ride_collided();
+	start = heli.origin;
+	high = 0;
+	yawfrom = heli.angles[1];
+	yawmost = 0;
+	north = -10000;
+	last = heli.origin;
+	flew = 0;
+	landed = 0;
+	hovered = 0;
+	hoverfrom = start;
+	pitchlow = 0;
+	pitchhigh = 0;
+	rolllow = 0;
+	rollhigh = 0;
+	level.ride_heli_out = undefined;
+	for (frame = 0; !isdefined(level.ride_heli_out); frame++)
+	{
+		wait 0.05;
+		at = heli.origin;
+		a = heli.angles;
+		if (at[2] > high)
+			high = at[2];
+		turned = abs(angleclamp180(a[1] - yawfrom));
+		if (turned > yawmost)
+			yawmost = turned;
+		if (at[1] > north)
+			north = at[1];
+		flew += length(ride_flat(at - last));
+		if (high > start[2] + 40 && at[2] < start[2] + 2 && !landed)
+		{
+			landed = 1;
+			ride_say("the helicopter landed at " + int(at[0]) + " " + int(at[1]) + " height " + int(at[2]));
+		}
+		speed = length(ride_flat(at - last)) * 20;
+		// Hovering: up and not moving across the floor.
+		if (at[2] > start[2] + 40 && speed < 1)
+		{
+			if (!hovered)
+			{
+				hoverfrom = at;
+				pitchlow = a[0];
+				pitchhigh = a[0];
+				rolllow = a[2];
+				rollhigh = a[2];
+			}
+			hovered++;
+			p = angleclamp180(a[0]);
+			r = angleclamp180(a[2]);
+			if (p < pitchlow)
+				pitchlow = p;
+			if (p > pitchhigh)
+				pitchhigh = p;
+			if (r < rolllow)
+				rolllow = r;
+			if (r > rollhigh)
+				rollhigh = r;
+		}
+		if (frame % 10 == 0)
+			ride_say("the helicopter at " + int(at[0]) + " " + int(at[1]) + " " + int(at[2]) + " yaw " + int(a[1]) + " pitch " + int(a[0]) + " roll " + int(a[2]) + " speed " + int(speed));
+		last = at;
+	}
+	ride_say("the helicopter flew " + int(flew) + " units, up to height " + int(high) + ", turned " + int(yawmost) + " degrees at most, north to " + int(north));
+	ride_say("the helicopter hovered " + hovered + " frames from height " + int(hoverfrom[2]) + ", pitching " + pitchlow + " to " + pitchhigh + ", rolling " + rolllow + " to " + rollhigh);
+	ride_say("the player out of the helicopter");
+}
+
+ride_warned()
+{
+	self waittill("veh_predictedcollision", velocity, normal);
+	ride_say("the helicopter warned veh_predictedcollision at " + int(self.origin[0]) + " " + int(self.origin[1]) + " " + int(self.origin[2]) + " normal " + int(normal[0]) + " " + int(normal[1]) + " " + int(normal[2]) + " at " + int(length(velocity)) + " units a second");
+	wait 1;
+	ride_say("the helicopter a second later at " + int(self.origin[1]) + " at " + int(self getspeed()) + " units a second");
+}
+
+ride_collided()
+{
+	self endon("death");
+	hits = 0;
+	for (;;)
+	{
+		self waittill("veh_collision", velocity, direction);
+		hits++;
+		if (hits == 1)
+			ride_say("the helicopter veh_collision at " + int(self.origin[0]) + " " + int(self.origin[1]) + " " + int(self.origin[2]));
+	}
+}
+
+// The truck on its path round the east of the yard to the branch's end, the plane on its curve; the
+// second checkpoint while both move, and what the level sees after it.
+ride_second_checkpoint()
+{
+	truck = level.yard_vehicles[2];
+	start = getvehiclenode("yard_truck_start", "targetname");
+	truck.health = 1000;
+	truck attachpath(start);
+	truck setswitchnode(getvehiclenode("yard_truck_fork", "targetname"), getvehiclenode("yard_truck_branch", "targetname"));
+	truck startpath();
+	truck thread ride_truck_end();
+	plane = spawnvehicle("sample_yard_plane", "yard_plane", "sample_plane", (-900, -900, 640), (0, 45, 0));
+	plane.health = 1000;
+	level.yard_vehicles[4] = plane;
+	plane setspeedimmediate(40, 20);
+	plane setplanegoalpos((-300, -400, 600), (400, -300, 560), (500, 300, 600), 40);
+	plane thread ride_plane_end();
+	ride_say("the truck sets off on its path, the plane on its curve");
+	wait 1.5;
+	ride_say("the second checkpoint asked with " + getnumvehicles() + " vehicles, the truck at " + int(truck.origin[0]) + " " + int(truck.origin[1]) + ", the plane at " + int(plane.origin[0]) + " " + int(plane.origin[1]) + " " + int(plane.origin[2]));
+	id = savegamenocommit("ride");
+	wait 0.05;
+	if (!issavesuccessful())
+	{
+		ride_say("the second checkpoint failed");
+		return;
+	}
+	commitsave(id);
+	note("second checkpoint committed");
+	ride_say("the second checkpoint committed at " + gettime() + " ms");
+	// From here on a run that loads the checkpoint goes on as the saving run did.
+	jeep = level.yard_vehicles[1];
+	for (second = 1; second <= 8; second++)
+	{
+		wait 1;
+		text = "after the save at " + gettime() + " ms the truck at " + int(truck.origin[0]) + " " + int(truck.origin[1]) + " " + int(truck.origin[2]);
+		if (isdefined(plane))
+			text = text + ", the plane at " + int(plane.origin[0]) + " " + int(plane.origin[1]) + " " + int(plane.origin[2]);
+		text = text + ", the jeep at " + int(jeep.origin[0]) + " " + int(jeep.origin[1]) + " " + int(jeep.origin[2]) + " pitch " + int(angleclamp180(jeep.angles[0])) + " roll " + int(angleclamp180(jeep.angles[2]));
+		ride_say(text);
+	}
+	ride_say("after the save done");
+}
+
+ride_truck_end()
+{
+	self waittill("reached_end_node");
+	ride_say("the truck reached_end_node at " + int(self.origin[0]) + " " + int(self.origin[1]) + " at " + gettime() + " ms");
+}
+
+ride_plane_end()
+{
+	self waittill("curve_end");
+	ride_say("the plane curve_end at " + int(self.origin[0]) + " " + int(self.origin[1]) + " " + int(self.origin[2]) + " at " + gettime() + " ms");
 }
