@@ -340,7 +340,7 @@ throw_grenade_later()
 {
 	self endon("death");
 	level waittill("door_open");
-	wait 4;
+	wait 4.5;
 	start = self.origin + (0, 0, 64);
 	target = getnodearray("friendly_cover", "targetname")[0].origin;
 	delta = target - start;
