@@ -937,9 +937,11 @@ ride()
 	while (!isdefined(level.yard_vehicles) || !isdefined(level.yard_vehicles[2]))
 		wait 0.05;
 	jeep = level.yard_vehicles[1];
+	// Set down in the open south of the yard, on its wheels: its body box reaches 71 units below its origin.
 	heli = spawnvehicle("sample_yard_ride_helicopter", "yard_ride_helicopter", "sample_helicopter", (200, -420, 72), (0, 90, 0));
 	heli.health = 1000;
 	level.yard_vehicles[3] = heli;
+	// On the checkpoint's trigger, facing the yard, until the checkpoint is in.
 	player setorigin((-380, 0, 0));
 	player setplayerangles((0, 0, 0));
 	for (;;)
@@ -1000,7 +1002,7 @@ ride_drive(player, jeep)
 		near[i] = false;
 	}
 	ride_say("the player drives the jeep, seat " + seat);
-	player thread ride_notify("exit_vehicle", "ride_jeep_exit");
+	player thread ride_notify("exit_vehicle", "jeep");
 	last = jeep.origin;
 	lastyaw = jeep.angles[1];
 	floorlow = 1000;
@@ -1090,12 +1092,11 @@ ride_drive(player, jeep)
 	ride_say("the player out of the jeep, " + stops + " stops");
 }
 
-ride_notify(what, flag)
+// The player's getting out of the jeep or the helicopter ends the watch of it.
+ride_notify(what, vehicle)
 {
 	self waittill(what);
-	if (flag == "ride_jeep_out")
-		level.ride_jeep_out = true;
-	else if (flag == "ride_jeep_exit")
+	if (vehicle == "jeep")
 		level.ride_jeep_out = true;
 	else
 		level.ride_heli_out = true;
@@ -1111,7 +1112,7 @@ ride_flight(player, heli)
 		return;
 	}
 	ride_say("the player flies the helicopter, seat " + seat);
-	player thread ride_notify("exit_vehicle", "ride_heli_exit");
+	player thread ride_notify("exit_vehicle", "helicopter");
 	heli thread ride_warned();
 	heli thread ride_collided();
 	start = heli.origin;
