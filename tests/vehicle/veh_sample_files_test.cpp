@@ -243,7 +243,8 @@ TEST_F(VehSampleFilesTest, EverySampleFileIsReadAlikeByTheServerAndTheClient)
 
 // The files say what the yard needs of them: the tank drives on six wheels with a turret and one gunner,
 // the truck and the jeep run on four, the truck with a turret and a gunner of its own, and the jeep asks
-// for the wheeled model.
+// for the wheeled model and carries no turret (its model has no barrel or flash, and a driven vehicle
+// with a turret weapon needs both).
 TEST_F(VehSampleFilesTest, TheYardsVehiclesAreOfTheirKinds)
 {
     struct Case
@@ -254,10 +255,12 @@ TEST_F(VehSampleFilesTest, TheYardsVehiclesAreOfTheirKinds)
         int seats;
         int gunners;
         int ferrox;
+        const char* turret;
     };
     const Case cases[] = {
-        {"defaultvehicle", 0, 0, 0, 0, 0}, {"sample_tank", 1, 1, 2, 1, 0},       {"sample_truck", 0, 0, 4, 1, 0},
-        {"sample_jeep", 0, 1, 2, 0, 1},    {"sample_helicopter", 5, 1, 2, 1, 0}, {"sample_plane", 2, 0, 1, 0, 0},
+        {"defaultvehicle", 0, 0, 0, 0, 0, "sample_turret"}, {"sample_tank", 1, 1, 2, 1, 0, "sample_turret"},
+        {"sample_truck", 0, 0, 4, 1, 0, "sample_turret"},   {"sample_jeep", 0, 1, 2, 0, 1, ""},
+        {"sample_helicopter", 5, 1, 2, 1, 0, "sample_turret"}, {"sample_plane", 2, 0, 1, 0, 0, "sample_turret"},
     };
     LoadSampleZone();
     for (const Case& c : cases)
@@ -271,7 +274,51 @@ TEST_F(VehSampleFilesTest, TheYardsVehiclesAreOfTheirKinds)
         EXPECT_EQ(info->numberOfSeats, c.seats);
         EXPECT_EQ(info->numberOfGunners, c.gunners);
         EXPECT_EQ(info->isFerrox, c.ferrox);
-        EXPECT_STREQ(info->turretWeapon, "sample_turret");
+        EXPECT_STREQ(info->turretWeapon, c.turret);
     }
+}
+
+// A definition is cleared before its file is read, so a tuning key the jeep's file leaves out is 0, not
+// the model's default: no hand brake, no coasting, no upright, no springs. Each member the jeep drives by
+// must be given, and the buoyancy box too, which alone makes it float.
+TEST_F(VehSampleFilesTest, TheJeepGivesEveryTuningItDrivesBy)
+{
+    LoadSampleZone();
+    const vehicle_info_t* info = VEH_GetVehicleInfo(VEH_GetVehicleInfoFromName("sample_jeep"));
+    ASSERT_NE(info, nullptr);
+    const VehicleParameter& p = info->ferroxVehParams;
+    const struct
+    {
+        const char* name;
+        float value;
+    } given[] = {
+        {"m_speed_max", p.m_speed_max},
+        {"m_accel_max", p.m_accel_max},
+        {"m_reverse_scale", p.m_reverse_scale},
+        {"m_steer_angle_max", p.m_steer_angle_max},
+        {"m_steer_speed", p.m_steer_speed},
+        {"m_wheel_radius", p.m_wheel_radius},
+        {"m_susp_spring_k", p.m_susp_spring_k},
+        {"m_susp_damp_k", p.m_susp_damp_k},
+        {"m_susp_hard_limit", p.m_susp_hard_limit},
+        {"m_tire_fric_fwd", p.m_tire_fric_fwd},
+        {"m_tire_fric_side", p.m_tire_fric_side},
+        {"m_tire_fric_brake", p.m_tire_fric_brake},
+        {"m_tire_fric_hand_brake", p.m_tire_fric_hand_brake},
+        {"m_tire_damp_coast", p.m_tire_damp_coast},
+        {"m_tire_damp_brake", p.m_tire_damp_brake},
+        {"m_tire_damp_hand", p.m_tire_damp_hand},
+        {"m_body_mass", p.m_body_mass},
+        {"m_roll_stability", p.m_roll_stability},
+        {"m_roll_resistance", p.m_roll_resistance},
+        {"m_upright_strength", p.m_upright_strength},
+        {"m_peel_out_max_speed", p.m_peel_out_max_speed},
+    };
+    for (const auto& g : given)
+        EXPECT_GT(g.value, 0.0f) << g.name;
+    EXPECT_EQ(p.m_traction_type, TRACTION_TYPE_ALL_WD);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(p.m_buoyancybox_min[i], p.m_buoyancybox_max[i]) << "axis " << i;
+    EXPECT_NE(p.m_buoyancybox_min[0], 0.0f);
 }
 } // namespace
