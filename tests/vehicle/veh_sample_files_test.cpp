@@ -258,9 +258,12 @@ TEST_F(VehSampleFilesTest, TheYardsVehiclesAreOfTheirKinds)
         const char* turret;
     };
     const Case cases[] = {
-        {"defaultvehicle", 0, 0, 0, 0, 0, "sample_turret"}, {"sample_tank", 1, 1, 2, 1, 0, "sample_turret"},
-        {"sample_truck", 0, 0, 4, 1, 0, "sample_turret"},   {"sample_jeep", 0, 1, 2, 0, 1, ""},
-        {"sample_helicopter", 5, 1, 2, 1, 0, "sample_turret"}, {"sample_plane", 2, 0, 1, 0, 0, "sample_turret"},
+        {"defaultvehicle", 0, 0, 0, 0, 0, "sample_turret"},
+        {"sample_tank", 1, 1, 2, 1, 0, "sample_turret"},
+        {"sample_truck", 0, 0, 4, 1, 0, "sample_turret"},
+        {"sample_jeep", 0, 1, 2, 0, 1, ""},
+        {"sample_helicopter", 5, 1, 2, 1, 0, "sample_turret"},
+        {"sample_plane", 2, 0, 1, 0, 0, "sample_turret"},
     };
     LoadSampleZone();
     for (const Case& c : cases)
