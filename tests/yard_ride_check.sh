@@ -6,7 +6,8 @@
 # checks, from the ride's game messages ("sample_yard ride: ..."):
 # - the first checkpoint is committed with the map's and the level's vehicles standing;
 # - the player drives the jeep on its wheels: backwards and ahead, level on the floor, up the ramp with
-#   the body pitching over it, a fast turn on the hand brake, and a stop; then gets out;
+#   the body pitching over it, a fast turn on the hand brake, into the barrel, which it pushes on, and a
+#   stop; then gets out;
 # - he flies the helicopter: up, turning, warned of the north wall ("veh_predictedcollision", the wall's
 #   normal) and slowed by the soft collisions short of it, down onto the floor; then gets out;
 # - the second checkpoint is asked with every vehicle in use, the truck on its path and the plane on its
@@ -108,6 +109,14 @@ within "the jeep's highest height off the ramp" "$(number "$floor" and)" 0 9
 within "the jeep's height up the ramp" "$(number "$floor" "height")" 7 20
 within "the jeep's pitch on the ramp (degrees)" "$(number "$floor" pitching)" 2 30
 within "the jeep's fastest turn (degrees a second)" "$(number "$(said "the jeep's fastest turn")" turn)" 150 2000
+# The props it ran into: each one, come to rest, the level launches afresh as the jeep comes up to it, so
+# that the jeep's body pushes it on rather than stopping against it; the barrel it is driven into goes
+# farthest.
+pushes=$(said " props, the farthest")
+within "the props the jeep pushed" "$(number "$pushes" pushed)" 1 5
+within "the farthest the jeep pushed a prop (units)" "$(number "$pushes" farthest)" 100 2000
+within "how far the jeep pushed the barrel at 99 249 (units)" \
+    "$(number "$(said "the jeep pushed the prop at 99 249 ")" "99 249")" 100 2000
 
 # The helicopter: up from its 72 units on its wheels, turned, warned of the wall ahead (y 1008, the box
 # reaching 71 units from the origin) and slowed short of it.

@@ -6,7 +6,9 @@
 #include "core/com_print.h"
 #include "core/kx_glue.h"
 #include "core/surface_types.h"
+#include "database/xasset.h"
 #include "game/g_entity.h"
+#include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_query.h"
 #include "game_physics/phys_world.h"
@@ -662,4 +664,42 @@ TEST_F(FerroxVehicleTest, AnExplosiveHitLaunchesTheVehicleThroughAnEventCarrying
             EXPECT_FLOAT_EQ(ev->s.lerp.pos.trDelta[i], point[i] - v->m_owner->r.currentOrigin[i]);
         G_FreeEntity(ev);
     }
+}
+
+// A physics object is a body of the chassis's own world: the chassis wakes it and pushes it on, as the
+// yard's jeep (300) does its barrel (50).
+TEST_F(FerroxVehicleTest, TheChassisDrivenIntoAPropLighterThanItPushesItOn)
+{
+    params_.m_body_mass = 300.0f;
+    FerroxVehicle* v = Make("defaultvehicle", "defaultvehicle", 8.0f);
+    PhysPreset barrel{};
+    barrel.name = "barrel";
+    barrel.mass = 50.0f;
+    barrel.friction = 0.5f;
+    barrel.bounce = 0.1f;
+    barrel.bulletForceScale = 1.0f;
+    barrel.explosiveForceScale = 1.0f;
+    const float mins[3] = {-12.0f, -12.0f, -12.0f};
+    const float maxs[3] = {12.0f, 12.0f, 12.0f};
+    const float at[3] = {200.0f, 65.0f, 12.0f};
+    const float still[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const int prop = Phys_ObjCreate(PHYS_WORLD_ENTITIES, at, still, still, &barrel,
+                                    create_aabb_gjk_geom(mins, maxs, 9001, 0, false), -1);
+    ASSERT_NE(prop, 0);
+    Step(10); // the barrel settles on the floor and falls asleep
+    float rest[3];
+    float axis[3][3];
+    Phys_ObjGetPosition(prop, rest, axis);
+    for (int i = 0; i < 60; ++i)
+    {
+        v->m_throttle = 1.0f;
+        Step();
+    }
+    float after[3];
+    Phys_ObjGetPosition(prop, after, axis);
+    float chassis[3];
+    Phys_ObjGetPosition(FerroxVehicle_PhysObject(v), chassis, axis);
+    EXPECT_GT(chassis[0], 100.0f) << "the jeep drove up to the barrel";
+    EXPECT_GT(after[0] - rest[0], 40.0f) << "the barrel is pushed ahead of the chassis, from " << rest[0];
+    Phys_ObjDestroy(PHYS_WORLD_ENTITIES, prop);
 }

@@ -996,10 +996,12 @@ ride_drive(player, jeep)
 	props = getentarray("yard_prop", "targetname");
 	rest = [];
 	near = [];
+	woken = [];
 	for (i = 0; i < props.size; i++)
 	{
 		rest[i] = props[i].origin;
 		near[i] = false;
+		woken[i] = 0;
 	}
 	ride_say("the player drives the jeep, seat " + seat);
 	player thread ride_notify("exit_vehicle", "jeep");
@@ -1031,10 +1033,20 @@ ride_drive(player, jeep)
 		if (along > fastest)
 			fastest = along;
 		moved += length(ride_flat(step));
+		// A prop that has come to rest is handed back to the level as a standing model, which the
+		// jeep's body meets as it would a wall; one the jeep comes up to is launched afresh (no push),
+		// and again each half second while the jeep is by it, so that it is a body the jeep can push
+		// rather than one that has fallen asleep in its way.
 		for (i = 0; i < props.size; i++)
 		{
-			if (distance(props[i].origin, at) < 110)
+			d = distance(props[i].origin, at);
+			if (d < 110)
 				near[i] = true;
+			if (d < 160 && frame >= woken[i])
+			{
+				props[i] physicslaunch();
+				woken[i] = frame + 10;
+			}
 		}
 		onramp = at[0] > -190 && at[0] < 150 && at[1] > 450 && at[1] < 670;
 		if (onramp && at[2] > ramp)
