@@ -81,6 +81,7 @@ struct YardRun
     std::string saveName;
     std::vector<uint8_t> save;
     int savedAtFrame = -1; // the frame in which the checkpoint was committed
+    int askedAtTime = -1;  // the level time of the frame in which the checkpoint was asked for (and made)
     float finalOrigin[3] = {};
     // Entities in use after the last frame, but for the temporary ones that carry an event for a frame:
     // when the last frame's shots and sounds fall may differ between a play and its reload.
@@ -250,6 +251,9 @@ class SvSampleYardTest : public SvYardTest
                                         level.firstFreeEnt ? int(level.firstFreeEnt - g_entities) : -1);
             }
             NoteAlliesOnTheChain(run);
+            if (run->askedAtTime < 0 &&
+                std::string(Dvar_GetString("sample_yard_events")).find("checkpoint asked") != std::string::npos)
+                run->askedAtTime = level.time;
             if (run->savedAtFrame < 0 &&
                 std::string(Dvar_GetString("sample_yard_events")).find("checkpoint committed") !=
                     std::string::npos)
@@ -496,8 +500,10 @@ TEST_F(SvSampleYardTest, TwoPlaysOfTheSameCommandStreamGiveTheSameSnapshotsAndTh
 // none of their knowledge of each other along (a load clears it): its frames cannot be the saving game's
 // frame by frame. The load shows the saved world: the first snapshot after it lists the lasting entities
 // the saving game's showed at that time (its bullet impacts are the loaded game's own, from shots fired on
-// its own frames), and what the saved game had set for a time happens then (the grenade in flight at the
-// save goes off when it would have). The level plays on to the same end: the save is committed, the gun
+// its own frames). A script's wait counts frames, not milliseconds: the loaded level's three settling
+// frames count three where the saving game's six counted six, so a wait under way at the save ends three
+// frames of 66 ms later than it would have (the grenade, thrown by a wait that spans the save, is thrown
+// that much later and, its fuse counted in level time, goes off that much later). The level plays on to the same end: the save is committed, the gun
 // stays manned and fires, the lift comes down, the player ends where he ended, and as many entities are in
 // use.
 TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPlaysTheLevelOn)
@@ -517,13 +523,16 @@ TEST_F(SvSampleYardTest, ACheckpointLoadedIntoAFreshServerShowsTheSavedGameAndPl
     EXPECT_EQ(loaded.slots.front(), loadedSlots_);
     EXPECT_EQ(loaded.entityKinds.front(), made.entityKinds[first]);
 
-    std::vector<int> grenadeAfter;
-    std::copy_if(made.grenadeTimes.begin(), made.grenadeTimes.end(), std::back_inserter(grenadeAfter),
-                 [&](int time) { return time >= loaded.times.front(); });
-    ASSERT_FALSE(grenadeAfter.empty());
+    constexpr int framesLostToSettling = 3;
+    ASSERT_FALSE(made.grenadeTimes.empty());
     ASSERT_FALSE(loaded.grenadeTimes.empty());
-    EXPECT_EQ(loaded.grenadeTimes.front(), loaded.times.front());
-    EXPECT_EQ(loaded.grenadeTimes.back(), grenadeAfter.back());
+    ASSERT_GT(made.askedAtTime, 0);
+    EXPECT_GT(made.grenadeTimes.front(), made.askedAtTime);
+    EXPECT_EQ(loaded.grenadeTimes.back(), made.grenadeTimes.back() + framesLostToSettling * FRAME);
+    const int thrown = loaded.grenadeTimes.front();
+    EXPECT_EQ(loaded.grenadeTimes.size(),
+              std::count_if(made.grenadeTimes.begin(), made.grenadeTimes.end(), [&](int time)
+                            { return time + framesLostToSettling * FRAME >= thrown; }));
 
     // The notes are a variable that saves do not keep; the load's level start runs the level's main
     // script, which notes the squads' spawn, before the saved game replaces its world.
