@@ -393,6 +393,12 @@ TEST_F(SpawnTest, ASpawnersFieldsAreCopiedButItsActivatorIsNot)
 // the default weapon and takes its memory, and leaves one the client game filled as it is.
 TEST_F(SpawnTest, TheLevelStartFillsOnlyAnEmptyWeaponRegistry)
 {
+    // The registry's entry 0 is set from this fixture's database, which goes with the test.
+    struct KeepDefault
+    {
+        WeaponDef* saved = bg_weaponDefs[0];
+        ~KeepDefault() { bg_weaponDefs[0] = saved; }
+    } keepDefault;
     BG_ShutdownWeaponDefFiles();
     G_SetupWeaponDef();
     EXPECT_EQ(bg_lastParsedWeaponIndex, 1u);
