@@ -1,9 +1,12 @@
 // Driven vehicles on the yard, frame after frame as the server runs them: four wheeled jeeps on the real
 // physics library fed by their drivers' commands and a flown helicopter give the same bits twice in one
 // process and the bits kept here (so that another processor, or the C library's baseline maths variants,
-// are checked too), and neither a driven jeep's frame nor the helicopter's think allocates.
+// are checked too), and the frames of four driven jeeps and a flown helicopter, their physics steps and
+// thinks, allocate nothing.
 #include "veh_fixture.h"
 
+#include "bgame/bg_dvars.h"
+#include "core/curve_manager.h"
 #include "core/kx_glue.h"
 #include "core/memfile.h"
 #include "game/g_random.h"
@@ -12,6 +15,7 @@
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_world.h"
 #include "physics/rigid_body.h"
+#include "server/sv_local.h"
 #include "support/heap_count.h"
 #include "tests/determinism/det_hash.h"
 #include "tools/cm_builder.h"
@@ -48,9 +52,9 @@ struct Lane
 };
 constexpr std::array<Lane, 4> kLanes = {{
     {-420.0f, -700.0f, 0.0f, -60},
-    {-420.0f, -460.0f, 0.0f, -70},
+    {-420.0f, -460.0f, 0.0f, -60},
     {-420.0f, -220.0f, 0.0f, -60},
-    {-420.0f, 200.0f, 0.0f, -70},
+    {-420.0f, 200.0f, 0.0f, -60},
 }};
 
 // A driver's command: settle, gas, turn, straight, reverse against the roll, the hand brake, let go.
@@ -74,6 +78,10 @@ class VehicleDriveTest : public VehicleTest
     void SetUp() override
     {
         VehicleTest::SetUp();
+        // The server's and the movement's settings as a running game has them (a vehicle publishes its pose by
+        // whether the clients move their own vehicles), whichever suites ran before.
+        SV_RegisterDvars();
+        BG_RegisterDvars();
         CMB_Description d = CMB_YardLevelDescription();
         const auto savedEnts = cm.mapEnts;
         map_ = CMB_Build(d);
@@ -105,6 +113,7 @@ class VehicleDriveTest : public VehicleTest
         Phys_ResetForTest();
         Phys_Init();
         Phys_LevelLoaded(0);
+        cCurveManager::Reset();
         SaveMemory_InitializeSaveSystem();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         G_srand(1234);
@@ -119,6 +128,7 @@ class VehicleDriveTest : public VehicleTest
         client_.ps.eFlags = 0;
         VehicleTest::TearDown();
         Phys_ResetForTest();
+        cCurveManager::Reset();
         MemFile_FreeSaveBuffer();
     }
 
@@ -264,8 +274,9 @@ class VehicleDriveTest : public VehicleTest
             EXPECT_NE(e->scr_vehicle->ferroxVehicle, nullptr) << i;
             EXPECT_GT(std::hypot(e->r.currentOrigin[0] - kLanes[i].x, e->r.currentOrigin[1] - kLanes[i].y), 100.0f)
                 << "jeep " << i << " drove";
-            EXPECT_LT(std::fabs(e->r.currentAngles[0]), 10.0f) << "jeep " << i << " stopped on its wheels at " << e->r.currentOrigin[0] << " " << e->r.currentOrigin[1] << " " << e->r.currentOrigin[2];
-            EXPECT_LT(std::fabs(e->r.currentAngles[2]), 10.0f) << "jeep " << i << " stopped on its wheels at " << e->r.currentOrigin[0] << " " << e->r.currentOrigin[1] << " " << e->r.currentOrigin[2];
+            for (int axis : {0, 2})
+                EXPECT_LT(std::fabs(std::remainder(e->r.currentAngles[axis], 360.0f)), 10.0f)
+                    << "jeep " << i << " stopped on its wheels";
         }
         EXPECT_GT(std::hypot(heli->r.currentOrigin[0] - heliStart[0], heli->r.currentOrigin[1] - heliStart[1]),
                   100.0f)
@@ -297,19 +308,24 @@ TEST_F(VehicleDriveTest, TheDriveAndTheFlightGiveTheSameBitsTwiceAndTheBitsKeptH
     EXPECT_EQ(first.saved, second.saved);
     EXPECT_GT(first.saved.size(), static_cast<size_t>(4 * MAX_VEHICLES)) << "the vehicles were saved";
 
-    constexpr uint64_t kKept = 0x2a0c0b1b617f0fb5ull;
+    constexpr uint64_t kKept = 0x01b8ca9264e14d18ull;
     char text[24];
     std::snprintf(text, sizeof(text), "0x%016llxull", static_cast<unsigned long long>(first.hash));
     EXPECT_EQ(first.hash, kKept) << "the run's hash is " << text;
 }
 
-TEST_F(VehicleDriveTest, ADrivenJeepsFrameAndAFlownHelicoptersThinkAllocateNothing)
+// The frames of four driven jeeps and a flown helicopter once every wheeled model is set up: the commands,
+// the physics step and every vehicle's think.
+TEST_F(VehicleDriveTest, DrivenJeepsFramesAndAFlownHelicoptersThinksAllocateNothing)
 {
-    std::vector<gentity_s*> jeeps = {Jeep(kLanes[0])};
+    std::vector<gentity_s*> jeeps;
+    for (const Lane& lane : kLanes)
+        jeeps.push_back(Jeep(lane));
     gentity_s* heli = Heli();
     for (int frame = 0; frame < 10; ++frame)
         Frame(jeeps, heli, frame);
-    ASSERT_NE(jeeps[0]->scr_vehicle->ferroxVehicle, nullptr);
+    for (const gentity_s* e : jeeps)
+        ASSERT_NE(FerroxVehicle_PhysObject(e->scr_vehicle->ferroxVehicle), 0);
     HeapCount_Start();
     for (int frame = 10; frame < 90; ++frame)
         Frame(jeeps, heli, frame);
