@@ -4,37 +4,39 @@
 // Ours is the game's wheeled vehicle model as the game runs it: the yard level's clip map (tools/cm_builder's
 // yard), Phys_Init, four vehicles taken from the model's pool and set up at their first step from their
 // parameters, their chassis a physics object, their wheels the library's wheel constraints, their rays cast
-// against the clip map, and Phys_RunToTime at 16 ms frames. Each timed iteration is one whole course, from the
-// drop onto the wheels to the stop.
+// against the clip map, and Phys_RunToTime at 16 ms frames. Each timed iteration is one whole course, from
+// the drop onto the wheels to the stop.
 //
-// The same work on both sides. Every vehicle has the sample jeep's tuning: mass 1,500, wheels of radius 14 at
-// (+-60, +-40) on the model's floor (the tests' jeep model), springs of 30 and dampers of 3 per unit of mass,
-// a travel of 23, forward and side tyre friction 1.2 and 1.5, all four wheels driven, the chassis the box
-// (-60, -32, 0) to (60, 32, 40) with its centre of mass 20 above the box's centre. Bullet's chassis is the
-// same box about the same centre of mass with the moments ours' body has; each wheel's ray starts where ours'
-// starts (a radius above the extended wheel's centre), its rest length a radius, so that the extended wheel's
-// bottom and the ray's reach are ours'; its suspension constants are ours' per unit of chassis mass; its
-// travel ours' hard limit. Gravity 800 units/s^2; one step of 16 ms with one sub-step; ours iterates 8 times
-// over the velocity rows and 4 over the position pass, Bullet 8 + 4 = 12 times with its split-impulse
-// position pass on. Neither side lets a vehicle sleep (ours keeps a driven chassis awake; Bullet's chassis
-// have deactivation off).
+// The same work on both sides. Every vehicle has the sample jeep's tuning as its file stores it: mass 1.5
+// (its 1,500 in thousands), a top speed of 440 units/s and an acceleration of 211 units/s^2, wheels of radius
+// 14 at (+-60, +-40) on the model's floor (the tests' jeep model), springs of 30 and dampers of 3 per unit of
+// mass, forward and side tyre friction 1.2 and 1.5, all four wheels driven, the chassis the box (-60, -32, 0)
+// to (60, 32, 40) with its centre of mass 20 above the box's centre; and for what its file leaves out the
+// model's defaults (a travel of 23, the wheels hung 10 below their tags, the brakes and the coasting).
+// Bullet's chassis is the same box about the same centre of mass with the moments ours' body has; each
+// wheel's ray starts where ours' starts (a radius above the extended wheel's centre), its rest length a
+// radius, so that the extended wheel's bottom and the ray's reach are ours'; its suspension constants are
+// ours' per unit of chassis mass; its travel ours' hard limit. Gravity 800 units/s^2; one step of 16 ms with
+// one sub-step; ours iterates 8 times over the velocity rows and 4 over the position pass, Bullet 8 + 4 = 12
+// times with its split-impulse position pass on. Neither side lets a vehicle sleep (ours keeps a driven
+// chassis awake; Bullet's chassis have deactivation off).
 //
 // The course, the same inputs on both sides for every vehicle: the vehicles settle on their wheels, drive
-// ahead at 0.6 throttle, turn at half lock (two to the left, two to the right), drive straight again, then
-// brake to a stop. Ours takes throttle, brake and steer factor as its controller would leave them; Bullet's
-// copy is driven by the same laws ours' wheels follow: the steering angle moves toward the lock's share at
-// the steering speed, the engine force of each driven wheel is the impulse ours' drive row gives toward the
-// top speed (the row's softness from the acceleration, the wheel's share of the chassis' mass), the brakes'
-// impulse each step is ours' braking force bound, and a coasting vehicle's wheels are held back by ours'
-// coasting force.
+// ahead at 0.6 throttle, turn left at half lock, drive straight again, then brake to a stop; three abreast
+// from the yard's west side heading east, one from its north-east heading west. Ours takes throttle, brake
+// and steer factor as its controller would leave them; Bullet's copy is driven by the same laws ours' wheels
+// follow: the steering angle moves toward the lock's share at the steering speed, the engine force of each
+// driven wheel is the impulse ours' drive row gives toward the top speed (the row's softness from the
+// acceleration, the wheel's share of the chassis' mass), the brakes' impulse each step is ours' braking force
+// bound, and a coasting vehicle's wheels are held back by ours' coasting force.
 //
 // Where the two cannot do the same work, and so the paths differ: ours' tyre is a friction ellipse on rows
 // solved with the chassis' contacts, its suspension an implicit spring row, its chassis held up by an upright
 // constraint, its steered wheels turned about the turning circle's centre; Bullet's vehicle is an action
 // applied before its solver, its suspension an explicit force, its tyres one friction slip for both
 // directions (ours' forward friction given) with its roll influence set to where ours' rows act, and its two
-// front wheels turned by one angle. The two sides' paths over the course differ by some units, which the
-// check shows; both must finish it on their wheels.
+// front wheels turned by one angle. The two sides' paths over the course differ, their stops by tens of
+// units and their headings by some degrees, which the check shows; both must finish it on their wheels.
 //
 // Before any time is printed each side drives the course once: every vehicle must finish it on its wheels,
 // every wheel on the ground from the settling to the stop, upright and stopped at the end, having turned
@@ -101,8 +103,8 @@ constexpr int FRAMES = 250;       // braking to the stop, 1.68 s
 constexpr float THROTTLE = 0.6f;
 constexpr float HALF_LOCK = 0.5f;
 
-// The sample jeep's tuning as its file gives it (its mass of 1,500 stored in thousands, its top speed of 25 and
-// acceleration of 12 in miles per hour), over the model's defaults for what the file leaves out.
+// The sample jeep's tuning as its file gives it (its mass of 1,500 stored in thousands, its top speed of 25
+// and acceleration of 12 in miles per hour), over the model's defaults for what the file leaves out.
 constexpr float INCHES_PER_SECOND_PER_MPH = 17.6f;
 VehicleParameter JeepParameters()
 {
@@ -186,9 +188,10 @@ struct Scene
 {
     VehicleParameter parameters = JeepParameters();
     XModel* model = nullptr;
-    Dir3 moments;                  // ours' chassis body's, read once it is made
-    Dir3 centreOfMass;             // in the model's frame
-    std::array<Dir3, WHEELS> tops; // each wheel's ray start in the chassis body's frame (ours' centre of mass)
+    Dir3 moments;      // ours' chassis body's, read once it is made
+    Dir3 centreOfMass; // in the model's frame
+    std::array<Dir3, WHEELS>
+        tops; // each wheel's ray start in the chassis body's frame (ours' centre of mass)
     std::vector<std::array<float, 6>> world; // the clip map's world brushes, mins then maxs
 };
 
@@ -271,12 +274,18 @@ class Ours
         return s;
     }
 
-    const rigid_body* Chassis(int i) const { return vehicles_[static_cast<size_t>(i)]->m_phys_user_data->body; }
+    const rigid_body* Chassis(int i) const
+    {
+        return vehicles_[static_cast<size_t>(i)]->m_phys_user_data->body;
+    }
     const rigid_body_constraint_wheel* Wheel(int i, int slot) const
     {
         return vehicles_[static_cast<size_t>(i)]->get_slot_wheel(slot);
     }
-    const PhysObjUserData& Record(int i) const { return *vehicles_[static_cast<size_t>(i)]->m_phys_user_data; }
+    const PhysObjUserData& Record(int i) const
+    {
+        return *vehicles_[static_cast<size_t>(i)]->m_phys_user_data;
+    }
 
   private:
     std::array<FerroxVehicle*, VEHICLES> vehicles_{};
@@ -292,7 +301,8 @@ class Peer
 {
   public:
     explicit Peer(Scene& scene)
-        : scene_(scene), dispatcher_(&configuration_), world_(&dispatcher_, &broadphase_, &solver_, &configuration_)
+        : scene_(scene), dispatcher_(&configuration_),
+          world_(&dispatcher_, &broadphase_, &solver_, &configuration_)
     {
         world_.setGravity(btVector3(0, 0, M(-GRAVITY)));
         btContactSolverInfo& info = world_.getSolverInfo();
@@ -316,8 +326,9 @@ class Peer
         const VehicleParameter& p = scene.parameters;
         const Dir3 half = 0.5f * Dir3(p.m_bbox_max[0] - p.m_bbox_min[0], p.m_bbox_max[1] - p.m_bbox_min[1],
                                       p.m_bbox_max[2] - p.m_bbox_min[2]);
-        const Dir3 boxCentre = 0.5f * Dir3(p.m_bbox_max[0] + p.m_bbox_min[0], p.m_bbox_max[1] + p.m_bbox_min[1],
-                                           p.m_bbox_max[2] + p.m_bbox_min[2]);
+        const Dir3 boxCentre =
+            0.5f * Dir3(p.m_bbox_max[0] + p.m_bbox_min[0], p.m_bbox_max[1] + p.m_bbox_min[1],
+                        p.m_bbox_max[2] + p.m_bbox_min[2]);
         box_ = std::make_unique<btBoxShape>(btVector3(M(half.v.x), M(half.v.y), M(half.v.z)));
         chassisShape_ = std::make_unique<btCompoundShape>(false, 1);
         btTransform boxAt;
@@ -343,12 +354,14 @@ class Peer
             const Lane& lane = LANES[static_cast<size_t>(i)];
             btRigidBody::btRigidBodyConstructionInfo ci(
                 mass, nullptr, chassisShape_.get(),
-                btVector3(static_cast<btScalar>(scene.moments.v.x * k), static_cast<btScalar>(scene.moments.v.y * k),
+                btVector3(static_cast<btScalar>(scene.moments.v.x * k),
+                          static_cast<btScalar>(scene.moments.v.y * k),
                           static_cast<btScalar>(scene.moments.v.z * k)));
             btMatrix3x3 basis;
             basis.setEulerZYX(0, 0, static_cast<btScalar>(lane.yaw * 3.14159265358979 / 180.0));
             const btVector3 origin(M(lane.x), M(lane.y), M(START_HEIGHT));
-            const btVector3 centre(M(scene.centreOfMass.v.x), M(scene.centreOfMass.v.y), M(scene.centreOfMass.v.z));
+            const btVector3 centre(M(scene.centreOfMass.v.x), M(scene.centreOfMass.v.y),
+                                   M(scene.centreOfMass.v.z));
             ci.m_startWorldTransform = btTransform(basis, origin + basis * centre);
             ci.m_friction = 1.0f;
             ci.m_restitution = 0.0f;
@@ -361,14 +374,14 @@ class Peer
             for (int w = 0; w < WHEELS; ++w)
             {
                 const Dir3& top = scene.tops[static_cast<size_t>(w)];
-                btWheelInfo& wheel = vehicle->addWheel(btVector3(M(top.v.x), M(top.v.y), M(top.v.z)),
-                                                       btVector3(0, 0, -1), btVector3(0, -1, 0),
-                                                       M(p.m_wheel_radius), M(p.m_wheel_radius), tuning, w < 2);
+                btWheelInfo& wheel = vehicle->addWheel(
+                    btVector3(M(top.v.x), M(top.v.y), M(top.v.z)), btVector3(0, 0, -1), btVector3(0, -1, 0),
+                    M(p.m_wheel_radius), M(p.m_wheel_radius), tuning, w < 2);
                 // Ours' tyre rows act the roll stability above the contact: Bullet's side impulse acts that
                 // share of the way from the centre of mass down to it.
                 const float below = -(top.v.z - 2.0f * p.m_wheel_radius);
-                wheel.m_rollInfluence = below > 0.0f ? std::clamp(1.0f - p.m_roll_stability / below, 0.0f, 1.0f)
-                                                     : 1.0f;
+                wheel.m_rollInfluence =
+                    below > 0.0f ? std::clamp(1.0f - p.m_roll_stability / below, 0.0f, 1.0f) : 1.0f;
             }
             chassis_.push_back(std::move(chassis));
             vehicles_.push_back(std::move(vehicle));
@@ -409,7 +422,8 @@ class Peer
             angle += std::clamp(target - angle, -most, most);
             // The forward speed in units a second.
             const btRigidBody& body = *chassis_[static_cast<size_t>(i)];
-            const float forward = Units(body.getLinearVelocity().dot(body.getWorldTransform().getBasis().getColumn(0)));
+            const float forward =
+                Units(body.getLinearVelocity().dot(body.getWorldTransform().getBasis().getColumn(0)));
             float engine = 0.0f;
             float brake = 0.0f;
             if (in.brake > 0.0f)
@@ -421,7 +435,8 @@ class Peer
                 // Ours' drive row: a soft motor toward the top speed, its softness from the acceleration.
                 const float r = p.m_wheel_radius;
                 const float sigma = std::max(STEP * accel_ * in.throttle / (r * r), 1e-6f);
-                const float impulse = std::max(0.0f, (topSpeed_ - forward) / (1.0f / wheelMass_ + 1.0f / sigma));
+                const float impulse =
+                    std::max(0.0f, (topSpeed_ - forward) / (1.0f / wheelMass_ + 1.0f / sigma));
                 engine = impulse / STEP;
             }
             else
@@ -486,10 +501,10 @@ class Peer
 // ---------------------------------------------------------------------------------------------------------
 // The checked run.
 
-constexpr float MIN_TRAVEL = 400.0f;     // units from the start to the stop
+constexpr float MIN_TRAVEL = 400.0f;      // units from the start to the stop
 constexpr float MIN_TURN_DEGREES = 10.0f; // the heading's change, the lane's way
-constexpr float STOPPED_SPEED = 5.0f;    // units/s
-constexpr float UPRIGHT = 0.95f;         // of the up axis' z
+constexpr float STOPPED_SPEED = 5.0f;     // units/s
+constexpr float UPRIGHT = 0.95f;          // of the up axis' z
 constexpr float YARD_INSIDE = 990.0f;
 
 struct Finish
@@ -541,16 +556,19 @@ bool Finished(const char* side, const Finish& f)
         const float travelled = std::hypot(s.origin.v.x - lane.x, s.origin.v.y - lane.y);
         const float heading = HeadingDegrees(s.forward);
         const float turned = std::remainder(heading - lane.yaw, 360.0f);
-        // Horizontally: between its steps a ray-cast chassis carries a step of gravity that its wheels take away.
+        // Horizontally: between its steps a ray-cast chassis carries a step of gravity that its wheels take
+        // away.
         const float speed = std::hypot(s.velocity.v.x, s.velocity.v.y);
         const bool fine = f.framesOffWheels[static_cast<size_t>(i)] == 0 && s.up.v.z > UPRIGHT &&
-                          speed < STOPPED_SPEED && travelled > MIN_TRAVEL && turned * lane.turn > MIN_TURN_DEGREES &&
-                          std::fabs(s.origin.v.x) < YARD_INSIDE && std::fabs(s.origin.v.y) < YARD_INSIDE;
-        std::printf("  %s vehicle %d: stopped at (%.1f, %.1f, %.2f) turned %.1f degrees, up z %.4f, speed %.2f, "
-                    "%.0f units from its start; %d frames with a wheel off the ground (fewest down %d)%s\n",
-                    side, i, s.origin.v.x, s.origin.v.y, s.origin.v.z, turned, s.up.v.z, speed,
-                    travelled, f.framesOffWheels[static_cast<size_t>(i)], f.fewestWheels[static_cast<size_t>(i)],
-                    fine ? "" : "  DID NOT FINISH");
+                          speed < STOPPED_SPEED && travelled > MIN_TRAVEL &&
+                          turned * lane.turn > MIN_TURN_DEGREES && std::fabs(s.origin.v.x) < YARD_INSIDE &&
+                          std::fabs(s.origin.v.y) < YARD_INSIDE;
+        std::printf(
+            "  %s vehicle %d: stopped at (%.1f, %.1f, %.2f) turned %.1f degrees, up z %.4f, speed %.2f, "
+            "%.0f units from its start; %d frames with a wheel off the ground (fewest down %d)%s\n",
+            side, i, s.origin.v.x, s.origin.v.y, s.origin.v.z, turned, s.up.v.z, speed, travelled,
+            f.framesOffWheels[static_cast<size_t>(i)], f.fewestWheels[static_cast<size_t>(i)],
+            fine ? "" : "  DID NOT FINISH");
         ok = ok && fine;
     }
     return ok;
@@ -654,7 +672,8 @@ XModel* JeepModel(XModelStore& store, const VehicleParameter& p)
     std::vector<std::array<float, 3>> at = {{0.0f, 0.0f, 0.0f}};
     for (int w = 0; w < WHEELS; ++w)
     {
-        const std::array<float, 3> place = {w < 2 ? WHEEL_X : -WHEEL_X, w % 2 == 0 ? WHEEL_Y : -WHEEL_Y, 0.0f};
+        const std::array<float, 3> place = {w < 2 ? WHEEL_X : -WHEEL_X, w % 2 == 0 ? WHEEL_Y : -WHEEL_Y,
+                                            0.0f};
         names.push_back(tags[w]);
         parents.push_back(static_cast<uint8_t>(w + 1));
         trans.insert(trans.end(), place.begin(), place.end());
@@ -697,8 +716,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const rigid_body& body = *probe.Chassis(0);
-        scene.moments = Dir3(1.0f / body.m_inv_inertia.v.x, 1.0f / body.m_inv_inertia.v.y,
-                             1.0f / body.m_inv_inertia.v.z);
+        scene.moments =
+            Dir3(1.0f / body.m_inv_inertia.v.x, 1.0f / body.m_inv_inertia.v.y, 1.0f / body.m_inv_inertia.v.z);
         scene.centreOfMass = -toDir3(probe.Record(0).cg2rb.w);
         for (int w = 0; w < WHEELS; ++w)
         {
@@ -707,21 +726,24 @@ int main(int argc, char** argv)
                 wheel.m_b1_wheel_center_loc - wheel.m_wheel_radius * wheel.m_b1_suspension_dir_loc;
         }
     }
-    std::printf("the yard level: %zu solid brushes, as many static boxes in Bullet's copy; the chassis' centre of "
-                "mass %.1f above the model's origin\n",
-                scene.world.size(), scene.centreOfMass.v.z);
+    std::printf(
+        "the yard level: %zu solid brushes, as many static boxes in Bullet's copy; the chassis' centre of "
+        "mass %.1f above the model's origin\n",
+        scene.world.size(), scene.centreOfMass.v.z);
     const bool checked = CheckCourse(scene);
 
     bench::SpreadReporter reporter;
     benchmark::RegisterBenchmark("BM_Ours", RunCourse<Ours>, &scene, &checked)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Bullet", RunCourse<Peer>, &scene, &checked)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Bullet", RunCourse<Peer>, &scene, &checked)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nratio to the peer over paired repetitions:\n");
-    std::printf("%d vehicles on the course (%d frames; median us a step: ours %.1f, Bullet's %.1f; the solvers' "
-                "paths differ):\n",
-                VEHICLES, FRAMES, reporter.Time("BM_Ours").median * 1000.0 / FRAMES,
-                reporter.Time("BM_Bullet").median * 1000.0 / FRAMES);
+    std::printf(
+        "%d vehicles on the course (%d frames; median us a step: ours %.1f, Bullet's %.1f; the solvers' "
+        "paths differ):\n",
+        VEHICLES, FRAMES, reporter.Time("BM_Ours").median * 1000.0 / FRAMES,
+        reporter.Time("BM_Bullet").median * 1000.0 / FRAMES);
     reporter.PrintRatio("ours / Bullet's ray-cast vehicles", "BM_Ours", "BM_Bullet", "at most 1");
     reporter.PrintCpuRatio("the same in processor time", "BM_Ours", "BM_Bullet");
     benchmark::Shutdown();

@@ -78,8 +78,8 @@ class VehicleDriveTest : public VehicleTest
     void SetUp() override
     {
         VehicleTest::SetUp();
-        // The server's and the movement's settings as a running game has them (a vehicle publishes its pose by
-        // whether the clients move their own vehicles), whichever suites ran before.
+        // The server's and the movement's settings as a running game has them (a vehicle publishes its pose
+        // by whether the clients move their own vehicles), whichever suites ran before.
         SV_RegisterDvars();
         BG_RegisterDvars();
         CMB_Description d = CMB_YardLevelDescription();
@@ -95,17 +95,18 @@ class VehicleDriveTest : public VehicleTest
         // The sample jeep's tuning with the model's defaults for what its file leaves out, its wheels hanging
         // 20 below their tags so that the tests' model, whose body is a small box about its origin, stands
         // clear of the floor.
-        driveZone_.File("course_jeep",
-                        "VEHICLEFILE\\type\\4 wheel\\isDrivable\\1\\isFerrox\\1\\maxSpeed\\25\\accel\\12"
-                        "\\ferrox_steer_angle_max\\0.6\\ferrox_steer_speed\\2\\ferrox_body_mass\\1500"
-                        "\\ferrox_wheel_radius\\14\\ferrox_susp_spring_k\\30\\ferrox_susp_damp_k\\3"
-                        "\\ferrox_susp_adj\\20\\ferrox_susp_hard_limit\\23\\ferrox_traction_type\\TRACTION_TYPE_ALL_WD"
-                        "\\ferrox_tire_fric_fwd\\1.2\\ferrox_tire_fric_side\\1.5\\ferrox_roll_stability\\10"
-                        "\\ferrox_roll_resistance\\100\\ferrox_upright_strength\\50\\ferrox_reverse_scale\\0.8"
-                        "\\ferrox_peel_out_max_speed\\150\\ferrox_tire_damp_coast\\10\\ferrox_tire_damp_brake\\100"
-                        "\\ferrox_tire_damp_hand\\10000\\ferrox_tilt_fakey\\0.25\\ferrox_inertia_scale_x\\1"
-                        "\\ferrox_mass_center_offset_z\\20\\ferrox_bbox_min_x\\-60\\ferrox_bbox_min_y\\-32"
-                        "\\ferrox_bbox_min_z\\0\\ferrox_bbox_max_x\\60\\ferrox_bbox_max_y\\32\\ferrox_bbox_max_z\\40");
+        driveZone_.File(
+            "course_jeep",
+            "VEHICLEFILE\\type\\4 wheel\\isDrivable\\1\\isFerrox\\1\\maxSpeed\\25\\accel\\12"
+            "\\ferrox_steer_angle_max\\0.6\\ferrox_steer_speed\\2\\ferrox_body_mass\\1500"
+            "\\ferrox_wheel_radius\\14\\ferrox_susp_spring_k\\30\\ferrox_susp_damp_k\\3"
+            "\\ferrox_susp_adj\\20\\ferrox_susp_hard_limit\\23\\ferrox_traction_type\\TRACTION_TYPE_ALL_WD"
+            "\\ferrox_tire_fric_fwd\\1.2\\ferrox_tire_fric_side\\1.5\\ferrox_roll_stability\\10"
+            "\\ferrox_roll_resistance\\100\\ferrox_upright_strength\\50\\ferrox_reverse_scale\\0.8"
+            "\\ferrox_peel_out_max_speed\\150\\ferrox_tire_damp_coast\\10\\ferrox_tire_damp_brake\\100"
+            "\\ferrox_tire_damp_hand\\10000\\ferrox_tilt_fakey\\0.25\\ferrox_inertia_scale_x\\1"
+            "\\ferrox_mass_center_offset_z\\20\\ferrox_bbox_min_x\\-60\\ferrox_bbox_min_y\\-32"
+            "\\ferrox_bbox_min_z\\0\\ferrox_bbox_max_x\\60\\ferrox_bbox_max_y\\32\\ferrox_bbox_max_z\\40");
         driveZone_.Model("vehicle_course_jeep", VehicleZone::FourWheelTags(60, 40));
         driveZone_.Load("vehicle_drives");
 
@@ -272,14 +273,16 @@ class VehicleDriveTest : public VehicleTest
         {
             const gentity_s* e = jeeps[i];
             EXPECT_NE(e->scr_vehicle->ferroxVehicle, nullptr) << i;
-            EXPECT_GT(std::hypot(e->r.currentOrigin[0] - kLanes[i].x, e->r.currentOrigin[1] - kLanes[i].y), 100.0f)
+            EXPECT_GT(std::hypot(e->r.currentOrigin[0] - kLanes[i].x, e->r.currentOrigin[1] - kLanes[i].y),
+                      100.0f)
                 << "jeep " << i << " drove";
             for (int axis : {0, 2})
                 EXPECT_LT(std::fabs(std::remainder(e->r.currentAngles[axis], 360.0f)), 10.0f)
                     << "jeep " << i << " stopped on its wheels";
         }
-        EXPECT_GT(std::hypot(heli->r.currentOrigin[0] - heliStart[0], heli->r.currentOrigin[1] - heliStart[1]),
-                  100.0f)
+        EXPECT_GT(
+            std::hypot(heli->r.currentOrigin[0] - heliStart[0], heli->r.currentOrigin[1] - heliStart[1]),
+            100.0f)
             << "the helicopter flew";
         run.saved = Saved();
         DetHash hash;
