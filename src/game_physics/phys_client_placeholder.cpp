@@ -4,4 +4,4 @@
 
 void Destructible_WriteGameState(msg_t& msg) {}
 
-void Destructible_ReadGameState(msg_t& msg) {}
+void Destructible_ReadGameState(msg_t& msg, int localClientNum) {}

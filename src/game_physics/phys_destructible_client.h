@@ -10,7 +10,7 @@ struct centity_s;
 int CG_GetDestructibleIndex(const Destructible* destructible);
 Destructible* CG_GetDestructibleByIndex(int index);
 // Explosive damage on the pieces of the entity's destructible, falling off from inner to outer.
-void CG_DestructibleRadiusDamage(centity_s* cent, const float* origin, float damageInner, float damageOuter,
+float CG_DestructibleRadiusDamage(centity_s* cent, const float* origin, float damageInner, float damageOuter,
                                  float radius, int meansOfDeath);
 // Whether the destructible exists only on the client (the server knows nothing of it).
 bool CG_DestructibleIsClientOnly(const Destructible* destructible);
