@@ -28,14 +28,6 @@ Destructible* CG_GetDestructibleByIndex(int index)
     return reinterpret_cast<Destructible*>(&cg_destructibleSlots[index - 1]);
 }
 
-float CG_DestructibleRadiusDamage(centity_s*, const float*, float damageInner, float damageOuter, float radius,
-                                 int meansOfDeath)
-{
-    COM_TRACE_CALL_ARGS("%g %g %g %d", static_cast<double>(damageInner), static_cast<double>(damageOuter),
-                        static_cast<double>(radius), meansOfDeath);
-    return 0.0f;
-}
-
 bool CG_DestructibleIsClientOnly(const Destructible*)
 {
     return false;

@@ -4,11 +4,6 @@
 
 #include "core/call_trace.h"
 
-void CG_UpdateDestructibles(int msec)
-{
-    COM_TRACE_CALL();
-}
-
 void XDoll_Update(int msec)
 {
     COM_TRACE_CALL();

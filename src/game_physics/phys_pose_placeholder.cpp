@@ -4,11 +4,6 @@
 
 #include "core/call_trace.h"
 
-DestructiblePose* CG_GetDestructiblePose(int destructiblePose)
-{
-    COM_TRACE_CALL_ARGS("%d", destructiblePose);
-    return nullptr;
-}
 bool Destructible_XDollActive(const Destructible*)
 {
     COM_TRACE_CALL();
