@@ -1,15 +1,10 @@
 // The game physics entry points, with the least behaviour until game physics is built: there are no
-// destructibles or articulated bodies to advance.
+// destructibles to advance.
 #include "game_physics/game_physics.h"
 
 #include "core/call_trace.h"
 
 void CG_UpdateDestructibles(int msec)
-{
-    COM_TRACE_CALL();
-}
-
-void XDoll_Update(int msec)
 {
     COM_TRACE_CALL();
 }

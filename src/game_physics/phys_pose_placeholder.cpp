@@ -22,7 +22,3 @@ int Destructible_GetXDollHandle(const Destructible*, int)
 {
     return 0;
 }
-void XDoll_DoControllers(int handle, int*, int)
-{
-    COM_TRACE_CALL_ARGS("%d", handle);
-}
