@@ -1,5 +1,5 @@
-// Destructible poses and their articulated pieces with the least behaviour until they are built: none
-// exists, so no bone is driven. Each records its call.
+// Destructible poses with the least behaviour until they are built: none exists, so no bone is driven.
+// Each records its call.
 #include "game_physics/phys_pose.h"
 
 #include "core/call_trace.h"
@@ -8,17 +8,4 @@ DestructiblePose* CG_GetDestructiblePose(int destructiblePose)
 {
     COM_TRACE_CALL_ARGS("%d", destructiblePose);
     return nullptr;
-}
-bool Destructible_XDollActive(const Destructible*)
-{
-    COM_TRACE_CALL();
-    return false;
-}
-int Destructible_GetPieceCount(const Destructible*)
-{
-    return 0;
-}
-int Destructible_GetXDollHandle(const Destructible*, int)
-{
-    return 0;
 }
