@@ -13,12 +13,3 @@
 #include "core/call_trace.h"
 #include "script/scr_vm.h"
 
-int CG_DestructibleUpdate(centity_s*, DObjModel_s*, int numModels, int)
-{
-    COM_TRACE_CALL();
-    return numModels;
-}
-float CG_DestructibleGetBurnFrac(const Destructible*)
-{
-    return 0.0f;
-}

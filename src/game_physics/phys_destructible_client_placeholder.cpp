@@ -4,10 +4,3 @@
 
 #include "core/call_trace.h"
 
-float CG_DestructibleRadiusDamage(centity_s*, const float*, float damageInner, float damageOuter, float radius,
-                                 int meansOfDeath)
-{
-    COM_TRACE_CALL_ARGS("%g %g %g %d", static_cast<double>(damageInner), static_cast<double>(damageOuter),
-                        static_cast<double>(radius), meansOfDeath);
-    return 0.0f;
-}

@@ -3,8 +3,3 @@
 #include "game_physics/game_physics.h"
 
 #include "core/call_trace.h"
-
-void CG_UpdateDestructibles(int msec)
-{
-    COM_TRACE_CALL();
-}

@@ -4,8 +4,3 @@
 
 #include "core/call_trace.h"
 
-DestructiblePose* CG_GetDestructiblePose(int destructiblePose)
-{
-    COM_TRACE_CALL_ARGS("%d", destructiblePose);
-    return nullptr;
-}
