@@ -152,9 +152,9 @@ void ReadStoredTable(MemoryFile* memFile, bool client)
                 G_SaveBad();
             continue;
         }
-        // Server records name a server entity and never hold an articulated body: freeing one would
-        // destroy the handles it holds.
-        if (s.entNum < 0 || s.entNum >= ENTITYNUM_NONE)
+        // Server records name a server entity and never hold an articulated body or a shared pose, which
+        // are the client's: freeing one would destroy what its numbers name.
+        if (s.entNum < 0 || s.entNum >= ENTITYNUM_NONE || s.destructiblePoseID != 0)
             G_SaveBad();
         for (const int handle : s.xdollHandles)
         {
