@@ -219,6 +219,11 @@ struct destructible_gamestate
 // The gamestate entry of an entity number for local client 0, null when none; and its removal.
 destructible_gamestate* Destructible_FindGameState(int localClientNum, int entityNum);
 void Destructible_RemoveGameState(int localClientNum, destructible_gamestate* entry);
+// The entries local client 0 still holds.
+int Destructible_GameStateCount(int localClientNum);
+
+// A save entry's record: the native record's members at their stored offsets, big-endian.
+constexpr int DESTRUCTIBLE_SAVED_RECORD_BYTES = 596;
 
 void WriteDestructible(MemoryFile* memFile, int index, Destructible* dest);
 void Destructible_SaveDestructibles(MemoryFile* memFile);
