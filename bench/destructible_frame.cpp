@@ -108,8 +108,8 @@ void RunFrame(benchmark::State& state)
 int main(int argc, char** argv)
 {
     bench::Initialize(&argc, argv);
-    Level level;
-    g_level = &level;
+    Level destructibles;
+    g_level = &destructibles;
     int held = 0;
     for (short id = 1; id <= DESTRUCTIBLE_POSE_COUNT; ++id)
         held += CG_GetDestructiblePose(id)->destructibleID != 0;
