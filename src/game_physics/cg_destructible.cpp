@@ -353,8 +353,12 @@ void CG_DestructibleDamage(centity_s* self, const centity_s*, const float* dir, 
         CG_DestructibleUpdateDObj(self);
 }
 
-bool CG_DamagePiece(centity_s* self, unsigned char index, int damage, const float* point, const float* dir,
-                    int mod, bool damageChildren)
+namespace
+{
+// A definition whose pieces name each other as parents would pass damage round for ever; a chain of
+// children is at most as long as the pieces are many.
+bool CG_DamagePieceAtDepth(centity_s* self, unsigned char index, int damage, const float* point, const float* dir,
+                           int mod, bool damageChildren, int depth)
 {
     DestructibleDef* ddef = CG_Def(self);
     if (!ddef || index >= CG_NumPieces(ddef))
@@ -394,11 +398,20 @@ bool CG_DamagePiece(centity_s* self, unsigned char index, int damage, const floa
             if (j == index || child.parentPiece != index)
                 continue;
             const int share = static_cast<int>(static_cast<float>(damage) * child.parentDamagePercent);
-            if (share)
-                changed |= CG_DamagePiece(self, static_cast<unsigned char>(j), share, point, dir, mod, true);
+            if (share && depth < DESTRUCTIBLE_MAX_PIECES)
+                changed |= CG_DamagePieceAtDepth(self, static_cast<unsigned char>(j), share, point, dir, mod, true,
+                                                 depth + 1);
         }
     }
     return changed;
+}
+
+} // namespace
+
+bool CG_DamagePiece(centity_s* self, unsigned char index, int damage, const float* point, const float* dir,
+                    int mod, bool damageChildren)
+{
+    return CG_DamagePieceAtDepth(self, index, damage, point, dir, mod, damageChildren, 0);
 }
 
 bool CG_DestructibleDamage(centity_s* self, const float* dir, const float* point, unsigned pieceIndex,

@@ -370,6 +370,22 @@ TEST_F(CgDestructibleTest, AClientOnlyDestructibleTakesBulletsBurnsAndBlastsItse
     EXPECT_EQ(d_->pieceHealth[0], 10);
 }
 
+TEST_F(CgDestructibleTest, PiecesThatNameEachOtherAsParentsStopPassingDamageOn)
+{
+    def_.clientOnly = 1;
+    pieces_[0].parentPiece = 1;
+    pieces_[0].parentDamagePercent = 1.0f;
+    pieces_[1].parentPiece = 0;
+    pieces_[1].parentDamagePercent = 1.0f;
+    pieces_[2].parentPiece = 2; // its own parent
+    pieces_[2].parentDamagePercent = 1.0f;
+    CG_DamagePiece(cent_, 0, 1, point_, dir_, MOD_RIFLE_BULLET, true);
+    CG_DamagePiece(cent_, 2, 1, point_, dir_, MOD_RIFLE_BULLET, true);
+    EXPECT_LT(d_->pieceHealth[0], 100);
+    EXPECT_LT(d_->pieceHealth[1], 100);
+    EXPECT_EQ(d_->pieceHealth[2], 99);
+}
+
 TEST_F(CgDestructibleTest, ABulletStopsAtAnExplosiveOnlyStageAndASplashGoesThrough)
 {
     def_.clientOnly = 1;
