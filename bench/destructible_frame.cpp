@@ -3,13 +3,13 @@
 // the share of the frame is what is reported.
 #include "ratio_report.h"
 
+#include "anim/xmodel.h"
 #include "cgame/cg_local.h"
 #include "collision/cm_physconstraint.h"
-#include "game_physics/destructible.h"
-#include "game_physics/phys_pose.h"
-#include "anim/xmodel.h"
 #include "core/q_angles.h"
 #include "game/g_local.h"
+#include "game_physics/destructible.h"
+#include "game_physics/phys_pose.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,8 +22,7 @@ constexpr uint16_t kBone = 77;
 
 struct Level
 {
-    Level()
-        : cg(std::make_unique<cg_s>()), entities(std::make_unique<centity_s[]>(CG_MAX_ENTITIES))
+    Level() : cg(std::make_unique<cg_s>()), entities(std::make_unique<centity_s[]>(CG_MAX_ENTITIES))
     {
         cgArray = cg.get();
         cg_entitiesArray[0] = entities.get();

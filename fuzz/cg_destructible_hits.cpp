@@ -11,8 +11,8 @@
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "collision/cm_physconstraint.h"
-#include "core/q_angles.h"
 #include "core/com_print.h"
+#include "core/q_angles.h"
 #include "database/xasset.h"
 #include "game_physics/destructible.h"
 #include "sound/sound.h"
@@ -203,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Take(data, size, &header);
             entityState_s es;
             Take(data, size, &es);
-            const int event = (header.explosion & 1) ? EV_DESTRUCTIBLE_EXPLOSION_HIT : EV_DESTRUCTIBLE_BULLET_HIT;
+            const int event =
+                (header.explosion & 1) ? EV_DESTRUCTIBLE_EXPLOSION_HIT : EV_DESTRUCTIBLE_BULLET_HIT;
             CG_DestructibleHitEvent(0, event, &es);
             game.cg->time += header.frameMsec;
             CG_UpdateDestructibles(header.frameMsec);

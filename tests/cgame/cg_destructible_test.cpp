@@ -8,11 +8,11 @@
 #include "bgame/bg_public.h"
 #include "cgame/cg_frame.h"
 #include "collision/cm_physconstraint.h"
+#include "core/com_print.h"
 #include "database/xasset.h"
 #include "game/g_local.h"
 #include "game_physics/destructible.h"
 #include "game_physics/phys_pose.h"
-#include "core/com_print.h"
 #include "script/scr_memorytree.h"
 #include "sound/sound.h"
 #include "support/heap_count.h"
@@ -183,7 +183,8 @@ class CgDestructibleTest : public CgTest
     Model body0_{"body0"}, body1_{"body1"}, door0_{"door0"}, door1_{"door1"}, door2_{"door2", &preset_};
     Model sign0_{"sign0"}, bits_{"bits", &preset_}, whole_{"whole"};
     snd_alias_list_t damageSound_{"door_dent", nullptr, 0};
-    snd_alias_list_t breakSounds_[3] = {{"door_crack", nullptr, 0}, {"door_split", nullptr, 0}, {"door_off", nullptr, 0}};
+    snd_alias_list_t breakSounds_[3] = {
+        {"door_crack", nullptr, 0}, {"door_split", nullptr, 0}, {"door_off", nullptr, 0}};
     PhysConstraints shakeSet_{};
     DestructiblePiece pieces_[3]{};
     DestructibleDef def_{};
@@ -293,7 +294,8 @@ TEST_F(CgDestructibleTest, ASpawnModelWithoutPresetIsLeftOutWithAWarningAndTheBr
     std::string printed;
     for (int l = line; l != com_consoleBufferCurLine; l = (l + 1) % CONSOLE_BUFFER_LINES)
         printed += com_consoleBuffer[l];
-    EXPECT_NE(printed.find("Spawn model door1 for destructible car doesn't have physPreset."), std::string::npos)
+    EXPECT_NE(printed.find("Spawn model door1 for destructible car doesn't have physPreset."),
+              std::string::npos)
         << printed;
     EXPECT_EQ(Args("FX_PlayOrientedEffect").size(), 1u);
 }
@@ -356,7 +358,8 @@ TEST_F(CgDestructibleTest, AClientOnlyDestructibleTakesBulletsBurnsAndBlastsItse
     // A blast 40 units from the entity's origin, radius 80: half way between outer and inner.
     const float blast[3] = {140.0f, 0.0f, 0.0f};
     pieces_[0].entityDamageTransfer = 0.5f;
-    const float entityDamage = CG_DestructibleRadiusDamage(cent_, blast, 100.0f, 20.0f, 80.0f, MOD_GRENADE_SPLASH);
+    const float entityDamage =
+        CG_DestructibleRadiusDamage(cent_, blast, 100.0f, 20.0f, 80.0f, MOD_GRENADE_SPLASH);
     EXPECT_FLOAT_EQ(entityDamage, 30.0f);
     EXPECT_EQ(d_->pieceHealth[0], 10);
 
@@ -505,6 +508,32 @@ TEST_F(CgDestructibleTest, ThePoseIsFreedWithItsLastBone)
     EXPECT_EQ(pose->bones[0].boneid, 0u);
     EXPECT_EQ(d_->destructiblePoseID, 0);
     EXPECT_EQ(cent_->pose.destructiblePose, 0);
+}
+
+TEST_F(CgDestructibleTest, ABoneShakenAgainAfterItSettledStartsFromRest)
+{
+    // The body wobbles on the root bone, hard; the sign on its own bone, lightly, and settles first.
+    pieces_[0].attachBone = "tag_root";
+    pieces_[0].attachBoneHash = kRootBone;
+    pieces_[0].physConstraints = &shakeSet_;
+    const float hit[3] = {100.0f, 0.0f, 10.0f};
+    CG_DestructibleShake(cent_, 2, dir_, hit, MOD_RIFLE_BULLET);
+    CG_DestructibleShake(cent_, 0, dir_, hit, MOD_GRENADE_SPLASH);
+    DestructiblePose* pose = CG_GetDestructiblePose(d_->destructiblePoseID);
+    ASSERT_NE(pose, nullptr);
+    ASSERT_EQ(pose->numBones, 2);
+    for (int frame = 0; frame < 2000 && pose->numBones == 2; ++frame)
+        CG_DestructibleUpdatePoses(33);
+    ASSERT_EQ(pose->numBones, 1);
+    ASSERT_EQ(pose->bones[0].boneid, kRootBone) << "the moving bone took the settled one's place";
+
+    // The sign's bone takes the vacated entry, which still held the root's motion.
+    CG_DestructibleShake(cent_, 2, dir_, hit, MOD_RIFLE_BULLET);
+    ASSERT_EQ(pose->numBones, 2);
+    const Destructible_BonePose& bone = pose->bones[1];
+    EXPECT_EQ(bone.boneid, kDoorBone);
+    EXPECT_EQ(bone.angles_offset[2], 0.0f);
+    EXPECT_EQ(bone.angles_vel[2], -10.0f * 1.4f);
 }
 
 TEST_F(CgDestructibleTest, WithEveryPoseTakenAFurtherDestructibleStaysStill)
