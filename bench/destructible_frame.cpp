@@ -88,12 +88,14 @@ struct Level
 
 Level* g_level;
 
+// A frame of msec: 33 runs the burn check one frame in ten, 301 in every frame (the worst frame).
 void RunFrame(benchmark::State& state)
 {
+    const int msec = static_cast<int>(state.range(0));
     int frame = 0;
     for (auto _ : state)
     {
-        CG_UpdateDestructibles(FRAME_MSEC);
+        CG_UpdateDestructibles(msec);
         if (++frame % 64 == 0)
         {
             state.PauseTiming();
@@ -116,15 +118,29 @@ int main(int argc, char** argv)
                 DESTRUCTIBLE_POSE_COUNT);
     if (held != DESTRUCTIBLE_POSE_COUNT)
         return 1;
-    benchmark::RegisterBenchmark("BM_DestructibleFrame", RunFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DestructibleFrame", RunFrame)
+        ->Arg(FRAME_MSEC)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DestructibleFrameBurnCheck", RunFrame)
+        ->Arg(301)
+        ->Unit(benchmark::kMicrosecond);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nno peer does this work: the frame's share of 33.3 ms is reported\n");
-    bench::Spread share = reporter.Time("BM_DestructibleFrame");
-    share.min *= 0.1 / FRAME_BUDGET_MS; // microseconds to percent of the frame
-    share.median *= 0.1 / FRAME_BUDGET_MS;
-    share.max *= 0.1 / FRAME_BUDGET_MS;
-    bench::PrintSpread("256 records' frame, percent of 33.3 ms", share);
+    const struct
+    {
+        const char* name;
+        const char* what;
+    } cases[] = {{"BM_DestructibleFrame", "33 ms frame, percent of 33.3 ms"},
+                 {"BM_DestructibleFrameBurnCheck", "frame with the burn check, percent of 33.3 ms"}};
+    for (const auto& c : cases)
+    {
+        bench::Spread share = reporter.Time(c.name);
+        share.min *= 0.1 / FRAME_BUDGET_MS; // microseconds to percent of the frame
+        share.median *= 0.1 / FRAME_BUDGET_MS;
+        share.max *= 0.1 / FRAME_BUDGET_MS;
+        bench::PrintSpread(c.what, share);
+    }
     benchmark::Shutdown();
     return 0;
 }
