@@ -4,7 +4,9 @@
 #include "tests/game_physics/destructible_fixture.h"
 
 #include "bgame/bg_public.h"
+#include "effects/fx_dynent.h"
 #include "game/g_configstring_index.h"
+#include "server/server.h"
 #include "game/g_events.h"
 #include "game_physics/destructible.h"
 #include "game_script/scr_const.h"
@@ -520,5 +522,88 @@ TEST_F(DestructibleDamageTest, TreadsTakeWhatTheArmourLeavesAndTheHullLosesTheLa
     e->scr_vehicle = nullptr;
     scr_const.left_tread = savedLeft;
     scr_const.right_tread = savedRight;
+}
+TEST_F(DestructibleDamageTest, ABaseWhoseNewStageIsAPropIsLaunchedByItsHitsForce)
+{
+    DynEntCl_RegisterDvars();
+    XModel* prop = Model("stub");
+    PhysPreset preset{};
+    prop->physPreset = &preset;
+    SetPiece(0, 100, {0.5f, 0.0f}, "rig");
+    pieces_[0].dmodels[1].model = prop;
+    gentity_s* e = MakeDestructible();
+    Destructible* d = e->destructible;
+    const float point[3] = {1, 2, 3};
+    const float dir[3] = {0, 0, 2};
+    PhysConstraints hinged{};
+    struct Case
+    {
+        const char* what;
+        int health;
+        int mod;
+        PhysConstraints* wholeConstraints;
+        float force; // along the direction as given; 0: no launch
+    };
+    const Case cases[] = {
+        {"a bullet into the prop stage", 100, MOD_RIFLE_BULLET, nullptr, 800.0f},
+        {"a splash", 100, MOD_GRENADE_SPLASH, nullptr, 12500.0f},
+        {"a burn", 100, MOD_BURNED, nullptr, 0.1f},
+        {"any hit while the base is the prop", 40, MOD_MELEE, nullptr, 800.0f},
+        {"a scratch in the whole stage", 100, MOD_RIFLE_BULLET, nullptr, 0.0f},
+        {"a whole model with constraints", 100, MOD_RIFLE_BULLET, &hinged, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        d->pieceHealth[0] = static_cast<int16_t>(c.health);
+        pieces_[0].dmodels[0].model->physConstraints = c.wholeConstraints;
+        e->s.lerp.pos.trType = TR_STATIONARY;
+        e->s.lerp.apos.trType = TR_STATIONARY;
+        e->s.lerp.apos.trDelta[2] = 0.0f;
+        const int damage = std::string(c.what) == "a scratch in the whole stage" ? 1 : 60;
+        DamagePiece(e, 0, damage, point, dir, c.mod, false);
+        if (c.force == 0.0f)
+        {
+            EXPECT_EQ(e->s.lerp.pos.trType, TR_STATIONARY);
+            continue;
+        }
+        EXPECT_EQ(e->s.lerp.pos.trType, TR_PHYSICS);
+        EXPECT_EQ(e->s.lerp.apos.trDelta[2], 2.0f * c.force);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(e->s.lerp.pos.trDelta[k], point[k]) << "the contact point";
+    }
+    pieces_[0].dmodels[0].model->physConstraints = nullptr;
+    prop->physPreset = nullptr;
+}
+TEST_F(DestructibleDamageTest, AnEntityTakesItsRecordFromItsConfigStringAndGivesItBackWhenFreed)
+{
+    SetPiece(0, 250, {0.0f}, "stub");
+    SetPiece(1, 50, {0.0f}, "helmet", "tag_arm");
+    def_.name = "yard_crate";
+    DB_AddXAsset(ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &def_});
+    SV_SetConfigstring(CS_DESTRUCTIBLES + 5, "yard_crate");
+    const int inUse = Destructible_ServerCount();
+
+    gentity_s* e = Ent(ET_GENERAL, "rig");
+    e->s.un1.destructibleid = 5;
+    e->s.lerp.eFlags |= EF_DESTRUCTIBLE_ENTITY;
+    G_DObjUpdate(e);
+    Destructible* d = e->destructible;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->entNum, e->s.number);
+    EXPECT_STREQ(d->ddef->name, "yard_crate");
+    EXPECT_EQ(e->health, 250);
+    EXPECT_EQ(ModelNames(e), (std::vector<std::string>{"stub", "helmet"}));
+    EXPECT_EQ(Destructible_ServerCount(), inUse + 1);
+
+    // A second update keeps the record.
+    G_DObjUpdate(e);
+    EXPECT_EQ(e->destructible, d);
+    EXPECT_EQ(Destructible_ServerCount(), inUse + 1);
+
+    G_FreeEntity(e);
+    EXPECT_EQ(d->entNum, DESTRUCTIBLE_FREE_ENTNUM);
+    EXPECT_EQ(d->ddef, nullptr);
+    EXPECT_EQ(Destructible_ServerCount(), inUse);
 }
 } // namespace
