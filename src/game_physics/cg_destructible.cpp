@@ -131,6 +131,11 @@ void CG_BlastDir(const float* from, const float* to, float* dir)
     }
 }
 
+int CG_Time(int localClientNum)
+{
+    return cgArray && localClientNum < CG_MAX_LOCAL_CLIENTS ? cgArray[localClientNum].time : 0;
+}
+
 float CG_BulletForce()
 {
     return dynEnt_bulletForce ? dynEnt_bulletForce->current.value : 0.0f;
@@ -174,12 +179,14 @@ void CG_ThrowOff(centity_s* self, const DestructiblePiece& piece, XModel* model,
 
 void CG_DestructibleUpdateDObj(centity_s* cent)
 {
+    COM_TRACE_CALL();
     if (!cent || !cgArray)
         return;
     const int entnum = CG_EntNum(cent);
-    if (entnum < 0 || entnum >= CG_ENTITY_CACHE_COUNT)
+    const int localClientNum = CG_LocalClient(cent);
+    if (entnum < 0 || entnum >= CG_ENTITY_CACHE_COUNT || localClientNum >= CG_MAX_LOCAL_CLIENTS)
         return;
-    cg_s& cgameGlob = cgArray[CG_LocalClient(cent)];
+    cg_s& cgameGlob = cgArray[localClientNum];
     cgameGlob.bEntityDObjDirty[entnum] = true;
     cgameGlob.pEntityLastXModel[entnum] = nullptr;
 }
@@ -309,6 +316,7 @@ void CG_DestructibleClientOnlyCreate(centity_s* ent, DestructibleDef* ddef)
 void CG_DestructibleDamage(centity_s* self, const centity_s*, const float* dir, const float* point, int damage,
                            int mod, unsigned modelIndex, unsigned partName)
 {
+    COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
     DestructibleDef* ddef = CG_Def(self);
     if (!ddef || ddef->numPieces <= 0)
         return;
@@ -459,6 +467,8 @@ bool CG_DestructibleDamage(centity_s* self, const float* dir, const float* point
 float CG_DestructibleRadiusDamage(centity_s* self, const float* point, float damageInner, float damageOuter,
                                   float radius, int mod)
 {
+    COM_TRACE_CALL_ARGS("%g %g %g %d", static_cast<double>(damageInner), static_cast<double>(damageOuter),
+                        static_cast<double>(radius), mod);
     DestructibleDef* ddef = CG_Def(self);
     if (!ddef || !ddef->clientOnly)
         return 0.0f;
@@ -491,6 +501,7 @@ float CG_DestructibleRadiusDamage(centity_s* self, const float* point, float dam
 
 void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s* es)
 {
+    COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
     if (!es)
         return;
     // The number comes from the server: only a network entity of this client is looked up.
@@ -501,7 +512,6 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*
     DestructibleDef* ddef = CG_Def(cent);
     if (!ddef)
         return;
-    COM_TRACE_CALL_ARGS("%d %d %d", localClientNum, event, es->otherEntityNum);
     const float* point = es->lerp.pos.trBase;
     const LerpEntityStateDestructibleHit& state = es->lerp.u.destructibleHit;
     for (int i = 0; i < CG_NumPieces(ddef); ++i)
@@ -588,7 +598,7 @@ void CG_DestructibleBreakPiece(centity_s* self, DestructiblePiece* piece, int pi
         else if (eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE)
             CG_PlayBoltedEffect(localClientNum, stage.breakEffect, entnum, 0);
         else
-            FX_PlayOrientedEffect(localClientNum, stage.breakEffect, cgArray[localClientNum].time, tagOrigin, tagMat);
+            FX_PlayOrientedEffect(localClientNum, stage.breakEffect, CG_Time(localClientNum), tagOrigin, tagMat);
     }
     if (stage.breakSound)
         CG_PlaySoundAlias(localClientNum, entnum, tagOrigin, stage.breakSound);

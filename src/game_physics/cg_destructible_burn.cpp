@@ -30,7 +30,7 @@ int s_cgUpdateTime; // ms gathered towards the next burn check
 
 int CG_Time(int localClientNum)
 {
-    return cgArray ? cgArray[localClientNum].time : 0;
+    return cgArray && localClientNum < CG_MAX_LOCAL_CLIENTS ? cgArray[localClientNum].time : 0;
 }
 
 const PhysConstraint* FirstConstraint(const DestructiblePiece& piece)
