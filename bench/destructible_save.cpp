@@ -7,6 +7,7 @@
 #include "ratio_report.h"
 
 #include "core/memfile.h"
+#include "core/threads.h"
 #include "game_physics/destructible.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
