@@ -102,7 +102,8 @@ void Destructible_WriteGameState(msg_t& msg)
         const Destructible& d = table[slot];
         if (d.entNum == DESTRUCTIBLE_FREE_ENTNUM || !Destructible_NeedsGameStateUpdate(d))
             continue;
-        const int pieces = d.ddef->numPieces;
+        const int pieces =
+            d.ddef->numPieces < DESTRUCTIBLE_MAX_PIECES ? d.ddef->numPieces : DESTRUCTIBLE_MAX_PIECES;
         MSG_WriteShort(&msg, d.entNum);
         MSG_WriteByte(&msg, pieces);
         for (int i = 0; i < pieces; ++i)
