@@ -30,8 +30,10 @@ struct DestructibleStored
     uint32_t ddef;
     uint32_t flags;
 };
-static_assert(sizeof(DestructibleStored) == DESTRUCTIBLE_SAVED_RECORD_BYTES, "the stored record is 596 bytes");
-static_assert(offsetof(DestructibleStored, burnData) == 196 && offsetof(DestructibleStored, oldestBurnTime) == 580 &&
+static_assert(sizeof(DestructibleStored) == DESTRUCTIBLE_SAVED_RECORD_BYTES,
+              "the stored record is 596 bytes");
+static_assert(offsetof(DestructibleStored, burnData) == 196 &&
+                  offsetof(DestructibleStored, oldestBurnTime) == 580 &&
                   offsetof(DestructibleStored, ddef) == 588 && offsetof(DestructibleStored, flags) == 592,
               "the stored record's offsets");
 
@@ -42,7 +44,8 @@ const saveMember_t burnMembers[] = {
     SAVE_INTS(DestructibleBurnData, fx, 1),
     SAVE_INTS(DestructibleBurnData, sndId, 1),
 };
-const saveRecordDesc_t burnDesc = SAVE_DESC("DestructibleBurnData", DestructibleBurnData, burnMembers, noFields);
+const saveRecordDesc_t burnDesc =
+    SAVE_DESC("DestructibleBurnData", DestructibleBurnData, burnMembers, noFields);
 static_assert(sizeof(DestructibleBurnData) == 12, "the stored burn record is 12 bytes");
 
 const saveMember_t destructibleMembers[] = {
@@ -94,7 +97,8 @@ void FromStored(const DestructibleStored& s, Destructible* d)
 
 void WriteBE32(MemoryFile* memFile, uint32_t value)
 {
-    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                              uint8_t(value)};
     MemFile_WriteData(memFile, 4, bytes);
 }
 

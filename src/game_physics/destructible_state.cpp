@@ -20,9 +20,8 @@ int s_num_destructible_gamestates;
 
 unsigned int* StageWord(LerpEntityStateDestructibleHit& state, int stage)
 {
-    unsigned int* const words[DESTRUCTIBLE_MAX_STAGES] = {&state.modelState0, &state.modelState1,
-                                                          &state.modelState2, &state.modelState3,
-                                                          &state.modelState4};
+    unsigned int* const words[DESTRUCTIBLE_MAX_STAGES] = {
+        &state.modelState0, &state.modelState1, &state.modelState2, &state.modelState3, &state.modelState4};
     return words[stage];
 }
 
@@ -59,7 +58,8 @@ void DestructibleEventSetPieceState(gentity_s* ent, LerpEntityStateDestructibleH
     }
 }
 
-int GetHealthFromState(const LerpEntityStateDestructibleHit& state, DestructibleDef* ddef, unsigned char piece)
+int GetHealthFromState(const LerpEntityStateDestructibleHit& state, DestructibleDef* ddef,
+                       unsigned char piece)
 {
     // The event's piece number comes from the wire: one the state cannot carry or the definition lacks
     // stands for nothing.
@@ -86,7 +86,8 @@ bool Destructible_NeedsGameStateUpdate(const Destructible& d)
     const int pieces = ddef->numPieces < DESTRUCTIBLE_MAX_PIECES ? ddef->numPieces : DESTRUCTIBLE_MAX_PIECES;
     for (int i = 0; i < pieces; ++i)
     {
-        if (Destructible_GetStage(ddef, i, ddef->pieces[i].health) != Destructible_GetStage(ddef, i, d.pieceHealth[i]))
+        if (Destructible_GetStage(ddef, i, ddef->pieces[i].health) !=
+            Destructible_GetStage(ddef, i, d.pieceHealth[i]))
             return true;
     }
     return false;
@@ -101,7 +102,8 @@ void Destructible_WriteGameState(msg_t& msg)
         const Destructible& d = table[slot];
         if (d.entNum == DESTRUCTIBLE_FREE_ENTNUM || !Destructible_NeedsGameStateUpdate(d))
             continue;
-        const int pieces = d.ddef->numPieces;
+        const int pieces =
+            d.ddef->numPieces < DESTRUCTIBLE_MAX_PIECES ? d.ddef->numPieces : DESTRUCTIBLE_MAX_PIECES;
         MSG_WriteShort(&msg, d.entNum);
         MSG_WriteByte(&msg, pieces);
         for (int i = 0; i < pieces; ++i)

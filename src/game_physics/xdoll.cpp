@@ -120,7 +120,8 @@ void XDoll_ClearEnvironmentFlags(int handle)
 
 // A bone the object lacks has no world tag: it gets no physics object, and the constraints that need it
 // are not made.
-int XDoll_CreatePhysObj(const XDollBody& body, const cpose_t* pose, DObj_s* obj, const XModel* model, int bone)
+int XDoll_CreatePhysObj(const XDollBody& body, const cpose_t* pose, DObj_s* obj, const XModel* model,
+                        int bone)
 {
     float axis[3][3];
     float origin[3];
@@ -131,16 +132,17 @@ int XDoll_CreatePhysObj(const XDollBody& body, const cpose_t* pose, DObj_s* obj,
         Com_PrintWarning(CON_CHANNEL_CLIENT, "XDoll: Failed to model physPreset\n");
         return 0;
     }
-    const unsigned int id = phys_geom_id(PHYS_GEOM_ID_XDOLL, unsigned(XDoll_BodyHandle(&body) - 1) *
-                                                                 unsigned(XDOLL_MAX_BONES) +
-                                                             unsigned(bone));
+    const unsigned int id =
+        phys_geom_id(PHYS_GEOM_ID_XDOLL,
+                     unsigned(XDoll_BodyHandle(&body) - 1) * unsigned(XDOLL_MAX_BONES) + unsigned(bone));
     gjk_base_t* geom = nullptr;
     if (bone == 0 && model->physGeoms)
         geom = create_gjk_geom(model, id, false);
     else
     {
-        const int surfaceType =
-            model->numCollSurfs > 0 ? Phys_SurfaceTypeOfFlags(model->collSurfs[0].surfFlags) : XDOLL_DEFAULT_SURFACE_TYPE;
+        const int surfaceType = model->numCollSurfs > 0
+                                    ? Phys_SurfaceTypeOfFlags(model->collSurfs[0].surfFlags)
+                                    : XDOLL_DEFAULT_SURFACE_TYPE;
         geom = create_aabb_gjk_geom(model->mins, model->maxs, id, surfaceType, false);
     }
     const int handle = geom ? Phys_ObjCreateAxis(PHYS_WORLD_EFFECTS, origin, axis, kZeroVelocity,
@@ -230,7 +232,8 @@ rigid_body_constraint_hinge* XDoll_CreateHingeConstraint(rigid_body* rb1, rigid_
 
 // The strength divides by body 1's inverse mass, so body 1 must move: the caller never passes the
 // environment body.
-rigid_body_constraint_angular_actuator* XDoll_CreateActuatorConstraint(rigid_body* rb1, rigid_body* rb2, float power)
+rigid_body_constraint_angular_actuator* XDoll_CreateActuatorConstraint(rigid_body* rb1, rigid_body* rb2,
+                                                                       float power)
 {
     rigid_body_constraint_angular_actuator* actuator = phys_sys::create_rbc_angular_actuator(rb1, rb2, 1);
     if (!actuator)
@@ -249,7 +252,8 @@ rigid_body_constraint_angular_actuator* XDoll_CreateActuatorConstraint(rigid_bod
     return actuator;
 }
 
-void XDoll_CreateConstraint(const XDollBody& body, const PhysConstraint& constraint, XDoll_ConstraintInfo& info)
+void XDoll_CreateConstraint(const XDollBody& body, const PhysConstraint& constraint,
+                            XDoll_ConstraintInfo& info)
 {
     rigid_body* rb1 = XDoll_GetRigidBody(body, constraint.target_bone1);
     rigid_body* rb2 = XDoll_GetRigidBody(body, constraint.target_bone2);
@@ -275,10 +279,9 @@ void XDoll_CreateConstraint(const XDollBody& body, const PhysConstraint& constra
             info.constraint = XDoll_CreateActuatorConstraint(rb1, rb2, constraint.power);
         break;
     case CONSTRAINT_HINGE:
-        info.constraint =
-            XDoll_CreateHingeConstraint(rb1, rb2, anchor, math::UnitDirZ() * cg2rb, math::UnitDirY() * cg2rb,
-                                        constraint.damp, constraint.minAngle * XDOLL_DEG_TO_RAD,
-                                        constraint.maxAngle * XDOLL_DEG_TO_RAD);
+        info.constraint = XDoll_CreateHingeConstraint(
+            rb1, rb2, anchor, math::UnitDirZ() * cg2rb, math::UnitDirY() * cg2rb, constraint.damp,
+            constraint.minAngle * XDOLL_DEG_TO_RAD, constraint.maxAngle * XDOLL_DEG_TO_RAD);
         break;
     default:
         break;
@@ -320,7 +323,8 @@ XDollBody* XDoll_HandleBody(int handle)
 
 bool XDoll_Activate(const PhysConstraints& constraints, int health)
 {
-    const unsigned int count = constraints.count < XDOLL_MAX_CONSTRAINTS ? constraints.count : XDOLL_MAX_CONSTRAINTS;
+    const unsigned int count =
+        constraints.count < XDOLL_MAX_CONSTRAINTS ? constraints.count : XDOLL_MAX_CONSTRAINTS;
     for (unsigned int i = 0; i < count; ++i)
     {
         if (constraints.data[i].min_health < health && health <= constraints.data[i].max_health)
@@ -329,8 +333,8 @@ bool XDoll_Activate(const PhysConstraints& constraints, int health)
     return false;
 }
 
-int XDoll_CreateXDoll(int client_index, int entity_index, int model_index, int piece_index, const char* attach_bone,
-                      int health)
+int XDoll_CreateXDoll(int client_index, int entity_index, int model_index, int piece_index,
+                      const char* attach_bone, int health)
 {
     DObj_s* obj = XDoll_EntityDObj(client_index, entity_index);
     if (!obj || model_index < 0 || model_index >= DObjGetNumModels(obj))
@@ -507,6 +511,7 @@ void XDoll_DoControllers(int handle, int* partBits, int client_index)
     {
         // Bone 0 carries the object's placement, which the entity's pose owns.
         if (body.bones[i].index != 0)
-            Ragdoll_SetSkelBone(obj, partBits, mats, body.bones[i].index, &body.boneOrientations[i], viewOffset);
+            Ragdoll_SetSkelBone(obj, partBits, mats, body.bones[i].index, &body.boneOrientations[i],
+                                viewOffset);
     }
 }

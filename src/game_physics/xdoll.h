@@ -15,15 +15,15 @@ constexpr uint8_t XDOLL_BONE_NOT_FOUND = 0xFF;
 
 struct XDollBone
 {
-    uint8_t index;     // skeleton bone in the object's first model, XDOLL_BONE_NOT_FOUND when it lacks it
+    uint8_t index;      // skeleton bone in the object's first model, XDOLL_BONE_NOT_FOUND when it lacks it
     uint32_t name_hash; // lower-case canonical string
     int rigidBody;      // physics object, 0 none
 };
 
 struct XDoll_ConstraintInfo
 {
-    int type;  // ConstraintType of the set's constraint
-    int timer; // ms since the live constraint was made
+    int type;         // ConstraintType of the set's constraint
+    int timer;        // ms since the live constraint was made
     void* constraint; // the library's constraint of the type's kind, null when none is live
 };
 

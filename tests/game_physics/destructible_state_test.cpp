@@ -161,8 +161,8 @@ TEST_F(DestructibleStateTest, AClientDecodesAHealthInsideTheStageTheBitsName)
     for (const Case& c : cases)
     {
         LerpEntityStateDestructibleHit state{};
-        unsigned int* words[] = {&state.modelState0, &state.modelState1, &state.modelState2, &state.modelState3,
-                                 &state.modelState4};
+        unsigned int* words[] = {&state.modelState0, &state.modelState1, &state.modelState2,
+                                 &state.modelState3, &state.modelState4};
         if (c.word >= 0)
             *words[c.word] = 1u << c.bit;
         // Another piece's bits never count.
@@ -185,15 +185,15 @@ TEST_F(DestructibleStateTest, AClientDecodesAHealthInsideTheStageTheBitsName)
 TEST_F(DestructibleStateTest, TheGameStateBlockHasItsGoldenBytesAndReadsBack)
 {
     def_.numPieces = 2;
-    Server(300);                        // untouched: not sent
-    Server(5, {{0, 40}, {1, -1}});      // damaged, the second piece gone
+    Server(300);                       // untouched: not sent
+    Server(5, {{0, 40}, {1, -1}});     // damaged, the second piece gone
     Server(1021, {{0, 100}, {1, 74}}); // piece 1 in stage 1
-    Server(12, {{0, 76}});              // a hit that left its stage: not sent
+    Server(12, {{0, 76}});             // a hit that left its stage: not sent
     EXPECT_FALSE(Destructible_NeedsGameStateUpdate(*Server(40, {{1, 75}})));
     Destructible_WriteGameState(msg_);
     const Bytes golden = {0x00, 0x05, 0x02, 0x00, 0x28, 0xFF, 0xFF, // entity 5: 2 pieces, 40 and -1
                           0x03, 0xFD, 0x02, 0x00, 0x64, 0x00, 0x4A, // entity 1021: 100 and 74
-                          0x03, 0xFF};                               // the end marker
+                          0x03, 0xFF};                              // the end marker
     EXPECT_EQ(Written(), golden);
 
     StartReading();
@@ -274,7 +274,8 @@ TEST_F(DestructibleStateTest, ABlockTheClientCannotHoldDropsTheLevel)
     Bytes negativeEntity;
     entry(negativeEntity, 0xFFFE, 1);
     PutBe(negativeEntity, 1023, 2);
-    const std::string head = "\x15" "Destructible_ReadGameState: ";
+    const std::string head = "\x15"
+                             "Destructible_ReadGameState: ";
     const struct
     {
         const char* what;
@@ -416,11 +417,11 @@ TEST_F(DestructibleSaveTest, ARecordIsItsGoldenBytesAndReadsBackWithoutItsDefini
         PutBe(golden, i == 2 ? uint32_t(-7) : 0, 4);
     }
     PutBe(golden, 4400, 4);
-    golden.push_back(0);     // client
-    golden.push_back(0);     // pose
-    PutBe(golden, 0, 2);     // padding
-    PutBe(golden, 0, 4);     // the definition
-    PutBe(golden, 6, 4);     // flags
+    golden.push_back(0); // client
+    golden.push_back(0); // pose
+    PutBe(golden, 0, 2); // padding
+    PutBe(golden, 0, 4); // the definition
+    PutBe(golden, 6, 4); // flags
     ASSERT_EQ(bytes.size(), size_t(8 + DESTRUCTIBLE_SAVED_RECORD_BYTES));
     EXPECT_EQ(bytes, golden);
 
@@ -494,8 +495,8 @@ TEST_F(DestructibleSaveTest, ATableTheLevelCannotHoldIsRefusedBeforeAnyRecordCha
     const Bytes server = Save([&] { Destructible_SaveDestructibles(&file_); });
     const Bytes cl = Save([&] { CG_SaveDestructibles(0, &file_); });
     // Offsets into a table of one record: the count, the slot, then the record's members.
-    constexpr size_t count = 0, slot = 4, entNum = 8, handles = 8 + 68, clientNum = 8 + 584,
-                     pose = 8 + 585, flags = 8 + 592;
+    constexpr size_t count = 0, slot = 4, entNum = 8, handles = 8 + 68, clientNum = 8 + 584, pose = 8 + 585,
+                     flags = 8 + 592;
     struct Case
     {
         const char* what;

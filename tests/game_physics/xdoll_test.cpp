@@ -227,7 +227,8 @@ TEST_F(XDollTest, AConstraintBreaksAtItsTimeOutAndIsNotMadeAgain)
 
 TEST_F(XDollTest, BonesAreCollectedOnceAndABoneTheObjectLacksGetsNoBody)
 {
-    Object({Constraint(CONSTRAINT_POINT, "door", "parent", 0, 100), Constraint(CONSTRAINT_HINGE, "Door", "lid", 0, 100),
+    Object({Constraint(CONSTRAINT_POINT, "door", "parent", 0, 100),
+            Constraint(CONSTRAINT_HINGE, "Door", "lid", 0, 100),
             Constraint(CONSTRAINT_POINT, "lid", "body_animate_jnt", 0, 100)},
            3);
     const PoolCounts before = Counts();
@@ -267,7 +268,8 @@ TEST_F(XDollTest, AConstraintToTheParentFollowsTheAnimatedTagWhenTheObjectHasIt)
         const int handle = Create(100);
         XDoll_UpdateHealth(handle, 100);
         const XDollBody& body = Body(handle);
-        const auto* hinge = static_cast<const rigid_body_constraint_hinge*>(body.constraintInfos[0].constraint);
+        const auto* hinge =
+            static_cast<const rigid_body_constraint_hinge*>(body.constraintInfos[0].constraint);
         ASSERT_NE(hinge, nullptr);
         EXPECT_EQ(hinge->b1, BoneBody(body, 0));
         if (tag)
