@@ -12,6 +12,7 @@
 #include "collision/cm_physconstraint.h"
 #include "core/com_dobj.h"
 #include "core/dvar.h"
+#include "core/memfile.h"
 #include "database/xasset.h"
 #include "game_physics/destructible.h"
 #include "game_physics/phys_object.h"
@@ -355,5 +356,38 @@ TEST_F(XDollTest, TheFrameWritesEveryBoneButTheObjectsFirstAndAllocatesNothing)
     EXPECT_FLOAT_EQ(mats_[1].trans[1], body.boneOrientations[1].origin[1]);
     EXPECT_EQ(std::memcmp(&mats_[0], &before0, sizeof(before0)), 0);
     XDoll_DoControllers(0, partBits, 0);
+}
+} // namespace
+
+namespace
+{
+// A client table read from a save replaces the records of the slots it names: the articulated bodies
+// the old records held go with them, and a handle no body has is left alone.
+TEST_F(XDollTest, LoadingTheClientTableFreesTheBodiesTheReplacedRecordsHeld)
+{
+    Object({Constraint(CONSTRAINT_HINGE, "door", "lid", 0, 100)});
+    ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
+    MemoryFile file{};
+    file.filename = "save.svg";
+    Destructible* d = CG_GetFreeDestructible(0, kEnt);
+    d->entNum = kEnt;
+    MemFile_InitForWriting(&file, false, true, false);
+    CG_SaveDestructibles(0, &file);
+    MemFile_StartSegment(&file, -1);
+
+    const PoolCounts before = Counts();
+    const int handle = Create(100);
+    XDoll_UpdateHealth(handle, 100);
+    d->xdollHandles[kPiece] = handle;
+    d->xdollHandles[kPiece + 1] = XDOLL_MAX_BODIES + 5; // no body has it
+    d->flags |= DESTRUCTIBLE_XDOLL_ACTIVE;
+    MemFile_InitForReading(&file, false, false);
+    EXPECT_FALSE(CatchComError([&] { CG_LoadDestructibles(0, &file); }).raised);
+    EXPECT_EQ(Body(handle).references, 0);
+    EXPECT_EQ(Counts(), before);
+    EXPECT_EQ(d->xdollHandles[kPiece], 0);
+    EXPECT_EQ(d->xdollHandles[kPiece + 1], 0);
+    CG_FreeDestructible(d);
+    MemFile_FreeSaveBuffer();
 }
 } // namespace
