@@ -1,0 +1,261 @@
+// A writer-made zone of destructible definitions and the constraint sets their models and pieces name (a
+// car of five pieces in stages, parents passing damage down, a hinge set on a door's model, a shake set
+// and a launch set), its inflated content spoiled by the input (a 16-bit position and a byte to store
+// there, per change): the loader and its checks must refuse or accept without reading outside the
+// records, and what they accept is walked as the stages, the damage and the articulated bodies walk it.
+#include "collision/cm_physconstraint.h"
+#include "core/com_print.h"
+#include "database/db_local.h"
+#include "fuzz/fuzz_engine.h"
+#include "game_physics/destructible.h"
+#include "tools/ff_writer.h"
+
+#include "anim/xmodel.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct BaseAssets
+{
+    PhysConstraints hinge = {"door_hinge", 2, {}};
+    PhysConstraints shake = {"sign_shake", 1, {}};
+    PhysConstraints launch = {"hood_launch", 1, {}};
+    XModel body{}, dented{}, wreck{}, door{}, hood{}, plank{};
+    PhysPreset metal = {"metal", 0, 20.0f, 0.3f, 0.8f, 1, 1, nullptr, 0, 0, 0, 1};
+    DestructiblePiece pieces[5] = {};
+    DestructibleDef car{};
+    DestructiblePiece signPieces[2] = {};
+    DestructibleDef sign{};
+};
+
+std::vector<uint8_t> BaseContent(BaseAssets* a)
+{
+    a->hinge.data[0].type = CONSTRAINT_HINGE;
+    a->hinge.data[0].attach_point_type1 = ATTACH_POINT_BONE;
+    a->hinge.data[0].target_bone1 = "tag_door";
+    a->hinge.data[0].target_bone2 = "parent";
+    a->hinge.data[0].offset[0] = 24;
+    a->hinge.data[0].timeout = 5;
+    a->hinge.data[0].max_health = 60;
+    a->hinge.data[0].damp = 0.5f;
+    a->hinge.data[0].minAngle = -80;
+    a->hinge.data[1].type = CONSTRAINT_ACTUATOR;
+    a->hinge.data[1].target_bone1 = "tag_door";
+    a->hinge.data[1].target_bone2 = "body_animate_jnt";
+    a->hinge.data[1].power = 4;
+    a->shake.data[0].type = CONSTRAINT_FAKE_SHAKE;
+    a->shake.data[0].power = 6;
+    a->shake.data[0].damp = 0.85f;
+    a->shake.data[0].scale[0] = a->shake.data[0].scale[1] = a->shake.data[0].scale[2] = 1;
+    a->launch.data[0].type = CONSTRAINT_LAUNCH;
+    a->launch.data[0].power = 400;
+    a->launch.data[0].spin_scale = 6;
+    a->body.name = "body";
+    a->dented.name = "body_dented";
+    a->wreck.name = "wreck";
+    a->wreck.physPreset = &a->metal;
+    a->door.name = "door";
+    a->door.physPreset = &a->metal;
+    a->door.physConstraints = &a->hinge;
+    a->hood.name = "hood";
+    a->hood.physPreset = &a->metal;
+    a->plank.name = "plank";
+    a->plank.physPreset = &a->metal;
+
+    DestructiblePiece* p = a->pieces;
+    p[0].health = 600;
+    p[0].entityDamageTransfer = 0.5f;
+    p[0].bulletDamageScale = p[0].explosiveDamageScale = 1;
+    p[0].dmodels[0] = {&a->body, 0.6f, 0, nullptr, nullptr, "dented", nullptr, {}};
+    p[0].dmodels[1] = {&a->dented, 0.25f,   DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY, nullptr, nullptr,
+                       nullptr,    nullptr, {&a->plank, nullptr, &a->plank}};
+    p[0].dmodels[2] = {&a->wreck, 0, 0, nullptr, nullptr, nullptr, "fire_loop", {}};
+    p[1].attachBone = "tag_door";
+    p[1].attachBoneHash = 1;
+    p[1].health = 80;
+    p[1].parentDamagePercent = 0.2f;
+    p[1].bulletDamageScale = p[1].explosiveDamageScale = 1;
+    p[1].dmodels[0] = {&a->door, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    p[2].attachBone = "tag_hood";
+    p[2].attachBoneHash = 2;
+    p[2].health = 150;
+    p[2].parentDamagePercent = 0.25f;
+    p[2].physConstraints = &a->launch;
+    p[2].dmodels[0] = {&a->hood, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {&a->plank}};
+    p[2].dmodels[1] = {&a->hood, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    p[3].attachBone = "tag_glass";
+    p[3].attachBoneHash = 3;
+    p[3].health = 40;
+    p[3].parentPiece = 2;
+    p[3].parentDamagePercent = 0.5f;
+    p[3].enableLabel = 4;
+    p[3].dmodels[0] = {&a->body, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    p[4].attachBone = "tag_wheel";
+    p[4].attachBoneHash = 5;
+    p[4].health = 100;
+    p[4].enableLabel = 6;
+    p[4].dmodels[0] = {&a->plank, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    a->car = {"car", &a->body, 5, a->pieces, 0};
+
+    a->signPieces[0].health = 1000;
+    a->signPieces[0].dmodels[0].model = &a->body;
+    a->signPieces[1].attachBone = "tag_sign";
+    a->signPieces[1].attachBoneHash = 7;
+    a->signPieces[1].health = 400;
+    a->signPieces[1].physConstraints = &a->shake;
+    a->signPieces[1].dmodels[0] = {&a->plank, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    a->signPieces[1].dmodels[1].model = &a->hood;
+    a->sign = {"sign", nullptr, 2, a->signPieces, 1};
+
+    FFZone zone;
+    zone.scriptStrings = {"tag_origin", "tag_door",  "tag_hood",   "tag_glass",
+                          "car_glass",  "tag_wheel", "left_tread", "tag_sign"};
+    zone.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &a->metal}},
+                   {ASSET_TYPE_PHYSCONSTRAINTS, {.physConstraints = &a->hinge}},
+                   {ASSET_TYPE_XMODEL, {.model = &a->body}},
+                   {ASSET_TYPE_XMODEL, {.model = &a->dented}},
+                   {ASSET_TYPE_XMODEL, {.model = &a->wreck}},
+                   {ASSET_TYPE_XMODEL, {.model = &a->door}},
+                   {ASSET_TYPE_XMODEL, {.model = &a->hood}},
+                   {ASSET_TYPE_XMODEL, {.model = &a->plank}},
+                   {ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &a->car}},
+                   {ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &a->sign}}};
+    return FF_WriteInflated(zone);
+}
+
+// The zone's own asset of that name, or null (a spoiled name leaves none).
+XAssetHeader ZoneAsset(XAssetType type, const char* name)
+{
+    XAssetEntry* entry = DB_FindXAssetEntry(type, name);
+    return entry && entry->zoneIndex ? entry->asset.header : XAssetHeader{};
+}
+
+// Everything a constraint set's readers take: the kinds, ends and numbers of the constraints it counts.
+volatile unsigned g_sink;
+
+void WalkConstraints(const PhysConstraints* set)
+{
+    if (!set)
+        return;
+    for (unsigned i = 0; i < set->count; ++i)
+    {
+        const PhysConstraint& c = set->data[i];
+        unsigned seen = (unsigned)c.type + (unsigned)c.timeout * 1000u + (unsigned)c.min_health;
+        for (const char* bone : {c.target_bone1, c.target_bone2})
+            if (bone)
+                seen += (unsigned)strlen(bone);
+        seen += (unsigned)(c.damp + c.power + c.minAngle + c.maxAngle + c.spin_scale + c.offset[2] != 0);
+        g_sink = g_sink + seen;
+    }
+}
+
+// The stage rule at each health from full down to destroyed, the damage passed from each piece to its
+// children, and the models, sets and texts each stage names.
+void WalkDefinition(const DestructibleDef* def)
+{
+    if (!def)
+        return;
+    if (def->baseModel)
+        g_sink = g_sink + (unsigned)strlen(def->baseModel->name);
+    for (int i = 0; i < def->numPieces; ++i)
+    {
+        const DestructiblePiece& p = def->pieces[i];
+        for (int health = p.health; health >= -1; health -= 1 + p.health / 7)
+        {
+            int stage = -1;
+            for (int j = 0; j < DESTRUCTIBLE_MAX_STAGES; ++j)
+            {
+                if ((float)health >= (float)p.health * p.dmodels[j].breakHealth)
+                {
+                    stage = p.dmodels[j].model ? j : -1;
+                    break;
+                }
+                if (!p.dmodels[j].model)
+                {
+                    stage = i == 0 ? j - 1 : -1;
+                    break;
+                }
+            }
+            if (stage >= 0)
+                g_sink = g_sink + (unsigned)strlen(p.dmodels[stage].model->name);
+            const int held = (int)((float)p.health * p.dmodels[stage < 0 ? 0 : stage].breakHealth) + 1;
+            g_sink = g_sink + (unsigned)held;
+        }
+        for (const DestructibleModel& m : p.dmodels)
+        {
+            for (const char* text : {m.breakNotify, m.loopSound})
+                if (text)
+                    g_sink = g_sink + (unsigned)strlen(text);
+            for (const XModel* spawn : m.spawnModel)
+                if (spawn)
+                {
+                    g_sink = g_sink + (unsigned)strlen(spawn->name);
+                    WalkConstraints(spawn->physConstraints);
+                }
+            if (m.model)
+                WalkConstraints(m.model->physConstraints);
+        }
+        WalkConstraints(p.physConstraints);
+        if (p.attachBone)
+            g_sink = g_sink + (unsigned)strlen(p.attachBone) + p.attachBoneHash;
+        // Damage given to a piece reaches its children, theirs, and so on; the loader refuses a ring.
+        int damage = 1000;
+        int reached = 0;
+        for (int at = i, depth = 0; depth <= def->numPieces; ++depth)
+        {
+            int next = -1;
+            for (int j = 0; j < def->numPieces; ++j)
+                if (def->pieces[j].parentPiece == at && j != at && next < 0)
+                    next = j;
+            if (next < 0)
+                break;
+            damage = (int)((float)damage * def->pieces[next].parentDamagePercent);
+            reached += damage;
+            at = next;
+        }
+        g_sink = g_sink + (unsigned)reached + (unsigned)(int)p.bulletDamageScale +
+                 (unsigned)(int)p.explosiveDamageScale + (unsigned)(int)p.entityDamageTransfer;
+    }
+}
+
+void UseAssets()
+{
+    WalkDefinition(ZoneAsset(ASSET_TYPE_DESTRUCTIBLEDEF, "car").destructibleDef);
+    WalkDefinition(ZoneAsset(ASSET_TYPE_DESTRUCTIBLEDEF, "sign").destructibleDef);
+    if (const XModel* door = ZoneAsset(ASSET_TYPE_XMODEL, "door").model)
+        WalkConstraints(door->physConstraints);
+}
+
+// The base content with the input's changes.
+std::vector<uint8_t> SpoilContent(const std::vector<uint8_t>& base, const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> content = base;
+    for (size_t i = 0; i + 3 <= size; i += 3)
+        content[((size_t)data[i] << 8 | data[i + 1]) % base.size()] = data[i + 2];
+    return content;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool inited;
+    static BaseAssets assets;
+    static std::vector<uint8_t> base;
+    if (!inited)
+    {
+        Fuzz_StartEngineOnce();
+        base = BaseContent(&assets);
+        inited = true;
+    }
+    DB_ResetDatabaseForTest();
+    Fuzz_ResetServerStrings();
+    DB_MemSetLimitForTest(4u << 20);
+    const std::vector<uint8_t> file = FF_WrapFile(SpoilContent(base, data, size));
+    if (DB_LoadZoneBytesForTest(file.data(), file.size(), "fuzz", 1))
+        UseAssets();
+    return 0;
+}
