@@ -22,7 +22,3 @@ float CG_DestructibleGetBurnFrac(const Destructible*)
 {
     return 0.0f;
 }
-const DestructibleDef* Destructible_GetDDef(const Destructible*)
-{
-    return nullptr;
-}

@@ -47,14 +47,6 @@ const char* CG_ModelName(const XModel*)
     COM_TRACE_CALL();
     return {};
 }
-void CG_DisableDestructiblePiece(int piece)
-{
-    COM_TRACE_CALL_ARGS("%d", piece);
-}
-void CG_EnableAllDestructiblePieces()
-{
-    COM_TRACE_CALL();
-}
 void CG_SetVehicleGunnerFireTime(cgVehicle_s*, int gunner, int time)
 {
     COM_TRACE_CALL_ARGS("%d %d", gunner, time);

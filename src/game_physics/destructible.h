@@ -100,6 +100,10 @@ struct Destructible
 
 // ---- records, tables, definitions and stages (destructible.cpp) ---------------------------------------
 
+// Takes both tables from physical memory, every record free; once, at module start (suites that skip the
+// static initialisers get them on first use).
+void Destructible_StaticInit();
+
 // The stage a piece shows at that health, -1 for none (the piece is not drawn).
 int Destructible_GetStage(const DestructibleDef* ddef, int piece, int health);
 int Destructible_GetNumModelsForPiece(const DestructibleDef* ddef, int piece);

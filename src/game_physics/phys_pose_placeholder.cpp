@@ -9,19 +9,6 @@ DestructiblePose* CG_GetDestructiblePose(int destructiblePose)
     COM_TRACE_CALL_ARGS("%d", destructiblePose);
     return nullptr;
 }
-bool Destructible_XDollActive(const Destructible*)
-{
-    COM_TRACE_CALL();
-    return false;
-}
-int Destructible_GetPieceCount(const Destructible*)
-{
-    return 0;
-}
-int Destructible_GetXDollHandle(const Destructible*, int)
-{
-    return 0;
-}
 void XDoll_DoControllers(int handle, int*, int)
 {
     COM_TRACE_CALL_ARGS("%d", handle);
