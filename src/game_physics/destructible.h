@@ -184,6 +184,10 @@ void CG_DestructibleBreakPiece(centity_s* self, DestructiblePiece* piece, int pi
 uint16_t CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*axis)[3], const float* hitp,
                                     const float* hitd, int mod, bool isVehicle);
 void CG_DestructibleUpdateDObj(centity_s* cent);
+// The piece's bone for a stage: its world matrix into the tag, the bone's name as the result; a piece
+// without a bone gives the entity's pose and 0, one whose bone has no name 0 and the tag untouched.
+unsigned GetTagTransform(centity_s* self, DestructiblePiece* piece, int dmodelIndex, float* tagOrigin,
+                         float (*tagMat)[3]);
 
 // ---- burning, shaking and shared poses (cg_destructible_burn.cpp) -------------------------------------
 
@@ -215,6 +219,11 @@ struct destructible_gamestate
 // The gamestate entry of an entity number for local client 0, null when none; and its removal.
 destructible_gamestate* Destructible_FindGameState(int localClientNum, int entityNum);
 void Destructible_RemoveGameState(int localClientNum, destructible_gamestate* entry);
+// The entries local client 0 still holds.
+int Destructible_GameStateCount(int localClientNum);
+
+// A save entry's record: the native record's members at their stored offsets, big-endian.
+constexpr int DESTRUCTIBLE_SAVED_RECORD_BYTES = 596;
 
 void WriteDestructible(MemoryFile* memFile, int index, Destructible* dest);
 void Destructible_SaveDestructibles(MemoryFile* memFile);
