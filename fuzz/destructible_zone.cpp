@@ -11,8 +11,10 @@
 #include "tools/ff_writer.h"
 
 #include "anim/xmodel.h"
+#include "bgame/bg_public.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -151,9 +153,10 @@ void WalkConstraints(const PhysConstraints* set)
     }
 }
 
-// The stage rule at each health from full down to destroyed, the damage passed from each piece to its
-// children, and the models, sets and texts each stage names.
-void WalkDefinition(const DestructibleDef* def)
+// The stage rule at each health from full down to destroyed, the models each piece counts, its label, the
+// hit state decoded for each piece at each stage, the damage passed from each piece down its children,
+// and the models, sets and texts each stage names.
+void WalkDefinition(DestructibleDef* def)
 {
     if (!def)
         return;
@@ -164,24 +167,20 @@ void WalkDefinition(const DestructibleDef* def)
         const DestructiblePiece& p = def->pieces[i];
         for (int health = p.health; health >= -1; health -= 1 + p.health / 7)
         {
-            int stage = -1;
-            for (int j = 0; j < DESTRUCTIBLE_MAX_STAGES; ++j)
-            {
-                if ((float)health >= (float)p.health * p.dmodels[j].breakHealth)
-                {
-                    stage = p.dmodels[j].model ? j : -1;
-                    break;
-                }
-                if (!p.dmodels[j].model)
-                {
-                    stage = i == 0 ? j - 1 : -1;
-                    break;
-                }
-            }
+            const int stage = Destructible_GetStage(def, i, health);
             if (stage >= 0)
                 g_sink = g_sink + (unsigned)strlen(p.dmodels[stage].model->name);
+            // The threshold a flagged stage holds non-explosive damage at.
             const int held = (int)((float)p.health * p.dmodels[stage < 0 ? 0 : stage].breakHealth) + 1;
             g_sink = g_sink + (unsigned)held;
+        }
+        g_sink = g_sink + (unsigned)Destructible_GetNumModelsForPiece(def, i) +
+                 (unsigned)Destructible_GetPieceIndexForLabel(def, p.enableLabel);
+        for (int stage = 0; stage < DESTRUCTIBLE_MAX_STAGES; ++stage)
+        {
+            LerpEntityStateDestructibleHit state{};
+            (&state.modelState0)[stage] = 1u << i;
+            g_sink = g_sink + (unsigned)GetHealthFromState(state, def, (unsigned char)i);
         }
         for (const DestructibleModel& m : p.dmodels)
         {
@@ -195,27 +194,36 @@ void WalkDefinition(const DestructibleDef* def)
                     WalkConstraints(spawn->physConstraints);
                 }
             if (m.model)
+            {
                 WalkConstraints(m.model->physConstraints);
+                if (m.model->physConstraints)
+                    g_sink = g_sink + XDoll_Activate(*m.model->physConstraints, p.health);
+            }
         }
         WalkConstraints(p.physConstraints);
         if (p.attachBone)
             g_sink = g_sink + (unsigned)strlen(p.attachBone) + p.attachBoneHash;
-        // Damage given to a piece reaches its children, theirs, and so on; the loader refuses a ring.
-        int damage = 1000;
-        int reached = 0;
-        for (int at = i, depth = 0; depth <= def->numPieces; ++depth)
+        // Damage given to a piece reaches every child whose share passes something on, and theirs in
+        // turn, as the damage does; the loader refuses a ring that would never end.
+        struct Pass
         {
-            int next = -1;
+            int piece;
+            int damage;
+        } stack[DESTRUCTIBLE_MAX_PIECES * DESTRUCTIBLE_MAX_PIECES];
+        int top = 0, passes = 0;
+        stack[top++] = {i, 1000};
+        while (top)
+        {
+            const Pass at = stack[--top];
+            ++passes;
             for (int j = 0; j < def->numPieces; ++j)
-                if (def->pieces[j].parentPiece == at && j != at && next < 0)
-                    next = j;
-            if (next < 0)
-                break;
-            damage = (int)((float)damage * def->pieces[next].parentDamagePercent);
-            reached += damage;
-            at = next;
+            {
+                const int share = (int)((float)at.damage * def->pieces[j].parentDamagePercent);
+                if (def->pieces[j].parentPiece == at.piece && share && top < (int)std::size(stack))
+                    stack[top++] = {j, share};
+            }
         }
-        g_sink = g_sink + (unsigned)reached + (unsigned)(int)p.bulletDamageScale +
+        g_sink = g_sink + (unsigned)passes + (unsigned)(int)p.bulletDamageScale +
                  (unsigned)(int)p.explosiveDamageScale + (unsigned)(int)p.entityDamageTransfer;
     }
 }
