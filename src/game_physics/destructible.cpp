@@ -49,18 +49,37 @@ void Destructible_ConstructFree(Destructible& d)
 
 Destructible* Destructible_AllocTable(const char* name)
 {
-    auto* table = static_cast<Destructible*>(PMem_AllocNamed(sizeof(Destructible) * DESTRUCTIBLE_TABLE_SIZE, 32,
-                                                             PHYS_MEM1, PHYS_ALLOC_HIGH, name, TRACK_MISC));
+    auto* table = static_cast<Destructible*>(PMem_AllocNamed(
+        sizeof(Destructible) * DESTRUCTIBLE_TABLE_SIZE, 32, PHYS_MEM1, PHYS_ALLOC_HIGH, name, TRACK_MISC));
     for (int i = 0; i < DESTRUCTIBLE_TABLE_SIZE; ++i)
         Destructible_ConstructFree(table[i]);
     return table;
 }
 
-// Suites that never run the module's static initialisers take the tables on first use.
+#ifdef BRANDVELL_TEST_HOOKS
+// Suites that never run the module's static initialisers reset physical memory between their fixtures,
+// which would hand a table taken from it out again under live records; theirs lie here for the process.
+alignas(32) unsigned char s_testTables[2][sizeof(Destructible) * DESTRUCTIBLE_TABLE_SIZE];
+
+Destructible* Destructible_TestTable(int which)
+{
+    auto* table = reinterpret_cast<Destructible*>(s_testTables[which]);
+    for (int i = 0; i < DESTRUCTIBLE_TABLE_SIZE; ++i)
+        Destructible_ConstructFree(table[i]);
+    return table;
+}
+#endif
+
 void Destructible_EnsureTables()
 {
-    if (!s_destructibles)
-        Destructible_StaticInit();
+    if (s_destructibles)
+        return;
+#ifdef BRANDVELL_TEST_HOOKS
+    s_destructibles = Destructible_TestTable(0);
+    s_cgDestructibles = Destructible_TestTable(1);
+#else
+    Destructible_StaticInit();
+#endif
 }
 
 void Destructible_ReleaseRecord(Destructible& d)
@@ -241,6 +260,9 @@ Destructible* CG_GetFreeDestructible(int localClientNum, int entNum)
         Com_Error(ERR_DROP, "\x15Ran out of cg destructibles");
         return nullptr;
     }
+    // The record is the entity's from here on, so the next ask finds it again.
+    taken->entNum = entNum;
+    taken->clientNum = static_cast<uint8_t>(localClientNum);
     taken->oldestBurnTime = 0;
     taken->destructiblePoseID = 0;
     return taken;
@@ -475,7 +497,8 @@ unsigned DestructibleUpdate(gentity_s* ent, DObjModel_s* models, unsigned numMod
     d->entNum = ent->s.number;
 
     const bool first = !(d->flags & DESTRUCTIBLE_INITIALISED);
-    const int numPieces = ddef->numPieces < DESTRUCTIBLE_MAX_PIECES ? ddef->numPieces : DESTRUCTIBLE_MAX_PIECES;
+    const int numPieces =
+        ddef->numPieces < DESTRUCTIBLE_MAX_PIECES ? ddef->numPieces : DESTRUCTIBLE_MAX_PIECES;
     for (int i = 0; i < numPieces; ++i)
     {
         const DestructiblePiece& piece = ddef->pieces[i];
@@ -515,10 +538,10 @@ unsigned DestructibleUpdate(gentity_s* ent, DObjModel_s* models, unsigned numMod
         }
         DObjModel_s& added = models[numModels++];
         added.model = dmodel.model;
-        added.boneName = piece.attachBone ? piece.attachBoneHash
-                                          : (models[0].model && models[0].model->numBones
-                                                 ? models[0].model->boneNames[0]
-                                                 : static_cast<uint16_t>(0));
+        added.boneName = piece.attachBone
+                             ? piece.attachBoneHash
+                             : (models[0].model && models[0].model->numBones ? models[0].model->boneNames[0]
+                                                                             : static_cast<uint16_t>(0));
         added.ignoreCollision = false;
     }
     ent->takedamage = 1;

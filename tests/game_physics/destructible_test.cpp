@@ -1,5 +1,6 @@
 // Destructible records: the damage-stage rule, the two tables and their numbers, and the disabled labels.
 #include "game_physics/destructible.h"
+#include "tests/game_physics/destructible_fixture.h"
 
 #include "anim/xmodel.h"
 #include "support/test_support.h"
@@ -11,22 +12,6 @@
 
 namespace
 {
-// Every record of both tables given back and both label lists emptied, before and after each test.
-void Destructible_ResetTables()
-{
-    Destructible* server = Destructible_ServerTable();
-    Destructible* client = CG_DestructibleClientTable();
-    for (int i = 0; i < DESTRUCTIBLE_TABLE_SIZE; ++i)
-    {
-        if (server[i].entNum != DESTRUCTIBLE_FREE_ENTNUM)
-            Destructible_FreeDestructible(&server[i]);
-        if (client[i].entNum != DESTRUCTIBLE_FREE_ENTNUM)
-            CG_FreeDestructible(&client[i]);
-    }
-    EnableAllDestructiblePieces();
-    CG_EnableAllDestructiblePieces();
-}
-
 class DestructibleTablesTest : public EngineTest
 {
   protected:
@@ -61,11 +46,11 @@ TEST_F(DestructibleTablesTest, TheStageIsTheFirstWhoseThresholdTheHealthReaches)
     XModel model{};
     XModel* m = &model;
     DestructiblePiece pieces[] = {
-        Piece(100, {0.75f, 0.5f, 0.25f}, {m, m, m}),           // 0: base with three stages, then none
-        Piece(100, {0.75f, 0.5f, 0.25f}, {m, m, m}),           // 1: the same shape off the base
+        Piece(100, {0.75f, 0.5f, 0.25f}, {m, m, m}),                 // 0: base with three stages, then none
+        Piece(100, {0.75f, 0.5f, 0.25f}, {m, m, m}),                 // 1: the same shape off the base
         Piece(100, {0.8f, 0.6f, 0.4f, 0.2f, 0.1f}, {m, m, m, m, m}), // 2: all five stages
-        Piece(100, {0.5f, 0.0f}, {m, nullptr}),                 // 3: a stage with a threshold, no model
-        Piece(100, {0.9f}, {nullptr}),                          // 4: piece 0's rule only applies to 0
+        Piece(100, {0.5f, 0.0f}, {m, nullptr}),                      // 3: a stage with a threshold, no model
+        Piece(100, {0.9f}, {nullptr}),                               // 4: piece 0's rule only applies to 0
     };
     DestructibleDef def{};
     def.numPieces = static_cast<int>(std::size(pieces));
@@ -76,11 +61,12 @@ TEST_F(DestructibleTablesTest, TheStageIsTheFirstWhoseThresholdTheHealthReaches)
         int health;
         int stage;
     };
+    // The stage after the last model has threshold 0: only a destroyed base (-1) falls below it and keeps
+    // its last model.
     const Case cases[] = {
-        {0, 100, 0}, {0, 75, 0},  {0, 74, 1},  {0, 50, 1},  {0, 49, 2},  {0, 25, 2},
-        {0, 24, 2},  {0, -1, 2},  {1, 75, 0},  {1, 25, 2},  {1, 24, -1}, {1, -1, -1},
-        {2, 80, 0},  {2, 20, 3},  {2, 10, 4},  {2, 9, -1},  {3, 50, 0},  {3, 0, -1},
-        {3, -1, -1}, {4, 100, -1}, {4, 0, -1},
+        {0, 100, 0}, {0, 75, 0}, {0, 74, 1}, {0, 50, 1},  {0, 49, 2},  {0, 25, 2},   {0, 24, -1},
+        {0, -1, 2},  {1, 75, 0}, {1, 25, 2}, {1, 24, -1}, {1, -1, -1}, {2, 80, 0},   {2, 20, 3},
+        {2, 10, 4},  {2, 9, -1}, {3, 50, 0}, {3, 0, -1},  {3, -1, -1}, {4, 100, -1}, {4, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Destructible_GetStage(&def, c.piece, c.health), c.stage)
@@ -139,13 +125,15 @@ TEST_F(DestructibleTablesTest, The257thRecordDropsTheLevelOnEitherSide)
     };
     const Case cases[] = {
         {"server",
-         [](int entNum) {
+         [](int entNum)
+         {
              Destructible* d = Destructible_GetFreeDestructible();
              d->entNum = entNum;
              return d;
          },
-         "Ran out of destructibles Max is 256"},
-        {"client", [](int entNum) { return CG_GetFreeDestructible(0, entNum); }, "Ran out of cg destructibles"},
+         "\x15Ran out of destructibles Max is 256"},
+        {"client", [](int entNum) { return CG_GetFreeDestructible(0, entNum); },
+         "\x15Ran out of cg destructibles"},
     };
     for (const Case& c : cases)
     {
@@ -191,7 +179,8 @@ TEST_F(DestructibleTablesTest, LabelsAreListedOnceAndZeroIsNeverDisabled)
     };
     const Side sides[] = {
         {"server", DisableDestructiblePiece, EnableAllDestructiblePieces, IsDestructiblePieceDisabled},
-        {"client", CG_DisableDestructiblePiece, CG_EnableAllDestructiblePieces, CG_IsDestructiblePieceDisabled},
+        {"client", CG_DisableDestructiblePiece, CG_EnableAllDestructiblePieces,
+         CG_IsDestructiblePieceDisabled},
     };
     for (const Side& s : sides)
     {
