@@ -74,8 +74,8 @@ XModel* CG_FirstPieceModel(const DestructibleDef* ddef)
 void CG_RebuildDObjNow(centity_s* cent)
 {
     const DestructibleDef* ddef = CG_Def(cent);
-    CG_PreProcess_GetDObj(CG_LocalClient(cent), CG_EntNum(cent), cent->nextState.eType, CG_FirstPieceModel(ddef),
-                          cent->nextState.animtreeIndex);
+    CG_PreProcess_GetDObj(CG_LocalClient(cent), CG_EntNum(cent), cent->nextState.eType,
+                          CG_FirstPieceModel(ddef), cent->nextState.animtreeIndex);
 }
 
 // The first damage of a destructible drawn whole leaves its combined model for the piece models, for good.
@@ -142,8 +142,9 @@ float CG_BulletForce()
 }
 
 // Throws one model off the piece as a prop, pushed by the piece's launch constraint or by the hit.
-void CG_ThrowOff(centity_s* self, const DestructiblePiece& piece, XModel* model, float* origin, float (*axis)[3],
-                 const float* hitp, const float* hitd, int mod, bool isVehicle, bool burning)
+void CG_ThrowOff(centity_s* self, const DestructiblePiece& piece, XModel* model, float* origin,
+                 float (*axis)[3], const float* hitp, const float* hitd, int mod, bool isVehicle,
+                 bool burning)
 {
     if (!model->physPreset)
     {
@@ -252,8 +253,9 @@ int CG_DestructibleUpdate(centity_s* ent, DObjModel_s* models, unsigned numModel
                 LoopSound& loop = ent->nextState.loopSound;
                 if (dmodel.loopSound)
                 {
-                    const int alias = CL_FindConfigStringIndex(localClientNum, dmodel.loopSound, CS_SOUND_ALIASES,
-                                                               CS_SOUND_ALIASES + MAX_SOUND_ALIASES);
+                    const int alias =
+                        CL_FindConfigStringIndex(localClientNum, dmodel.loopSound, CS_SOUND_ALIASES,
+                                                 CS_SOUND_ALIASES + MAX_SOUND_ALIASES);
                     if (alias > 0)
                         loop = {static_cast<uint16_t>(alias), DESTRUCTIBLE_LOOP_FADE_MSEC};
                 }
@@ -308,13 +310,14 @@ void CG_DestructibleClientOnlyCreate(centity_s* ent, DestructibleDef* ddef)
     }
     es.lerp.eFlags |= EF_DESTRUCTIBLE_ENTITY;
     ent->currentState.eFlags |= EF_DESTRUCTIBLE_ENTITY;
-    CG_PreProcess_GetDObj(localClientNum, es.number, ET_SCRIPTMOVER, CG_FirstPieceModel(ddef), es.animtreeIndex);
+    CG_PreProcess_GetDObj(localClientNum, es.number, ET_SCRIPTMOVER, CG_FirstPieceModel(ddef),
+                          es.animtreeIndex);
 }
 
 // ---- damage -------------------------------------------------------------------------------------------
 
-void CG_DestructibleDamage(centity_s* self, const centity_s*, const float* dir, const float* point, int damage,
-                           int mod, unsigned modelIndex, unsigned partName)
+void CG_DestructibleDamage(centity_s* self, const centity_s*, const float* dir, const float* point,
+                           int damage, int mod, unsigned modelIndex, unsigned partName)
 {
     COM_TRACE_CALL_ARGS("%d %d %u %u", damage, mod, modelIndex, partName);
     DestructibleDef* ddef = CG_Def(self);
@@ -323,8 +326,8 @@ void CG_DestructibleDamage(centity_s* self, const centity_s*, const float* dir, 
     const bool clientOnly = ddef->clientOnly != 0;
     CG_SwitchToPieceModels(self, clientOnly);
     unsigned char index = 0;
-    if (!CG_Destructible_GetPieceIndexFromPartAndModelIndex(self, ddef, static_cast<int>(modelIndex), partName,
-                                                            &index) ||
+    if (!CG_Destructible_GetPieceIndexFromPartAndModelIndex(self, ddef, static_cast<int>(modelIndex),
+                                                            partName, &index) ||
         index >= ddef->numPieces)
         index = 0;
     Destructible* d = self->destructible;
@@ -341,20 +344,25 @@ void CG_DestructibleDamage(centity_s* self, const centity_s*, const float* dir, 
         // A burn of no damage takes nothing (a random amount from 1 to 0 is none).
         if (damage > 0)
             for (int i = 0; i < CG_NumPieces(ddef); ++i)
-                changed |= CG_DamagePiece(self, static_cast<unsigned char>(i), G_rand() % damage + 1, point, dir,
-                                          mod, true);
+                changed |= CG_DamagePiece(self, static_cast<unsigned char>(i), G_rand() % damage + 1, point,
+                                          dir, mod, true);
     }
     else
     {
-        const int amount = static_cast<int>(static_cast<float>(damage) * ddef->pieces[index].bulletDamageScale);
+        const int amount =
+            static_cast<int>(static_cast<float>(damage) * ddef->pieces[index].bulletDamageScale);
         changed = CG_DamagePiece(self, index, amount, point, dir, mod, true);
     }
     if (changed)
         CG_DestructibleUpdateDObj(self);
 }
 
-bool CG_DamagePiece(centity_s* self, unsigned char index, int damage, const float* point, const float* dir,
-                    int mod, bool damageChildren)
+namespace
+{
+// A definition whose pieces name each other as parents would pass damage round for ever; a chain of
+// children is at most as long as the pieces are many.
+bool CG_DamagePieceAtDepth(centity_s* self, unsigned char index, int damage, const float* point,
+                           const float* dir, int mod, bool damageChildren, int depth)
 {
     DestructibleDef* ddef = CG_Def(self);
     if (!ddef || index >= CG_NumPieces(ddef))
@@ -394,11 +402,20 @@ bool CG_DamagePiece(centity_s* self, unsigned char index, int damage, const floa
             if (j == index || child.parentPiece != index)
                 continue;
             const int share = static_cast<int>(static_cast<float>(damage) * child.parentDamagePercent);
-            if (share)
-                changed |= CG_DamagePiece(self, static_cast<unsigned char>(j), share, point, dir, mod, true);
+            if (share && depth < DESTRUCTIBLE_MAX_PIECES)
+                changed |= CG_DamagePieceAtDepth(self, static_cast<unsigned char>(j), share, point, dir, mod,
+                                                 true, depth + 1);
         }
     }
     return changed;
+}
+
+} // namespace
+
+bool CG_DamagePiece(centity_s* self, unsigned char index, int damage, const float* point, const float* dir,
+                    int mod, bool damageChildren)
+{
+    return CG_DamagePieceAtDepth(self, index, damage, point, dir, mod, damageChildren, 0);
 }
 
 bool CG_DestructibleDamage(centity_s* self, const float* dir, const float* point, unsigned pieceIndex,
@@ -451,8 +468,8 @@ bool CG_DestructibleDamage(centity_s* self, const float* dir, const float* point
     int& xdoll = d->xdollHandles[index];
     if (!xdoll)
         xdoll = XDoll_CreateXDoll(d->clientNum, d->entNum,
-                                  Destructible_GetModelIndex(d->clientNum, d->entNum, piece.attachBoneHash), index,
-                                  piece.attachBone, newHealth);
+                                  Destructible_GetModelIndex(d->clientNum, d->entNum, piece.attachBoneHash),
+                                  index, piece.attachBone, newHealth);
     if (xdoll)
     {
         d->flags |= DESTRUCTIBLE_XDOLL_ACTIVE;
@@ -492,7 +509,8 @@ float CG_DestructibleRadiusDamage(centity_s* self, const float* point, float dam
                 dir[k] = delta[k] / dist;
         if (piece.entityDamageTransfer > 0.0f && piece.entityDamageTransfer * damage > entityDamage)
             entityDamage = piece.entityDamageTransfer * damage;
-        changed |= CG_DamagePiece(self, static_cast<unsigned char>(i), static_cast<int>(damage), at, dir, mod, true);
+        changed |=
+            CG_DamagePiece(self, static_cast<unsigned char>(i), static_cast<int>(damage), at, dir, mod, true);
     }
     if (changed)
         CG_DestructibleUpdateDObj(self);
@@ -505,8 +523,8 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*
     if (!es)
         return;
     // The number comes from the server: only a network entity of this client is looked up.
-    if (localClientNum < 0 || localClientNum >= CG_MAX_LOCAL_CLIENTS || es->otherEntityNum >= CG_MAX_ENTITIES ||
-        !cg_entitiesArray[localClientNum])
+    if (localClientNum < 0 || localClientNum >= CG_MAX_LOCAL_CLIENTS ||
+        es->otherEntityNum >= CG_MAX_ENTITIES || !cg_entitiesArray[localClientNum])
         return;
     centity_s* cent = CG_GetEntity(localClientNum, es->otherEntityNum);
     DestructibleDef* ddef = CG_Def(cent);
@@ -526,7 +544,8 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*
             CG_PiecePoint(cent, ddef->pieces[i], at);
             CG_BlastDir(point, at, dir);
         }
-        CG_DestructibleDamage(cent, dir, point, static_cast<unsigned>(i), health, es->un1.destructibleid, true);
+        CG_DestructibleDamage(cent, dir, point, static_cast<unsigned>(i), health, es->un1.destructibleid,
+                              true);
     }
 }
 
@@ -598,7 +617,8 @@ void CG_DestructibleBreakPiece(centity_s* self, DestructiblePiece* piece, int pi
         else if (eType == ET_VEHICLE || eType == ET_VEHICLE_CORPSE)
             CG_PlayBoltedEffect(localClientNum, stage.breakEffect, entnum, 0);
         else
-            FX_PlayOrientedEffect(localClientNum, stage.breakEffect, CG_Time(localClientNum), tagOrigin, tagMat);
+            FX_PlayOrientedEffect(localClientNum, stage.breakEffect, CG_Time(localClientNum), tagOrigin,
+                                  tagMat);
     }
     if (stage.breakSound)
         CG_PlaySoundAlias(localClientNum, entnum, tagOrigin, stage.breakSound);

@@ -40,7 +40,8 @@ const PhysConstraint* FirstConstraint(const DestructiblePiece& piece)
 
 bool CG_ShakeIsExplosive(int mod)
 {
-    return mod == MOD_BURNED || mod == MOD_EXPLOSIVE || mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH;
+    return mod == MOD_BURNED || mod == MOD_EXPLOSIVE || mod == MOD_GRENADE_SPLASH ||
+           mod == MOD_PROJECTILE_SPLASH;
 }
 } // namespace
 
@@ -63,14 +64,15 @@ void CG_DestructibleSetBurn(centity_s* self, Destructible* d, int pieceIndex, bo
         {
             if (piece.attachBoneHash)
             {
-                burn.fx = CG_PlayPhysicsBoltedFX(localClientNum, piece.burnEffect, d->entNum, piece.attachBoneHash);
+                burn.fx =
+                    CG_PlayPhysicsBoltedFX(localClientNum, piece.burnEffect, d->entNum, piece.attachBoneHash);
             }
             else
             {
                 float axis[3][3];
                 AnglesToAxis(self->pose.angles, axis);
-                burn.fx = FX_SpawnOrientedEffect(localClientNum, piece.burnEffect, now, self->pose.origin, axis,
-                                                 FX_MARK_ENT_NONE);
+                burn.fx = FX_SpawnOrientedEffect(localClientNum, piece.burnEffect, now, self->pose.origin,
+                                                 axis, FX_MARK_ENT_NONE);
             }
         }
         burn.burnTime = now;
@@ -231,7 +233,8 @@ void CG_DestructibleShake(centity_s* cent, int pieceIndex, const float* dir, con
     else
     {
         const PhysConstraint* constraint = FirstConstraint(piece);
-        const float scale[3] = {constraint ? constraint->scale[0] : 0.0f, constraint ? constraint->scale[1] : 0.0f,
+        const float scale[3] = {constraint ? constraint->scale[0] : 0.0f,
+                                constraint ? constraint->scale[1] : 0.0f,
                                 constraint ? constraint->scale[2] : 0.0f};
         const float arm[3] = {hitp[0] - cent->pose.origin[0], hitp[1] - cent->pose.origin[1],
                               hitp[2] - cent->pose.origin[2]};
@@ -277,7 +280,8 @@ void CG_DestructibleUpdatePoses(int msec)
                 bone.angles_vel[a] -= damp * bone.angles_vel[a] * dt;
                 bone.angles_offset[a] += dt * bone.angles_vel[a];
             }
-            const float vel2 = bone.angles_vel[0] * bone.angles_vel[0] + bone.angles_vel[1] * bone.angles_vel[1] +
+            const float vel2 = bone.angles_vel[0] * bone.angles_vel[0] +
+                               bone.angles_vel[1] * bone.angles_vel[1] +
                                bone.angles_vel[2] * bone.angles_vel[2];
             const float off2 = bone.angles_offset[0] * bone.angles_offset[0] +
                                bone.angles_offset[1] * bone.angles_offset[1] +

@@ -8,8 +8,8 @@ struct Destructible;
 // One bone of a destructible's shared pose record; the record ends at the first bone whose name is 0.
 struct Destructible_BonePose
 {
-    unsigned int boneid; // bone name, a canonical string; 0 for a free entry
-    int pieceIndex;      // the piece whose constraint drives the bone
+    unsigned int boneid;      // bone name, a canonical string; 0 for a free entry
+    int pieceIndex;           // the piece whose constraint drives the bone
     float angles_original[3]; // base-pose angles, degrees
     float angles_offset[3];   // current offset from them, degrees
     float angles_vel[3];      // degrees per second
