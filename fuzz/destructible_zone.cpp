@@ -2,19 +2,41 @@
 // car of five pieces in stages, parents passing damage down, a hinge set on a door's model, a shake set
 // and a launch set), its inflated content spoiled by the input (a 16-bit position and a byte to store
 // there, per change): the loader and its checks must refuse or accept without reading outside the
-// records, and what they accept is walked as the stages, the damage and the articulated bodies walk it.
+// records, and what they accept is walked as the stages, the damage and the articulated bodies walk it,
+// then spawned on a level as the map's script models of both definitions, whose pieces the server
+// builds into each entity's models, damaged by bullets on each drawn model, a burn, scripted blows on
+// each piece and a blast (stages changing, breaking, launching and sending hit events), and built again
+// at each lower health down to destroyed, with the hit state written and read back for every piece.
+#include "anim/anim.h"
+#include "anim/dobj.h"
 #include "collision/cm_physconstraint.h"
+#include "collision/sv_world.h"
+#include "core/com_dobj.h"
+#include "core/com_parse.h"
 #include "core/com_print.h"
 #include "database/db_local.h"
 #include "fuzz/fuzz_engine.h"
+#include "fuzz/fuzz_floor.h"
+#include "game/g_dobj.h"
+#include "game/g_entity.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "game/g_spawn.h"
+#include "game/g_spawn_vars.h"
 #include "game_physics/destructible.h"
+#include "game_script/game_script.h"
+#include "support/server_support.h"
+#include "support/xmodel_store.h"
 #include "tools/ff_writer.h"
 
 #include "anim/xmodel.h"
 #include "bgame/bg_public.h"
 
+#include <array>
+
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,7 +46,8 @@ struct BaseAssets
     PhysConstraints hinge = {"door_hinge", 2, {}};
     PhysConstraints shake = {"sign_shake", 1, {}};
     PhysConstraints launch = {"hood_launch", 1, {}};
-    XModel body{}, dented{}, wreck{}, door{}, hood{}, plank{};
+    XModelStore models;
+    XModel *body, *dented, *wreck, *door, *hood, *plank;
     PhysPreset metal = {"metal", 0, 20.0f, 0.3f, 0.8f, 1, 1, nullptr, 0, 0, 0, 1};
     DestructiblePiece pieces[5] = {};
     DestructibleDef car{};
@@ -54,74 +77,87 @@ std::vector<uint8_t> BaseContent(BaseAssets* a)
     a->launch.data[0].type = CONSTRAINT_LAUNCH;
     a->launch.data[0].power = 400;
     a->launch.data[0].spin_scale = 6;
-    a->body.name = "body";
-    a->dented.name = "body_dented";
-    a->wreck.name = "wreck";
-    a->wreck.physPreset = &a->metal;
-    a->door.name = "door";
-    a->door.physPreset = &a->metal;
-    a->door.physConstraints = &a->hinge;
-    a->hood.name = "hood";
-    a->hood.physPreset = &a->metal;
-    a->plank.name = "plank";
-    a->plank.physPreset = &a->metal;
+    // Bodies with the pieces' bones (the zone's strings 1 to 8), and pieces on their own bone.
+    const std::vector<uint16_t> bodyBones = {1, 2, 3, 4, 6, 8};
+    const std::vector<uint8_t> bodyParents = {1, 2, 3, 4, 5};
+    const std::vector<float> bodyTrans = {-4, 30, 22, 40, 0, 34, 0, 0, 40, 40, 28, 10, 0, 0, 60};
+    const std::vector<std::array<float, 3>> bodyPlaces = {{0, 0, 0},  {-4, 30, 22}, {40, 0, 34},
+                                                          {0, 0, 40}, {40, 28, 10}, {0, 0, 60}};
+    auto body = [&](const char* name) -> XModel*
+    { return &a->models.Build(name, bodyBones, bodyParents, bodyTrans, bodyPlaces, 70); };
+    auto piece = [&](const char* name, uint16_t bone) -> XModel* {
+        return &a->models.Build(name, {1, bone}, {1}, {0, 0, 0}, {{0, 0, 0}, {0, 0, 0}}, 30);
+    };
+    a->body = body("body");
+    a->dented = body("body_dented");
+    a->wreck = body("wreck");
+    a->wreck->physPreset = &a->metal;
+    a->door = piece("door", 2);
+    a->door->physPreset = &a->metal;
+    a->door->physConstraints = &a->hinge;
+    a->hood = piece("hood", 3);
+    a->hood->physPreset = &a->metal;
+    a->plank = piece("plank", 6);
+    a->plank->physPreset = &a->metal;
 
     DestructiblePiece* p = a->pieces;
     p[0].health = 600;
     p[0].entityDamageTransfer = 0.5f;
     p[0].bulletDamageScale = p[0].explosiveDamageScale = 1;
-    p[0].dmodels[0] = {&a->body, 0.6f, 0, nullptr, nullptr, "dented", nullptr, {}};
-    p[0].dmodels[1] = {&a->dented, 0.25f,   DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY, nullptr, nullptr,
-                       nullptr,    nullptr, {&a->plank, nullptr, &a->plank}};
-    p[0].dmodels[2] = {&a->wreck, 0, 0, nullptr, nullptr, nullptr, "fire_loop", {}};
+    p[0].dmodels[0] = {a->body, 0.6f, 0, nullptr, nullptr, "dented", nullptr, {}};
+    p[0].dmodels[1] = {a->dented, 0.25f,   DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY, nullptr, nullptr,
+                       nullptr,   nullptr, {a->plank, nullptr, a->plank}};
+    p[0].dmodels[2] = {a->wreck, 0, 0, nullptr, nullptr, nullptr, "fire_loop", {}};
     p[1].attachBone = "tag_door";
-    p[1].attachBoneHash = 1;
+    p[1].attachBoneHash = 2;
     p[1].health = 80;
     p[1].parentDamagePercent = 0.2f;
     p[1].bulletDamageScale = p[1].explosiveDamageScale = 1;
-    p[1].dmodels[0] = {&a->door, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    p[1].dmodels[0] = {a->door, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
     p[2].attachBone = "tag_hood";
-    p[2].attachBoneHash = 2;
+    p[2].attachBoneHash = 3;
     p[2].health = 150;
     p[2].parentDamagePercent = 0.25f;
     p[2].physConstraints = &a->launch;
-    p[2].dmodels[0] = {&a->hood, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {&a->plank}};
-    p[2].dmodels[1] = {&a->hood, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    p[2].dmodels[0] = {a->hood, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {a->plank}};
+    p[2].dmodels[1] = {a->hood, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
     p[3].attachBone = "tag_glass";
-    p[3].attachBoneHash = 3;
+    p[3].attachBoneHash = 4;
     p[3].health = 40;
     p[3].parentPiece = 2;
     p[3].parentDamagePercent = 0.5f;
-    p[3].enableLabel = 4;
-    p[3].dmodels[0] = {&a->body, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    p[3].enableLabel = 5;
+    p[3].dmodels[0] = {a->body, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {}};
     p[4].attachBone = "tag_wheel";
-    p[4].attachBoneHash = 5;
+    p[4].attachBoneHash = 6;
     p[4].health = 100;
-    p[4].enableLabel = 6;
-    p[4].dmodels[0] = {&a->plank, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
-    a->car = {"car", &a->body, 5, a->pieces, 0};
+    p[4].enableLabel = 7;
+    p[4].dmodels[0] = {a->plank, 0, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    a->car = {"car", a->body, 5, a->pieces, 0};
 
     a->signPieces[0].health = 1000;
-    a->signPieces[0].dmodels[0].model = &a->body;
+    a->signPieces[0].dmodels[0].model = a->body;
     a->signPieces[1].attachBone = "tag_sign";
-    a->signPieces[1].attachBoneHash = 7;
+    a->signPieces[1].attachBoneHash = 8;
     a->signPieces[1].health = 400;
     a->signPieces[1].physConstraints = &a->shake;
-    a->signPieces[1].dmodels[0] = {&a->plank, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {}};
-    a->signPieces[1].dmodels[1].model = &a->hood;
-    a->sign = {"sign", nullptr, 2, a->signPieces, 1};
+    a->signPieces[1].dmodels[0] = {a->plank, 0.5f, 0, nullptr, nullptr, nullptr, nullptr, {}};
+    a->signPieces[1].dmodels[1].model = a->hood;
+    a->sign = {"sign", nullptr, 2, a->signPieces, 0};
 
     FFZone zone;
-    zone.scriptStrings = {"tag_origin", "tag_door",  "tag_hood",   "tag_glass",
-                          "car_glass",  "tag_wheel", "left_tread", "tag_sign"};
+    zone.firstStringNull = true;
+    zone.scriptStrings = {"",          "tag_origin", "tag_door",   "tag_hood", "tag_glass",
+                          "car_glass", "tag_wheel",  "left_tread", "tag_sign"};
     zone.assets = {{ASSET_TYPE_PHYSPRESET, {.physPreset = &a->metal}},
                    {ASSET_TYPE_PHYSCONSTRAINTS, {.physConstraints = &a->hinge}},
-                   {ASSET_TYPE_XMODEL, {.model = &a->body}},
-                   {ASSET_TYPE_XMODEL, {.model = &a->dented}},
-                   {ASSET_TYPE_XMODEL, {.model = &a->wreck}},
-                   {ASSET_TYPE_XMODEL, {.model = &a->door}},
-                   {ASSET_TYPE_XMODEL, {.model = &a->hood}},
-                   {ASSET_TYPE_XMODEL, {.model = &a->plank}},
+                   {ASSET_TYPE_XMODEL, {.model = a->body}},
+                   {ASSET_TYPE_XMODEL, {.model = a->dented}},
+                   {ASSET_TYPE_XMODEL, {.model = a->wreck}},
+                   {ASSET_TYPE_XMODEL, {.model = a->door}},
+                   {ASSET_TYPE_XMODEL, {.model = a->hood}},
+                   {ASSET_TYPE_XMODEL, {.model = a->plank}},
+                   {ASSET_TYPE_PHYSCONSTRAINTS, {.physConstraints = &a->shake}},
                    {ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &a->car}},
                    {ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &a->sign}}};
     return FF_WriteInflated(zone);
@@ -228,12 +264,103 @@ void WalkDefinition(DestructibleDef* def)
     }
 }
 
+// The map's two destructibles: script models naming the definitions, as a level's entities do.
+const char kEntities[] = "{\n\"classname\" \"worldspawn\"\n}\n"
+                         "{\n\"classname\" \"script_model\"\n\"model\" \"body\"\n"
+                         "\"destructibledef\" \"car\"\n\"origin\" \"0 0 0\"\n}\n"
+                         "{\n\"classname\" \"script_model\"\n\"model\" \"body\"\n"
+                         "\"destructibledef\" \"sign\"\n\"origin\" \"200 0 100\"\n}\n";
+
+// Each spawned destructible damaged by the server's damage forms, then its pieces at every health from
+// full down to destroyed, each state written into a hit state and read back piece by piece.
+void DamageSpawned()
+{
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        gentity_s* ent = &g_entities[i];
+        Destructible* d = ent->r.inuse ? ent->destructible : nullptr;
+        DestructibleDef* def = d ? d->ddef : nullptr;
+        if (!def)
+            continue;
+        // Blows as the server game deals them: a bullet on each drawn model, a burn, a scripted blow on
+        // each piece (and one past them), and a blast beside the entity.
+        const float dir[3] = {1, 0, 0};
+        const float point[3] = {ent->r.currentOrigin[0] - 20, ent->r.currentOrigin[1],
+                                ent->r.currentOrigin[2] + 10};
+        for (unsigned model = 0; model <= (unsigned)def->numPieces; ++model)
+            g_sink = g_sink +
+                     (unsigned)DestructibleDamage(ent, nullptr, dir, point, 35, MOD_RIFLE_BULLET, model, 0);
+        g_sink = g_sink + (unsigned)DestructibleDamage(ent, nullptr, dir, point, 20, MOD_BURNED, 0, 0);
+        for (int p = 0; p <= def->numPieces; ++p)
+            g_sink = g_sink + (unsigned)(int)DestructibleDamage(ent, dir, point, 60.0f, MOD_RIFLE_BULLET, p);
+        g_sink = g_sink + (unsigned)(int)DestructibleRadiusDamage(ent, point, 300.0f, 40.0f, 256.0f,
+                                                                  MOD_GRENADE_SPLASH, nullptr);
+        G_DObjUpdate(ent);
+        // Then every health from full down to destroyed, the hit state written and read back each time.
+        for (int step = 1; step <= 8; ++step)
+        {
+            for (int p = 0; p < def->numPieces; ++p)
+                d->pieceHealth[p] = (int16_t)(def->pieces[p].health - (def->pieces[p].health + 1) * step / 8);
+            G_DObjUpdate(ent);
+            LerpEntityStateDestructibleHit state{};
+            DestructibleEventSetPieceState(ent, state);
+            for (int p = 0; p < def->numPieces; ++p)
+                g_sink = g_sink + (unsigned)GetHealthFromState(state, def, (unsigned char)p);
+        }
+    }
+}
+
+void SpawnLevel()
+{
+    GScr_LoadConsts();
+    EntHandle::Init();
+    G_ResetLevel();
+    G_InitGameRecords();
+    CM_ClearWorld();
+    G_InitGentity(&g_entities[0]);
+    level.initializing = 1;
+    level.time = 1000;
+    ServerConfigstringsInUse configstrings;
+    static char text[sizeof(kEntities)];
+    memcpy(text, kEntities, sizeof(kEntities));
+    MapEnts mapEnts = {"fuzz", text, (int)sizeof(kEntities)};
+    MapEnts* savedMapEnts = cm.mapEnts;
+    cm.mapEnts = &mapEnts;
+    try
+    {
+        ComErrorSite site;
+        G_ResetEntityParsePoint();
+        G_SpawnEntitiesFromString();
+        level.initializing = 0;
+        DamageSpawned();
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
+    for (int i = 0; i < level.num_entities; ++i)
+        if (g_entities[i].r.inuse)
+            G_FreeEntity(&g_entities[i]);
+    // What a freed entity left behind, and the labels: the next run starts with both tables empty.
+    Destructible* table = Destructible_ServerTable();
+    for (int i = 0; i < DESTRUCTIBLE_TABLE_SIZE; ++i)
+        if (table[i].entNum != DESTRUCTIBLE_FREE_ENTNUM)
+            Destructible_FreeDestructible(&table[i]);
+    EnableAllDestructiblePieces();
+    for (int entnum = 0; entnum < SERVER_DOBJ_HANDLE_COUNT; ++entnum)
+        Com_SafeServerDObjFree(entnum);
+    g_entityBeginParsePoint = nullptr;
+    cm.mapEnts = savedMapEnts;
+    Com_ResetParseSessions();
+}
+
 void UseAssets()
 {
     WalkDefinition(ZoneAsset(ASSET_TYPE_DESTRUCTIBLEDEF, "car").destructibleDef);
     WalkDefinition(ZoneAsset(ASSET_TYPE_DESTRUCTIBLEDEF, "sign").destructibleDef);
     if (const XModel* door = ZoneAsset(ASSET_TYPE_XMODEL, "door").model)
         WalkConstraints(door->physConstraints);
+    SpawnLevel();
 }
 
 // The base content with the input's changes.
@@ -255,7 +382,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> base;
     if (!inited)
     {
-        Fuzz_StartEngineOnce();
+        Fuzz_LoadServerFloorOnce();
+        XAnimInit();
+        DObjInit();
+        Com_InitDObj();
         base = BaseContent(&assets);
         inited = true;
     }
