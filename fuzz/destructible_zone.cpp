@@ -25,6 +25,7 @@
 #include "game/g_spawn_vars.h"
 #include "game_physics/destructible.h"
 #include "game_script/game_script.h"
+#include "server/sv_world_data.h"
 #include "support/server_support.h"
 #include "support/xmodel_store.h"
 #include "tools/ff_writer.h"
@@ -33,6 +34,7 @@
 #include "bgame/bg_public.h"
 
 #include <array>
+#include <cstddef>
 
 #include <cstring>
 #include <iterator>
@@ -321,6 +323,9 @@ void SpawnLevel()
     level.initializing = 1;
     level.time = 1000;
     ServerConfigstringsInUse configstrings;
+    // Where an entity's state and shared part lie, as the game tells the server when it starts: the links
+    // write an entity's bounds into its shared part.
+    SV_LocateGameEntityParts(offsetof(gentity_s, s), offsetof(gentity_s, r));
     static char text[sizeof(kEntities)];
     memcpy(text, kEntities, sizeof(kEntities));
     MapEnts mapEnts = {"fuzz", text, (int)sizeof(kEntities)};
