@@ -5,6 +5,7 @@
 // back the records written, or a write or read that allocates, fails the benchmark (exit code 1).
 #include "alloc_count.h"
 #include "ratio_report.h"
+#include "save_vs_copy.h"
 
 #include "core/memfile.h"
 #include "core/threads.h"
@@ -21,11 +22,6 @@
 namespace
 {
 MemoryFile g_file;
-int g_bodyBytes;
-std::vector<uint8_t> g_copySource;
-std::vector<uint8_t> g_copyTarget;
-long long g_allocationsCounted[2];
-long long g_iterationsCounted[2];
 DestructiblePiece g_piece;
 DestructibleDef g_def = {"bench_car", nullptr, 1, &g_piece, 0};
 
@@ -87,53 +83,6 @@ std::vector<uint8_t> Members()
     return out;
 }
 
-void Count(int which, long long iterations)
-{
-    g_allocationsCounted[which] += g_allocations.exchange(0);
-    g_iterationsCounted[which] += iterations;
-}
-
-void BM_WriteTables(benchmark::State& state)
-{
-    g_allocations = 0;
-    for (auto _ : state)
-    {
-        g_counting = true;
-        WriteTables();
-        g_counting = false;
-    }
-    Count(0, state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
-}
-
-void BM_ReadTables(benchmark::State& state)
-{
-    WriteTables();
-    g_allocations = 0;
-    for (auto _ : state)
-    {
-        g_counting = true;
-        ReadTables();
-        g_counting = false;
-    }
-    Count(1, state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
-}
-
-void BM_CopyBytes(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        std::memcpy(g_copyTarget.data(), g_copySource.data(), size_t(g_bodyBytes));
-        benchmark::DoNotOptimize(g_copyTarget.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
-}
-
-BENCHMARK(BM_WriteTables)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadTables)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,33 +101,17 @@ int main(int argc, char** argv)
     FillTables();
     const std::vector<uint8_t> before = Members();
     WriteTables();
-    g_bodyBytes = g_file.bytesUsed;
+    const int bodyBytes = g_file.bytesUsed;
     ReadTables();
     if (Members() != before)
     {
         std::printf("the records read back differ from those written\n");
         return 1;
     }
-    g_copySource.assign(size_t(g_bodyBytes), 0x5A);
-    g_copyTarget.assign(size_t(g_bodyBytes), 0);
-
-    bench::SpreadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nboth destructible tables in the body: %d bytes for %d records\n", g_bodyBytes,
-                2 * DESTRUCTIBLE_TABLE_SIZE);
-    std::printf("time per write and per read (microseconds):\n");
-    bench::PrintSpread("write, processor", reporter.Time("BM_WriteTables", true));
-    bench::PrintSpread("read, processor", reporter.Time("BM_ReadTables", true));
-    reporter.PrintRatio("write / memcpy of the same bytes", "BM_WriteTables", "BM_CopyBytes");
-    reporter.PrintRatio("read / memcpy of the same bytes", "BM_ReadTables", "BM_CopyBytes");
-    const char* names[2] = {"write", "read"};
-    bool clean = true;
-    for (int i = 0; i < 2; ++i)
-    {
-        std::printf("  heap allocations per %s: %lld in %lld\n", names[i], g_allocationsCounted[i],
-                    g_iterationsCounted[i]);
-        clean &= g_allocationsCounted[i] == 0;
-    }
-    benchmark::Shutdown();
-    return clean ? 0 : 1;
+    bench::SaveVsCopy timed("BM_WriteTables", WriteTables, "BM_ReadTables", ReadTables);
+    timed.Register(bodyBytes);
+    char what[128];
+    std::snprintf(what, sizeof(what), "both destructible tables in the body: %d bytes for %d records",
+                  bodyBytes, 2 * DESTRUCTIBLE_TABLE_SIZE);
+    return timed.RunAndReport(what);
 }
