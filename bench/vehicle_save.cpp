@@ -6,6 +6,7 @@
 // the current save's body, the read its readers over the same live records. A read that does not give back
 // the records written, or a write or read that allocates, fails the benchmark (exit code 1).
 #include "alloc_count.h"
+#include "save_vs_copy.h"
 #include "vehicle_yard.h"
 
 #include "core/curve_manager.h"
@@ -63,11 +64,6 @@ struct TempZone
 };
 
 SaveGame* g_save;
-int g_bodyBytes;
-std::vector<uint8_t> g_copySource;
-std::vector<uint8_t> g_copyTarget;
-long long g_allocationsCounted[2];
-long long g_iterationsCounted[2];
 
 void WritePart()
 {
@@ -100,53 +96,6 @@ std::vector<uint8_t> Images()
     return all;
 }
 
-void Count(int which, long long iterations)
-{
-    g_allocationsCounted[which] += g_allocations.exchange(0);
-    g_iterationsCounted[which] += iterations;
-}
-
-void BM_WriteVehicles(benchmark::State& state)
-{
-    g_allocations = 0;
-    for (auto _ : state)
-    {
-        g_counting = true;
-        WritePart();
-        g_counting = false;
-    }
-    Count(0, state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
-}
-
-void BM_ReadVehicles(benchmark::State& state)
-{
-    WritePart();
-    g_allocations = 0;
-    for (auto _ : state)
-    {
-        g_counting = true;
-        ReadPart();
-        g_counting = false;
-    }
-    Count(1, state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
-}
-
-void BM_CopyBytes(benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        std::memcpy(g_copyTarget.data(), g_copySource.data(), size_t(g_bodyBytes));
-        benchmark::DoNotOptimize(g_copyTarget.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_bodyBytes);
-}
-
-BENCHMARK(BM_WriteVehicles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadVehicles)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,32 +118,17 @@ int main(int argc, char** argv)
 
     const std::vector<uint8_t> before = Images();
     WritePart();
-    g_bodyBytes = SaveMemory_GetServerMemoryFile(g_save)->bytesUsed;
+    const int bodyBytes = SaveMemory_GetServerMemoryFile(g_save)->bytesUsed;
     ReadPart();
     if (Images() != before)
     {
         std::printf("the vehicles read back differ from those written\n");
         return 1;
     }
-    g_copySource.assign(size_t(g_bodyBytes), 0x5A);
-    g_copyTarget.assign(size_t(g_bodyBytes), 0);
-
-    bench::SpreadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nthe vehicle part of the body: %d bytes for %d vehicles\n", g_bodyBytes, MAX_VEHICLES);
-    std::printf("time per write and per read (microseconds):\n");
-    bench::PrintSpread("write, processor", reporter.Time("BM_WriteVehicles", true));
-    bench::PrintSpread("read, processor", reporter.Time("BM_ReadVehicles", true));
-    reporter.PrintRatio("write / memcpy of the same bytes", "BM_WriteVehicles", "BM_CopyBytes");
-    reporter.PrintRatio("read / memcpy of the same bytes", "BM_ReadVehicles", "BM_CopyBytes");
-    const char* names[2] = {"write", "read"};
-    bool clean = true;
-    for (int i = 0; i < 2; ++i)
-    {
-        std::printf("  heap allocations per %s: %lld in %lld\n", names[i], g_allocationsCounted[i],
-                    g_iterationsCounted[i]);
-        clean &= g_allocationsCounted[i] == 0;
-    }
-    benchmark::Shutdown();
-    return clean ? 0 : 1;
+    bench::SaveVsCopy timed("BM_WriteVehicles", WritePart, "BM_ReadVehicles", ReadPart);
+    timed.Register(bodyBytes);
+    char what[128];
+    std::snprintf(what, sizeof(what), "the vehicle part of the body: %d bytes for %d vehicles", bodyBytes,
+                  MAX_VEHICLES);
+    return timed.RunAndReport(what);
 }

@@ -14,6 +14,7 @@ BG_CanPlayerHaveWeapon_Buddy    of a weapon index and of a weapon definition
 broad_phase_process_object_environment_collision  every segment of the object list in turns, or one
 cCurve::AddNode                 a node at the next time, or at a given time
 cCurveManager::AddNodeToCurve   the same two forms on a curve of the manager
+CG_DestructibleDamage           a hit on a model part of a client destructible, or the new health of one piece
 CG_DrawWaterTrail               the frame pass, one entity, and one trail point
 CheckedFileHeader::Init         a header over a body of some size, or over the header alone
 create_gjk_geom                 the geometry of a server entity, a client entity, a model or a dynamic entity

@@ -62,7 +62,9 @@
 //                                      <x> <y> <z>" after an entry sets its offset in the model's frame
 //                                      and "angles <pitch> <yaw> <roll>" its axes (a box's are not used:
 //                                      it stays aligned with the model). A brush is the oriented box with
-//                                      its eight corners and six sides (geom brush 8 8 8 angles 0 45 0)
+//                                      its eight corners and six sides (geom brush 8 8 8 angles 0 45 0);
+//                                      "constraints <set>" gives it an earlier constraint set, which its
+//                                      articulated bodies hang from
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -165,6 +167,33 @@
 //                                      loaded from elsewhere (its default when none is); focus sounds name
 //                                      alias lists built before
 //   menu <name> <source>               a lone menu: the source holds just the menu <name>
+//   physconstraints <name> [<kind> <bone1> <bone2> [<field> <value>...]...]...
+//                                      a constraint set of at most 16 constraints, which models ("constraints
+//                                      <set>" on a model's line) and destructible pieces built after it name:
+//                                      each starts with its kind (point, distance, hinge, actuator, shake,
+//                                      launch, rope) and the bones of its two ends ("parent" the body the
+//                                      destructible hangs from, "-" none), and takes the fields "offset <x>
+//                                      <y> <z>" (its anchor in the model's frame), "timeout <seconds>",
+//                                      "health <min> <max>" (the window of piece health it holds in), "damp
+//                                      <d>", "power <p>", "spin <s>", "angles <min> <max>" (a hinge's limits,
+//                                      degrees) and "scale <x> <y> <z>"; unset numbers are 0
+//   destructibledef <name> [base <xmodel>] [clientonly] piece <field>... [piece <field>...]...
+//                                      a destructible definition ("" names the one of the empty name, every
+//                                      missing definition's default) of up to 32 pieces, each "piece" and
+//                                      its fields: "stage <xmodel> <breakHealth>" adds its next damage stage
+//                                      (at most five, best first), which the stage fields after it fill:
+//                                      "explosive_only" (only explosive damage takes the piece past it),
+//                                      "break_fx <effect>" and "break_sound <alias list>" (played as the
+//                                      piece leaves it), "notify <word>" (sent with "broken" then), "loop
+//                                      <alias>" (looped on the entity while piece 0 shows it) and "spawn
+//                                      <xmodel>" (up to three models thrown off as it is left); and the
+//                                      piece's own fields: "bone <name>" (the bone of the entity's model it
+//                                      hangs on), "health <n>" (100 when not given), "parent <piece>
+//                                      <share>", "bullet_scale", "explosive_scale" (1 when not given) and
+//                                      "transfer" (the share passed to the entity, 0) one number each,
+//                                      "constraints <set>", "damage_sound <alias list>", "burn_fx <effect>",
+//                                      "burn_sound <alias list>" and "label <name>". Models, effects, alias
+//                                      lists and sets are the zone's, built before it
 //   include <file>                     the lines of another source (relative to this one)
 // Usage: ff_build <source.zone> <out.ff>
 //        ff_build --path-seed <source.zone> <out>
@@ -180,13 +209,14 @@
 #include "tools/gfxworld_builder.h"
 #include "tools/menu_compiler.h"
 #include "tools/path_builder.h"
+#include "tools/phys_geom_builder.h"
 #include "tools/sound_files.h"
 #include "tools/xanim_encoder.h"
-#include "tools/phys_geom_builder.h"
 #include "tools/xmodel_builder.h"
 
 #include "anim/xanim_parts.h"
 #include "bgame/bg_weapons_def.h"
+#include "collision/cm_physconstraint.h"
 #include "collision/cm_types.h"
 #include "collision/collision.h"
 #include "core/com_config.h"
@@ -196,6 +226,7 @@
 #include "database/database.h"
 #include "database/db_fields.h"
 #include "effects/fx_flame.h"
+#include "game_physics/destructible.h"
 #include "host/os/os.h"
 #include "sound/snd_data.h"
 
@@ -1047,6 +1078,221 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     }
     return true;
 }
+
+XModel* FindModel(const std::string& name)
+{
+    for (BuiltModel& b : g_models)
+        if (name == b.model.name)
+            return &b.model;
+    return nullptr;
+}
+
+std::deque<PhysConstraints> g_constraintSets;
+std::deque<std::vector<DestructiblePiece>> g_destructiblePieces;
+std::deque<DestructibleDef> g_destructibleDefs;
+
+PhysConstraints* FindConstraintSet(const std::string& name)
+{
+    for (PhysConstraints& set : g_constraintSets)
+        if (name == set.name)
+            return &set;
+    return nullptr;
+}
+
+// The constraint kinds by the words a zone source gives them.
+struct ConstraintKindName
+{
+    const char* word;
+    ConstraintType type;
+};
+const ConstraintKindName kConstraintKinds[] = {
+    {"point", CONSTRAINT_POINT},       {"distance", CONSTRAINT_DISTANCE}, {"hinge", CONSTRAINT_HINGE},
+    {"actuator", CONSTRAINT_ACTUATOR}, {"shake", CONSTRAINT_FAKE_SHAKE},  {"launch", CONSTRAINT_LAUNCH},
+    {"rope", CONSTRAINT_ROPE},
+};
+
+// Fills a constraint set from the words after its name; false with the reason when it cannot.
+bool ParseConstraintSet(std::istream& words, PhysConstraints* set, std::string* error)
+{
+    PhysConstraint* c = nullptr;
+    std::string word;
+    auto numbers = [&](float* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (!(words >> out[i]) || !std::isfinite(out[i]))
+                return false;
+        return true;
+    };
+    auto bone = [&](const std::string& name) { return name == "-" ? nullptr : Keep(name); };
+    while (words >> word)
+    {
+        const ConstraintKindName* kind = nullptr;
+        for (const ConstraintKindName& k : kConstraintKinds)
+            if (word == k.word)
+                kind = &k;
+        if (kind)
+        {
+            std::string bone1, bone2;
+            if (set->count == PHYS_CONSTRAINTS_MAX || !(words >> bone1 >> bone2))
+            {
+                *error = "a constraint set holds at most 16 constraints, each a kind and two bones";
+                return false;
+            }
+            c = &set->data[set->count++];
+            c->type = kind->type;
+            c->attach_point_type1 = c->attach_point_type2 = ATTACH_POINT_BONE;
+            c->target_bone1 = bone(bone1);
+            c->target_bone2 = bone(bone2);
+            continue;
+        }
+        bool read = c != nullptr;
+        if (read && word == "offset")
+            read = numbers(c->offset, 3);
+        else if (read && word == "scale")
+            read = numbers(c->scale, 3);
+        else if (read && word == "damp")
+            read = numbers(&c->damp, 1);
+        else if (read && word == "power")
+            read = numbers(&c->power, 1);
+        else if (read && word == "spin")
+            read = numbers(&c->spin_scale, 1);
+        else if (read && word == "angles")
+            read = numbers(&c->minAngle, 1) && numbers(&c->maxAngle, 1);
+        else if (read && word == "timeout")
+            read = (words >> c->timeout) && c->timeout >= 0;
+        else if (read && word == "health")
+            read = (bool)(words >> c->min_health >> c->max_health);
+        else
+            read = false;
+        if (!read)
+        {
+            *error = "'" + word + "' is not a constraint kind, or a field of a constraint with its value";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fills a destructible definition and its pieces from the words after its name; false with the reason
+// when it cannot.
+bool ParseDestructibleDef(std::istream& words, FFZone* zone, DestructibleDef* def,
+                          std::vector<DestructiblePiece>* pieces, std::string* error)
+{
+    DestructiblePiece* piece = nullptr;
+    DestructibleModel* stage = nullptr;
+    int stages = 0;
+    std::string word, value;
+    auto fail = [&](const std::string& reason)
+    {
+        *error = reason;
+        return false;
+    };
+    auto number = [&](float* out) { return (words >> *out) && std::isfinite(*out); };
+    auto asset = [&](auto find, auto** out, const char* what)
+    {
+        if (!(words >> value) || !(*out = find(value)))
+            return fail(std::string("no ") + what + " '" + value + "' before the definition");
+        return true;
+    };
+    pieces->reserve(DESTRUCTIBLE_MAX_PIECES);
+    while (words >> word)
+    {
+        bool done = true;
+        if (!piece && word == "base")
+            done = asset(FindModel, &def->baseModel, "model");
+        else if (!piece && word == "clientonly")
+            def->clientOnly = 1;
+        else if (word == "piece")
+        {
+            if (pieces->size() == DESTRUCTIBLE_MAX_PIECES)
+                return fail("a definition holds at most 32 pieces");
+            pieces->push_back(DestructiblePiece{});
+            piece = &pieces->back();
+            piece->health = 100;
+            piece->bulletDamageScale = piece->explosiveDamageScale = 1.0f;
+            stage = nullptr;
+            stages = 0;
+        }
+        else if (!piece)
+            return fail("'" + word + "' before the first piece");
+        else if (word == "stage")
+        {
+            if (stages == DESTRUCTIBLE_MAX_STAGES)
+                return fail("a piece has at most five stages");
+            stage = &piece->dmodels[stages++];
+            if (!asset(FindModel, &stage->model, "model") || !number(&stage->breakHealth))
+                return fail(error->empty() ? "a stage is a model and its break health" : *error);
+        }
+        else if (stage && word == "explosive_only")
+            stage->flags |= DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY;
+        else if (stage && word == "break_fx")
+        {
+            FxEffectDef* effect = nullptr;
+            done = asset(FindEffect, &effect, "effect");
+            stage->breakEffect = effect;
+        }
+        else if (stage && word == "break_sound")
+            done = asset(FindAliasList, &stage->breakSound, "alias list");
+        else if (stage && word == "notify")
+            done = (words >> value) && (stage->breakNotify = Keep(value));
+        else if (stage && word == "loop")
+            done = (words >> value) && (stage->loopSound = Keep(value));
+        else if (stage && word == "spawn")
+        {
+            int at = 0;
+            while (at < DESTRUCTIBLE_SPAWN_MODELS && stage->spawnModel[at])
+                ++at;
+            if (at == DESTRUCTIBLE_SPAWN_MODELS)
+                return fail("a stage throws off at most three models");
+            done = asset(FindModel, &stage->spawnModel[at], "model");
+        }
+        else if (word == "bone")
+        {
+            done = (bool)(words >> value);
+            piece->attachBone = Keep(value);
+            piece->attachBoneHash = ZoneString(zone, value);
+        }
+        else if (word == "health")
+            done = (words >> piece->health) && piece->health >= 0 && piece->health <= INT16_MAX;
+        else if (word == "parent")
+        {
+            int parent = -1;
+            done = (words >> parent) && parent >= 0 && parent < (int)pieces->size() - 1 &&
+                   number(&piece->parentDamagePercent);
+            piece->parentPiece = (uint8_t)parent;
+        }
+        else if (word == "bullet_scale")
+            done = number(&piece->bulletDamageScale);
+        else if (word == "explosive_scale")
+            done = number(&piece->explosiveDamageScale);
+        else if (word == "transfer")
+            done = number(&piece->entityDamageTransfer);
+        else if (word == "constraints")
+            done = asset(FindConstraintSet, &piece->physConstraints, "constraint set");
+        else if (word == "damage_sound")
+            done = asset(FindAliasList, &piece->damageSound, "alias list");
+        else if (word == "burn_sound")
+            done = asset(FindAliasList, &piece->burnSound, "alias list");
+        else if (word == "burn_fx")
+        {
+            FxEffectDef* effect = nullptr;
+            done = asset(FindEffect, &effect, "effect");
+            piece->burnEffect = effect;
+        }
+        else if (word == "label")
+        {
+            done = (bool)(words >> value);
+            piece->enableLabel = ZoneString(zone, value);
+        }
+        else
+            return fail("'" + word + "' is not a field of a piece or of its stage");
+        if (!done)
+            return fail(error->empty() ? "'" + word + "' needs its value" : *error);
+    }
+    def->numPieces = (int)pieces->size();
+    def->pieces = pieces->data();
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1068,12 +1314,13 @@ int main(int argc, char** argv)
     if (!ReadSource(source, &lines, 0))
         return 1;
     FFZone zone;
-    // With path data, index 0 is no string: path nodes without a name have none.
+    // With path data, index 0 is no string: path nodes without a name have none; and so are the bones
+    // and labels of destructible pieces and the names of constraints that have none.
     for (const SourceLine& l : lines)
     {
         std::istringstream first(l.text);
         std::string word;
-        if (first >> word && word == "pathdata")
+        if (first >> word && (word == "pathdata" || word == "destructibledef" || word == "physconstraints"))
             zone.firstStringNull = true;
     }
     if (zone.firstStringNull)
@@ -1367,6 +1614,7 @@ int main(int argc, char** argv)
             float lodDist = 0.0f;
             float streamDist = 0.0f;
             std::vector<PhysGeomEntry> geomEntries[2]; // physGeoms, collmap
+            PhysConstraints* constraints = nullptr;
             PhysGeomEntry* lastGeom = nullptr;
             while (words >> word)
             {
@@ -1377,7 +1625,8 @@ int main(int argc, char** argv)
                     PhysGeomEntry entry;
                     words >> kind;
                     entry.type = PhysGeomTypeByName(kind.c_str());
-                    const bool round = entry.type == PHYS_GEOM_BUILT_CYLINDER || entry.type == PHYS_GEOM_BUILT_CAPSULE;
+                    const bool round =
+                        entry.type == PHYS_GEOM_BUILT_CYLINDER || entry.type == PHYS_GEOM_BUILT_CAPSULE;
                     bool read = entry.type && words >> entry.halfLengths[0] >> entry.halfLengths[1];
                     if (read && !round)
                         read = (bool)(words >> entry.halfLengths[2]);
@@ -1399,7 +1648,8 @@ int main(int argc, char** argv)
                     float v[3];
                     if (!lastGeom || !(words >> v[0] >> v[1] >> v[2]))
                     {
-                        std::fprintf(stderr, "%s:%d: '%s' needs a geometry entry before it and three numbers\n",
+                        std::fprintf(stderr,
+                                     "%s:%d: '%s' needs a geometry entry before it and three numbers\n",
                                      source.c_str(), lineNumber, word.c_str());
                         return 1;
                     }
@@ -1412,6 +1662,19 @@ int main(int argc, char** argv)
                     {
                         std::fprintf(stderr, "%s:%d: a streamed level needs its distance, above 0\n",
                                      source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    continue;
+                }
+                if (word == "constraints")
+                {
+                    std::string setName;
+                    words >> setName;
+                    constraints = FindConstraintSet(setName);
+                    if (!constraints)
+                    {
+                        std::fprintf(stderr, "%s:%d: no constraint set '%s' before the model\n",
+                                     source.c_str(), lineNumber, setName.c_str());
                         return 1;
                     }
                     continue;
@@ -1538,6 +1801,7 @@ int main(int argc, char** argv)
             BuiltModel& built = g_models.back();
             BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned);
             built.record.surfFlags = surfaceType << 20;
+            built.model.physConstraints = constraints;
             if (!geomEntries[0].empty())
             {
                 BuildPhysGeomList(&built.physGeoms, geomEntries[0]);
@@ -2313,6 +2577,39 @@ int main(int argc, char** argv)
                 return 1;
             }
             zone.assets.push_back({ASSET_TYPE_SNDDRIVER_GLOBALS, {.sndDriverGlobals = globals}});
+        }
+        else if (type == "physconstraints")
+        {
+            if (FindConstraintSet(name))
+            {
+                std::fprintf(stderr, "%s:%d: a second constraint set '%s'\n", source.c_str(), lineNumber,
+                             name.c_str());
+                return 1;
+            }
+            g_constraintSets.push_back(PhysConstraints{Keep(name), 0, {}});
+            std::string error;
+            if (!ParseConstraintSet(words, &g_constraintSets.back(), &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
+                return 1;
+            }
+            zone.assets.push_back(
+                {ASSET_TYPE_PHYSCONSTRAINTS, {.physConstraints = &g_constraintSets.back()}});
+        }
+        else if (type == "destructibledef")
+        {
+            g_destructiblePieces.emplace_back();
+            g_destructibleDefs.push_back(
+                DestructibleDef{Keep(name == "\"\"" ? "" : name), nullptr, 0, nullptr, 0});
+            std::string error;
+            if (!ParseDestructibleDef(words, &zone, &g_destructibleDefs.back(), &g_destructiblePieces.back(),
+                                      &error))
+            {
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
+                return 1;
+            }
+            zone.assets.push_back(
+                {ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &g_destructibleDefs.back()}});
         }
         else
         {

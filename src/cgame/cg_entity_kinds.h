@@ -5,6 +5,7 @@
 
 #include "cgame/cg_entities.h" // the type handlers
 #include "cgame/cg_local.h"
+#include "game_physics/destructible.h" // the destructibles' model lists and burn fraction
 #include "cgame/cg_sound.h"
 #include "cgame/cg_snapshot.h" // the world box and animation updates
 #include "render/r_world.h"
@@ -62,8 +63,6 @@ void R_AddBrushModelToSceneFromAngles(const GfxBrushModel* bmodel, const float* 
 void R_LinkBModelEntity(int localClientNum, int entnum, const GfxBrushModel* bmodel);
 struct DObjModel_s;
 struct DestructibleDef;
-int CG_DestructibleUpdate(centity_s* cent, DObjModel_s* models, int numModels, int localClientNum);
-float CG_DestructibleGetBurnFrac(const Destructible* d);
 bool Destructible_XDollActive(const Destructible* d);
 const DestructibleDef* Destructible_GetDDef(const Destructible* d);
 void CG_PlayBoltedEffect(int localClientNum, const FxEffectDef* fxDef, int dobjHandle, unsigned int boneName);

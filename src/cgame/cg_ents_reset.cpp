@@ -8,6 +8,7 @@
 #include "core/com_print.h"
 #include "core/q_shared.h"
 #include "game_physics/game_physics.h"
+#include "game_physics/destructible.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_query.h"
 
@@ -206,7 +207,7 @@ void CG_ShutdownEntity(int localClientNum, centity_s* cent)
     cent->pose.startBurnTime = 0;
     if (cent->destructible)
     {
-        CG_FreeDestructible(localClientNum, cent);
+        CG_FreeDestructible(cent->destructible);
         cent->destructible = nullptr;
         cent->pose.destructiblePose = 0;
         CG_SafeDObjFree(localClientNum, cent->nextState.number);

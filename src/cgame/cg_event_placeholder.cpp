@@ -29,10 +29,6 @@ void CG_AddSoundLengthNotify(int playbackId, int entnum)
 {
     COM_TRACE_CALL_ARGS("%d %d", playbackId, entnum);
 }
-void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*)
-{
-    COM_TRACE_CALL_ARGS("%d %d", localClientNum, event);
-}
 void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float*)
 {
     COM_TRACE_CALL_ARGS("%d %p %d", localClientNum, static_cast<const void*>(fx), startTime);
@@ -46,14 +42,6 @@ const char* CG_ModelName(const XModel*)
 {
     COM_TRACE_CALL();
     return {};
-}
-void CG_DisableDestructiblePiece(int piece)
-{
-    COM_TRACE_CALL_ARGS("%d", piece);
-}
-void CG_EnableAllDestructiblePieces()
-{
-    COM_TRACE_CALL();
 }
 void CG_SetVehicleGunnerFireTime(cgVehicle_s*, int gunner, int time)
 {

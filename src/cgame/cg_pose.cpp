@@ -257,7 +257,7 @@ void CG_Destructible_DoControllers(const cpose_t* pose, DObj_s* obj, int* partBi
     const DestructiblePose* record = CG_GetDestructiblePose(pose->destructiblePose);
     if (!record)
         return;
-    for (const Destructible_BonePose& bonePose : record->bonePoses)
+    for (const Destructible_BonePose& bonePose : record->bones)
     {
         if (!bonePose.boneid)
             break;

@@ -55,7 +55,6 @@ void CG_mg42_PreControllers(int localClientNum, centity_s* cent);
 void CG_Vehicle_PreControllers(int localClientNum, centity_s* cent);
 void CG_ResetActorEntity(int localClientNum, cg_s* cg, centity_s* cent);
 void CG_Actor_PreControllers(int localClientNum, centity_s* cent);
-void CG_FreeDestructible(int localClientNum, centity_s* cent);
 void CG_RemoveFerroxVehicle(FerroxVehicle* vehicle);
 void CG_FreeVehicleInfo(int localClientNum, centity_s* cent);
 void CG_ScriptEntityShutdown(int localClientNum, centity_s* cent);

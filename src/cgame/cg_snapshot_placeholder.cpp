@@ -8,7 +8,3 @@
 #include "core/com_print.h"
 
 void CG_CheckDObjNeedToBeUpdated(int, int, const entityState_s*, const entityState_s*) {}
-void CG_FreeDestructible(int, centity_s*)
-{
-    COM_TRACE_CALL();
-}

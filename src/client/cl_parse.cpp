@@ -266,7 +266,7 @@ void CL_ParseGamestate(int localClientNum, msg_t* msg)
     MSG_ReadByte(msg);
     DynEnt_ReadGameState(*msg, localClientNum);
     MSG_ReadByte(msg);
-    Destructible_ReadGameState(*msg);
+    Destructible_ReadGameState(*msg, localClientNum);
     Dvar_SetIntByName("cl_paused", 0);
 }
 

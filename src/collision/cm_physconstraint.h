@@ -14,6 +14,11 @@ enum ConstraintType
     CONSTRAINT_POINT = 1,
     CONSTRAINT_DISTANCE = 2,
     CONSTRAINT_HINGE = 3,
+    CONSTRAINT_ACTUATOR = 5,
+    // Read only from a destructible piece's constraint set: a hit shakes the piece's bone, or a break
+    // throws its models out.
+    CONSTRAINT_FAKE_SHAKE = 6,
+    CONSTRAINT_LAUNCH = 7,
     CONSTRAINT_ROPE = 8,
 };
 
@@ -71,3 +76,13 @@ inline uintptr_t PhysConstraint_Handle(const void* constraint)
 {
     return reinterpret_cast<uintptr_t>(constraint);
 }
+
+constexpr int PHYS_CONSTRAINTS_MAX = 16;
+
+// A model's constraint set (an asset): the bones of an articulated body and how they hang together.
+struct PhysConstraints
+{
+    const char* name;
+    unsigned int count; // at most 16
+    PhysConstraint data[PHYS_CONSTRAINTS_MAX];
+};

@@ -149,7 +149,7 @@ int CM_SightTraceThroughTempBrush(const traceWork_t* tw, trace_t* trace)
     if (!geoms)
         return 0;
     for (unsigned i = 0; i < geoms->count; ++i)
-        if (CM_SightTraceThroughBrush(tw, &geoms->geoms[i].brush->brush, 1, trace))
+        if (geoms->geoms[i].brush && CM_SightTraceThroughBrush(tw, &geoms->geoms[i].brush->brush, 1, trace))
             return -1;
     return 0;
 }

@@ -356,6 +356,9 @@ void CM_TestInTempBrush(const traceWork_t* tw, trace_t* trace)
         return;
     for (unsigned i = 0; i < geoms->count; ++i)
     {
+        // Boxes, cylinders and capsules of a model's list have no brush: only its brushes clip.
+        if (!geoms->geoms[i].brush)
+            continue;
         const cbrush_t* brush = &geoms->geoms[i].brush->brush;
         if (brush->contents & tw->contents)
         {
@@ -373,6 +376,8 @@ void CM_TraceThroughTempBrush(const traceWork_t* tw, trace_t* trace)
         return;
     for (unsigned i = 0; i < geoms->count; ++i)
     {
+        if (!geoms->geoms[i].brush)
+            continue;
         CM_TraceThroughBrush(tw, &geoms->geoms[i].brush->brush, trace);
         if (trace->fraction == 0.0f)
             return;

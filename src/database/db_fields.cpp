@@ -3059,6 +3059,8 @@ struct DBAssetStoredType
 
 const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_PHYSPRESET, &db_type_PhysPreset},
+    {ASSET_TYPE_PHYSCONSTRAINTS, &db_type_PhysConstraints},
+    {ASSET_TYPE_DESTRUCTIBLEDEF, &db_type_DestructibleDef},
     {ASSET_TYPE_MATERIAL, &db_type_Material},
     {ASSET_TYPE_TECHNIQUE_SET, &db_type_MaterialTechniqueSet},
     {ASSET_TYPE_LIGHT_DEF, &db_type_GfxLightDef},
@@ -3249,6 +3251,14 @@ void DB_InitStoredTypes()
         if (!DB_CheckStoredType(fxTypes[i]))
             Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", fxTypes[i]->name,
                       fxTypes[i]->storedSize);
+    }
+    int destructibleTypeCount;
+    DBStoredType* const* destructibleTypes = DB_DestructibleStoredTypes(&destructibleTypeCount);
+    for (int i = 0; i < destructibleTypeCount; ++i)
+    {
+        if (!DB_CheckStoredType(destructibleTypes[i]))
+            Sys_Error("Stored layout of '%s' does not fit its size of %u bytes", destructibleTypes[i]->name,
+                      destructibleTypes[i]->storedSize);
     }
     s_typesInited = true;
 }

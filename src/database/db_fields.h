@@ -358,6 +358,15 @@ extern DBStoredType db_type_FxEffectDef;
 // The effect types in dependency order, for DB_InitStoredTypes.
 DBStoredType* const* DB_FxStoredTypes(int* count);
 
+// Destructible definitions with their pieces and damage stages, and the constraint sets that models and
+// pieces name (db_destructible.cpp).
+extern DBStoredType db_type_DestructibleModel;
+extern DBStoredType db_type_DestructiblePiece;
+extern DBStoredType db_type_DestructibleDef;
+extern DBStoredType db_type_PhysConstraints;
+// The destructible types in dependency order, for DB_InitStoredTypes.
+DBStoredType* const* DB_DestructibleStoredTypes(int* count);
+
 struct menuDef_t;
 // A menu just registered: its items' parent is the registered menu (the file's word for it is never
 // read).

@@ -17,6 +17,7 @@
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
 #include "game/g_targets.h"
+#include "game_physics/destructible.h"
 #include "game_script/gscr_camera.h"
 #include "game_script/scr_const.h"
 #include "game_script/scr_data.h"
@@ -188,7 +189,11 @@ void G_FreeEntity(gentity_s* ed)
         G_FreeTurret(ed);
     if (ed->scr_vehicle)
         G_FreeVehicle(ed);
-    // Physics objects and destructibles are released by their own subsystems as they are built.
+    if (ed->destructible)
+    {
+        Destructible_FreeDestructible(ed->destructible);
+        ed->destructible = nullptr;
+    }
     if (ed->classname && ed->classname == scr_const.script_camera)
         G_ScrCamFree(ed);
     EntHandleDissociate(ed);

@@ -37,6 +37,7 @@
 #include "game/g_save_state.h"
 #include "game/g_targets.h"
 #include "game/g_timed_damage.h"
+#include "game_physics/destructible.h"
 #include "game_physics/game_physics.h"
 #include "game_script/scr_data.h"
 #include "render/render.h"
@@ -142,6 +143,7 @@ void G_SaveWorldRecords(SaveGame* save)
     for (int i = 0; i < MAX_TURRETS; ++i)
         WriteTurretInfo(level.turrets ? &level.turrets[i] : nullptr, save);
     WriteActorCorpses(save);
+    Destructible_SaveDestructibles(ServerFile(save));
     WriteThreatBiasGroups(save);
     WriteAIEventListeners(save);
     G_SaveWriteInt(level.pendingTriggerListSize, save);
@@ -254,6 +256,28 @@ void CheckLoadedOwners()
     }
 }
 
+// An entity and its destructible record name each other: the entity's think and its freeing go from one
+// to the other without a test.
+void CheckLoadedDestructibles()
+{
+    Destructible* table = Destructible_ServerTable();
+    for (int slot = 0; slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
+    {
+        const Destructible& d = table[slot];
+        if (d.entNum == DESTRUCTIBLE_FREE_ENTNUM)
+            continue;
+        const gentity_s& ent = g_entities[d.entNum];
+        if (!ent.r.inuse || ent.destructible != &d)
+            G_SaveBad();
+    }
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        const gentity_s& ent = g_entities[i];
+        if (ent.r.inuse && ent.destructible && ent.destructible->entNum != i)
+            G_SaveBad();
+    }
+}
+
 void G_LoadWorldRecords(SaveGame* save)
 {
     ReadPathNodes(save);
@@ -275,6 +299,8 @@ void G_LoadWorldRecords(SaveGame* save)
     CheckLoadedOwners();
     ReadActorCorpses(save);
     level.actorCorpseCount = MAX_ACTOR_CORPSES;
+    Destructible_LoadDestructibles(ServerFile(save));
+    CheckLoadedDestructibles();
     ReadThreatBiasGroups(save);
     ReadAIEventListeners(save);
     const int triggers = G_SaveReadInt(save);

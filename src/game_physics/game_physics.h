@@ -28,7 +28,7 @@ struct msg_t;
 // Writes the destructibles' block of the game state a connecting client loads the level with.
 void Destructible_WriteGameState(msg_t& msg);
 // The client's reading of the game state's destructible block.
-void Destructible_ReadGameState(msg_t& msg);
+void Destructible_ReadGameState(msg_t& msg, int localClientNum);
 // The client's first active snapshot of a level has come, at that server time.
 void Phys_LevelLoaded(int serverTime);
 void Ragdoll_Update(int msec);

@@ -8,22 +8,25 @@ struct Destructible;
 // One bone of a destructible's shared pose record; the record ends at the first bone whose name is 0.
 struct Destructible_BonePose
 {
-    unsigned short boneid; // bone name, a canonical string
-    int pieceIndex;
-    float angles_original[3];
-    float angles_offset[3];
-    float angles_vel[3];
+    unsigned int boneid;      // bone name, a canonical string; 0 for a free entry
+    int pieceIndex;           // the piece whose constraint drives the bone
+    float angles_original[3]; // base-pose angles, degrees
+    float angles_offset[3];   // current offset from them, degrees
+    float angles_vel[3];      // degrees per second
 };
 
 constexpr int DESTRUCTIBLE_POSE_BONES = 32;
+constexpr int DESTRUCTIBLE_POSE_COUNT = 32;
 
 struct DestructiblePose
 {
-    Destructible_BonePose bonePoses[DESTRUCTIBLE_POSE_BONES];
+    Destructible_BonePose bones[DESTRUCTIBLE_POSE_BONES];
+    short numBones;
+    short destructibleID; // 1-based client record, 0 marks a free pose
 };
 
-// The shared pose record by its 1-based index; null when there is none.
-DestructiblePose* CG_GetDestructiblePose(int destructiblePose);
+// The shared pose record of a 1-based slot; null for 0 or a slot beyond the table.
+DestructiblePose* CG_GetDestructiblePose(short id);
 bool Destructible_XDollActive(const Destructible* destructible);
 int Destructible_GetPieceCount(const Destructible* destructible);
 int Destructible_GetXDollHandle(const Destructible* destructible, int pieceIndex);

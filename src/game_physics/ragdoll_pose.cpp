@@ -13,14 +13,13 @@
 #include "game_physics/ragdoll_quat.h"
 #include "render/r_pose.h"
 
-namespace
-{
-// Skeleton translations are kept relative to the view of the local client whose scene is being built.
 const float* Ragdoll_ViewOffset()
 {
     return cgArray[R_GetLocalClientNum()].refdef.viewOffset;
 }
 
+namespace
+{
 bool Ragdoll_BodyShowsPhysics(const RagdollBody* body)
 {
     return body->state == BS_TUNNEL_TEST || body->state == BS_RUNNING || body->state == BS_IDLE;
@@ -45,6 +44,8 @@ void Ragdoll_WriteSkelBone(DObjAnimMat* mat, const BoneOrientation* snapshot, co
     mat->transWeight = 2.0f / lengthSq;
 }
 
+} // namespace
+
 // The claim refuses indices outside the object's bones, so a bone the skeleton lacks (0xFF) stays as the
 // animation left it.
 void Ragdoll_SetSkelBone(DObj_s* obj, int* partBits, DObjAnimMat* mats, int boneIndex,
@@ -54,7 +55,6 @@ void Ragdoll_SetSkelBone(DObj_s* obj, int* partBits, DObjAnimMat* mats, int bone
         return;
     Ragdoll_WriteSkelBone(&mats[boneIndex], snapshot, viewOffset);
 }
-} // namespace
 
 void Ragdoll_DoControllers(const cpose_t* pose, DObj_s* obj, int* partBits)
 {

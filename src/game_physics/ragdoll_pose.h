@@ -6,6 +6,14 @@
 struct cpose_t;
 struct DObj_s;
 struct DObjAnimMat;
+struct BoneOrientation;
+
+// Skeleton translations are kept relative to the view of the local client whose scene is being built.
+const float* Ragdoll_ViewOffset();
+// Writes a simulated bone's world snapshot into the skeleton in place of the animation, when the bone is
+// the object's and not yet claimed this frame; ragdolls and articulated bodies write their bones so.
+void Ragdoll_SetSkelBone(DObj_s* obj, int* partBits, DObjAnimMat* mats, int boneIndex,
+                         const BoneOrientation* snapshot, const float* viewOffset);
 
 // The bone's skeleton matrix once the client game has computed it for the pose; null when the object has
 // no matrix array or no such bone.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effects/fx_dynent.h"
+#include "game_physics/destructible.h" // the destructibles' props and hits
 
 #include "effects/fx_beam.h"
 #include "sound/snd_ent_handle.h"
@@ -19,10 +20,6 @@ void WeaponFlash(int localClientNum, int dobjHandle, int weaponNum, int bViewFla
 void R_FoliageNofityWeaponFiring(unsigned int id, const float* origin, const float axis[3][3],
                                  bool isFlamethrower);
 void Phys_ObjAddForce(int physObj, const float* origin, const float* force);
-void CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float axis[3][3], const float* hitp,
-                                const float* hitd, int mod, bool isVehicle);
-void CG_DestructibleDamage(centity_s* self, const centity_s* attacker, const float* dir, const float* point,
-                           int damage, int mod, unsigned int modelIndex, unsigned int partName);
 void FX_DelRefToEffect(int localClientNum, unsigned int handle);
 bool FX_GetBoneOrientation(int localClientNum, int dobjHandle, int boneIndex, orientation_t* orient);
 bool CG_GetBoneIndex(int localClientNum, int dobjHandle, unsigned int boneName, unsigned char* boneIndex);

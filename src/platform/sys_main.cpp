@@ -35,6 +35,7 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "effects/effects.h"
+#include "game_physics/destructible.h"
 #include "game_physics/phys_world.h"
 #include "server/net_chan.h"
 #include "server/server.h"
@@ -79,6 +80,7 @@ const StaticInitialiser s_staticInitialisers[] = {
     RB_HashUnlitTechniqueNames,
     RB_CompileTechniquePatterns,
     Phys_StaticInit,
+    Destructible_StaticInit,
     nullptr,
 };
 // Steps before Com_Init have nothing an error could be cleaned up from: any error there ends start-up

@@ -8,6 +8,7 @@
 #include "cgame/cg_vehicle_client.h"
 #include "core/com_dobj.h"
 #include "core/kx_glue.h"
+#include "game_physics/destructible.h"
 #include "game_physics/phys_object.h"
 #include "game_physics/phys_pose.h"
 #include "game_physics/phys_world.h"
@@ -210,7 +211,10 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.pose.physUserBody = Phys_CreateUserBody(origin, 20);
     ASSERT_NE(e.pose.physUserBody, 0);
     e.pose.startBurnTime = 50;
-    e.destructible = reinterpret_cast<Destructible*>(0x10);
+    Destructible* record = CG_GetFreeDestructible(0, 20);
+    record->entNum = 20;
+    const int recordsInUse = CG_DestructibleClientCount();
+    e.destructible = record;
     e.pose.destructiblePose = 2;
     e.ferroxVeh = FerroxVehicle::add_vehicle(20);
     ASSERT_NE(e.ferroxVeh, nullptr);
@@ -223,8 +227,9 @@ TEST_F(CgEntsResetTest, ShutdownReleasesWhatTheEntityHolds)
     e.attachTagNames[1] = 6;
     cg().iEntityLastType[20] = ET_GENERAL + 3;
     CG_ShutdownEntity(0, &e);
-    for (const char* call : {"Ragdoll_Remove", "CG_FreeDestructible"})
-        EXPECT_EQ(Calls(call), 1) << call;
+    EXPECT_EQ(Calls("Ragdoll_Remove"), 1);
+    EXPECT_EQ(record->entNum, DESTRUCTIBLE_FREE_ENTNUM);
+    EXPECT_EQ(CG_DestructibleClientCount(), recordsInUse - 1);
     EXPECT_EQ(FerroxVehicle::active_count(), 0); // the entity's reference was the last
     EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_count, 0); // the user body went
     EXPECT_EQ(physGlob->userRigidBodies[0], nullptr);
@@ -253,9 +258,10 @@ TEST_F(CgEntsResetTest, ShutdownOfAnEntityThatHoldsNothingReleasesNothing)
     e.pose.isRagdoll = true; // a ragdoll flag without a handle: the ragdoll code is not asked
     e.attachModelNames[1] = 3;
     cg().iEntityLastType[21] = ET_GENERAL + 3;
+    const int recordsInUse = CG_DestructibleClientCount();
     CG_ShutdownEntity(0, &e);
     EXPECT_EQ(Calls("Ragdoll_Remove"), 0);
-    EXPECT_EQ(Calls("CG_FreeDestructible"), 0);
+    EXPECT_EQ(CG_DestructibleClientCount(), recordsInUse);
     EXPECT_EQ(cg().iEntityLastType[21], ET_GENERAL + 3);
     EXPECT_FALSE(e.pose.isRagdoll);
     EXPECT_EQ(e.attachModelNames[1], 0);

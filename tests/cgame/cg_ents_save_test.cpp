@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "core/hunk.h"
 #include "core/memfile.h"
+#include "game_physics/destructible.h"
 #include "game_physics/phys_destructible_client.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -329,8 +330,8 @@ TEST_F(CgEntsSaveTest, NumbersOutOfRangeAreDropErrors)
     EXPECT_EQ(int(Fake(0).cent.nextState.lerp.pos.trType), TR_COUNT - 1);
 
     cg_fakeEntitiesInuseArray[0][0] = 1;
-    Fake(0).cent.destructible =
-        reinterpret_cast<Destructible*>(reinterpret_cast<unsigned char*>(CG_GetDestructibleByIndex(256)) + 1);
+    // One record past the table's last.
+    Fake(0).cent.destructible = CG_GetDestructibleByIndex(256) + 1;
     MemFile_InitForWriting(&file_, false, true, false);
     EXPECT_COM_ERROR(ERR_DROP, "\x15save fake entity: Destructible out of range (257)",
                      CG_SaveFakeEntities(0, &file_));

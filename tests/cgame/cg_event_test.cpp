@@ -11,6 +11,7 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_local.h"
+#include "game_physics/destructible.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 #include "support/static_pools.h"
@@ -187,7 +188,7 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_FIRE_VEHICLE_TURRET, "CG_StartShakeCamera"},
         {EV_TANNING, "SND_StopSoundsOnEnt"},
         {EV_START_CAMERA_TWEEN, "CG_StartCameraTween"},
-        {EV_DESTRUCTIBLE_DISABLE_PIECES, "CG_EnableAllDestructiblePieces"},
+        {EV_DESTRUCTIBLE_DISABLE_PIECES, "ENABLE_ALL"},
     };
     for (int e = EV_FIRST_RAISE_WEAPON - 1; e <= EV_PULLBACK_WEAPON; ++e)
         expected[e] = "SND_PlaySoundAlias";
@@ -219,6 +220,8 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
             EXPECT_COM_ERROR(ERR_DROP, std::string("Unknown event: '") + eventnames[e] + "'", Event(e, 1));
             continue;
         }
+        if (e == EV_DESTRUCTIBLE_DISABLE_PIECES)
+            CG_DisableDestructiblePiece(5);
         const CaughtComError caught = CatchComError([&] { Event(e, ParmZero(e) ? 0 : 1); });
         EXPECT_FALSE(caught.raised) << eventnames[e] << ": " << caught.message;
         const auto it = expected.find(e);
@@ -231,6 +234,12 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
             // A forced stance with code 1 shows the blocked-standing hint.
             EXPECT_EQ(cg().invalidCmdHintType, INVALID_CMD_STAND_BLOCKED) << eventnames[e];
             cg().invalidCmdHintType = INVALID_CMD_NONE;
+            continue;
+        }
+        if (it->second == "ENABLE_ALL")
+        {
+            // Parameter 0 lists every piece label again.
+            EXPECT_FALSE(CG_IsDestructiblePieceDisabled(5));
             continue;
         }
         if (it->second == "HANDLER")

@@ -8,6 +8,9 @@
 #include "cgame/cg_spawn.h"
 #include "collision/cm_types.h"
 #include "core/common.h"
+#include "database/database.h"
+#include "database/xasset.h"
+#include "game_physics/destructible.h"
 #include "hud/hud_pmove.h"
 #include "script/scr_stringlist.h"
 
@@ -75,6 +78,10 @@ class CgSpawnTest : public CScrMethodTest
 
 TEST_F(CgSpawnTest, ScriptModelsAndOriginsMarkedClientSideSpawnWithTheirFields)
 {
+    // The definition a block names; the server builds it, so the client spawns nothing for it.
+    DestructibleDef barrel{};
+    barrel.name = "barrel";
+    DB_AddXAsset(ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &barrel});
     const std::string world = Block("\"classname\" \"script_model\"\n\"spawnflags\" \"2\"\n");
     Spawn(world +
           Block("\"classname\" \"script_model\"\n\"spawnflags\" \"3\"\n\"origin\" \"1 2 3\"\n"

@@ -40,6 +40,7 @@ void WriteGameState(ClientMessageTest* test, std::vector<unsigned char>& out, ms
     MSG_WriteByte(&msg, svc_dynentstate);
     MSG_WriteShort(&msg, -1); // no prop has moved
     MSG_WriteByte(&msg, svc_destructiblestate);
+    MSG_WriteShort(&msg, 1023); // no destructible is damaged
     MSG_WriteByte(&msg, svc_EOF);
 }
 

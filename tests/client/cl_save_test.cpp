@@ -155,13 +155,15 @@ TEST_F(ClientSaveTest, ActiveClientBodyIsTaggedBigEndianAndRoundTrips)
     cgArray[0].healthFadeTime = 4567;
     std::strcpy(cgArray[0].visionNameDeath, "death");
     cg_weaponsArray[0][0].iPrevAnim = 9; // weapon 0 has no record in the save
-    const Bytes expected = Body({1, 2, -1, 3, kNoProps, 4, -1, CL_STANCE_PRONE});
+    // The destructibles' section of a level without destructibles: the count 0.
+    constexpr int kNoDestructibles = 0;
+    const Bytes expected = Body({1, kNoDestructibles, 2, -1, 3, kNoProps, 4, -1, CL_STANCE_PRONE});
     SaveGame* save = BeginSave();
     CL_SaveClientData(0);
     EXPECT_TRUE(save->isClientDoneSaving);
     EXPECT_EQ(save->header.client_bodySize, save->client_memFile.bytesUsed);
-    // Each tag, the effects' stream after the first, the two entity sections empty (their end markers),
-    // then the stance.
+    // Each tag, the effects' stream after the first, the destructibles' count, the two entity sections
+    // empty (their end markers), then the stance.
     const Bytes body = BodyPrefix(save, int(expected.size()));
     EXPECT_EQ(std::mismatch(body.begin(), body.end(), expected.begin()).first - body.begin(), long(body.size()))
         << "first difference";
@@ -218,11 +220,11 @@ TEST_F(ClientSaveTest, BadBodiesAreRefusedAndLeaveTheClientAndTheSave)
         Bytes body;
         const char* error;
     } cases[] = {
-        {"wrong tag", Body({1, 7, -1, 3, 4, -1, 1}), "GAME_ERR_SAVEGAME_BAD"},
-        {"stance out of range", Body({1, 2, -1, 3, 0, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
-        {"entity number out of range", Body({1, 2, 1024, 0, 0, -1}),
+        {"wrong tag", Body({1, 0, 7, -1, 3, 4, -1, 1}), "GAME_ERR_SAVEGAME_BAD"},
+        {"stance out of range", Body({1, 0, 2, -1, 3, 0, 4, -1, 3}), "GAME_ERR_SAVEGAME_BAD"},
+        {"entity number out of range", Body({1, 0, 2, 1024, 0, 0, -1}),
          "G_LoadGame: entitynum out of range (1024, MAX = 1024)"},
-        {"cut body", Body({1, 2}), "Trying to read corrupted file"},
+        {"cut body", Body({1, 0, 2}), "Trying to read corrupted file"},
         {"cut effects", BigEndianInts({0, 1, 2}), "Trying to read corrupted file"},
         {"empty body", Bytes{}, "Trying to read corrupted file"},
     };

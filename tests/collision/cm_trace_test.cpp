@@ -330,6 +330,29 @@ TEST_F(CollisionTraceTest, TemporaryBrushListsClipWhateverTheirContents)
     EXPECT_FALSE(tr.startsolid);
     EXPECT_EQ(CM_BoxSightTrace(0, start, end, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID), -1);
 }
+
+// A model's geometry list may hold boxes and other shapes beside its brushes: those have no brush, and the
+// three traces go on to the brushes after them.
+TEST_F(CollisionTraceTest, TemporaryListsPassOverGeometryWithoutABrush)
+{
+    Load(OneBox(0, 0, 0, 10, 10, 10));
+    BrushWrapper w = {};
+    w.brush = cm.brushes[0];
+    PhysGeomInfo infos[2] = {};
+    infos[0].type = 1; // a box
+    infos[1].brush = &w;
+    PhysGeomList list = {2, infos, 0};
+    ASSERT_EQ(CM_TempBrushModel(&list), TEMP_BRUSH_MODEL_HANDLE);
+    trace_t tr;
+    float start[3] = {-20, 5, 5};
+    float end[3] = {20, 5, 5};
+    CM_BoxTrace(&tr, start, end, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID);
+    EXPECT_FLOAT_EQ(tr.fraction, (20 - 0.125f) / 40.0f);
+    float inside[3] = {5, 5, 5};
+    CM_BoxTrace(&tr, inside, inside, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID);
+    EXPECT_TRUE(tr.startsolid);
+    EXPECT_EQ(CM_BoxSightTrace(0, start, end, kPoint, kPoint, TEMP_BRUSH_MODEL_HANDLE, CONTENTS_SOLID), -1);
+}
 } // namespace
 
 namespace

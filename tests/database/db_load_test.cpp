@@ -166,11 +166,11 @@ TEST_F(LoadTest, AssetTypesWithoutLayoutAreRefusedByName)
     FF_PutU32(c, 0);
     FF_PutU32(c, 1);
     FF_PutU32(c, DB_PTR_INLINE);
-    FF_PutU32(c, ASSET_TYPE_PHYSCONSTRAINTS);
+    FF_PutU32(c, ASSET_TYPE_GAMEWORLD_MP);
     FF_PutU32(c, DB_PTR_INLINE);
     EXPECT_COM_ERROR(
         ERR_DROP,
-        "Fastfile for zone 'z' holds assets of type 'physconstraints', which this build cannot load.",
+        "Fastfile for zone 'z' holds assets of type 'game_map_mp', which this build cannot load.",
         FF_LoadZoneBytes(FF_WrapFile(c), "z"));
 }
 // An animation's stream stored as null but with a count is refused before the track check reads it: a

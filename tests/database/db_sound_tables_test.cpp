@@ -462,7 +462,14 @@ TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
                                   "impact/hard",
                                   "impact/wood",
                                   "impact/metal",
-                                  "impact/flesh"};
+                                  "impact/flesh",
+                                  "destructible/car_glass",
+                                  "destructible/car_metal",
+                                  "destructible/car_hit",
+                                  "destructible/car_explode",
+                                  "destructible/car_fire_loop",
+                                  "destructible/crate_break",
+                                  "destructible/sign_rattle"};
     std::vector<LoadedSound> loaded(std::size(sounds));
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i].name = sounds[i];

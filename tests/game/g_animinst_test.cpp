@@ -84,6 +84,13 @@ class AnimInstTest : public DvarTestOn<CollisionTest>
     {
         for (XAnimTree_s* tree : trees_)
             XAnimClearTree(tree);
+        // The objects and trees go with the blocks below: a later test freeing one of these entities
+        // would otherwise find the object's tree through the server's map and clear it.
+        for (gentity_s* ent : animated_)
+        {
+            Com_SafeServerDObjFree(ent->s.number);
+            ent->pAnimTree = nullptr;
+        }
         Com_ShutdownDObj();
         DObjShutdown();
         for (void* p : g_blocks)
@@ -101,6 +108,7 @@ class AnimInstTest : public DvarTestOn<CollisionTest>
         ent->flags |= FL_SUPPORTS_ANIMSCRIPTED;
         ent->pAnimTree = XAnimCreateTree(anims_, TestAlloc);
         trees_.push_back(ent->pAnimTree);
+        animated_.push_back(ent);
         for (int c = 0; c < 3; ++c)
         {
             ent->r.currentOrigin[c] = origin[c];
@@ -133,6 +141,7 @@ class AnimInstTest : public DvarTestOn<CollisionTest>
     XAnimParts parts_{};
     XAnim_s* anims_ = nullptr;
     std::vector<XAnimTree_s*> trees_;
+    std::vector<gentity_s*> animated_;
 };
 
 // ---- animscripted entities -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
 #include "ai/ai_badplace.h"
+#include "ai/ai_path.h"
 #include "ai/ai_turret.h"
 #include "ai/sentient_local.h"
 #include "bgame/bg_animation.h"
@@ -633,6 +634,14 @@ TEST_F(SaveTest, StoredLayoutsAgreeWithTheirFieldTables)
 TEST_F(SaveTest, StoredNumbersOutsideTheirRangesAreRefused)
 {
     MemFile_AllocSaveBuffer(true);
+    // No level is loaded here, so no path node is in range; a graph left by a test before would be.
+    const unsigned int savedNodeCount = g_path.actualNodeCount;
+    g_path.actualNodeCount = 0;
+    struct KeepNodes
+    {
+        unsigned int count;
+        ~KeepNodes() { g_path.actualNodeCount = count; }
+    } keepNodes{savedNodeCount};
     struct Case
     {
         saveFieldtype_t type;

@@ -3,6 +3,7 @@
 // entity text for the spawners to read.
 #pragma once
 
+#include "ai/ai_level.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/script/scr_compiler_fixture.h"
 
@@ -94,6 +95,8 @@ class SpawnTest : public ScriptCompilerTest
         // next test's entity of the same number would find one over this test's models.
         for (int entnum = 0; entnum < SERVER_DOBJ_HANDLE_COUNT; ++entnum)
             Com_SafeServerDObjFree(entnum);
+        // A spawned path node stays in the graph, which the next test would take for its level's.
+        Path_Shutdown();
         g_entityBeginParsePoint = nullptr;
         cm.mapEnts = savedMapEnts_;
         SV_LocateGameData(nullptr, 0, 0, nullptr, 0, nullptr, 0);

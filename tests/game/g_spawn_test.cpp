@@ -7,6 +7,7 @@
 #include "game/g_configstring_index.h"
 #include "game/g_frame_services.h"
 #include "game/g_items.h"
+#include "game_physics/destructible.h"
 
 #include "bgame/bg_weapons_def.h"
 #include "core/com_config.h"
@@ -334,6 +335,13 @@ TEST_F(SpawnTest, ASpawnFunctionIsFoundByItsExactName)
 
 TEST_F(SpawnTest, DestructibleDefinitionsShareTheirIdsUpToSixtyFour)
 {
+    // The two definitions the map names; the server builds both.
+    DestructibleDef barrel{};
+    barrel.name = "dest_barrel";
+    DestructibleDef crate{};
+    crate.name = "dest_crate";
+    DB_AddXAsset(ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &barrel});
+    DB_AddXAsset(ASSET_TYPE_DESTRUCTIBLEDEF, {.destructibleDef = &crate});
     SpawnMap("{ \"classname\" \"script_model\" \"destructibledef\" \"dest_barrel\" }\n"
              "{ \"classname\" \"script_model\" \"destructibledef\" \"Dest_Crate\" }\n"
              "{ \"classname\" \"script_model\" \"destructibledef\" \"DEST_BARREL\" }\n"
@@ -393,6 +401,12 @@ TEST_F(SpawnTest, ASpawnersFieldsAreCopiedButItsActivatorIsNot)
 // the default weapon and takes its memory, and leaves one the client game filled as it is.
 TEST_F(SpawnTest, TheLevelStartFillsOnlyAnEmptyWeaponRegistry)
 {
+    // The registry's entry 0 is set from this fixture's database, which goes with the test.
+    struct KeepDefault
+    {
+        WeaponDef* saved = bg_weaponDefs[0];
+        ~KeepDefault() { bg_weaponDefs[0] = saved; }
+    } keepDefault;
     BG_ShutdownWeaponDefFiles();
     G_SetupWeaponDef();
     EXPECT_EQ(bg_lastParsedWeaponIndex, 1u);

@@ -64,6 +64,8 @@ class WeaponTest : public GameScriptTest
     void SetUp() override
     {
         GameScriptTest::SetUp();
+        // The bad places a test before left name strings of its own script instance.
+        Path_InitBadPlaces();
         Dvar_Shutdown();
         Cmd_Shutdown();
         Cbuf_Init();

@@ -2,8 +2,9 @@
 // switch, setting off grenades, and the blast and sight reach tests.
 #include "gscr_world_fixture.h"
 
+#include "anim/xmodel.h"
 #include "bgame/bg_weapons_def.h"
-#include "game_physics/libd_placeholder.h"
+#include "game_physics/destructible.h"
 #include "game_script/gscr_damage.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,70 @@ class GScrDamageTest : public GScrWorldTest
     void SetUp() override
     {
         GScrWorldTest::SetUp();
-        g_libdDestructible = {};
+        // Five pieces that keep half of what they take; all but the base leave their first stage at the first
+        // blow.
+        for (int p = 0; p < PIECES; ++p)
+        {
+            DestructiblePiece& piece = pieces_[p];
+            piece = {};
+            piece.health = PIECE_HEALTH;
+            piece.bulletDamageScale = 1.0f;
+            piece.explosiveDamageScale = 1.0f;
+            piece.entityDamageTransfer = 0.5f;
+            piece.dmodels[0].model = &model_;
+            piece.dmodels[0].breakHealth = p ? 0.99f : 0.9f;
+            piece.dmodels[1].model = &model_;
+        }
+        def_ = {};
+        def_.name = "crate";
+        def_.numPieces = PIECES;
+        def_.pieces = pieces_;
     }
 
     void TearDown() override
     {
         for (gentity_s& e : g_entities)
+        {
+            if (e.destructible)
+                Destructible_FreeDestructible(e.destructible);
             e.destructible = nullptr;
+        }
         bg_weaponDefs[WEAPON] = nullptr;
         GScrWorldTest::TearDown();
     }
 
+    // A record of the crate for the entity, every piece at full health.
+    Destructible* TakeRecord(gentity_s* ent)
+    {
+        Destructible* d = Destructible_GetFreeDestructible();
+        d->entNum = ent->s.number;
+        d->ddef = &def_;
+        d->flags = DESTRUCTIBLE_INITIALISED;
+        for (int p = 0; p < PIECES; ++p)
+            d->pieceHealth[p] = PIECE_HEALTH;
+        ent->destructible = d;
+        return d;
+    }
+
+    // The hit event sent about the entity, null when none was.
+    static gentity_s* TakeEvent(const gentity_s* ent)
+    {
+        for (gentity_s& e : g_entities)
+        {
+            if (e.r.inuse && e.s.eType > ET_EVENTS && e.s.otherEntityNum == ent->s.number &&
+                (e.s.eType == int(ET_EVENTS) + int(EV_DESTRUCTIBLE_BULLET_HIT) ||
+                 e.s.eType == int(ET_EVENTS) + int(EV_DESTRUCTIBLE_EXPLOSION_HIT)))
+                return &e;
+        }
+        return nullptr;
+    }
+
     static constexpr unsigned int WEAPON = 1;
-    // Stands for a destructible record: the damage code only tells whether there is one.
-    alignas(16) unsigned char destructible_[64] = {};
+    static constexpr int PIECES = 5;
+    static constexpr int PIECE_HEALTH = 1000;
+    XModel model_{};
+    DestructiblePiece pieces_[PIECES]{};
+    DestructibleDef def_{};
 };
 
 TEST_F(GScrDamageTest, MeansOfDeathNamesIgnoreCase)
@@ -68,32 +119,60 @@ TEST_F(GScrDamageTest, DoDamageHurtsTheEntityByTheTruncatedAmount)
 TEST_F(GScrDamageTest, DoDamageOnADestructibleReachesItsPiecesFirst)
 {
     gentity_s* target = Box("script_model", "t", 0, 0, 100, 10, 1);
-    gentity_s* attacker = Box("script_model", "a", 500, 0, 100, 10, 0);
-    target->destructible = reinterpret_cast<Destructible*>(destructible_);
+    Box("script_model", "a", 500, 0, 100, 10, 0);
+    target->takedamage = 1;
+    Destructible* d = TakeRecord(target);
     struct Case
     {
         const char* call;
-        int pieceCalls;
-        int radiusCalls;
+        int lost[5];   // what each piece lost
+        int entityHit; // what reached the entity's own health
+        int event;     // the hit event sent, 0 for none
         float dir[3];
         int mod;
-        int piece;
-        bool attacked; // the blast names the attacker
     };
+    // The blow's entity share (half) reaches the entity through its damage, which passes it on as a hit
+    // on model 0, the base, keeping half of that again. A blast of 40 from 100 units away in a radius of
+    // 400 gives 32.5 at every piece.
     const Case cases[] = {
         {"self dodamage(50, self.origin, undefined, 2, \"Explosive\");",
-         1,
-         0,
+         {25, 0, 50, 0, 0},
+         12,
+         EV_DESTRUCTIBLE_BULLET_HIT,
          {0, 0, 1},
-         MOD_EXPLOSIVE,
-         2,
-         false},
-        {"self dodamage(50, (100, 0, 100), a, 3, \"fire\");", 1, 0, {-1, 0, 0}, MOD_UNKNOWN, 3, false},
-        {"self dodamage(50, (0, 0, 0), a, \"x\", 7);", 1, 0, {0, 0, 1}, MOD_UNKNOWN, 0, false},
-        {"self dodamage(50, (0, 0, 0), a, 4);", 1, 0, {0, 0, 1}, MOD_UNKNOWN, 4, false},
-        {"self dodamage(40, (0, 0, 0), a);", 0, 1, {}, MOD_EXPLOSIVE, 0, true},
-        {"self dodamage(40, (0, 0, 0), hud(0));", 0, 1, {}, MOD_EXPLOSIVE, 0, false},
-        {"self dodamage(40, (0, 0, 0));", 0, 1, {}, MOD_EXPLOSIVE, 0, false},
+         MOD_EXPLOSIVE},
+        {"self dodamage(50, (100, 0, 100), a, 3, \"fire\");",
+         {25, 0, 0, 50, 0},
+         12,
+         EV_DESTRUCTIBLE_BULLET_HIT,
+         {-1, 0, 0},
+         MOD_UNKNOWN},
+        {"self dodamage(50, (0, 0, 0), a, \"x\", 7);", {75, 0, 0, 0, 0}, 12, 0, {}, MOD_UNKNOWN},
+        {"self dodamage(50, (0, 0, 0), a, 4);",
+         {25, 0, 0, 0, 50},
+         12,
+         EV_DESTRUCTIBLE_BULLET_HIT,
+         {0, 0, 1},
+         MOD_UNKNOWN},
+        {"self dodamage(50, (0, 0, 0), a, 9);", {50, 0, 0, 0, 0}, 25, 0, {}, MOD_UNKNOWN},
+        {"self dodamage(40, (0, 0, 0), a);",
+         {48, 32, 32, 32, 32},
+         8,
+         EV_DESTRUCTIBLE_EXPLOSION_HIT,
+         {},
+         MOD_EXPLOSIVE},
+        {"self dodamage(40, (0, 0, 0), hud(0));",
+         {48, 32, 32, 32, 32},
+         8,
+         EV_DESTRUCTIBLE_EXPLOSION_HIT,
+         {},
+         MOD_EXPLOSIVE},
+        {"self dodamage(40, (0, 0, 0));",
+         {48, 32, 32, 32, 32},
+         8,
+         EV_DESTRUCTIBLE_EXPLOSION_HIT,
+         {},
+         MOD_EXPLOSIVE},
     };
     std::vector<std::string> bodies;
     for (const Case& c : cases)
@@ -103,27 +182,26 @@ TEST_F(GScrDamageTest, DoDamageOnADestructibleReachesItsPiecesFirst)
     {
         const Case& c = cases[i];
         SCOPED_TRACE(c.call);
-        g_libdDestructible = {};
+        for (int p = 0; p < PIECES; ++p)
+            d->pieceHealth[p] = PIECE_HEALTH;
+        target->health = 1000;
         RunCase(handles[i], target);
         EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
-        const LibdDestructiblePlaceholder& r = g_libdDestructible;
-        EXPECT_EQ(r.pieceCount, c.pieceCalls);
-        EXPECT_EQ(r.radiusCount, c.radiusCalls);
-        EXPECT_EQ(r.mod, c.mod);
-        if (c.pieceCalls)
+        for (int p = 0; p < PIECES; ++p)
+            EXPECT_EQ(d->pieceHealth[p], PIECE_HEALTH - c.lost[p]) << "piece " << p;
+        EXPECT_EQ(target->health, 1000 - c.entityHit);
+        gentity_s* event = TakeEvent(target);
+        if (!c.event)
         {
-            EXPECT_EQ(r.damage, 50.0f);
-            EXPECT_EQ(r.pieceIndex, c.piece);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(r.dir[k], c.dir[k], 1e-6f);
+            EXPECT_EQ(event, nullptr);
+            continue;
         }
-        else
-        {
-            EXPECT_EQ(r.damage, 40.0f);
-            EXPECT_EQ(r.outer, 10.0f);
-            EXPECT_EQ(r.radius, 400.0f);
-            EXPECT_EQ(r.attacker, c.attacked ? attacker : nullptr);
-        }
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->s.eType, ET_EVENTS + c.event);
+        EXPECT_EQ(event->s.un1.eventParm2, c.mod);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(event->s.lerp.pos.trDelta[k], c.dir[k], 1e-6f);
+        G_FreeEntity(event);
     }
 }
 
@@ -131,7 +209,7 @@ TEST_F(GScrDamageTest, WrongCallsRaiseTheirErrorsAndHurtNothing)
 {
     gentity_s* target = Box("script_model", "t", 0, 0, 100, 10, 1);
     target->takedamage = 1;
-    target->destructible = reinterpret_cast<Destructible*>(destructible_);
+    Destructible* d = TakeRecord(target);
     const std::string usage =
         "Usage: doDamage( <health>, <source position>, <attacker>, <destructible_piece_index>, "
         "<means of death> )\n";
@@ -164,7 +242,8 @@ TEST_F(GScrDamageTest, WrongCallsRaiseTheirErrorsAndHurtNothing)
         EXPECT_EQ(errors[0], cases[i].error.substr(0, cases[i].error.find(": ")));
         EXPECT_NE(PrintHistory().find(cases[i].error), std::string::npos) << PrintHistory();
         EXPECT_EQ(target->health, 100);
-        EXPECT_EQ(g_libdDestructible.pieceCount + g_libdDestructible.radiusCount, 0);
+        for (int p = 0; p < PIECES; ++p)
+            EXPECT_EQ(d->pieceHealth[p], PIECE_HEALTH) << "piece " << p;
     }
 }
 

@@ -1,5 +1,6 @@
 // The environment the physics step is offered: the world query, the bodies of moving client entities and
 // the lock that guards their list.
+#include "game_physics/destructible.h"
 #include "game_physics/kx_atomic_mutex.h"
 #include "game_physics/phys_query.h"
 
@@ -531,7 +532,7 @@ TEST_F(PhysQueryTest, AMoverOfSeveralBrushesIsAGroupWhoseMembersTakeTheListsSurf
 
 TEST_F(PhysQueryTest, ADestructibleEntityIsOneTriggerPerPassForVehiclesAndAPlainEntryOtherwise)
 {
-    unsigned char piece = 0;
+    Destructible record{}; // a destructible whose definition is not loaded: a crush on it does nothing
     struct Case
     {
         int model;
@@ -548,7 +549,7 @@ TEST_F(PhysQueryTest, ADestructibleEntityIsOneTriggerPerPassForVehiclesAndAPlain
         EndPass();
         BeginPass(1 << 20);
         centity_s* cent = Mover(20, c.model, 0, 0, 10);
-        cent->destructible = reinterpret_cast<Destructible*>(&piece);
+        cent->destructible = &record;
         broad_phase_environement_query_results a{}, b{};
         create_centity_bpi_for_rigid_body(phys_sys::get_environment_rigid_body(), cent, &PHYS_IDENTITY_MATRIX,
                                           &PHYS_IDENTITY_MATRIX, &PHYS_IDENTITY_MATRIX, &a, c.first);
@@ -575,9 +576,9 @@ TEST_F(PhysQueryTest, ADestructibleEntityIsOneTriggerPerPassForVehiclesAndAPlain
 
 TEST_F(PhysQueryTest, TwoVehicleBodiesTouchingOneDestructibleMeetOneTriggerThatFiresOnce)
 {
-    unsigned char piece = 0;
+    Destructible record{}; // a destructible whose definition is not loaded: a crush on it does nothing
     centity_s* cent = Mover(21, 1, 0, 0, 10);
-    cent->destructible = reinterpret_cast<Destructible*>(&piece);
+    cent->destructible = &record;
     const float half[3] = {-6, -6, -6}, halfMax[3] = {6, 6, 6};
     rigid_body* bodies[2];
     gjk_base_t* shapes[2];

@@ -231,6 +231,7 @@ TEST_F(SvClientTest, GameStateCarriesTheCommandsConfigStringsAndBlocks)
     EXPECT_EQ(MSG_ReadByte(m), svc_dynentstate);
     EXPECT_EQ(MSG_ReadShort(m), -1); // no prop has moved
     EXPECT_EQ(MSG_ReadByte(m), svc_destructiblestate);
+    EXPECT_EQ(MSG_ReadShort(m), 1023); // no destructible is damaged
     EXPECT_EQ(MSG_ReadByte(m), svc_EOF);
     EXPECT_EQ(m->readcount, m->cursize);
     EXPECT_FALSE(m->overflowed);

@@ -5,6 +5,7 @@
 #include "core/info_string.h"
 #include "core/q_shared.h"
 #include "effects/fx_dynent.h"
+#include "game_physics/destructible.h"
 #include "server/msg.h"
 #include "server/msg_delta.h"
 #include "server/net_loopback.h"
@@ -212,7 +213,11 @@ bool SvTestClient::ParseServerMessage(msg_t* msg)
                 return Fail("read past end of server message");
             break;
         case svc_destructiblestate:
-            // The destructibles' block is empty while they are not built: only its operation byte comes.
+            // The damaged destructibles' block, taken as a client other than the first takes it: read
+            // through, kept nowhere.
+            Destructible_ReadGameState(message, 1);
+            if (message.overflowed)
+                return Fail("read past end of server message");
             break;
         case svc_snapshot:
             if (state == CA_PRIMED)

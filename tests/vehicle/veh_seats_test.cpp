@@ -192,6 +192,8 @@ class VehSeatsTest : public GScrEntityTest
         G_SetOrigin(e, origin.data());
         G_SetAngle(e, angles);
         scr_vehicle_s* veh = &level.vehicles[vehicles_++];
+        // The record is made by hand, not spawned: what a test before left in it (a driver's flag) goes.
+        veh->flags = 0;
         veh->entNum = e->s.number;
         veh->infoIdx = 0;
         veh->targetEnt = ENTITYNUM_NONE;
