@@ -15,6 +15,7 @@
 #include "core/dvar.h"
 #include "effects/effects.h"
 #include "game/g_configstring_index.h"
+#include "game_physics/destructible.h"
 #include "script/scr_fields.h"
 #include "script/scr_stringlist.h"
 
@@ -376,6 +377,8 @@ DObj_s* CG_PreProcess_GetDObj(int localClientNum, int entnum, int eType, XModel*
                                        false};
         }
     }
+    // A destructible draws its combined model or its pieces' stage models, as the server's object does.
+    numModels = CG_DestructibleUpdate(cent, models, static_cast<unsigned>(numModels), localClientNum);
     obj = Com_ClientDObjCreate(models, static_cast<unsigned short>(numModels), tree, entnum, localClientNum);
     cent->tree = tree;
     if (entnum < CG_VIEWMODEL_HANDLE_BASE)

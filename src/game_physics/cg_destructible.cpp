@@ -580,6 +580,9 @@ void CG_DestructibleBreakPiece(centity_s* self, DestructiblePiece* piece, int pi
     const int localClientNum = CG_LocalClient(self);
     const int entnum = CG_EntNum(self);
     COM_TRACE_CALL_ARGS("%d %d %d %d", entnum, pieceIndex, dmodel, newDModel);
+    // Said so that a run shows what its client broke, not only what its server decided.
+    Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i broke from stage %i to %i\n", entnum, pieceIndex,
+               dmodel, newDModel);
     // Where the bone cannot be placed, the entity's own pose stands in.
     float tagOrigin[3] = {self->pose.origin[0], self->pose.origin[1], self->pose.origin[2]};
     float tagMat[3][3];

@@ -6,6 +6,7 @@
 #include "anim/dobj.h"
 #include "anim/xmodel.h"
 #include "bgame/bg_public.h"
+#include "cgame/cg_entities.h"
 #include "cgame/cg_frame.h"
 #include "collision/cm_physconstraint.h"
 #include "core/com_print.h"
@@ -240,6 +241,26 @@ TEST_F(CgDestructibleTest, AnEntityThatIsNoDestructibleOrNamesNoDefinitionKeepsI
     EXPECT_EQ(CG_DestructibleUpdate(&other, models, 1, 0), 1);
     EXPECT_EQ(other.destructible, nullptr);
     EXPECT_EQ(models[0].model, &body0_.model);
+}
+
+// The client's animated object of a script model or vehicle that is a destructible is built from the
+// destructible's list: the combined model while whole, the pieces' stage models after its first hit.
+TEST_F(CgDestructibleTest, TheEntitysAnimatedObjectDrawsTheDestructiblesModels)
+{
+    def_.baseModel = &whole_.model;
+    d_->flags = 0;
+    const DObj_s* obj = CG_PreProcess_GetDObj(0, kEnt, ET_SCRIPTMOVER, &body0_.model, 0);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(obj->numModels, 1);
+    EXPECT_EQ(obj->models[0], &whole_.model);
+
+    Health(1, 70);
+    obj = Com_GetClientDObj(kEnt, 0);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_EQ(obj->numModels, 3);
+    EXPECT_EQ(obj->models[0], &body0_.model);
+    EXPECT_EQ(obj->models[1], &door0_.model) << "rebuilt at the hit, before the door took it";
+    EXPECT_EQ(obj->models[2], &sign0_.model);
 }
 
 // ---- breaks -------------------------------------------------------------------------------------------
