@@ -61,6 +61,8 @@ main()
 		level thread convoy();
 	else if (getdvarint("sample_yard_ride"))
 		level thread ride();
+	else if (getdvarint("sample_yard_wreck"))
+		level thread wreck();
 }
 
 // The yard's crates and barrels are physics objects: each falls to rest where the map puts it, and a
@@ -1268,4 +1270,148 @@ ride_plane_end()
 {
 	self waittill("curve_end");
 	ride_say("the plane curve_end at " + int(self.origin[0]) + " " + int(self.origin[1]) + " " + int(self.origin[2]) + " at " + gettime() + " ms");
+}
+
+// The wreck (with "sample_yard_wreck" set, as "sample_yard_ride" is): the player is put beside the tank,
+// gets in as its driver and, his view turned onto the car north of the ramp, fires its gun at it; a
+// soldier of the squad throws a grenade under it, the level strikes it once more with "doDamage", and the
+// car goes through its stages to its wreck, its pieces thrown off. Meanwhile the level disables the car's
+// windows ("car_glass") and enables every label again, and a shot rattles the sign on the east wall. Then
+// the player gets out, is put beside the jeep and drives it east through the two crates in its way, which
+// break under its wheels. The level's checkpoint then keeps both tables. What the level sees of the
+// destructibles ("broken" and "damage") is said as a game message, "sample_yard destructibles: ...", ended
+// by a bar, and counted in the last line of the show.
+wreck()
+{
+	player = wait_for_player();
+	while (!isdefined(level.yard_vehicles) || !isdefined(level.yard_vehicles[2]))
+		wait 0.05;
+	tank = level.yard_vehicles[0];
+	jeep = level.yard_vehicles[1];
+	car = getent("yard_car", "targetname");
+	crates = getentarray("yard_jeep_crate", "targetname");
+	sign = getent("yard_sign", "targetname");
+	level.wreck_breaks = 0;
+	level.wreck_hits = 0;
+	car thread wreck_heard("the car");
+	for (i = 0; i < crates.size; i++)
+		crates[i] thread wreck_heard("crate " + i);
+	sign thread wreck_heard("the sign");
+	tank thread wreck_tank_fire();
+
+	// Beside the tank's left side (-x as it faces north), facing it.
+	player setorigin(tank.origin + (-80, 0, 0));
+	player setplayerangles((20, 0, 0));
+	wreck_say("the player beside the tank");
+	player waittill("enter_vehicle", vehicle, seat);
+	if (vehicle != tank)
+	{
+		wreck_say("the player boarded another vehicle");
+		return;
+	}
+	wreck_say("the player drives the tank, seat " + seat);
+	// His view onto the car's body, which the turret follows.
+	to = car.origin + (0, 0, 22) - tank gettagorigin("tag_flash");
+	view = vectortoangles(to);
+	player setplayerangles((view[0], view[1], 0));
+
+	// The windows out of play and back while the gun fires.
+	wait 1;
+	disabledestructiblepieces("car_glass");
+	wreck_say("car_glass disabled");
+	wait 1;
+	enablealldestructiblepieces();
+	wreck_say("every label enabled");
+
+	// The sign on the east wall, shot twice from the yard.
+	wait 0.5;
+	magicbullet("sample_carbine", (700, 200, 120), sign.origin + (0, 0, -12));
+	wait 0.2;
+	magicbullet("sample_carbine", (700, 200, 120), sign.origin + (0, 0, -12));
+	wreck_say("the sign shot");
+
+	player waittill("exit_vehicle");
+	wreck_say("the player out of the tank");
+	// A grenade under the car, thrown by the first of the squad still standing.
+	thrower = undefined;
+	for (i = 0; i < level.allies.size; i++)
+	{
+		if (isalive(level.allies[i]))
+		{
+			thrower = level.allies[i];
+			break;
+		}
+	}
+	if (isdefined(thrower))
+	{
+		thrower magicgrenade(car.origin + (-100, -60, 40), car.origin + (-20, -40, 0), 1.5);
+		wreck_say("a grenade thrown at the car");
+	}
+	wait 2.5;
+	car dodamage(3000, car.origin + (0, -100, 20), player, 0, "MOD_EXPLOSIVE");
+	wreck_say("the car struck with doDamage");
+
+	// Beside the jeep's driver door (its left, +y), facing it; east through the crates.
+	wait 1;
+	player setorigin(jeep.origin + (0, 60, 0));
+	player setplayerangles((20, -90, 0));
+	wreck_say("the player beside the jeep");
+	player waittill("enter_vehicle", vehicle, seat);
+	wreck_say("the player drives the jeep, seat " + seat);
+	player waittill("exit_vehicle");
+	wreck_say("the player out of the jeep at " + int(jeep.origin[0]) + " " + int(jeep.origin[1]));
+
+	// The doors have hung past their time-out and the props have settled.
+	wait 6;
+	id = savegamenocommit("wreck");
+	wait 0.05;
+	if (!issavesuccessful())
+	{
+		wreck_say("the checkpoint failed");
+		return;
+	}
+	commitsave(id);
+	wreck_say("the checkpoint committed");
+	wait 1;
+	wreck_say("the wreck done: " + level.wreck_breaks + " breaks, " + level.wreck_hits + " hits");
+}
+
+wreck_say(text)
+{
+	iprintln("sample_yard destructibles: " + gettime() + " ms: " + text + " |");
+}
+
+// The tank fires its gun whenever its driver pulls the trigger; its turret follows where he looks.
+wreck_tank_fire()
+{
+	self endon("death");
+	for (shots = 1;; shots++)
+	{
+		self waittill("turret_fire", driver);
+		self fireweapon();
+		if (shots == 1)
+			wreck_say("the tank fired");
+	}
+}
+
+// A destructible's stages broken (the stage's text) and the blows it took.
+wreck_heard(name)
+{
+	self thread wreck_breaks(name);
+	for (;;)
+	{
+		self waittill("damage", amount, attacker, direction, point, mod);
+		level.wreck_hits++;
+		wreck_say(name + " damage " + amount + " by " + mod);
+	}
+}
+
+wreck_breaks(name)
+{
+	for (;;)
+	{
+		self waittill("broken", text);
+		level.wreck_breaks++;
+		wreck_say(name + " broken " + text);
+	}
 }

@@ -1,0 +1,148 @@
+#!/bin/sh
+# Plays the yard's wreck (the level's "sample_yard_wreck" set) with its scripted controller twice, the
+# second time in a new process with the C library's maths variants for the oldest x86-64 processors, each
+# run having the console write the last committed save to the flash memory (savegame_lastcommit) once the
+# level's checkpoint is in; then loads that checkpoint in a third process (loadgame_continue). It checks,
+# from the wreck's game messages ("sample_yard destructibles: ..."):
+# - the player drives the tank and fires its gun; the level disables the car's windows and enables every
+#   label again, and shoots the sign;
+# - a grenade's splash hurts the car, the level's "doDamage" strikes it and its body breaks from its first
+#   stage ("broken" with the stage's text);
+# - the player drives the jeep; the checkpoint is committed, holding the server's and the client's tables,
+#   and the level counts what it heard;
+# - the two runs agree: every frame drawn, every message, and every file of the flash memory byte for byte;
+# - the loaded run starts from the checkpoint and its level counts what the saving run's counted.
+# usage: yard_wreck_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES SAVE_FLIP LOAD_FRAMES PROGRAM [ARGS...]
+work=$1
+tool=$2
+input=$3
+frames=$4
+saveflip=$5
+loadframes=$6
+shift 6
+. "$(dirname "$0")/yard_runs.sh"
+rm -rf "$work"
+mkdir -p "$work" || exit 1
+
+# Fails unless the run's output ($2, named $1) is free of errors.
+clean_run() {
+    for unwanted in "Com_ERROR" "runtime error" "script error" "Exception:"; do
+        if grep -a -q -i -F -- "$unwanted" "$2"; then
+            echo "$1: output holds: $unwanted"
+            grep -a -i -F -- "$unwanted" "$2" | head -5
+            exit 1
+        fi
+    done
+}
+
+# The client prints the game messages one after the other on a line; the level ends each with a bar.
+wreck_lines() {
+    grep -a -o 'sample_yard destructibles: [^|]*|' "$1" | sed 's/^sample_yard destructibles: //; s/ |$//'
+}
+
+for run in 1 2; do
+    mkdir -p "$work/run$run" || exit 1
+    yard_flash "$tool" "$work/run$run/flash" || exit 1
+    out=$work/run$run/out.txt
+    yard_variants "$run"
+    "$@" --flash "$work/run$run/flash" --input "$input" --frames "$frames" --draw-log "$work/run$run/draw.txt" \
+        --console "60:exec yard_ride.cfg" --console "$saveflip:savegame_lastcommit" \
+        -- +set ui_autoContinue 1 +set sample_yard_wreck 1 +devmap sample_yard >"$out" 2>&1
+    code=$?
+    unset GLIBC_TUNABLES
+    if [ "$code" -ne 0 ]; then
+        echo "run $run: exit code $code, expected 0"
+        tail -20 "$out"
+        exit 1
+    fi
+    clean_run "run $run" "$out"
+    wreck_lines "$out" >"$work/wreck$run.txt"
+done
+wreck=$work/wreck1.txt
+failed=0
+for wanted in "the player drives the tank, seat 0" "the tank fired" "car_glass disabled" "every label enabled" \
+    "the sign shot" "a grenade thrown at the car" "the car damage " "by MOD_GRENADE_SPLASH" \
+    "the car broken body_dented" "the car struck with doDamage" "the player drives the jeep, seat 0" \
+    "the checkpoint committed" "the wreck done:"; do
+    if ! grep -q -F -- "$wanted" "$wreck"; then
+        echo "the wreck lacks \"$wanted\""
+        failed=1
+    fi
+done
+done_line=$(grep -F "the wreck done:" "$wreck" | head -1)
+breaks=$(printf '%s\n' "$done_line" | sed -n 's/.*done: \([0-9]*\) breaks.*/\1/p')
+hits=$(printf '%s\n' "$done_line" | sed -n 's/.* \([0-9]*\) hits.*/\1/p')
+if [ -z "$breaks" ] || [ "$breaks" -lt 1 ] || [ -z "$hits" ] || [ "$hits" -lt 2 ]; then
+    echo "the level counted ${breaks:-no} breaks and ${hits:-no} hits, expected at least 1 and 2"
+    failed=1
+fi
+for table in sv_save.svg cl_save.svg; do
+    if [ ! -s "$work/run1/flash/tmp/save1/$table" ]; then
+        echo "the flash memory holds no checkpoint's $table"
+        failed=1
+    fi
+done
+
+# The two runs.
+if ! cmp -s "$work/wreck1.txt" "$work/wreck2.txt"; then
+    echo "the two runs' messages differ:"
+    diff "$work/wreck1.txt" "$work/wreck2.txt" | head -6
+    failed=1
+fi
+if ! cmp -s "$work/run1/draw.txt" "$work/run2/draw.txt"; then
+    line=$(cmp "$work/run1/draw.txt" "$work/run2/draw.txt" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    echo "the two runs' draw logs part at line ${line:-?}"
+    failed=1
+fi
+for file in $(cd "$work/run1/flash" && find . -type f | sort); do
+    if [ ! -f "$work/run2/flash/$file" ]; then
+        echo "run 2 did not write $file"
+        failed=1
+        continue
+    fi
+    # cmp -l counts bytes from 1: a save file's header time (the clock's, not the game's) is bytes 1069
+    # to 1104.
+    case $file in
+    *savegame.svg) differing=$(cmp -l "$work/run1/flash/$file" "$work/run2/flash/$file" 2>&1 |
+        awk '$1 !~ /^[0-9]+$/ || $1 < 1069 || $1 > 1104' | head -n 3) ;;
+    *) differing=$(cmp "$work/run1/flash/$file" "$work/run2/flash/$file" 2>&1) ;;
+    esac
+    if [ -n "$differing" ]; then
+        echo "the two runs' flash memories' $file differ: $differing"
+        failed=1
+    fi
+done
+if [ "$failed" -ne 0 ]; then
+    echo "the wreck:"
+    head -60 "$wreck"
+    exit 1
+fi
+
+# The checkpoint loaded in a new process from the saving run's flash memory.
+cp -R "$work/run1/flash" "$work/flash_load" || exit 1
+out=$work/load_out.txt
+"$@" --flash "$work/flash_load" --input "$input" --frames "$loadframes" --console 1:loadgame_continue >"$out" 2>&1
+code=$?
+if [ "$code" -ne 0 ]; then
+    echo "the loaded run: exit code $code, expected 0"
+    tail -20 "$out"
+    exit 1
+fi
+clean_run "the loaded run" "$out"
+wreck_lines "$out" >"$work/wreck_loaded.txt"
+if grep -q -F -e "the player beside the tank" -e "the checkpoint committed" "$work/wreck_loaded.txt"; then
+    echo "the loaded run did not start from the checkpoint:"
+    head -5 "$work/wreck_loaded.txt"
+    exit 1
+fi
+# The level's clock of a loaded game runs from the load, so its times are left out of the comparison.
+loaded=$(grep -F "the wreck done:" "$work/wreck_loaded.txt" | sed 's/^[0-9]* ms: //')
+saved=$(printf '%s\n' "$done_line" | sed 's/^[0-9]* ms: //')
+if [ "$loaded" != "$saved" ]; then
+    echo "the loaded run's level counts \"${loaded:-nothing}\", the saving run's \"$saved\""
+    exit 1
+fi
+
+echo "the wreck: $(sed 's/^[0-9]* ms: //' "$wreck" | tr '\n' ';')"
+echo "the two runs agree, frames, messages and flash memory; the loaded run counts as the saving run did"
+exit 0
