@@ -5,13 +5,14 @@
 # level's checkpoint is in; then loads that checkpoint in a third process (loadgame_continue). It checks,
 # from the wreck's game messages ("sample_yard destructibles: ..."):
 # - the player drives the tank and fires its gun; the level disables the car's windows and enables every
-#   label again, and shoots the sign;
-# - a grenade's splash hurts the car, the level's "doDamage" strikes it and its body breaks from its first
-#   stage ("broken" with the stage's text);
-# - the player drives the jeep; the checkpoint is committed, holding the server's and the client's tables,
-#   and the level counts what it heard;
+#   label again; the player, out, shoots the sign;
+# - a grenade's splash hurts the car and its client breaks pieces off; the checkpoint is committed, holding
+#   the server's and the client's tables; the level's "doDamage" then strikes the car, whose body breaks
+#   from its first stage ("broken" with the stage's text) and on through its stages on the client;
+# - the player drives the jeep, and the level counts what it heard;
 # - the two runs agree: every frame drawn, every message, and every file of the flash memory byte for byte;
-# - the loaded run starts from the checkpoint and its level counts what the saving run's counted.
+# - the loaded run starts from the checkpoint, and its client breaks what the saving run's broke after it,
+#   from the same stages: the car's pieces stand as they were saved.
 # usage: yard_wreck_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES SAVE_FLIP LOAD_FRAMES PROGRAM [ARGS...]
 work=$1
 tool=$2
@@ -40,6 +41,12 @@ wreck_lines() {
     grep -a -o 'sample_yard destructibles: [^|]*|' "$1" | sed 's/^sample_yard destructibles: //; s/ |$//'
 }
 
+# The level's messages and the client's breaks, in the order said.
+wreck_events() {
+    grep -a -o -e 'sample_yard destructibles: [^|]*|' \
+        -e 'destructible [0-9]*: piece [0-9]* broke from stage -\{0,1\}[0-9]* to -\{0,1\}[0-9]*' "$1"
+}
+
 for run in 1 2; do
     mkdir -p "$work/run$run" || exit 1
     yard_flash "$tool" "$work/run$run/flash" || exit 1
@@ -57,11 +64,12 @@ for run in 1 2; do
     fi
     clean_run "run $run" "$out"
     wreck_lines "$out" >"$work/wreck$run.txt"
+    wreck_events "$out" >"$work/events$run.txt"
 done
 wreck=$work/wreck1.txt
 failed=0
 for wanted in "the player drives the tank, seat 0" "the tank fired" "car_glass disabled" "every label enabled" \
-    "the sign shot" "a grenade thrown at the car" "the car damage " "by MOD_GRENADE_SPLASH" \
+    "the player facing the sign" "a grenade thrown at the car" "the car damage " "by MOD_GRENADE_SPLASH" \
     "the car broken body_dented" "the car struck with doDamage" "the player drives the jeep, seat 0" \
     "the checkpoint committed" "the wreck done:"; do
     if ! grep -q -F -- "$wanted" "$wreck"; then
@@ -76,6 +84,20 @@ if [ -z "$breaks" ] || [ "$breaks" -lt 1 ] || [ -z "$hits" ] || [ "$hits" -lt 2 
     echo "the level counted ${breaks:-no} breaks and ${hits:-no} hits, expected at least 1 and 2"
     failed=1
 fi
+# The client's breaks: pieces off at the grenade before the checkpoint, the body through its stages after
+# the strike.
+sed -n '1,/the checkpoint committed/p' "$work/events1.txt" | grep 'broke from' >"$work/breaks_before.txt"
+sed -n '/the checkpoint committed/,$p' "$work/events1.txt" | grep 'broke from' >"$work/breaks_after.txt"
+if [ ! -s "$work/breaks_before.txt" ]; then
+    echo "the client broke nothing before the checkpoint"
+    failed=1
+fi
+for wanted in "piece 0 broke from stage 0 to 1" "piece 0 broke from stage 1 to 2"; do
+    if ! grep -q -F -- "$wanted" "$work/breaks_after.txt"; then
+        echo "the client's car lacks \"$wanted\" after the strike"
+        failed=1
+    fi
+done
 for table in sv_save.svg cl_save.svg; do
     if [ ! -s "$work/run1/flash/tmp/save1/$table" ]; then
         echo "the flash memory holds no checkpoint's $table"
@@ -84,7 +106,7 @@ for table in sv_save.svg cl_save.svg; do
 done
 
 # The two runs.
-if ! cmp -s "$work/wreck1.txt" "$work/wreck2.txt"; then
+if ! cmp -s "$work/events1.txt" "$work/events2.txt"; then
     echo "the two runs' messages differ:"
     diff "$work/wreck1.txt" "$work/wreck2.txt" | head -6
     failed=1
@@ -135,14 +157,20 @@ if grep -q -F -e "the player beside the tank" -e "the checkpoint committed" "$wo
     head -5 "$work/wreck_loaded.txt"
     exit 1
 fi
-# The level's clock of a loaded game runs from the load, so its times are left out of the comparison.
-loaded=$(grep -F "the wreck done:" "$work/wreck_loaded.txt" | sed 's/^[0-9]* ms: //')
-saved=$(printf '%s\n' "$done_line" | sed 's/^[0-9]* ms: //')
-if [ "$loaded" != "$saved" ]; then
-    echo "the loaded run's level counts \"${loaded:-nothing}\", the saving run's \"$saved\""
+for wanted in "the car struck with doDamage" "the car broken body_dented"; do
+    if ! grep -q -F -- "$wanted" "$work/wreck_loaded.txt"; then
+        echo "the loaded run lacks \"$wanted\""
+        exit 1
+    fi
+done
+wreck_events "$out" | grep 'broke from' >"$work/breaks_loaded.txt"
+if ! cmp -s "$work/breaks_after.txt" "$work/breaks_loaded.txt"; then
+    echo "the loaded run's client breaks otherwise than the saving run's after the checkpoint:"
+    diff "$work/breaks_after.txt" "$work/breaks_loaded.txt" | head -8
     exit 1
 fi
 
 echo "the wreck: $(sed 's/^[0-9]* ms: //' "$wreck" | tr '\n' ';')"
-echo "the two runs agree, frames, messages and flash memory; the loaded run counts as the saving run did"
+echo "the client broke: $(tr '\n' ';' <"$work/breaks_before.txt") then $(tr '\n' ';' <"$work/breaks_after.txt")"
+echo "the two runs agree, frames, messages and flash memory; the loaded run breaks the car as the saving run did"
 exit 0

@@ -1273,14 +1273,14 @@ ride_plane_end()
 }
 
 // The wreck (with "sample_yard_wreck" set, as "sample_yard_ride" is): the player is put beside the tank,
-// gets in as its driver and, his view turned onto the car north of the ramp, fires its gun at it; a
-// soldier of the squad throws a grenade under it, the level strikes it once more with "doDamage", and the
-// car goes through its stages to its wreck, its pieces thrown off. Meanwhile the level disables the car's
-// windows ("car_glass") and enables every label again, and a shot rattles the sign on the east wall. Then
-// the player gets out, is put beside the jeep and drives it east through the two crates in its way, which
-// break under its wheels. The level's checkpoint then keeps both tables. What the level sees of the
-// destructibles ("broken" and "damage") is said as a game message, "sample_yard destructibles: ...", ended
-// by a bar, and counted in the last line of the show.
+// gets in as its driver and, his view turned onto the car north of the ramp, fires its gun at it while the
+// level disables the car's windows ("car_glass") and enables every label again. He gets out and, put west
+// of the sign on the east wall, shoots its board. A soldier of the squad throws a grenade under the car,
+// the level's checkpoint keeps the hurt car in both tables, and the level strikes it once with "doDamage",
+// which carries it through its stages to its wreck. Then the player, put beside the jeep, drives it east
+// through the two crates in its way. What the level hears of the destructibles ("broken" with the stage's
+// text, "damage") is said as a game message, "sample_yard destructibles: ...", ended by a bar, and counted
+// in the show's last line.
 wreck()
 {
 	player = wait_for_player();
@@ -1323,15 +1323,13 @@ wreck()
 	enablealldestructiblepieces();
 	wreck_say("every label enabled");
 
-	// The sign on the east wall, shot twice from the yard.
-	wait 0.5;
-	magicbullet("sample_carbine", (700, 200, 120), sign.origin + (0, 0, -12));
-	wait 0.2;
-	magicbullet("sample_carbine", (700, 200, 120), sign.origin + (0, 0, -12));
-	wreck_say("the sign shot");
-
 	player waittill("exit_vehicle");
 	wreck_say("the player out of the tank");
+	// West of the sign on the east wall, facing its board, which he shoots.
+	player setorigin((760, 200, 0));
+	view = vectortoangles(sign.origin + (0, 0, -12) - (760, 200, 60));
+	player setplayerangles((view[0], view[1], 0));
+	wreck_say("the player facing the sign");
 	// A grenade under the car, thrown by the first of the squad still standing.
 	thrower = undefined;
 	for (i = 0; i < level.allies.size; i++)
@@ -1347,7 +1345,19 @@ wreck()
 		thrower magicgrenade(car.origin + (-100, -60, 40), car.origin + (-20, -40, 0), 1.5);
 		wreck_say("a grenade thrown at the car");
 	}
-	wait 2.5;
+	// The checkpoint with the car hurt by the grenade, its hood in its second stage: both tables keep it.
+	wait 2;
+	id = savegamenocommit("wreck");
+	wait 0.05;
+	if (!issavesuccessful())
+	{
+		wreck_say("the checkpoint failed");
+		return;
+	}
+	commitsave(id);
+	wreck_say("the checkpoint committed");
+	// From here on a run that loads the checkpoint goes on as the saving run did.
+	wait 1;
 	car dodamage(3000, car.origin + (0, -100, 20), player, 0, "MOD_EXPLOSIVE");
 	wreck_say("the car struck with doDamage");
 
@@ -1363,16 +1373,6 @@ wreck()
 
 	// The doors have hung past their time-out and the props have settled.
 	wait 6;
-	id = savegamenocommit("wreck");
-	wait 0.05;
-	if (!issavesuccessful())
-	{
-		wreck_say("the checkpoint failed");
-		return;
-	}
-	commitsave(id);
-	wreck_say("the checkpoint committed");
-	wait 1;
 	wreck_say("the wreck done: " + level.wreck_breaks + " breaks, " + level.wreck_hits + " hits");
 }
 
@@ -1390,7 +1390,11 @@ wreck_tank_fire()
 		self waittill("turret_fire", driver);
 		self fireweapon();
 		if (shots == 1)
-			wreck_say("the tank fired");
+		{
+			aim = self gettagangles("tag_flash");
+			to = vectortoangles(getent("yard_car", "targetname").origin + (0, 0, 22) - self gettagorigin("tag_flash"));
+			wreck_say("the tank fired, its gun " + int(abs(angleclamp180(aim[1] - to[1]))) + " degrees off the car, pitch " + int(aim[0]) + " to " + int(to[0]));
+		}
 	}
 }
 
