@@ -4,8 +4,8 @@
 # run having the console write the last committed save to the flash memory (savegame_lastcommit) once the
 # level's checkpoint is in; then loads that checkpoint in a third process (loadgame_continue). It checks,
 # from the wreck's game messages ("sample_yard destructibles: ..."):
-# - the player drives the tank and fires its gun; the level disables the car's windows and enables every
-#   label again; the player, out, shoots the sign;
+# - the player drives the tank and fires its gun, which hits the car; the level disables the car's windows
+#   and enables every label again; the player, out, shoots the sign;
 # - a grenade's splash hurts the car and its client breaks pieces off; the checkpoint is committed, holding
 #   the server's and the client's tables; the level's "doDamage" then strikes the car, whose body breaks
 #   from its first stage ("broken" with the stage's text) and on through its stages on the client;
@@ -69,7 +69,7 @@ done
 wreck=$work/wreck1.txt
 failed=0
 for wanted in "the player drives the tank, seat 0" "the tank fired" "car_glass disabled" "every label enabled" \
-    "the player facing the sign" "a grenade thrown at the car" "the car damage " "by MOD_GRENADE_SPLASH" \
+    "the player facing the sign" "a grenade thrown at the car" "by MOD_PISTOL_BULLET" "by MOD_GRENADE_SPLASH" \
     "the car broken body_dented" "the car struck with doDamage" "the player drives the jeep, seat 0" \
     "the checkpoint committed" "the wreck done:"; do
     if ! grep -q -F -- "$wanted" "$wreck"; then
@@ -80,8 +80,8 @@ done
 done_line=$(grep -F "the wreck done:" "$wreck" | head -1)
 breaks=$(printf '%s\n' "$done_line" | sed -n 's/.*done: \([0-9]*\) breaks.*/\1/p')
 hits=$(printf '%s\n' "$done_line" | sed -n 's/.* \([0-9]*\) hits.*/\1/p')
-if [ -z "$breaks" ] || [ "$breaks" -lt 1 ] || [ -z "$hits" ] || [ "$hits" -lt 2 ]; then
-    echo "the level counted ${breaks:-no} breaks and ${hits:-no} hits, expected at least 1 and 2"
+if [ -z "$breaks" ] || [ "$breaks" -lt 1 ] || [ -z "$hits" ] || [ "$hits" -lt 3 ]; then
+    echo "the level counted ${breaks:-no} breaks and ${hits:-no} hits, expected at least 1 and 3"
     failed=1
 fi
 # The client's breaks: pieces off at the grenade before the checkpoint, the body through its stages after

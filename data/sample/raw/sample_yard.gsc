@@ -1310,8 +1310,8 @@ wreck()
 		return;
 	}
 	wreck_say("the player drives the tank, seat " + seat);
-	// His view onto the car's body, which the turret follows.
-	to = car.origin + (0, 0, 22) - tank gettagorigin("tag_flash");
+	// His view onto the car's body low down, which the turret follows (its gun pitches short of the view).
+	to = car.origin + (0, 0, 8) - tank gettagorigin("tag_flash");
 	view = vectortoangles(to);
 	player setplayerangles((view[0], view[1], 0));
 
