@@ -230,8 +230,20 @@ void VEH_PushEntityOut(gentity_s* ent, gentity_s* target, bool onlyPushOut)
     {
         trace_t tr;
         end[2] += VEH_PUSH_LIFT;
-        G_TraceCapsule(&tr, target->r.currentOrigin, target->r.mins, target->r.maxs, end, ent->s.number,
-                       VEH_MASK_PUSH_LIFT, nullptr, 0);
+        {
+            // The lift's mask holds an actor's own contents and its trace passes over only the vehicle:
+            // the actor's box would start solid in itself and no actor would ever be pushed. Its own
+            // contents are set aside for that trace.
+            struct SetAside
+            {
+                gentity_s* ent;
+                int contents;
+                ~SetAside() { ent->r.contents = contents; }
+            } aside{target, target->r.contents};
+            target->r.contents = 0;
+            G_TraceCapsule(&tr, target->r.currentOrigin, target->r.mins, target->r.maxs, end, ent->s.number,
+                           VEH_MASK_PUSH_LIFT, nullptr, 0);
+        }
         float lifted[3];
         Lerp(target->r.currentOrigin, end, tr.fraction, lifted);
         const float lowered[3] = {lifted[0], lifted[1], lifted[2] - VEH_PUSH_LIFT};

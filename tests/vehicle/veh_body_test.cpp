@@ -477,7 +477,7 @@ TEST_F(VehiclePushTest, StoppedAndMovingVehiclesPushThePlayerOutOfTheirWay)
     }
 }
 
-TEST_F(VehiclePushTest, AnActorInAScriptedStateIsNeverPushed)
+TEST_F(VehiclePushTest, ALivingActorIsPushedButNeverInAScriptedState)
 {
     struct Case
     {
@@ -497,7 +497,8 @@ TEST_F(VehiclePushTest, AnActorInAScriptedStateIsNeverPushed)
         actor.Physics.bIsAlive = 1;
         a->actor = &actor;
         a->takedamage = 1;
-        a->r.contents = CONTENTS_BODY;
+        // A living actor's own contents: the push's first trace must not stop at the actor it moves.
+        a->r.contents = CONTENTS_ACTOR;
         const float mins[3] = {-15, -15, 0};
         const float maxs[3] = {15, 15, 70};
         std::memcpy(a->r.mins, mins, sizeof(mins));
