@@ -156,10 +156,7 @@ void CG_ScriptMover(int localClientNum, centity_s* cent)
     {
         XModel* model = nullptr;
         if (cent->destructible)
-        {
-            const DestructibleDef* ddef = Destructible_GetDDef(cent->destructible);
-            model = ddef ? ddef->baseModel : nullptr;
-        }
+            model = CG_DestructibleEntityModel(Destructible_GetDDef(cent->destructible));
         else
         {
             model = GameModel(localClientNum, es.index.xmodel);

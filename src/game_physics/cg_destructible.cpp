@@ -289,6 +289,13 @@ int CG_DestructibleUpdate(centity_s* ent, DObjModel_s* models, unsigned numModel
     return out;
 }
 
+XModel* CG_DestructibleEntityModel(const DestructibleDef* ddef)
+{
+    if (!ddef)
+        return nullptr;
+    return ddef->baseModel ? ddef->baseModel : CG_FirstPieceModel(ddef);
+}
+
 void CG_DestructibleClientOnlyCreate(centity_s* ent, DestructibleDef* ddef)
 {
     if (!ent || !ddef)

@@ -184,6 +184,9 @@ void CG_DestructibleBreakPiece(centity_s* self, DestructiblePiece* piece, int pi
 uint16_t CG_DestructibleSpawnDynEnt(XModel* model, float* origin, float (*axis)[3], const float* hitp,
                                     const float* hitd, int mod, bool isVehicle);
 void CG_DestructibleUpdateDObj(centity_s* cent);
+// The model a script model of the definition is drawn on: its combined model, or without one its first
+// piece's first stage (its object's list then comes from the pieces either way).
+XModel* CG_DestructibleEntityModel(const DestructibleDef* ddef);
 // The piece's bone for a stage: its world matrix into the tag, the bone's name as the result; a piece
 // without a bone gives the entity's pose and 0, one whose bone has no name 0 and the tag untouched.
 unsigned GetTagTransform(centity_s* self, DestructiblePiece* piece, int dmodelIndex, float* tagOrigin,

@@ -263,6 +263,22 @@ TEST_F(CgDestructibleTest, TheEntitysAnimatedObjectDrawsTheDestructiblesModels)
     EXPECT_EQ(obj->models[2], &sign0_.model);
 }
 
+// A script model whose destructible has no combined model (a crate, a sign) is drawn from its pieces'
+// stage models from the first frame: it never goes without an animated object.
+TEST_F(CgDestructibleTest, AScriptModelWithoutACombinedModelIsDrawnFromItsPieces)
+{
+    def_.baseModel = nullptr;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        CG_ScriptMover(0, cent_);
+        const DObj_s* obj = Com_GetClientDObj(kEnt, 0);
+        ASSERT_NE(obj, nullptr) << "frame " << frame;
+        ASSERT_EQ(obj->numModels, 3);
+        EXPECT_EQ(obj->models[0], &body0_.model);
+        EXPECT_EQ(obj->models[2], &sign0_.model);
+    }
+}
+
 // ---- breaks -------------------------------------------------------------------------------------------
 
 TEST_F(CgDestructibleTest, AHealthChangeBreaksOncePerStageLeftInOrder)
