@@ -5,11 +5,13 @@
 # level's checkpoint is in; then loads that checkpoint in a third process (loadgame_continue). It checks,
 # from the wreck's game messages ("sample_yard destructibles: ..."):
 # - the player drives the tank and fires its gun, which hits the car; the level disables the car's windows
-#   and enables every label again; the player, out, shoots the sign;
-# - a grenade's splash hurts the car and its client breaks pieces off; the checkpoint is committed, holding
+#   and enables every label again; the player, out, shoots the sign, whose board shakes on the client;
+# - a grenade's splash hurts the car and its client breaks pieces off, the doors left hanging on their
+#   hinges until the hinges' time-out lets them go; the checkpoint is committed, holding
 #   the server's and the client's tables; the level's "doDamage" then strikes the car, whose body breaks
-#   from its first stage ("broken" with the stage's text) and on through its stages on the client;
-# - the player drives the jeep, and the level counts what it heard;
+#   from its first stage ("broken" with the stage's text);
+# - the player drives the jeep east, its crush breaking the two crates, which are the client's alone; the
+#   level then sets the car alight, and the client burns it for six seconds; it counts what it heard;
 # - the two runs agree: every frame drawn, every message, and every file of the flash memory byte for byte;
 # - the loaded run starts from the checkpoint, and its client breaks what the saving run's broke after it,
 #   from the same stages: the car's pieces stand as they were saved.
@@ -41,10 +43,14 @@ wreck_lines() {
     grep -a -o 'sample_yard destructibles: [^|]*|' "$1" | sed 's/^sample_yard destructibles: //; s/ |$//'
 }
 
-# The level's messages and the client's breaks, in the order said.
+# The level's messages and what the client says of its destructibles (breaks, shakes, burning, pieces
+# hanging on their constraints and letting go), in the order said.
 wreck_events() {
     grep -a -o -e 'sample_yard destructibles: [^|]*|' \
-        -e 'destructible [0-9]*: piece [0-9]* broke from stage -\{0,1\}[0-9]* to -\{0,1\}[0-9]*' "$1"
+        -e 'destructible [0-9]*: piece [0-9]* broke from stage -\{0,1\}[0-9]* to -\{0,1\}[0-9]*' \
+        -e 'destructible [0-9]*: piece [0-9]* \(shaken\|burning\|burnt out\)' \
+        -e 'destructible [0-9]*: piece [0-9]* hangs on constraint [0-9]*' \
+        -e 'destructible [0-9]*: piece [0-9]* lets go of constraint [0-9]*\( at its time-out\)\{0,1\}' "$1"
 }
 
 for run in 1 2; do
@@ -71,6 +77,7 @@ failed=0
 for wanted in "the player drives the tank, seat 0" "the tank fired" "car_glass disabled" "every label enabled" \
     "the player facing the sign" "a grenade thrown at the car" "by MOD_PISTOL_BULLET" "by MOD_GRENADE_SPLASH" \
     "the car broken body_dented" "the car struck with doDamage" "the player drives the jeep, seat 0" \
+    "the car set alight with doDamage" "by MOD_BURNED" "the car broken body_burning" \
     "the checkpoint committed" "the wreck done:"; do
     if ! grep -q -F -- "$wanted" "$wreck"; then
         echo "the wreck lacks \"$wanted\""
@@ -84,20 +91,50 @@ if [ -z "$breaks" ] || [ "$breaks" -lt 1 ] || [ -z "$hits" ] || [ "$hits" -lt 3 
     echo "the level counted ${breaks:-no} breaks and ${hits:-no} hits, expected at least 1 and 3"
     failed=1
 fi
-# The client's breaks: pieces off at the grenade before the checkpoint, the body through its stages after
-# the strike.
+# The client's breaks: pieces off at the grenade before the checkpoint, the body dented by the strike after
+# it (and before the jeep).
 sed -n '1,/the checkpoint committed/p' "$work/events1.txt" | grep 'broke from' >"$work/breaks_before.txt"
-sed -n '/the checkpoint committed/,$p' "$work/events1.txt" | grep 'broke from' >"$work/breaks_after.txt"
+sed -n '/the checkpoint committed/,/the player beside the jeep/p' "$work/events1.txt" | grep 'broke from' \
+    >"$work/breaks_after.txt"
 if [ ! -s "$work/breaks_before.txt" ]; then
     echo "the client broke nothing before the checkpoint"
     failed=1
 fi
-for wanted in "piece 0 broke from stage 0 to 1" "piece 0 broke from stage 1 to 2"; do
+for wanted in "piece 0 broke from stage 0 to 1"; do
     if ! grep -q -F -- "$wanted" "$work/breaks_after.txt"; then
         echo "the client's car lacks \"$wanted\" after the strike"
         failed=1
     fi
 done
+# The sign's board shaken by the player's shots; the crates (client-only entities, numbered from 1024)
+# broken by the jeep, each from its first stage.
+if ! sed -n '/the player facing the sign/,/the checkpoint committed/p' "$work/events1.txt" |
+    grep -q 'piece 1 shaken'; then
+    echo "the client never shook the sign's board"
+    failed=1
+fi
+# The doors (pieces 2 and 3), hurt by the grenade, hang on their hinges and let go at the hinges' time-out;
+# the car set alight burns on the client and burns out.
+for door in 2 3; do
+    for wanted in "piece $door hangs on constraint 0" "piece $door lets go of constraint 0 at its time-out"; do
+        if ! grep -q -F -- "$wanted" "$work/events1.txt"; then
+            echo "the client's car lacks \"$wanted\""
+            failed=1
+        fi
+    done
+done
+if ! sed -n '/the car set alight/,$p' "$work/events1.txt" | grep -q 'piece 0 broke from stage 1 to 2' ||
+    ! sed -n '/the car set alight/,$p' "$work/events1.txt" | grep -q 'piece 0 burning' ||
+    ! sed -n '/piece 0 burning/,$p' "$work/events1.txt" | grep -q 'piece 0 burnt out'; then
+    echo "the client's car did not break to its wreck, burn and burn out after it was set alight"
+    failed=1
+fi
+crates=$(sed -n '/the player drives the jeep/,$p' "$work/events1.txt" |
+    sed -n 's/^destructible \(10[2-9][0-9]\): piece 0 broke from stage 0 .*/\1/p' | sort -u | wc -l)
+if [ "$crates" -ne 2 ]; then
+    echo "the jeep broke $crates crates, expected 2"
+    failed=1
+fi
 for table in sv_save.svg cl_save.svg; do
     if [ ! -s "$work/run1/flash/tmp/save1/$table" ]; then
         echo "the flash memory holds no checkpoint's $table"
@@ -163,7 +200,7 @@ for wanted in "the car struck with doDamage" "the car broken body_dented"; do
         exit 1
     fi
 done
-wreck_events "$out" | grep 'broke from' >"$work/breaks_loaded.txt"
+wreck_events "$out" | sed -n '1,/the player beside the jeep/p' | grep 'broke from' >"$work/breaks_loaded.txt"
 if ! cmp -s "$work/breaks_after.txt" "$work/breaks_loaded.txt"; then
     echo "the loaded run's client breaks otherwise than the saving run's after the checkpoint:"
     diff "$work/breaks_after.txt" "$work/breaks_loaded.txt" | head -8

@@ -8,6 +8,7 @@
 #include "cgame/cg_local.h"
 #include "collision/cm_physconstraint.h"
 #include "core/call_trace.h"
+#include "core/com_print.h"
 #include "core/q_angles.h"
 #include "effects/fx_system.h"
 #include "game/g_local.h"
@@ -78,8 +79,12 @@ void CG_DestructibleSetBurn(centity_s* self, Destructible* d, int pieceIndex, bo
         burn.burnTime = now;
         d->oldestBurnTime = now;
         COM_TRACE_CALL_ARGS("%d %d 1", d->entNum, pieceIndex);
+        // Said as the breaks are, so that a run shows what its client set burning and put out.
+        Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i burning\n", d->entNum, pieceIndex);
         return;
     }
+    if (burn.burnTime)
+        Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i burnt out\n", d->entNum, pieceIndex);
     if (FxEffect* effect = burn.fx ? UniqueHandleToEffect(localClientNum, burn.fx) : nullptr)
         FX_ThroughWithEffect(localClientNum, effect, true);
     burn.fx = 0;
@@ -221,6 +226,8 @@ void CG_DestructibleShake(centity_s* cent, int pieceIndex, const float* dir, con
     }
     if (!bone)
         return;
+    // Said as the breaks are, so that a run shows what its client shook.
+    Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i shaken\n", cent->nextState.number, pieceIndex);
 
     const float s = CG_ShakeIsExplosive(mod) ? grenade_force : bullet_force;
     float kick[3];

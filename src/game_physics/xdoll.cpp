@@ -413,10 +413,20 @@ void XDoll_UpdateHealth(int handle, int health)
         {
             if (constraint.min_health < health && health <= constraint.max_health &&
                 (constraint.timeout == 0 || info.timer < constraint.timeout * 1000))
+            {
                 XDoll_CreateConstraint(body, constraint, info);
+                // Said as the client's breaks are, so that a run shows what hung and what fell.
+                if (info.constraint)
+                    Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i hangs on constraint %u\n",
+                               body.entity_index, body.piece_index, i);
+            }
         }
         else if (health < constraint.min_health || health >= constraint.max_health)
+        {
             XDoll_DestroyConstraint(info);
+            Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i lets go of constraint %u\n", body.entity_index,
+                       body.piece_index, i);
+        }
     }
 }
 
@@ -477,7 +487,11 @@ void XDoll_Update(int msec)
                     continue;
                 info.timer += msec;
                 if (set.data[i].timeout != 0 && info.timer > set.data[i].timeout * 1000)
+                {
                     XDoll_DestroyConstraint(info);
+                    Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i lets go of constraint %u at its time-out\n",
+                               body.entity_index, body.piece_index, i);
+                }
             }
         }
         float axis[3][3];

@@ -584,6 +584,7 @@ drive_over()
 	if (isdefined(level.yard_pushed) && isalive(level.yard_pushed))
 	{
 		level.yard_pushed.ignoreme = false;
+		level.yard_pushed.health = level.yard_pushed_health;
 		level.yard_pushed.goalradius = 64;
 		level.yard_pushed setgoalnode(level.yard_pushed_cover);
 	}
@@ -647,6 +648,9 @@ soldier_in_the_way(tank)
 		return;
 	guy endon("death");
 	tank endon("death");
+	// The fight goes on around him on his way: nothing he meets there may take him before the tank does.
+	level.yard_pushed_health = guy.health;
+	guy.health = 100000;
 	guy.goalradius = 48;
 	guy setgoalpos((-20, 680, 8));
 	for (;;)
@@ -1289,13 +1293,12 @@ wreck()
 	tank = level.yard_vehicles[0];
 	jeep = level.yard_vehicles[1];
 	car = getent("yard_car", "targetname");
-	crates = getentarray("yard_jeep_crate", "targetname");
+	// The crates are the client's alone (their destructible is client-only): the level neither has nor
+	// hears them, and the jeep's crush breaks them on the client.
 	sign = getent("yard_sign", "targetname");
 	level.wreck_breaks = 0;
 	level.wreck_hits = 0;
 	car thread wreck_heard("the car");
-	for (i = 0; i < crates.size; i++)
-		crates[i] thread wreck_heard("crate " + i);
 	sign thread wreck_heard("the sign");
 	tank thread wreck_tank_fire();
 
@@ -1358,7 +1361,7 @@ wreck()
 	wreck_say("the checkpoint committed");
 	// From here on a run that loads the checkpoint goes on as the saving run did.
 	wait 1;
-	car dodamage(3000, car.origin + (0, -100, 20), player, 0, "MOD_EXPLOSIVE");
+	car dodamage(100, car.origin + (0, -100, 20), player, 0, "explosive");
 	wreck_say("the car struck with doDamage");
 
 	// Beside the jeep's driver door (its left, +y), facing it; east through the crates.
@@ -1370,9 +1373,13 @@ wreck()
 	wreck_say("the player drives the jeep, seat " + seat);
 	player waittill("exit_vehicle");
 	wreck_say("the player out of the jeep at " + int(jeep.origin[0]) + " " + int(jeep.origin[1]));
+	// Then the car is set alight: the burn reaches every piece, the body burns down to its wreck, which the
+	// client shows burning for six seconds.
+	car dodamage(250, car.origin + (0, -100, 20), player, 0, "burned");
+	wreck_say("the car set alight with doDamage");
 
-	// The doors have hung past their time-out and the props have settled.
-	wait 6;
+	// The wreck has burnt out and the props have settled.
+	wait 7;
 	wreck_say("the wreck done: " + level.wreck_breaks + " breaks, " + level.wreck_hits + " hits");
 }
 
