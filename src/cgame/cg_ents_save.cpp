@@ -10,6 +10,7 @@
 #include "core/memfile.h"
 #include "game/g_save_layout.h"
 #include "game/g_save_records.h"
+#include "game_physics/destructible.h"
 #include "game_physics/phys_destructible.h"
 #include "game_physics/phys_destructible_client.h"
 #include "hud/hud_cgame.h"
@@ -346,9 +347,33 @@ void CG_LoadFakeEntity(int localClientNum, int entnum, MemoryFile* memFile)
 
 void CG_LoadFakeEntities(int localClientNum, MemoryFile* memFile)
 {
+    // The map's client-only destructibles spawned again here find the loaded records of their numbers
+    // and take them over, and releasing them frees those records: the loaded ones are kept aside and put
+    // back, for the saved entities to be handed them by number.
+    static Destructible loaded[DESTRUCTIBLE_TABLE_SIZE];
+    static bool clientOnly[DESTRUCTIBLE_TABLE_SIZE];
+    Destructible* table = CG_DestructibleClientTable();
+    for (int slot = 0; table && slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
+    {
+        clientOnly[slot] = table[slot].entNum != DESTRUCTIBLE_FREE_ENTNUM &&
+                           table[slot].entNum >= DESTRUCTIBLE_CLIENT_ONLY_FIRST;
+        if (clientOnly[slot])
+            loaded[slot] = table[slot];
+    }
     CG_InitFakeEntities(localClientNum);
     // Only the saved entities remain: the map's respawned ones are released, then every slot is empty.
     CG_ShutdownFakeEntities(localClientNum);
+    if (table)
+    {
+        int inUse = 0;
+        for (int slot = 0; slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
+        {
+            if (clientOnly[slot])
+                table[slot] = loaded[slot];
+            inUse += table[slot].entNum != DESTRUCTIBLE_FREE_ENTNUM ? 1 : 0;
+        }
+        CG_DestructibleClientCount() = inUse;
+    }
     std::memset(static_cast<void*>(cg_fakeEntitiesArray[localClientNum]), 0, sizeof(cg_fakeEntitiesArray[0]));
     std::memset(cg_fakeEntitiesInuseArray[localClientNum], 0, sizeof(cg_fakeEntitiesInuseArray[0]));
     cg_numFakeEntities[localClientNum] = 0;

@@ -26,6 +26,7 @@
 #include "game/g_spawn_funcs.h"
 #include "game/g_spawn_vars.h"
 #include "game/g_trigger.h"
+#include "game_physics/destructible.h"
 
 #include "ai/ai_level.h"
 #include "ai/ai_turret.h"
@@ -724,7 +725,16 @@ void G_ShutdownGame(int clearScripts)
         G_FreeScrVehicles();
     }
     else
+    {
         Com_Printf(CON_CHANNEL_SERVER, "G_ShutdownGame: save game failed to load\n");
+        // The half-loaded entities are not freed one by one, so neither are their destructibles: left
+        // taken, the next level's would take other slots than its saves name.
+        Destructible* table = Destructible_ServerTable();
+        for (int slot = 0; table && slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
+            if (table[slot].entNum != DESTRUCTIBLE_FREE_ENTNUM)
+                Destructible_FreeDestructible(&table[slot]);
+        Destructible_ServerCount() = 0;
+    }
     G_FreeVehiclePaths();
     Actor_ClearThreatBiasGroups();
     Scr_SetString(&level.cachedTagMat.name, 0, SV_SCRIPTS);

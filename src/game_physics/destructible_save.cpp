@@ -235,6 +235,20 @@ void CG_LoadDestructibles(int localClientNum, MemoryFile* memFile)
     CG_FreeAllDestructiblePoses();
     Destructible* table = CG_DestructibleClientTable();
     const StoredTable& t = s_stored;
+    // The client-only entities the level's start spawned from the map are all replaced by the saved ones
+    // after this table, each handed its record by number: they let go of their records here, or shutting
+    // them down would free the loaded records in their slots. A record the save does not name goes
+    // with its entity.
+    for (int slot = 0; slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
+    {
+        Destructible& d = table[slot];
+        if (d.entNum == DESTRUCTIBLE_FREE_ENTNUM || d.entNum < DESTRUCTIBLE_CLIENT_ONLY_FIRST)
+            continue;
+        if (centity_s* cent = CG_DestructibleEntity(d); cent && cent->destructible == &d)
+            cent->destructible = nullptr;
+        if (!t.named[slot])
+            CG_FreeDestructible(&d);
+    }
     CG_DestructibleClientCount() = CountAfterLoad(table, t);
     for (int slot = 0; slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
     {

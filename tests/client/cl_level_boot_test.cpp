@@ -268,16 +268,21 @@ TEST_F(ClientLevelBootTest, TheSampleLevelsStartTheClientGameItsFramesRunOnTheSn
         EXPECT_FLOAT_EQ(cgsArray[0].compassWidth, 120.0f);
         EXPECT_FLOAT_EQ(cgsArray[0].compassHeight, 120.0f);
         // The level's client script holds a loop sound on its first client-only slot and finds its marker
-        // by the name it gave it; the yard's map took the slot before it for its flag, a client-side
-        // script model.
+        // by the name it gave it; the yard's map took the slots before it for its flag, a client-side
+        // script model, and its two crates, client-only destructibles.
         const bool yard = std::string(map) == "sample_yard";
-        const int soundSlot = yard ? 1 : 0;
+        const int soundSlot = yard ? 3 : 0;
         EXPECT_STREQ(cg_fakeEntitiesArray[0][soundSlot].soundAlias, yard ? "sample_yard_wind" : "sample_pit_hum");
         EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][soundSlot]);
         if (yard)
         {
-            EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][0]);
-            EXPECT_EQ(cg_fakeEntitiesArray[0][0].cent.nextState.eType, ET_SCRIPTMOVER);
+            for (int slot = 0; slot < 3; ++slot)
+            {
+                EXPECT_TRUE(cg_fakeEntitiesInuseArray[0][slot]) << slot;
+                EXPECT_EQ(cg_fakeEntitiesArray[0][slot].cent.nextState.eType, ET_SCRIPTMOVER) << slot;
+            }
+            EXPECT_NE(cg_fakeEntitiesArray[0][1].cent.destructible, nullptr);
+            EXPECT_NE(cg_fakeEntitiesArray[0][2].cent.destructible, nullptr);
         }
         if (std::string(map) == "sample_level")
         {

@@ -192,14 +192,16 @@ BodyParts SplitBody(const std::vector<uint8_t>& body)
                                      : -1;
     };
     // The effects' tag and their stream (the definitions' names and keys up to an empty name, the system's
-    // and the buffers' images and the system's base), the destructibles' tag with their count, then the
-    // entities' tag.
+    // and the buffers' images and the system's base), the destructibles' tag with their count and their
+    // records (each its slot and 596 bytes), then the entities' tag.
     size_t at = 4;
     while (at < body.size() && body[at])
         at += std::strlen(reinterpret_cast<const char*>(&body[at])) + 1 + 4;
     at += 1 + 2608 + 156032 + 4;
-    while (at < body.size() && word(at) != 2)
-        at += 4;
+    at += 4;
+    const int destructibles = word(at);
+    at += 4 + size_t(std::max(destructibles, 0)) * (4 + 596);
+    EXPECT_EQ(word(at), 2) << "the entities' tag after " << destructibles << " destructibles";
     at = std::min(at + 4, body.size());
     parts.head.assign(body.begin(), body.begin() + long(at));
     size_t end = at;
