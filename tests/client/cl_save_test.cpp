@@ -1,5 +1,6 @@
 // The client's part of a saved game: the client body with its tags and stance, the client's part of the
 // main save state, and the command streams carried across a load.
+#include "support/destructible_tables.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 
@@ -57,6 +58,7 @@ class ClientSaveTest : public FlashTest
         std::memset(cg_numFakeEntities, 0, sizeof(cg_numFakeEntities));
         for (int entnum = 0; entnum < CG_MAX_ENTITIES; ++entnum)
             cg_entitiesArray[0][entnum].nextValid = 0;
+        ResetDestructibleTables();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         // The effects too: a level an earlier test played may have left them running on definitions of
         // zones since unloaded.

@@ -3,7 +3,7 @@
 #include "client/cl_input.h"
 #include "client/cl_main.h"
 #include "client/client.h"
-#include "game_physics/destructible.h"
+#include "support/destructible_tables.h"
 
 #include "server/server.h"
 #include "sound/sound.h"
@@ -106,16 +106,7 @@ void ServerTest::SetUp()
     }
     disc_->MountDisc();
     StaticPools_ResetPhysicalMemory();
-    // Both destructible tables start free, as a new process's do: the tests' tables outlive the engine,
-    // and records a level left would take the next level's slots.
-    for (Destructible* table : {Destructible_ServerTable(), CG_DestructibleClientTable()})
-        for (int slot = 0; table && slot < DESTRUCTIBLE_TABLE_SIZE; ++slot)
-        {
-            table[slot] = Destructible{};
-            table[slot].entNum = DESTRUCTIBLE_FREE_ENTNUM;
-        }
-    Destructible_ServerCount() = 0;
-    CG_DestructibleClientCount() = 0;
+    ResetDestructibleTables();
     // The render-work ring, as the module's start-up takes it: the frames skin the soldiers they see.
     vrxRingResetForTest();
     Sys_InitRenderWork();
