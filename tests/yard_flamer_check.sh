@@ -71,7 +71,8 @@ for wanted in 'enemy damaged [1-9][0-9]* by MOD_BURNED' 'damage trigger notified
     fi
 done
 
-# The wooden lockers in the wall's and the floor's bursts: alight, charring and burned out by the end.
+# The wooden lockers in the wall's and the floor's bursts: alight, charring and burned out by the end (a
+# fire burns 20 s: the play lasts long enough after the wall's burst for its locker's to go out).
 props=$(grep -a -o 'props summary: .*' "$out" | tail -1)
 set -- $(printf '%s\n' "$props" | sed -n 's/.* \([0-9]*\) fires, \([0-9]*\) charred, \([0-9]*\) fires out.*/\1 \2 \3/p')
 if [ $# -ne 3 ] || [ "$1" -lt 1 ] || [ "$2" -lt 1 ] || [ "$3" -lt 1 ]; then
