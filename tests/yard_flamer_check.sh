@@ -165,18 +165,7 @@ if [ -z "$(find "$work/flash1/tmp" -name cl_save.svg -size +0 2>/dev/null)" ]; t
     echo "the range's client save is not in the flash memory's /tmp"
     failed=1
 fi
-for file in $(cd "$work/flash1" && find . -type f | sort); do
-    # cmp -l counts bytes from 1: a save file's header time is bytes 1069 to 1104.
-    case $file in
-    *savegame.svg) differing=$(cmp -l "$work/flash1/$file" "$work/flash2/$file" 2>&1 |
-        awk '$1 !~ /^[0-9]+$/ || $1 < 1069 || $1 > 1104' | head -n 3) ;;
-    *) differing=$(cmp "$work/flash1/$file" "$work/flash2/$file" 2>&1) ;;
-    esac
-    if [ -n "$differing" ]; then
-        echo "the flash memories' $file differ: $differing"
-        failed=1
-    fi
-done
+yard_flash_alike "$work/flash1" "$work/flash2" || failed=1
 
 # The golden moments.
 goldens=0

@@ -158,22 +158,7 @@ if ! cmp -s "$work/sound1.wav" "$work/sound2.wav"; then
     exit 1
 fi
 # Every file of the two flash memories, the save bodies among them.
-for file in $(cd "$work/flash1" && find . -type f | sort); do
-    if [ ! -f "$work/flash2/$file" ]; then
-        echo "run 2 did not write $file"
-        exit 1
-    fi
-    # cmp -l counts bytes from 1: a save file's header time is bytes 1069 to 1104.
-    case $file in
-    *savegame.svg) differing=$(cmp -l "$work/flash1/$file" "$work/flash2/$file" 2>&1 |
-        awk '$1 !~ /^[0-9]+$/ || $1 < 1069 || $1 > 1104' | head -n 3) ;;
-    *) differing=$(cmp "$work/flash1/$file" "$work/flash2/$file" 2>&1) ;;
-    esac
-    if [ -n "$differing" ]; then
-        echo "the flash memories' $file differ: $differing"
-        exit 1
-    fi
-done
+yard_flash_alike "$work/flash1" "$work/flash2" || exit 1
 # The sound's PCM follows the WAV file's 44-byte header.
 fifo_hash=$(sha256sum "$work/fifo1.txt" | cut -d' ' -f1)
 pcm_hash=$(tail -c +45 "$work/sound1.wav" | sha256sum | cut -d' ' -f1)

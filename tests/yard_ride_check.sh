@@ -32,13 +32,7 @@ mkdir -p "$work" || exit 1
 
 # Fails unless the run's output ($2, named $1) is free of errors.
 clean_run() {
-    for unwanted in "Com_ERROR" "runtime error" "script error" "lacks a corner wheel tag"; do
-        if grep -a -q -i -F -- "$unwanted" "$2"; then
-            echo "$1: output holds: $unwanted"
-            grep -a -i -F -- "$unwanted" "$2" | head -5
-            exit 1
-        fi
-    done
+    yard_clean "$1" "$2" "Com_ERROR" "runtime error" "script error" "lacks a corner wheel tag" || exit 1
 }
 
 # The client prints the game messages one after the other on a line; the level ends each with a bar.
@@ -167,24 +161,7 @@ if [ -z "$(printf '%s\n' "$saves" | grep 'tmp/save1/sv_save.svg')" ]; then
     echo "the flash memory holds no second checkpoint: $saves"
     failed=1
 fi
-for file in $(cd "$work/run1/flash" && find . -type f | sort); do
-    if [ ! -f "$work/run2/flash/$file" ]; then
-        echo "run 2 did not write $file"
-        failed=1
-        continue
-    fi
-    # cmp -l counts bytes from 1: a save file's header time (the clock's, not the game's) is bytes 1069
-    # to 1104.
-    case $file in
-    *savegame.svg) differing=$(cmp -l "$work/run1/flash/$file" "$work/run2/flash/$file" 2>&1 |
-        awk '$1 !~ /^[0-9]+$/ || $1 < 1069 || $1 > 1104' | head -n 3) ;;
-    *) differing=$(cmp "$work/run1/flash/$file" "$work/run2/flash/$file" 2>&1) ;;
-    esac
-    if [ -n "$differing" ]; then
-        echo "the two runs' flash memories' $file differ: $differing"
-        failed=1
-    fi
-done
+yard_flash_alike "$work/run1/flash" "$work/run2/flash" || failed=1
 if [ "$failed" -ne 0 ]; then
     echo "the ride:"
     grep -v 'the jeep at \|the helicopter at ' "$ride" | head -60

@@ -38,3 +38,42 @@ yard_play() {
         return 1
     fi
 }
+
+# yard_flash_alike FIRST_DIR SECOND_DIR: every file of the first run's flash memory is in the second's with
+# the same bytes, but for a save file's header time (the clock's, not the game's: bytes 1069 to 1104, as
+# cmp -l counts them from 1). Says each file that is missing or differs; fails when any does.
+yard_flash_alike() {
+    alike_code=0
+    for alike_file in $(cd "$1" && find . -type f | sort); do
+        if [ ! -f "$2/$alike_file" ]; then
+            echo "run 2 did not write $alike_file"
+            alike_code=1
+            continue
+        fi
+        case $alike_file in
+        *savegame.svg) alike_diff=$(cmp -l "$1/$alike_file" "$2/$alike_file" 2>&1 |
+            awk '$1 !~ /^[0-9]+$/ || $1 < 1069 || $1 > 1104' | head -n 3) ;;
+        *) alike_diff=$(cmp "$1/$alike_file" "$2/$alike_file" 2>&1) ;;
+        esac
+        if [ -n "$alike_diff" ]; then
+            echo "the two runs' flash memories' $alike_file differ: $alike_diff"
+            alike_code=1
+        fi
+    done
+    return $alike_code
+}
+
+# yard_clean NAME OUTPUT WORD...: fails, saying which, when the run's output (NAME for the message) holds
+# any of the words.
+yard_clean() {
+    clean_name=$1
+    clean_out=$2
+    shift 2
+    for unwanted in "$@"; do
+        if grep -a -q -i -F -- "$unwanted" "$clean_out"; then
+            echo "$clean_name: output holds: $unwanted"
+            grep -a -i -F -- "$unwanted" "$clean_out" | head -5
+            return 1
+        fi
+    done
+}
