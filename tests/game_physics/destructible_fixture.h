@@ -14,6 +14,9 @@ inline void Destructible_ResetTables()
         if (client[i].entNum != DESTRUCTIBLE_FREE_ENTNUM)
             CG_FreeDestructible(&client[i]);
     }
+    // The counts are the records in use; a suite that took records it never filled leaves them off.
+    Destructible_ServerCount() = 0;
+    CG_DestructibleClientCount() = 0;
     EnableAllDestructiblePieces();
     CG_EnableAllDestructiblePieces();
 }

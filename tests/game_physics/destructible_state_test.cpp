@@ -12,6 +12,7 @@
 #include "server/msg.h"
 #include "support/cg_arrays.h"
 #include "support/test_support.h"
+#include "tests/game_physics/destructible_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +31,6 @@ void PutBe(Bytes& out, uint32_t value, int bytes)
         out.push_back(uint8_t(value >> (8 * i)));
 }
 
-void ResetTables()
-{
-    Destructible* server = Destructible_ServerTable();
-    Destructible* client = CG_DestructibleClientTable();
-    for (int i = 0; i < DESTRUCTIBLE_TABLE_SIZE; ++i)
-    {
-        if (server[i].entNum != DESTRUCTIBLE_FREE_ENTNUM)
-            Destructible_FreeDestructible(&server[i]);
-        if (client[i].entNum != DESTRUCTIBLE_FREE_ENTNUM)
-            CG_FreeDestructible(&client[i]);
-    }
-    // The counts are the records in use; a suite that took records it never filled leaves them off.
-    Destructible_ServerCount() = 0;
-    CG_DestructibleClientCount() = 0;
-    EnableAllDestructiblePieces();
-    CG_EnableAllDestructiblePieces();
-}
-
 // Thirty-two pieces of full health 100 with stages at 0.75, 0.5 and 0.25 and then none: stage 0 down to
 // 75, stage 1 down to 50, stage 2 down to 25, below that no stage.
 class DestructibleStateTest : public EngineTest
@@ -56,7 +39,7 @@ class DestructibleStateTest : public EngineTest
     void SetUp() override
     {
         EngineTest::SetUp();
-        ResetTables();
+        Destructible_ResetTables();
         for (int i = 0; i < DESTRUCTIBLE_MAX_PIECES; ++i)
         {
             DestructiblePiece& p = pieces_[i];
@@ -76,7 +59,7 @@ class DestructibleStateTest : public EngineTest
     }
     void TearDown() override
     {
-        ResetTables();
+        Destructible_ResetTables();
         EngineTest::TearDown();
     }
 
@@ -236,7 +219,7 @@ TEST_F(DestructibleStateTest, OnlyTheFirstThirtyTwoDamagedGoInSlotOrder)
     EXPECT_EQ(Destructible_FindGameState(0, 132), nullptr);
 
     // Without damage the block is the end marker alone, and a read of it empties the entries.
-    ResetTables();
+    Destructible_ResetTables();
     MSG_Init(&msg_, buffer_, sizeof(buffer_));
     Server(7);
     Destructible_WriteGameState(msg_);
@@ -426,7 +409,7 @@ TEST_F(DestructibleSaveTest, ARecordIsItsGoldenBytesAndReadsBackWithoutItsDefini
     EXPECT_EQ(bytes, golden);
 
     Destructible saved = *second;
-    ResetTables();
+    Destructible_ResetTables();
     ASSERT_FALSE(Load(bytes, [&] { Destructible_LoadDestructibles(&file_); }).raised);
     const Destructible& loaded = Destructible_ServerTable()[1];
     EXPECT_EQ(Destructible_ServerCount(), 1);
