@@ -256,7 +256,7 @@ int main(int argc, char** argv)
         OSHostAdvanceClock(OS_TIMER_CLOCK - OSGetTime());
     KPADHostResetScript();
     std::string error;
-    if (!KPADHostLoadScriptFile(BRANDVELL_SAMPLE_DISC_SOURCE "/yard_input.txt", &error))
+    if (!KPADHostLoadScriptFile(BRANDVELL_SAMPLE_DISC_SOURCE "/yard_fight_input.txt", &error))
     {
         std::printf("%s\n", error.c_str());
         return 1;

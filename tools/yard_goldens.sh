@@ -22,7 +22,7 @@ cmake --build --preset "$preset" --target brandvell flash_profile png_compare >/
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "build/$preset/tools/flash_profile" "$work/flash" 1 player >/dev/null
-if ! "build/$preset/brandvell" --flash "$work/flash" --input data/sample/yard_input.txt --frames "$frames" \
+if ! "build/$preset/brandvell" --flash "$work/flash" --input data/sample/yard_fight_input.txt --frames "$frames" \
     --frames-png "$work/frames" --draw-log "$work/draw.txt" -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out.txt" 2>&1; then
     echo "the run failed:"
     tail -20 "$work/out.txt"

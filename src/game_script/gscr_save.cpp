@@ -77,7 +77,8 @@ bool ChangeLevel()
         return false;
     const unsigned int count = Scr_GetNumParam(SV);
     const char* mapName = Scr_GetString(0, SV);
-    if (!GScr_IsSafeFileName(mapName))
+    // An empty name is the last level's: no map follows and the game goes back to its menu.
+    if (mapName[0] && !GScr_IsSafeFileName(mapName))
     {
         Scr_ParamError(0, "map name may hold only letters, digits, '_', '-' and '.'", SV);
         return false;

@@ -67,7 +67,7 @@ class YardFixture : public ServerTest
         com_lastFrameIndex = 0;
         std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
         growthMsec = 0.0f;
-        const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+        const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_fight_input.txt");
         std::string error;
         EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
     }

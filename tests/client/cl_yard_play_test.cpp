@@ -1,6 +1,6 @@
 // The yard level played by the real client with the sample disc's scripted controller, the whole engine
 // started and the server thread running on the virtual clock: the remote and nunchuk states of
-// data/sample/yard_input.txt go through the input, the bindings and the user commands to the server,
+// data/sample/yard_fight_input.txt go through the input, the bindings and the user commands to the server,
 // whose player state shows each kind of command (walking, the pointer's turn, aiming down the sight,
 // firing, jumping, crouching, going prone and standing, reloading, throwing a grenade, using and changing
 // weapons), while the level plays: the player spawns, the door opens at its trigger, the checkpoint is
@@ -240,7 +240,7 @@ int Count(const std::string& text, const std::string& word)
     return n;
 }
 
-// The controller script's times (data/sample/yard_input.txt): walk 3.0-4.3 s and 6.0-7.6 s, pointer to the
+// The controller script's times (data/sample/yard_fight_input.txt): walk 3.0-4.3 s and 6.0-7.6 s, pointer to the
 // right edge 8.0-8.4 s, aim down the sight 9.0-10.1 s with two shots, jump 10.6 s, crouch tap 11.4 s,
 // prone hold 12.0-12.6 s, stand 13.2 s and 13.8 s, use/reload 14.4 s, grenade 16.0-16.5 s, next weapon
 // 17.5 s, then west 18.0-20.0 s, north 20.1-22.0 s and south 22.0-23.9 s.
@@ -448,7 +448,7 @@ TEST_F(ClientYardPlayTest, TwoPlaysInOneProcessGiveTheSameFrames)
 // its pointer, its appearance ring (within 10 s of its start) and the distance to it.
 TEST_F(ClientYardPlayTest, TheLevelScriptsObjectiveShowsInTheListAndOnTheCompass)
 {
-    const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+    const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_fight_input.txt");
     std::string error;
     ASSERT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
     Execute("devmap sample_yard\n");
@@ -519,7 +519,7 @@ LoggedPic FindPic(const std::string& log, const char* kind, const char* material
 // placeholder, a second less each second, until the checkpoint's text takes its place without the label.
 TEST_F(ClientYardPlayTest, TheLevelScriptsHudMessageCountsDownAndItsWaypointMarksTheDoor)
 {
-    const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+    const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_fight_input.txt");
     std::string error;
     ASSERT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
     Execute("devmap sample_yard\n");

@@ -367,7 +367,7 @@ class ClientYardRunTest : public ServerTest
         s_allocations = 0;
         s_countedFrames = 0;
         cg_drawActiveFrameHook = CountedDrawActiveFrame;
-        const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_input.txt");
+        const std::string input = ReadYardFile(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/yard_fight_input.txt");
         std::string error;
         EXPECT_TRUE(KPADHostLoadScriptText(input.data(), input.size(), &error)) << error;
         cl_echoConsoleToStdout = true;

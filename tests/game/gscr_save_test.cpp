@@ -296,6 +296,22 @@ TEST_F(GScrSaveTest, ChangeLevelAndMissionSuccessNameTheNextMap)
     }
 }
 
+// A level that no other follows names no map: the game goes back to its menu (the next map's load
+// disconnects), and the empty name is no unsafe one.
+TEST_F(GScrSaveTest, ChangeLevelWithoutANextMapIsNoError)
+{
+    Load({"changelevel(\"\");"});
+    level.changelevel = 0;
+    g_nextMap[0] = 'x';
+    g_nextMap[1] = 0;
+    g_entities[0].health = 100;
+    Dvar_SetInt(g_reloading, 0);
+    Run(0);
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{}) << PrintHistory();
+    EXPECT_EQ(level.changelevel, 1);
+    EXPECT_STREQ(g_nextMap, "");
+}
+
 TEST_F(GScrSaveTest, MissionFailedRespawnsTheLivingPlayerOnly)
 {
     Load({"missionfailed();"});

@@ -33,7 +33,7 @@ main()
 	// With "sample_yard_convoy" set (as "sample_yard_flamer" is) the level also plays its convoy show: the
 	// truck drives its path round the east of the yard while its guns aim at the enemy's cover, a plane
 	// flies over and a helicopter comes in, hovers over the yard and lands on its pad.
-	if (getdvarint("sample_yard_convoy") || getdvarint("sample_yard_ride"))
+	if (getdvarint("sample_yard_convoy") || getdvarint("sample_yard_ride") || getdvarint("sample_yard_full"))
 	{
 		precachevehicle("sample_helicopter");
 		precachevehicle("sample_plane");
@@ -57,7 +57,9 @@ main()
 	level thread orders();
 	level thread props();
 	level thread vehicles();
-	if (getdvarint("sample_yard_convoy"))
+	if (getdvarint("sample_yard_full"))
+		level thread full();
+	else if (getdvarint("sample_yard_convoy"))
 		level thread convoy();
 	else if (getdvarint("sample_yard_ride"))
 		level thread ride();
@@ -190,6 +192,10 @@ summary()
 note(text)
 {
 	setdvar("sample_yard_events", getdvar("sample_yard_events") + text + "\n");
+	// The dvar holds some 1,500 characters, which the whole yard's notes pass: the level keeps them all.
+	if (!isdefined(level.yard_notes))
+		level.yard_notes = [];
+	level.yard_notes[level.yard_notes.size] = text;
 }
 
 // The player once he has joined the game and stands in it.
@@ -558,10 +564,14 @@ vehicles()
 	level thread soldier_in_the_way(tank);
 	tank thread over_the_ramp();
 	player waittill("exit_vehicle");
-	wait 0.5;
-	player setorigin(spot);
-	player setplayerangles(angles);
-	note("the player back where he waited for the door");
+	// The whole yard takes the player on from the tank itself.
+	if (!getdvarint("sample_yard_full"))
+	{
+		wait 0.5;
+		player setorigin(spot);
+		player setplayerangles(angles);
+		note("the player back where he waited for the door");
+	}
 	drive_over();
 }
 
@@ -681,7 +691,9 @@ convoy()
 		wait 0.05;
 	level.yard_convoy_left = 3;
 	level.yard_convoy_heard = [];
-	level thread convoy_tank(level.yard_vehicles[0]);
+	// In the whole yard the tank's gun is the car's (full()).
+	if (!getdvarint("sample_yard_full"))
+		level thread convoy_tank(level.yard_vehicles[0]);
 	level thread convoy_positions();
 	level thread convoy_truck(level.yard_vehicles[2]);
 	wait 1;
@@ -815,6 +827,21 @@ convoy_truck(truck)
 	}
 	convoy_say("the truck's gunner fired 8 shots at the cover, aim off by " + int(worst) + " degrees at most");
 	convoy_say("the truck waited, moving " + int(distance(truck.origin, stop)) + " units");
+	if (getdvarint("sample_yard_full"))
+	{
+		// In the whole yard the jeep later drives east across the branch's end: the truck goes on round
+		// its loop instead and stops in the yard's south-east, out of the jeep's way.
+		park = getvehiclenode("yard_truck_west", "targetname");
+		truck setwaitnode(park);
+		truck cleargunnertarget(0);
+		truck resumespeed(10);
+		convoy_say("the truck drives on round its loop");
+		truck waittill("reached_wait_node");
+		truck setspeedimmediate(0, 20);
+		convoy_heard("truck", "reached_wait_node", " " + int(distance(convoy_flat(truck.origin), convoy_flat(park.origin))) + " units from where it parks");
+		convoy_part_done("truck");
+		return;
+	}
 	truck setswitchnode(getvehiclenode("yard_truck_fork", "targetname"), getvehiclenode("yard_truck_branch", "targetname"));
 	truck cleargunnertarget(0);
 	truck resumespeed(10);
@@ -1425,4 +1452,186 @@ wreck_breaks(name)
 		level.wreck_breaks++;
 		wreck_say(name + " broken " + text);
 	}
+}
+
+// The whole yard (with "sample_yard_full" set, as the start menu's choice of the yard sets it through
+// sample_yard.cfg): the fight, the door and the first checkpoint as ever, and then the rest of the yard's
+// shows one after the other. The player is put beside the tank, gets in, fires its gun at the car while
+// the level takes the car's windows out of play and back, drives north over the ramp, where a soldier of
+// the squad stands in the tank's way, and gets out; meanwhile the convoy plays (the truck on its path with
+// its gunner firing, the plane's roll, the helicopter's hover and landing), the truck parking in the
+// yard's south-east at its end. A soldier throws a grenade under the car and the level strikes it; the
+// player drives the jeep east through the crates, and the car is set alight. Then the player flies a
+// helicopter set down in the open: up, round, a hover, north at the wall and down. The second checkpoint
+// follows, and eight seconds later the level's last lines and its end, back to the main menu. Each step is a game message,
+// "sample_yard full: ...", ended by a bar, and a short note in "sample_yard_events".
+full()
+{
+	player = wait_for_player();
+	while (!isdefined(level.yard_vehicles) || !isdefined(level.yard_vehicles[2]))
+		wait 0.05;
+	tank = level.yard_vehicles[0];
+	jeep = level.yard_vehicles[1];
+	car = getent("yard_car", "targetname");
+	level.wreck_breaks = 0;
+	level.wreck_hits = 0;
+	level.full_rides = 0;
+	car thread wreck_heard("the car");
+	tank thread wreck_tank_fire();
+	full_wait_for("checkpoint committed", "checkpoint failed");
+	full_say("the first checkpoint in with " + getnumvehicles() + " vehicles");
+
+	// Beside the tank's left side (-x as it faces north), facing it.
+	player setorigin(tank.origin + (-80, 0, 0));
+	player setplayerangles((20, 0, 0));
+	full_say("the player beside the tank");
+	player waittill("enter_vehicle", vehicle, seat);
+	if (vehicle != tank)
+	{
+		full_say("the player boarded another vehicle");
+		return;
+	}
+	level.full_rides++;
+	full_step("tank boarded");
+	level thread convoy();
+	// His view onto the car's body low down, which the turret follows.
+	to = car.origin + (0, 0, 8) - tank gettagorigin("tag_flash");
+	view = vectortoangles(to);
+	player setplayerangles((view[0], view[1], 0));
+	wait 1;
+	disabledestructiblepieces("car_glass");
+	full_say("car_glass disabled");
+	wait 1;
+	enablealldestructiblepieces();
+	full_say("every label enabled");
+	player waittill("exit_vehicle");
+	at = tank.origin;
+	full_step("out of the tank at " + int(at[0]) + " " + int(at[1]));
+
+	// Beside the jeep's driver door (its left, +y), facing it, away from the car.
+	player setorigin(jeep.origin + (0, 60, 0));
+	player setplayerangles((20, -90, 0));
+	full_say("the player beside the jeep");
+	if (!isdefined(level.yard_convoy_done))
+		level waittill("yard_convoy_done");
+	full_step("convoy over");
+	// The first soldier still standing, of the squad or else of the enemy, throws it.
+	thrower = undefined;
+	soldiers = [];
+	for (i = 0; i < level.allies.size; i++)
+		soldiers[soldiers.size] = level.allies[i];
+	for (i = 0; i < level.axis.size; i++)
+		soldiers[soldiers.size] = level.axis[i];
+	for (i = 0; i < soldiers.size; i++)
+	{
+		if (isalive(soldiers[i]))
+		{
+			thrower = soldiers[i];
+			break;
+		}
+	}
+	if (isdefined(thrower))
+	{
+		thrower magicgrenade(car.origin + (-100, -60, 40), car.origin + (-20, -40, 0), 1.5);
+		full_say("a grenade thrown at the car by the " + thrower.team);
+	}
+	wait 3;
+	car dodamage(100, car.origin + (0, -100, 20), player, 0, "explosive");
+	full_say("the car struck with doDamage");
+	player waittill("enter_vehicle", vehicle, seat);
+	if (vehicle != jeep)
+	{
+		full_say("the player boarded another vehicle");
+		return;
+	}
+	level.full_rides++;
+	full_step("jeep boarded");
+	player waittill("exit_vehicle");
+	full_step("out of the jeep at " + int(jeep.origin[0]) + " " + int(jeep.origin[1]));
+	car dodamage(250, car.origin + (0, -100, 20), player, 0, "burned");
+	full_say("the car set alight with doDamage");
+
+	// Set down in the open south of the yard, on its wheels; the player beside its left side.
+	heli = spawnvehicle("sample_yard_ride_helicopter", "yard_ride_helicopter", "sample_helicopter", (200, -420, 72), (0, 90, 0));
+	heli.health = 1000;
+	level.yard_vehicles[5] = heli;
+	heli makevehicleusable();
+	player setorigin((heli.origin[0] - 80, heli.origin[1], 0));
+	player setplayerangles((20, 0, 0));
+	full_say("the player beside the helicopter");
+	ride_flight(player, heli);
+	if (isdefined(level.ride_heli_out))
+	{
+		level.full_rides++;
+		full_step("out of the helicopter at " + int(heli.origin[0]) + " " + int(heli.origin[1]));
+	}
+	full_second_checkpoint(player);
+}
+
+full_say(text)
+{
+	iprintln("sample_yard full: " + gettime() + " ms: " + text + " |");
+}
+
+// A step of the whole yard: a game message and a note.
+full_step(text)
+{
+	note("full: " + text);
+	full_say(text);
+}
+
+full_wait_for(done, failed)
+{
+	for (;;)
+	{
+		events = getdvar("sample_yard_events");
+		if (issubstr(events, done) || issubstr(events, failed))
+			return;
+		wait 0.05;
+	}
+}
+
+// The second checkpoint with the level's vehicles standing where the yard left them, the car burnt out
+// and the props at rest; then eight seconds of what the level sees (which a run that loads the checkpoint
+// sees alike), its last lines and the end of the level, back to the main menu.
+full_second_checkpoint(player)
+{
+	wait 1;
+	full_say("the second checkpoint asked with " + getnumvehicles() + " vehicles");
+	id = savegamenocommit("full");
+	wait 0.05;
+	if (!issavesuccessful())
+	{
+		full_step("second checkpoint failed");
+		return;
+	}
+	commitsave(id);
+	full_step("second checkpoint committed");
+	// From here on a run that loads the checkpoint goes on as the saving run did.
+	props = getentarray("yard_prop", "targetname");
+	for (second = 1; second <= 8; second++)
+	{
+		wait 1;
+		text = "after the save";
+		for (i = 0; i < level.yard_vehicles.size; i++)
+		{
+			v = level.yard_vehicles[i];
+			if (isdefined(v))
+				text = text + ", " + v.targetname + " at " + int(v.origin[0]) + " " + int(v.origin[1]) + " " + int(v.origin[2]);
+		}
+		lowest = 100000;
+		for (i = 0; i < props.size; i++)
+		{
+			if (props[i].origin[2] < lowest)
+				lowest = props[i].origin[2];
+		}
+		text = text + ", " + props.size + " props, lowest " + int(lowest);
+		full_say(text);
+	}
+	full_say(level.yard_shots + " shots, " + level.yard_deaths + " deaths, " + level.wreck_breaks + " breaks, " + level.wreck_hits + " hits on the car, " + level.yard_prop_hits + " prop hits, " + level.full_rides + " rides, " + getnumvehicles() + " vehicles");
+	full_step("the yard done");
+	for (i = 0; i < level.yard_notes.size; i++)
+		iprintln("sample_yard events: " + level.yard_notes[i] + " |");
+	// No level follows the yard: the game goes back to the main menu.
+	changelevel("");
 }
