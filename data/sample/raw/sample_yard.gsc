@@ -42,6 +42,8 @@ main()
 		precachemodel("sample_yard_plane");
 	}
 	setdvar("sample_yard_events", "");
+	// Kept by the level, which a checkpoint saves, as a process that loads one need not have the dvar.
+	level.yard_full = getdvarint("sample_yard_full");
 	level.yard_deaths = 0;
 	level.yard_shots = 0;
 	level.yard_prop_hits = 0;
@@ -57,7 +59,7 @@ main()
 	level thread orders();
 	level thread props();
 	level thread vehicles();
-	if (getdvarint("sample_yard_full"))
+	if (level.yard_full)
 		level thread full();
 	else if (getdvarint("sample_yard_convoy"))
 		level thread convoy();
@@ -565,7 +567,7 @@ vehicles()
 	tank thread over_the_ramp();
 	player waittill("exit_vehicle");
 	// The whole yard takes the player on from the tank itself.
-	if (!getdvarint("sample_yard_full"))
+	if (!level.yard_full)
 	{
 		wait 0.5;
 		player setorigin(spot);
@@ -692,7 +694,7 @@ convoy()
 	level.yard_convoy_left = 3;
 	level.yard_convoy_heard = [];
 	// In the whole yard the tank's gun is the car's (full()).
-	if (!getdvarint("sample_yard_full"))
+	if (!level.yard_full)
 		level thread convoy_tank(level.yard_vehicles[0]);
 	level thread convoy_positions();
 	level thread convoy_truck(level.yard_vehicles[2]);
@@ -827,7 +829,7 @@ convoy_truck(truck)
 	}
 	convoy_say("the truck's gunner fired 8 shots at the cover, aim off by " + int(worst) + " degrees at most");
 	convoy_say("the truck waited, moving " + int(distance(truck.origin, stop)) + " units");
-	if (getdvarint("sample_yard_full"))
+	if (level.yard_full)
 	{
 		// In the whole yard the jeep later drives east across the branch's end: the truck goes on round
 		// its loop instead and stops in the yard's south-east, out of the jeep's way.
