@@ -4,10 +4,13 @@
 
 #include "core/telemetry.h"
 #include "effects/fx_dynent.h"
+#include "game/g_save_memory.h"
+#include "game_physics/destructible.h"
 #include "game_physics/phys_world.h"
 #include "game_physics/ragdoll.h"
 #include "render_back/render_back.h"
 #include "sound/sound.h"
+#include "vehicle/veh_level.h"
 #include "vrx/vrx_fifo.h"
 #include "vrx/vrx_ring.h"
 
@@ -41,5 +44,20 @@ void CL_PrintRunSummary()
            "%d fires out, %d constraints broken, %d spawned\n",
            props.bodies, props.moves, props.serverHits, props.destroyed, props.pieces, props.fires, props.charred,
            props.firesOut, props.constraintsBroken, props.spawned);
+    // The server runs in this process: its counts are read here too, its thread parked as well.
+    const VehRunCounts& vehicles = veh_runCounts;
+    printf("vehicles summary: %d spawned, %d rides begun, %d rides ended, %d helicopter moves, %d plane moves, "
+           "%d path ends, %d collisions\n",
+           vehicles.spawned, vehicles.ridesBegun, vehicles.ridesEnded, vehicles.helicopterMoves,
+           vehicles.planeMoves, vehicles.pathEnds, vehicles.collisions);
+    const DestructibleRunCounts& destructibles = destructible_runCounts;
+    printf("destructibles summary: %d server breaks, %d client breaks, %d server damage, %d client damage, "
+           "%d fires, %d constraints made, %d let go\n",
+           destructibles.serverBreaks, destructibles.clientBreaks, destructibles.serverDamage,
+           destructibles.clientDamage, destructibles.fires, destructibles.constraintsMade,
+           destructibles.constraintsLetGo);
+    const SaveRunCounts& saves = save_runCounts;
+    printf("server saves summary: %d written, %d committed, %d to flash, %d loaded\n", saves.written,
+           saves.committed, saves.toFlash, saves.loaded);
     fflush(stdout);
 }

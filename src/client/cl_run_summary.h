@@ -13,5 +13,6 @@ extern clRunCounts_t cl_runCounts;
 
 // "client summary: ..." with the counts, then "renderer and sound summary: ..." with the frames flipped, the
 // FIFO waits that timed out, the FIFO's, the render work's and the busy channels' high-water marks, the
-// voices stolen and the stream refills, on the standard output.
+// voices stolen and the stream refills, on the standard output; then the physics', the ragdolls', the
+// props', the vehicles', the destructibles' and the server's saves' lines.
 void CL_PrintRunSummary();

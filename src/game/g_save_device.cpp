@@ -336,7 +336,10 @@ int SaveMemory_WriteSaveToDevice(SaveGame* save)
         error = WriteSaveToDevice(save, save->suppressPlayerNotify);
     Com_Printf(CON_CHANNEL_FILES, "time to write: %i  ms\n", Sys_Milliseconds() - start);
     if (writes && !error)
+    {
         save->isWrittenToDevice = true;
+        ++save_runCounts.toFlash;
+    }
     SaveMemory_FinalizeSaveCommit(save);
     return error;
 }

@@ -125,6 +125,7 @@ bool G_WriteGame(const PendingSave* pendingSave, int checksum, SaveGame* save)
     CL_SaveClientData(0);
     SaveMemory_FinalizeSave(save);
     guard.keep = true;
+    ++save_runCounts.written;
     return true;
 }
 

@@ -655,4 +655,5 @@ void G_LoadGame(int ignored, SaveGame* save)
         InitClientDeltaAngles(client);
     }
     G_PruneLoadedCorpses();
+    ++save_runCounts.loaded;
 }

@@ -16,6 +16,7 @@
 
 SaveMemoryGlob saveMemoryGlob;
 int g_saveId;
+SaveRunCounts save_runCounts;
 
 namespace
 {
@@ -212,6 +213,7 @@ bool SaveMemory_CommitSave(SaveGame* save)
     saveMemoryGlob.committedGameSave = saveMemoryGlob.currentGameSave;
     saveMemoryGlob.currentGameSave = former;
     saveMemoryGlob.committedGameSave->saveState = COMMITTED;
+    ++save_runCounts.committed;
     SV_SetLastSaveName(save->header.filename);
     if (!save->suppressPlayerNotify)
         SV_GameSendServerCommand(-1, SV_CMD_RELIABLE, "S");

@@ -132,6 +132,19 @@ bool SaveMemory_IsRecentlyLoaded();
 // Whether a load may use the committed record: it holds a save of that name made with that checksum.
 bool SaveMemory_IsCommittedSaveAvailable(const char* filename, int checksum);
 
+// What the server's saves did over a run, for the line that sums a headless run up: saves written whole
+// into the save memory, saves committed, committed saves copied into their flash file, and saved games
+// loaded into a level.
+struct SaveRunCounts
+{
+    int written;
+    int committed;
+    int toFlash;
+    int loaded;
+};
+
+extern SaveRunCounts save_runCounts;
+
 // ---- the save file in flash memory ----
 
 constexpr int SAVE_HEADER_BLOCK_SIZE = 1120;

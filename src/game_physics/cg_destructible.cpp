@@ -400,6 +400,8 @@ bool CG_DamagePieceAtDepth(centity_s* self, unsigned char index, int damage, con
         }
     }
 
+    if (next < d->pieceHealth[index])
+        destructible_runCounts.clientDamage += d->pieceHealth[index] - next;
     bool changed = CG_DestructibleDamage(self, dir, point, index, next, mod, false);
     if (damageChildren)
     {
@@ -587,6 +589,7 @@ void CG_DestructibleBreakPiece(centity_s* self, DestructiblePiece* piece, int pi
     const int localClientNum = CG_LocalClient(self);
     const int entnum = CG_EntNum(self);
     COM_TRACE_CALL_ARGS("%d %d %d %d", entnum, pieceIndex, dmodel, newDModel);
+    ++destructible_runCounts.clientBreaks;
     // Said so that a run shows what its client broke, not only what its server decided.
     Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i broke from stage %i to %i\n", entnum, pieceIndex,
                dmodel, newDModel);

@@ -78,6 +78,7 @@ void CG_DestructibleSetBurn(centity_s* self, Destructible* d, int pieceIndex, bo
         }
         burn.burnTime = now;
         d->oldestBurnTime = now;
+        ++destructible_runCounts.fires;
         COM_TRACE_CALL_ARGS("%d %d 1", d->entNum, pieceIndex);
         // Said as the breaks are, so that a run shows what its client set burning and put out.
         Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i burning\n", d->entNum, pieceIndex);

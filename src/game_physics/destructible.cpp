@@ -22,6 +22,8 @@
 
 #include <new>
 
+DestructibleRunCounts destructible_runCounts;
+
 namespace
 {
 // Telemetry counters of the two tables' use.

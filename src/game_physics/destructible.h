@@ -98,6 +98,21 @@ struct Destructible
     uint32_t flags;
 };
 
+// What the destructibles did over a run, for the line that sums a headless run up. The server's counts are
+// the server thread's, the client's the client thread's: each is written by one thread only.
+struct DestructibleRunCounts
+{
+    int serverBreaks;     // the server's pieces moved on to a later stage (or off)
+    int serverDamage;     // health the server's pieces lost
+    int clientBreaks;     // stages the client's pieces broke out of (its effects, sounds and thrown pieces)
+    int clientDamage;     // health the client-only pieces lost
+    int fires;            // destructibles that caught fire
+    int constraintsMade;  // constraints a damaged piece came to hang on
+    int constraintsLetGo; // those let go again, by the piece's health or at their time-out
+};
+
+extern DestructibleRunCounts destructible_runCounts;
+
 // ---- records, tables, definitions and stages (destructible.cpp) ---------------------------------------
 
 // Takes both tables from physical memory, every record free; once, at module start (suites that skip the

@@ -133,10 +133,13 @@ bool Destructible_DamagePiece(gentity_s* self, int index, int damage, const floa
         }
     }
     d->pieceHealth[index] = static_cast<int16_t>(next);
+    if (next < prev)
+        destructible_runCounts.serverDamage += prev - next;
 
     const bool changed = prevStage != nextStage;
     if (changed)
     {
+        ++destructible_runCounts.serverBreaks;
         if (prevStage >= 0 && piece.dmodels[prevStage].breakNotify)
         {
             Scr_AddString(piece.dmodels[prevStage].breakNotify, SCRIPTINSTANCE_SERVER);

@@ -417,13 +417,17 @@ void XDoll_UpdateHealth(int handle, int health)
                 XDoll_CreateConstraint(body, constraint, info);
                 // Said as the client's breaks are, so that a run shows what hung and what fell.
                 if (info.constraint)
+                {
+                    ++destructible_runCounts.constraintsMade;
                     Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i hangs on constraint %u\n",
                                body.entity_index, body.piece_index, i);
+                }
             }
         }
         else if (health < constraint.min_health || health >= constraint.max_health)
         {
             XDoll_DestroyConstraint(info);
+            ++destructible_runCounts.constraintsLetGo;
             Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i lets go of constraint %u\n", body.entity_index,
                        body.piece_index, i);
         }
@@ -489,6 +493,7 @@ void XDoll_Update(int msec)
                 if (set.data[i].timeout != 0 && info.timer > set.data[i].timeout * 1000)
                 {
                     XDoll_DestroyConstraint(info);
+                    ++destructible_runCounts.constraintsLetGo;
                     Com_Printf(CON_CHANNEL_FX, "destructible %i: piece %i lets go of constraint %u at its time-out\n",
                                body.entity_index, body.piece_index, i);
                 }

@@ -2,6 +2,7 @@
 // pushes of what it runs into, the sticky missiles it carries, and the notify of a scripted move that
 // hits the world.
 #include "vehicle/veh_body_local.h"
+#include "vehicle/veh_level.h"
 
 #include "ai/actor_local.h"
 #include "ai/ai_actor.h"
@@ -378,6 +379,7 @@ void VEH_MoveTrace(gentity_s* ent)
                    nullptr, 0);
     if (tr.fraction < 1.0f && Trace_GetEntityHitId(&tr) == ENTITYNUM_WORLD)
     {
+        ++veh_runCounts.collisions;
         Scr_AddVector(tr.normal.xyz(), SCRIPTINSTANCE_SERVER);
         Scr_Notify(ent, scr_const.script_vehicle_collision, 1);
     }

@@ -1,6 +1,7 @@
 // The player-driven helicopter: sticks to target velocities, limited acceleration and deceleration, the
 // tilt spring with its hover jitter, soft collisions ahead of walls and the script's collision warnings.
 #include "vehicle/veh_body_local.h"
+#include "vehicle/veh_level.h"
 
 #include "core/dvar.h"
 #include "game/g_dvars.h"
@@ -438,11 +439,15 @@ void VEH_UpdateClientChopper(gentity_s* ent)
             for (int i = 0; i < 3; ++i)
                 correction[i] = phys.origin[i] - (start[i] + VEH_THINK_STEP * startVel[i]);
             float dir[3];
-            if (Vec3NormalizeTo(correction, dir) > 0.0f && ScriptsRun())
+            if (Vec3NormalizeTo(correction, dir) > 0.0f)
             {
-                Scr_AddVector(dir, SCRIPTINSTANCE_SERVER);
-                Scr_AddVector(startVel, SCRIPTINSTANCE_SERVER);
-                Scr_Notify(ent, scr_const.veh_collision, 2);
+                ++veh_runCounts.collisions;
+                if (ScriptsRun())
+                {
+                    Scr_AddVector(dir, SCRIPTINSTANCE_SERVER);
+                    Scr_AddVector(startVel, SCRIPTINSTANCE_SERVER);
+                    Scr_Notify(ent, scr_const.veh_collision, 2);
+                }
             }
         }
     }

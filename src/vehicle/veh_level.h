@@ -22,3 +22,20 @@ struct vehicle_cache_t;
 void VEH_ResetCache(vehicle_cache_t* cache);
 // Counts the slots in use again, after a saved game's records were read over them.
 void VEH_CountVehicles();
+
+// What the script vehicles did over a run, for the line that sums a headless run up: vehicles spawned
+// whole, a player taking the driver's (or pilot's) seat and leaving it, the thinks in which a helicopter
+// or a plane moved, paths driven to their end, and the hits the vehicles told their scripts of (a moving
+// body against the world, a flown helicopter's slide into something).
+struct VehRunCounts
+{
+    int spawned;
+    int ridesBegun;
+    int ridesEnded;
+    int helicopterMoves;
+    int planeMoves;
+    int pathEnds;
+    int collisions;
+};
+
+extern VehRunCounts veh_runCounts;

@@ -41,6 +41,7 @@
 #include <new>
 
 bool gVehicleRelativeGunnerAngles = true;
+VehRunCounts veh_runCounts;
 
 namespace
 {
@@ -430,6 +431,7 @@ void G_SpawnVehicle(gentity_s* ent, const char* typeName, int load)
     if (!load)
         VEH_SetupCollmap(ent);
     G_UpdateVehicleTags(ent, 1);
+    ++veh_runCounts.spawned;
 }
 
 void SP_script_vehicle(gentity_s* ent)

@@ -2,6 +2,7 @@
 // limited acceleration, braking and a heading of its own, hovering about a goal, and the lean of the body
 // into its acceleration.
 #include "vehicle/veh_body_local.h"
+#include "vehicle/veh_level.h"
 
 #include "game/g_random.h"
 #include "game/g_scr_entry.h"
@@ -422,6 +423,7 @@ void VEH_UpdatePath(gentity_s* ent)
     vehicle_pathpos_t next = veh->pathPos;
     if (next.nodeIdx < 0)
         return;
+    const bool endedBefore = next.endOfPath != 0;
 
     const float prevSpeed = veh->speed;
     const float pathSpeed = veh->pathPos.speed;
@@ -490,6 +492,9 @@ void VEH_UpdatePath(gentity_s* ent)
         VEH_Notify(ent, scr_const.reached_wait_node);
     if (veh->pathPos.endOfPath)
         VEH_Notify(ent, scr_const.reached_end_node);
+    // The end is told in every think the vehicle stands there; it was reached once.
+    if (veh->pathPos.endOfPath && !endedBefore)
+        ++veh_runCounts.pathEnds;
     const float wait = veh->waitSpeed;
     if (wait >= 0.0f &&
         ((prevSpeed <= wait && veh->speed >= wait) || (prevSpeed >= wait && veh->speed <= wait)))

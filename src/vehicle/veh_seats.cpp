@@ -19,6 +19,7 @@
 #include "script/scr_error.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_vm.h"
+#include "vehicle/veh_level.h"
 #include "vehicle/veh_link.h"
 #include "vehicle/veh_local.h"
 #include "vehicle/veh_use.h"
@@ -309,7 +310,10 @@ void VEH_LinkPlayer(gentity_s* ent, gentity_s* player, int seatIndex, bool chang
     const int type = info ? info->type : 0;
     VEH_SetSeatOccupantEntNum(veh, seatIndex, player->s.number);
     if (seatIndex == VEH_POS_DRIVER)
+    {
         veh->flags |= VEH_FLAG_PLAYER_DRIVEN;
+        ++veh_runCounts.ridesBegun;
+    }
     ent->s.lerp.eFlags |= ENT_EF_OCCUPIED;
     player->s.lerp.u.player.vehicleType = type & 0xFF;
     player->s.lerp.u.player.vehicleSeat = seatIndex;
@@ -435,6 +439,7 @@ void VEH_UnlinkPlayer(gentity_s* player, bool changingSeats, const char* label)
         {
             veh->flags &= ~VEH_FLAG_PLAYER_DRIVEN;
             vehEnt->r.ownerNum.setEnt(nullptr);
+            ++veh_runCounts.ridesEnded;
         }
     }
 

@@ -1,6 +1,7 @@
 // A script vehicle's entity callbacks: its first think and every later one, the bone controller, pain,
 // death, crushing what it drives into, and a player's use.
 #include "vehicle/ferrox_vehicle.h"
+#include "vehicle/veh_level.h"
 #include "vehicle/veh_link.h"
 #include "vehicle/veh_local.h"
 
@@ -252,6 +253,15 @@ void Scr_Vehicle_Think(gentity_s* ent)
         VEH_PoseFromFerrox(ent, info, physObj);
     else
         VEH_SetPosition(ent, phys.origin, phys.vel, phys.angles);
+    // What shows that a helicopter or a plane flew: the thinks that moved it.
+    if (phys.origin[0] != phys.prevOrigin[0] || phys.origin[1] != phys.prevOrigin[1] ||
+        phys.origin[2] != phys.prevOrigin[2])
+    {
+        if (info->type == VEH_HELICOPTER)
+            ++veh_runCounts.helicopterMoves;
+        else if (info->type == VEH_PLANE)
+            ++veh_runCounts.planeMoves;
+    }
 
     if (moves && (veh->flags & VEH_FLAG_ON_PATH))
     {

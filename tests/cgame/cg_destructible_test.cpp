@@ -476,6 +476,26 @@ TEST_F(CgDestructibleTest, OnlyTheFirstBurnStartsAnEffectAndTheFractionGrowsOver
     EXPECT_EQ(CG_DestructibleGetBurnFrac(&none), 0.0f);
 }
 
+// The run's counts of the client's pieces: a health change from the server breaks each stage it passes
+// (the health is the server's to count), the client's own damage counts the health its piece lost, and a
+// destructible catches fire once however often its pieces are set burning.
+TEST_F(CgDestructibleTest, TheRunCountsEveryStageBrokenTheHealthLostAndOneFireADestructible)
+{
+    const DestructibleRunCounts before = destructible_runCounts;
+    EXPECT_TRUE(Health(1, -1));
+    EXPECT_EQ(destructible_runCounts.clientBreaks - before.clientBreaks, 3) << "three stages, the last to none";
+    EXPECT_EQ(destructible_runCounts.clientDamage, before.clientDamage);
+    CG_DamagePiece(cent_, 0, 30, point_, dir_, MOD_RIFLE_BULLET, false);
+    EXPECT_EQ(destructible_runCounts.clientDamage - before.clientDamage, 30);
+    CG_DamagePiece(cent_, 0, 500, point_, dir_, MOD_RIFLE_BULLET, false);
+    EXPECT_EQ(destructible_runCounts.clientDamage - before.clientDamage, 101) << "down to -1, no further";
+    CG_DestructibleSetBurn(cent_, d_, 0, true);
+    CG_DestructibleSetBurn(cent_, d_, 1, true);
+    CG_DestructibleSetBurn(cent_, d_, 0, true);
+    EXPECT_EQ(destructible_runCounts.fires - before.fires, 1);
+    EXPECT_EQ(destructible_runCounts.serverBreaks, before.serverBreaks);
+}
+
 TEST_F(CgDestructibleTest, ALongFrameRunsOneBurnCheckAndLeavesTheRestToTheNextFrames)
 {
     // A record without a definition loses its burn time at every check, which counts the checks.

@@ -846,6 +846,29 @@ TEST_F(SaveTest, ASaveNotWrittenWithSavingOffIsNotTakenAsWritten)
     EXPECT_TRUE(FlashHas(CleanPath("b")));
     EXPECT_EQ(ConsoleText(CON_CHANNEL_FILES).find("already written"), std::string::npos);
 }
+
+// The run's counts of the server's saves: a commit counts where one was made, and a save reaches the
+// flash only when its file was written.
+TEST_F(SaveTest, TheRunCountsTheCommitsMadeAndTheSavesThatReachedTheFlash)
+{
+    MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    SaveGame* second = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    g_entities[0].health = 100;
+    const SaveRunCounts before = save_runCounts;
+    EXPECT_TRUE(G_CommitSavedGame(0));
+    EXPECT_FALSE(G_CommitSavedGame(0)); // nothing waits any more
+    EXPECT_EQ(save_runCounts.committed - before.committed, 1);
+
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_NO_SAVING);
+    EXPECT_EQ(SaveMemory_WriteSaveToDevice(second), 0);
+    EXPECT_EQ(save_runCounts.toFlash, before.toFlash) << "saving off writes nothing";
+    Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+    EXPECT_EQ(SaveMemory_WriteSaveToDevice(second), 0);
+    ASSERT_TRUE(FlashHas(CleanPath("b")));
+    EXPECT_EQ(save_runCounts.toFlash - before.toFlash, 1);
+    EXPECT_EQ(save_runCounts.written, before.written) << "no game was written into the save memory";
+    EXPECT_EQ(save_runCounts.loaded, before.loaded);
+}
 } // namespace
 
 namespace

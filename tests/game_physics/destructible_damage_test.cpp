@@ -236,6 +236,44 @@ TEST_F(DestructibleDamageTest, AFlaggedStageHoldsAllButSplashDamage)
     }
 }
 
+// The run's counts of the server's pieces: the health a piece lost (not the blow it took, which a held
+// stage or the end of its health cuts short) and each hit that took it on to a later stage.
+TEST_F(DestructibleDamageTest, TheRunCountsTheHealthLostAndTheStagesLeft)
+{
+    SetPiece(0, 100, {0.0f}, "rig");
+    SetPiece(1, 100, {0.75f, 0.5f, 0.25f}, "helmet");
+    pieces_[1].dmodels[1].flags = DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY;
+    gentity_s* e = MakeDestructible();
+    Destructible* d = e->destructible;
+    struct Case
+    {
+        const char* what;
+        int health;
+        int damage;
+        int mod;
+        int lost;
+        int breaks;
+    };
+    const Case cases[] = {
+        {"a scratch", 100, 10, MOD_RIFLE_BULLET, 10, 0},
+        {"a bullet held above the flagged stage", 100, 60, MOD_RIFLE_BULLET, 49, 1},
+        {"a bullet on the flagged stage", 60, 5, MOD_RIFLE_BULLET, 0, 0},
+        {"a splash through two stages", 60, 40, MOD_GRENADE_SPLASH, 40, 1},
+        {"a blow past 16 bits", 100, 65600, MOD_EXPLOSIVE, 101, 1},
+        {"a hit on a destroyed piece", -1, 50, MOD_EXPLOSIVE, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        d->pieceHealth[1] = static_cast<int16_t>(c.health);
+        const DestructibleRunCounts before = destructible_runCounts;
+        DamagePiece(e, 1, c.damage, e->r.currentOrigin, e->r.currentOrigin, c.mod, false);
+        EXPECT_EQ(destructible_runCounts.serverDamage - before.serverDamage, c.lost);
+        EXPECT_EQ(destructible_runCounts.serverBreaks - before.serverBreaks, c.breaks);
+        EXPECT_EQ(destructible_runCounts.clientBreaks, before.clientBreaks) << "the client breaks its own";
+    }
+}
+
 TEST_F(DestructibleDamageTest, ChildrenTakeTheirShareOfTheDamageTheirParentWasGiven)
 {
     SetPiece(0, 1000, {0.0f}, "rig");

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -284,6 +285,37 @@ TEST_F(HeliTest, FlyingIntoAWallWarnsAndHitsItHardOnlyWithoutSoftCollisions)
         EXPECT_NEAR(phys.origin[2], 128.0f, 0.01f) << c.soft;
         G_FreeEntity(e);
     }
+}
+
+// The run's counts of a flight into the wall: every hit the scripts hear is a collision, a warning of one
+// ahead is none, and each think that carried the helicopter on is a move of a helicopter.
+TEST_F(HeliTest, TheRunCountsTheHitsAndTheThinksThatFlewNotTheWarnings)
+{
+    Dvar_SetBool(vehHelicopterSoftCollisions, false);
+    gentity_s* e = Heli({0, 300, 128});
+    const vehicle_physic_t& phys = e->scr_vehicle->phys;
+    Sticks(127, 0, 0, 0);
+    const VehRunCounts before = veh_runCounts;
+    int hits = 0;
+    int warnings = 0;
+    int moved = 0;
+    for (int think = 0; think < 60; ++think)
+    {
+        const std::array<float, 3> was = {phys.origin[0], phys.origin[1], phys.origin[2]};
+        for (const std::string& heard : Step(e))
+        {
+            hits += Starts(heard, "veh_collision");
+            warnings += Starts(heard, "veh_predictedcollision");
+        }
+        moved += was != std::array<float, 3>{phys.origin[0], phys.origin[1], phys.origin[2]};
+    }
+    ASSERT_GT(hits, 0);
+    ASSERT_GT(warnings, 0);
+    ASSERT_LT(moved, 60) << "pressed against the wall, the helicopter stands";
+    EXPECT_EQ(veh_runCounts.collisions - before.collisions, hits);
+    EXPECT_EQ(veh_runCounts.helicopterMoves - before.helicopterMoves, moved);
+    EXPECT_EQ(veh_runCounts.planeMoves, before.planeMoves);
+    G_FreeEntity(e);
 }
 
 TEST_F(HeliTest, ThePredictedCollisionCarriesTheVelocityAndTheWallsNormal)

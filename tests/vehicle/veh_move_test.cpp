@@ -463,4 +463,22 @@ TEST_F(VehiclePathMoveTest, TheWaitNodeIsNotifiedOnceAndTheEndOfThePathInEveryTh
     EXPECT_NEAR(veh->phys.origin[0], 400.0f, kStep * 352); // within the last step of the last node
 }
 
+// A path's end is told in every think the vehicle stands there, but it was reached once; a vehicle put on
+// the path again reaches it once more.
+TEST_F(VehiclePathMoveTest, TheRunCountsAPathsEndOnceForEachTimeItIsReached)
+{
+    Path(3, 200, 20);
+    const VehRunCounts before = veh_runCounts;
+    for (int run = 1; run <= 2; ++run)
+    {
+        gentity_s* e = OnPath();
+        int ends = 0;
+        for (int think = 0; think < 60; ++think)
+            ends += Count(Step(e), "reached_end_node");
+        ASSERT_GT(ends, 1) << "run " << run;
+        EXPECT_EQ(veh_runCounts.pathEnds - before.pathEnds, run);
+        G_FreeEntity(e);
+    }
+}
+
 } // namespace

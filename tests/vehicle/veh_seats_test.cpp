@@ -515,6 +515,50 @@ TEST_F(VehSeatsTest, TheVehiclesOwnerIsTheDriverOnlyAndTheOccupiedMarkGoesWithTh
     }
 }
 
+// The run's rides: the driver's seat taken and left, however the rider came to it or went; a gunner's seat,
+// or linking into one's own seat again, is no ride.
+TEST_F(VehSeatsTest, ARideRunsFromTakingTheDriversSeatToLeavingIt)
+{
+    struct Step
+    {
+        const char* what;
+        int player;
+        int seat; // -1: out of the vehicle
+        bool changingSeats;
+        int begun;
+        int ended;
+    };
+    const Step steps[] = {
+        {"a gunner gets in", 1, VEH_POS_GUNNER_1, false, 0, 0},
+        {"the driver gets in", 0, VEH_POS_DRIVER, false, 1, 0},
+        {"the driver links into his own seat again", 0, VEH_POS_DRIVER, false, 1, 0},
+        {"the gunner gets out", 1, -1, false, 1, 0},
+        {"the driver gets out", 0, -1, false, 1, 1},
+        {"a passenger gets in", 0, VEH_POS_PASSENGER_1, false, 1, 1},
+        {"he leaves his seat for another", 0, -1, true, 1, 1},
+        {"the driver's", 0, VEH_POS_DRIVER, true, 2, 1},
+        {"and leaves it for another", 0, -1, true, 2, 2},
+    };
+    gentity_s* vehicle = Vehicle();
+    const VehRunCounts before = veh_runCounts;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.what);
+        gentity_s* player = s.player ? player1() : player0();
+        const CaughtComError e = CatchComError(
+            [&]
+            {
+                if (s.seat < 0)
+                    VEH_UnlinkPlayer(player, s.changingSeats, "test");
+                else
+                    VEH_LinkPlayer(vehicle, player, s.seat, s.changingSeats);
+            });
+        ASSERT_FALSE(e.raised) << e.message;
+        EXPECT_EQ(veh_runCounts.ridesBegun - before.ridesBegun, s.begun);
+        EXPECT_EQ(veh_runCounts.ridesEnded - before.ridesEnded, s.ended);
+    }
+}
+
 TEST_F(VehSeatsTest, LinkingIntoOnesOwnSeatAgainDoesNothing)
 {
     gentity_s* vehicle = Vehicle();
