@@ -45,7 +45,8 @@ clean_end() {
         return 1
     fi
     yard_clean "$1" "$2" "runtime error" "script error" "Unknown command" "ThreadSanitizer" || return 1
-    for summary in "client summary:" "physics summary:" "ragdoll summary:" "props summary:"; do
+    for summary in "client summary:" "physics summary:" "ragdoll summary:" "props summary:" "vehicles summary:" \
+        "destructibles summary:" "server saves summary:"; do
         if ! grep -a -q -F "$summary" "$2"; then
             echo "$1: no \"$summary\" line"
             return 1
@@ -306,6 +307,6 @@ if [ ! -s "$work/second_full_untimed.txt" ] || ! cmp -s "$work/after_second_unti
 fi
 
 echo "the whole yard: $(untimed "$full" | grep -v 'after the save' | tr '\n' ';')"
-grep -a -E '^(client|renderer and sound|physics|ragdoll|props|vehicles|destructibles) summary:' "$out"
+grep -a -E "^(client|renderer and sound|physics|ragdoll|props|vehicles|destructibles|server saves) summary:" "$out"
 echo "the two runs agree, frames, sound and flash memory, with the hashes kept; each checkpoint loaded goes on as the saving run did"
 exit 0
