@@ -13,7 +13,9 @@
 // (BRANDVELL_YARD_WHOLE) plays the whole yard as the program does from an empty flash folder, through the
 // start menus, whose "Sample yard" runs sample_yard.cfg, with the whole controller script; its frames are
 // measured from the level's 12th second, where the player drives the tank and fires at the car while the
-// convoy's truck, plane and helicopter move, the dead fall as ragdolls and effects and sound play.
+// convoy's truck, plane and helicopter move, the dead fall as ragdolls and effects and sound play, and again
+// from its 39.6th, where the player drives the jeep through the crates, sets the car alight and flies the
+// helicopter and lands it. The stretches' repetitions follow one another in the play's order.
 //
 // It has no peer: no other code does this work. Printed are each one's share of a 33 ms frame, in percent,
 // its mean over the measured frames of a repetition, as minimum / median / maximum over the repetitions;
@@ -24,8 +26,9 @@
 // into the north room whose geometry streams in), so their spread holds the play's changes as well as the
 // machine's.
 //
-// A measured stretch of frames in which the back end, the flip, the sound update or an audio frame never
-// ran, or after which the level is no longer played, fails the benchmark (exit code 1).
+// A measured stretch of frames in which the server frame, the client frame, the physics step, the back
+// end, the flip, the sound update or an audio frame never ran, or after which the level is no longer
+// played, fails the benchmark (exit code 1).
 // Arguments: --warmup-ms=N for the time before the first measured frame, the script's for the fight (8,000
 // by default: the player has walked through the door and fires in the frames measured) and the level's for
 // the whole yard (12,000 by default, the menus' time before it varying), and --frames=N for the frames of a
@@ -94,17 +97,29 @@ struct YardPlay
 // The tank is boarded at the level's 11.6th second and left at its 23.4th, the convoy's show is over at its
 // 32.6th; the jeep is boarded at its 39.5th second, and the player leaves the helicopter at its 63.4th.
 constexpr YardPlay PLAY = {
-    "yard_input.txt", true, true, 2,
-    {{"BM_YardWholeTankAndConvoy",
-      "the whole yard, the tank driven and firing at the car while the convoy's truck, plane and helicopter "
-      "move, the dead falling as ragdolls",
-      12000, 110},
-     {"BM_YardWholeJeepAndHelicopter",
-      "the whole yard, the jeep driven through the crates, the car set alight, the helicopter flown and landed",
-      39600, 140}}};
+    .input = "yard_input.txt",
+    .throughMenus = true,
+    .levelClock = true,
+    .stretchCount = 2,
+    .stretches = {{.benchmark = "BM_YardWholeTankAndConvoy",
+                   .what = "the whole yard, the tank driven and firing at the car while the convoy's truck, "
+                           "plane and helicopter move, the dead falling as ragdolls",
+                   .startMs = 12000,
+                   .frames = 110},
+                  {.benchmark = "BM_YardWholeJeepAndHelicopter",
+                   .what = "the whole yard, the jeep driven through the crates, the car set alight, the "
+                           "helicopter flown and landed",
+                   .startMs = 39600,
+                   .frames = 140}}};
 #else
-constexpr YardPlay PLAY = {
-    "yard_fight_input.txt", false, false, 1, {{"BM_YardPlayFrame", "the yard's fight by devmap", 8000, 120}}};
+constexpr YardPlay PLAY = {.input = "yard_fight_input.txt",
+                           .throughMenus = false,
+                           .levelClock = false,
+                           .stretchCount = 1,
+                           .stretches = {{.benchmark = "BM_YardPlayFrame",
+                                          .what = "the yard's fight by devmap",
+                                          .startMs = 8000,
+                                          .frames = 120}}};
 #endif
 Stretch g_stretches[2] = {PLAY.stretches[0], PLAY.stretches[1]};
 
@@ -241,7 +256,7 @@ bool Playing()
 }
 
 // Plays on, untimed, until the level is played and the play's clock has reached the time.
-int PlayTo(int ms)
+void PlayTo(int ms)
 {
     auto reached = [ms] { return (PLAY.levelClock ? int64_t(level.time) : KPADHostNowMs()) >= ms; };
     int frames = 0;
@@ -255,7 +270,6 @@ int PlayTo(int ms)
         std::printf("the yard level was not played to %d ms after %d main-loop frames\n", ms, frames);
         std::exit(1);
     }
-    return frames;
 }
 
 void BM_YardPlayFrame(benchmark::State& state, int stretch)
@@ -328,11 +342,12 @@ bench::Spread SpreadOfSum(const Repetitions& reps, Part part, std::initializer_l
 void PrintStretch(int i)
 {
     const Repetitions& reps = g_reps[i];
-    std::printf("\nno peer: %s;\nthe main-loop frame from %d ms of the %s, %d frames a repetition, level time "
-                "%d ms to %d ms;\neach part's mean over a repetition's frames as a share of a %.0f ms frame, in "
-                "percent (the indented parts run within the one above them, the other threads' in its waits):\n",
-                g_stretches[i].what, g_stretches[i].startMs, PLAY.levelClock ? "level" : "script",
-                g_stretches[i].frames, reps.firstLevelMs, reps.lastLevelMs, FRAME_MS);
+    std::printf(
+        "\nno peer: %s;\nthe main-loop frame from %d ms of the %s, %d frames a repetition, level time "
+        "%d ms to %d ms;\neach part's mean over a repetition's frames as a share of a %.0f ms frame, in "
+        "percent (the indented parts run within the one above them, the other threads' in its waits):\n",
+        g_stretches[i].what, g_stretches[i].startMs, PLAY.levelClock ? "level" : "script",
+        g_stretches[i].frames, reps.firstLevelMs, reps.lastLevelMs, FRAME_MS);
     bench::PrintSpread("the whole main-loop frame", bench::SpreadOf(reps.frameShare), "well under 100");
     bench::PrintSpread("  server frame: its thread's steps", SpreadOfPart(reps, PART_SERVER_FRAME));
     bench::PrintSpread("  server frame, its processor time", SpreadOfPart(reps, PART_SERVER_FRAME, true));
@@ -341,20 +356,22 @@ void PrintStretch(int i)
     bench::PrintSpread("    physics step (Phys_RunToTime)", SpreadOfPart(reps, PART_PHYSICS_STEP));
     bench::PrintSpread("    physics step, its processor time", SpreadOfPart(reps, PART_PHYSICS_STEP, true));
     bench::PrintSpread("    rendering: back end's frame, flip in it", SpreadOfPart(reps, PART_BACKEND_FRAME));
-    bench::PrintSpread("      back end's frame without its flip", SpreadOfSum(reps, PART_BACKEND_FRAME, {PART_FLIP}, {}));
+    bench::PrintSpread("      back end's frame without its flip",
+                       SpreadOfSum(reps, PART_BACKEND_FRAME, {PART_FLIP}, {}));
     bench::PrintSpread("      R_Flip", SpreadOfPart(reps, PART_FLIP));
     bench::PrintSpread("      R_Flip, its processor time", SpreadOfPart(reps, PART_FLIP, true));
     bench::PrintSpread("    SND_Update", SpreadOfPart(reps, PART_SOUND_UPDATE));
     bench::PrintSpread("    the rest, processor time: client game",
-                       SpreadOfSum(reps, PART_CLIENT_FRAME, {PART_PHYSICS_STEP, PART_BACKEND_FRAME, PART_SOUND_UPDATE},
-                                   {}, true));
-    bench::PrintSpread("  sound mixing: the audio frames", SpreadOfSum(reps, PART_MIXER, {}, {PART_AUDIO_CALLBACK}));
+                       SpreadOfSum(reps, PART_CLIENT_FRAME,
+                                   {PART_PHYSICS_STEP, PART_BACKEND_FRAME, PART_SOUND_UPDATE}, {}, true));
+    bench::PrintSpread("  sound mixing: the audio frames",
+                       SpreadOfSum(reps, PART_MIXER, {}, {PART_AUDIO_CALLBACK}));
     bench::PrintSpread("    the sound driver's callback", SpreadOfPart(reps, PART_AUDIO_CALLBACK));
     bench::PrintSpread("    the mixer", SpreadOfPart(reps, PART_MIXER));
     std::printf("  a frame stood for:\n");
-    bench::PrintSpread("  " "virtual time, ms", bench::SpreadOf(reps.virtualMs));
-    bench::PrintSpread("  " "audio frames raised", bench::SpreadOf(reps.audioFrames));
-    bench::PrintSpread("  " "flips", bench::SpreadOf(reps.flips));
+    bench::PrintSpread("  virtual time, ms", bench::SpreadOf(reps.virtualMs));
+    bench::PrintSpread("  audio frames raised", bench::SpreadOf(reps.audioFrames));
+    bench::PrintSpread("  flips", bench::SpreadOf(reps.flips));
 }
 } // namespace
 
@@ -438,8 +455,9 @@ int main(int argc, char** argv)
     }
     if (!g_allRan)
     {
-        std::printf("a repetition's frames ran no server frame, client frame, physics step, back end's frame, "
-                    "flip, sound update or audio frame\n");
+        std::printf(
+            "a repetition's frames ran no server frame, client frame, physics step, back end's frame, "
+            "flip, sound update or audio frame\n");
         return 1;
     }
     return 0;

@@ -2,9 +2,9 @@
 // (they must take nothing from it): the back end's frame (its flip inside it), the flip, the sound update
 // and the audio frame; and the server frame (a woken step of the server's thread, or of the main thread's
 // without sv_smp), the main loop's client half (the physics step, the back end's frame and the sound update
-// inside it) and the physics step. Each mark calls the hook on the thread that runs the stretch as it enters it and
-// as it leaves it, an error unwinding it included; the stretches nest. Without test hooks the marks are
-// nothing.
+// inside it) and the physics step. Each mark calls the hook on the thread that runs the stretch as it enters
+// it and as it leaves it, an error unwinding it included; the stretches nest. Without test hooks the marks
+// are nothing.
 #pragma once
 
 enum ComFrameStretch
