@@ -15,6 +15,7 @@
 #include "core/dvar.h"
 #include "core/dvar_cmds.h"
 #include "core/files.h"
+#include "core/frame_stretch.h"
 #include "core/hunk.h"
 #include "core/kx_glue.h"
 #include "core/pmem.h"
@@ -924,24 +925,28 @@ static void Com_Frame_Try_Block_Function()
 
     if (!FrameInt(com_dedicated))
     {
-        R_SetEndTime(com_lastFrameTime[slot]);
-        CL_RunOncePerClientFrame(0, msec);
-        Com_EventLoop();
-        Cbuf_Execute(0, CL_ControllerIndexFromLocalClient(0));
-        Com_AttractMode(0);
-        Com_UpdateAllGamePadCheats(0);
-        CL_Frame(0, msec);
-        kesUpdate();
-        dvar_modifiedFlags &= ~0x2;
-        Com_UpdateMenu();
-        CG_UpdateDestructibles(msec);
-        CG_UpdateClouds(msec);
-        Ragdoll_Update(msec);
-        XDoll_Update(msec);
-        SCR_UpdateScreen();
-        SCR_UpdateRumble();
-        Blackbox_FrameProcessing(false);
-        Com_Statmon();
+        // The client's half of the frame, its pacing wait apart.
+        {
+            COM_FRAME_STRETCH(COM_FRAME_STRETCH_CLIENT_FRAME);
+            R_SetEndTime(com_lastFrameTime[slot]);
+            CL_RunOncePerClientFrame(0, msec);
+            Com_EventLoop();
+            Cbuf_Execute(0, CL_ControllerIndexFromLocalClient(0));
+            Com_AttractMode(0);
+            Com_UpdateAllGamePadCheats(0);
+            CL_Frame(0, msec);
+            kesUpdate();
+            dvar_modifiedFlags &= ~0x2;
+            Com_UpdateMenu();
+            CG_UpdateDestructibles(msec);
+            CG_UpdateClouds(msec);
+            Ragdoll_Update(msec);
+            XDoll_Update(msec);
+            SCR_UpdateScreen();
+            SCR_UpdateRumble();
+            Blackbox_FrameProcessing(false);
+            Com_Statmon();
+        }
         R_WaitEndTime();
     }
     RConsSendText();

@@ -1,8 +1,10 @@
 // Marks around the stretches of a frame that a benchmark times apart and a test counts the heap use of
 // (they must take nothing from it): the back end's frame (its flip inside it), the flip, the sound update
-// and the audio frame. Each mark calls the hook on the thread that runs the stretch as it enters it and
-// as it leaves it, an error unwinding it included; the stretches nest. Without test hooks the marks are
-// nothing.
+// and the audio frame; and the server frame (a woken step of the server's thread, or of the main thread's
+// without sv_smp), the main loop's client half (the physics step, the back end's frame and the sound update
+// inside it) and the physics step. Each mark calls the hook on the thread that runs the stretch as it enters
+// it and as it leaves it, an error unwinding it included; the stretches nest. Without test hooks the marks
+// are nothing.
 #pragma once
 
 enum ComFrameStretch
@@ -11,6 +13,9 @@ enum ComFrameStretch
     COM_FRAME_STRETCH_FLIP,
     COM_FRAME_STRETCH_SOUND_UPDATE,
     COM_FRAME_STRETCH_AUDIO_FRAME,
+    COM_FRAME_STRETCH_SERVER_FRAME,
+    COM_FRAME_STRETCH_CLIENT_FRAME,
+    COM_FRAME_STRETCH_PHYSICS_STEP,
     COM_FRAME_STRETCH_COUNT
 };
 

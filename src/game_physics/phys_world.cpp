@@ -4,6 +4,7 @@
 
 #include "core/call_trace.h"
 #include "core/com_print.h"
+#include "core/frame_stretch.h"
 #include "core/dvar.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
@@ -373,6 +374,7 @@ void Phys_Shutdown()
 
 void Phys_RunToTime(int timeNow)
 {
+    COM_FRAME_STRETCH(COM_FRAME_STRETCH_PHYSICS_STEP);
     FrameTimerStart();
     auto_rigid_body::update();
     ReportHighWaterMarks();

@@ -9,6 +9,7 @@
 #include "core/cmd.h"
 #include "core/common.h"
 #include "core/dvar.h"
+#include "core/frame_stretch.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
 #include "game/g_server.h"
@@ -249,6 +250,7 @@ void SV_PostFrame(bool do_send)
 // residual, so the snapshots always follow the wake's last frame.
 void SV_RunWokenStep(void (*packetPass)())
 {
+    COM_FRAME_STRETCH(COM_FRAME_STRETCH_SERVER_FRAME);
     SV_CalcPings();
     const int frameMsec = SV_FrameMsec();
     int loopCount = 0;

@@ -535,9 +535,10 @@ TEST_F(ClientYardRunTest, TheFramesOfTheClientGameRendererAndSoundAllocateNothin
     std::printf("%d heap allocations in %d client game frames\n", run.allocations, run.countedFrames);
     ASSERT_GE(run.countedFrames, 1000);
     EXPECT_EQ(run.allocations, 0);
-    const char* const names[COM_FRAME_STRETCH_COUNT] = {"back end frames", "flips", "sound updates",
-                                                     "audio frames"};
-    for (int scope = 0; scope < COM_FRAME_STRETCH_COUNT; ++scope)
+    // The renderer's and the sound's stretches, the marks' first four.
+    constexpr int SCOPES = COM_FRAME_STRETCH_AUDIO_FRAME + 1;
+    const char* const names[SCOPES] = {"back end frames", "flips", "sound updates", "audio frames"};
+    for (int scope = 0; scope < SCOPES; ++scope)
     {
         std::printf("%d heap allocations in %d %s\n", run.scopes.allocations[scope],
                     run.scopes.entries[scope], names[scope]);
