@@ -31,5 +31,3 @@ void CG_RegisterVehicle(const char* vehicleName, short index);
 int CG_PlayClientSoundAliasByName(int localClientNum, const char* aliasName);
 void CG_StopClientSoundAliasByName(int localClientNum, const char* aliasName);
 
-// True while the client script instance runs.
-bool CG_ClientScriptsRunning();

@@ -9,6 +9,7 @@
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_scr_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cscr_library.h"
 #include "collision/cm_types.h"
@@ -44,7 +45,7 @@ BuiltinMethod GetMethod(scriptInstance_t, const char** pName, int* type)
     return CScr_GetMethod(pName, type);
 }
 
-const char* const kCallbacks = "statechange(a, b, c)\n{\n}\n"
+const char* const kCallbacks = "statechange(a, b, c)\n{\n    print(\"state\", a, b, c);\n}\n"
                                "maprestart()\n{\n}\n"
                                "localclientconnect(n)\n{\n}\n"
                                "localclientdisconnect(n)\n{\n}\n"
@@ -241,6 +242,22 @@ TEST_F(CgScrMainTest, TheLevelMainNotifiesAndEntityThreadsRunInTheClientInstance
     Scr_FreeThread(Scr_ExecEntThread(&cent, cg_scr_data.entityspawned, 1), CL);
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"client level main", "client notify save_restore",
                                                        "client spawned 0 (5, 0, 0)"}));
+}
+
+// A client system's new state reaches the scripts' callback with its exclamation marks made spaces, but only
+// while the client scripts run.
+TEST_F(CgScrMainTest, AClientSystemsStateChangeReachesTheRunningScripts)
+{
+    CG_ParseClientSystemStateChange(0, 2, "before!load");
+    LoadScripts("main()\n{\n}\n");
+    CScr_LoadLevel();
+    Scr_TestLog().clear();
+    CG_ParseClientSystemStateChange(0, 2, "lights!on!");
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"client state lights on   0"});
+    Scr_TestLog().clear();
+    Scr_ShutdownSystem(CL, 1, 0);
+    CG_ParseClientSystemStateChange(0, 2, "lights!off");
+    EXPECT_TRUE(Scr_TestLog().empty());
 }
 
 // An entity that script threads were started on tells the threads waiting on it of its shutdown.
