@@ -38,6 +38,8 @@ class CgDObjInfoTest : public EngineTest
         arrays_ = std::make_unique<CgArrays>();
         cgArray = arrays_->cg.get();
         savedConst_ = StartDObjSystems();
+        // The server's strings live in the memory just reset, so a table an earlier test left names none.
+        SL_Init(SCRIPTINSTANCE_SERVER);
         const auto root = static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER));
         model_ = {&store_.Build("crate", {root}, {}, {}, {{0.0f, 0.0f, 0.0f}}, 10.0f), 0, false};
     }
