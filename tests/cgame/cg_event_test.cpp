@@ -11,9 +11,12 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_local.h"
+#include "game/g_configstring_index.h"
 #include "game_physics/destructible.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "sound/snd_alias.h"
+#include "support/cl_gamestate.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
@@ -409,6 +412,19 @@ TEST_F(CgEventTest, TracersPickupsAndNoMarks)
         Event(e, 1);
         EXPECT_EQ(cg().nomarks, 0) << eventnames[e];
     }
+}
+
+// The server names a sound alias by its config string: the stop reaches the sound system for the entity's
+// own sound, and a played notify leaves the alias seed as it found it.
+TEST_F(CgEventTest, ASoundAliasEventNamesItsAliasByConfigString)
+{
+    TestCl_SetConfigString(clients[0].gameState, CS_SOUND_ALIASES + 3, "door_slam");
+    Event(EV_STOP_SOUND_ALIAS, 3);
+    const std::string handle = std::to_string(CG_SoundEntHandle(0, 20).field);
+    EXPECT_EQ(TracedCallArgs("SND_StopSoundAliasOnEnt"), std::vector<std::string>{handle + " door_slam"});
+    Com_SetSoundAliasSeed(777);
+    Event(EV_SOUND_ALIAS_NOTIFY, 3);
+    EXPECT_EQ(Com_GetSoundAliasSeed(), 777);
 }
 
 TEST_F(CgEventTest, AnUnregisteredWeaponEndsTheLevel)
