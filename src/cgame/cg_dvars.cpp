@@ -638,8 +638,10 @@ void CG_RegisterDvars()
     wii_disableQuestionableFx = Dvar_RegisterBool("wii_disableQuestionableFx", false, 0, "");
 }
 
-// The pause the client game registers is the one the player and the menus set.
+// The client game registers its pause as "cl_paused", the variable the player and the menus set. Looked up
+// by name, it reads 0 before the client game registers it and after the registry goes.
 int CG_GetPausedValue()
 {
-    return cl_paused ? cl_paused->current.integer : 0;
+    static DvarKeptLookup paused{"cl_paused"};
+    return Dvar_IntValue(Dvar_FindVarKept(&paused));
 }
