@@ -58,8 +58,9 @@ bool CG_CheckDObjNeedToBeUpdated(int localClientNum, int entnum, const entitySta
         return false;
     cg_s& cg = cgArray[0];
     const int modelIndex = newState->index.xmodel;
-    XModel* model = modelIndex >= 0 && modelIndex < CG_MAX_MODELS ? cgsArray[localClientNum].gameModels[modelIndex]
-                                                                   : nullptr;
+    XModel* model = modelIndex >= 0 && modelIndex < CG_MAX_MODELS
+                        ? cgsArray[localClientNum].gameModels[modelIndex]
+                        : nullptr;
     if (!Com_GetClientDObj(entnum, localClientNum) ||
         !CG_CheckDObjAndAnimtreeInfoMatches(localClientNum, entnum, newState->eType, model,
                                             newState->animtreeIndex))

@@ -41,4 +41,3 @@ bool CG_GetWeapReticleZoom(const cg_s* cgameGlob, float* zoom);
 void CG_ClearCameraShakes(int localClientNum);
 void CG_HoldBreathInit(cg_s* cgameGlob);
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event);
-

@@ -121,16 +121,23 @@ TEST_F(CgDObjInfoTest, AScriptMoversChangedAttachmentMarksItsFittingObjectForReb
     };
     const Case cases[] = {
         {"nothing changes", [](entityState_s&) {}, false},
-        {"an attached tag changes", [](entityState_s& s) { s.lerp.u.scriptMover.attachTagIndex[1] = 2; }, true},
+        {"an attached tag changes", [](entityState_s& s) { s.lerp.u.scriptMover.attachTagIndex[1] = 2; },
+         true},
         {"a model is attached", [](entityState_s& s) { s.lerp.u.scriptMover.attachModelIndex[3] = 9; }, true},
-        {"another kind of entity", [](entityState_s& s) {
+        {"another kind of entity",
+         [](entityState_s& s)
+         {
              s.eType = ET_GENERAL;
              s.lerp.u.scriptMover.attachTagIndex[1] = 2;
-         }, false},
-        {"another tree", [](entityState_s& s) {
+         },
+         false},
+        {"another tree",
+         [](entityState_s& s)
+         {
              s.animtreeIndex = 1;
              s.lerp.u.scriptMover.attachTagIndex[1] = 2;
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases)
     {

@@ -250,7 +250,8 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         if (it->second == "NO_PRESET")
         {
             // No model is registered, so none has physics settings to spawn a prop with.
-            EXPECT_NE(Printed().find("Script spawning dyn ent with model with no physPreset"), std::string::npos);
+            EXPECT_NE(Printed().find("Script spawning dyn ent with model with no physPreset"),
+                      std::string::npos);
             continue;
         }
         EXPECT_GE(Count(Trace(), it->second.c_str()), 1) << eventnames[e];
