@@ -210,7 +210,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const float* viewOrigin, 
     for (int t = 0; t < count; ++t)
     {
         const AimTarget* target = &targets[t];
-        const centity_s* cent = CG_GetEntity(localClientNum, target->entIndex);
+        const centity_s* cent = CG_EntityByNumber(localClientNum, target->entIndex);
         if (!cent || !cent->nextValid)
             continue;
         float entMtx[4][3];

@@ -8,7 +8,7 @@
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_main.h"
 #include "cgame/cg_players.h"
 #include "cgame/cg_players_services.h"
@@ -114,7 +114,7 @@ int NextLookTime(int time)
 
 actorInfo_t* CG_ActorInfoForEntity(int localClientNum, int entIndex)
 {
-    const centity_s* cent = CG_GetEntity(localClientNum, entIndex);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, entIndex);
     if (!cent || cent->nextState.eType != ET_ACTOR)
         return nullptr;
     const int index = ActorIndex(cent);
@@ -129,7 +129,7 @@ bool CG_ActorEntityLinked(int localClientNum, const centity_s* cent)
     const actorInfo_t* info = CG_ActorInfoForEntity(localClientNum, cent->nextState.number);
     if (!info || !cent->linkInfo || info->attachedEntNum == CG_ENTNUM_NONE)
         return false;
-    const centity_s* attached = CG_GetEntity(localClientNum, info->attachedEntNum);
+    const centity_s* attached = CG_EntityByNumber(localClientNum, info->attachedEntNum);
     return !attached || attached->nextState.eType != ET_MG42;
 }
 
@@ -141,7 +141,7 @@ int CG_ActorEntityScriptedAnim(int localClientNum, int entIndex)
 
 void CG_LinkedTransformForActor(int localClientNum, int entIndex, float* resultOrigin, float* resultAngles)
 {
-    centity_s* cent = CG_GetEntity(localClientNum, entIndex);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entIndex);
     if (cent && cent->linkInfo)
         CG_LinkTransformForEntity(localClientNum, cent, resultOrigin, resultAngles);
 }
@@ -332,7 +332,7 @@ void CG_Actor_Update_LookAtEntity(int localClientNum, centity_s* cent)
     }
 
     DObj_s* obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
-    const centity_s* target = CG_GetEntity(localClientNum, info->lastLookAtEntNum);
+    const centity_s* target = CG_EntityByNumber(localClientNum, info->lastLookAtEntNum);
     if (!obj || !target || actor.headBone >= 254)
         return;
     const unsigned char parent = DObjGetParentBone(obj, actor.headBone);

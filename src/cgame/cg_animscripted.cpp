@@ -156,7 +156,7 @@ bool CG_EntityLinked(int localClientNum, const centity_s* cent)
 {
     const cLinkInfo_s* link = cent->linkInfo;
     return link && link->linkEnt >= 0 && link->linkEnt < CG_ENTNUM_NONE &&
-           CG_GetEntity(localClientNum, link->linkEnt)->nextValid;
+           CG_EntityByNumber(localClientNum, link->linkEnt)->nextValid;
 }
 
 void CG_LinkedEntUpdate(int localClientNum, centity_s* cent)
@@ -194,7 +194,7 @@ void CG_LinkedEntUpdate(int localClientNum, centity_s* cent)
 void CG_GetTagMatrix(int localClientNum, int entityNum, unsigned short tagName, float resultTagMat[4][3])
 {
     centity_s* parent =
-        entityNum >= 0 && entityNum < CG_ENTNUM_NONE ? CG_GetEntity(localClientNum, entityNum) : nullptr;
+        entityNum >= 0 && entityNum < CG_ENTNUM_NONE ? CG_EntityByNumber(localClientNum, entityNum) : nullptr;
     if (parent && parent->nextValid)
     {
         if (DObj_s* obj = GetLinkEntDObj(localClientNum, entityNum))
@@ -216,7 +216,7 @@ void CG_CalcTagParentAxis(int localClientNum, centity_s* cent, float parentAxis[
     const cLinkInfo_s* link = cent->linkInfo;
     if (link->linkTag == -1)
     {
-        const centity_s* parent = CG_GetEntity(localClientNum, link->linkEnt);
+        const centity_s* parent = CG_EntityByNumber(localClientNum, link->linkEnt);
         AnglesToAxis(parent->pose.angles, parentAxis);
         parentAxis[3][0] = parent->pose.origin[0];
         parentAxis[3][1] = parent->pose.origin[1];

@@ -6,7 +6,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "client/cl_parse.h"
 #include "core/call_trace.h"
 #include "core/dvar.h"
@@ -49,7 +49,7 @@ centity_s* FollowedEntity(int localClientNum, const cg_s* cgameGlob)
         if (entnum == CG_ENTNUM_NONE)
             return nullptr;
     }
-    return CG_GetEntity(localClientNum, entnum);
+    return CG_EntityByNumber(localClientNum, entnum);
 }
 
 // The field of view between `fov` and the zoom `zoom` for a weapon `posFrac` of the way into its sight:
@@ -131,7 +131,7 @@ void CG_StartCameraTween(int localClientNum, float duration)
         camera->lastViewLockedEntOrg[i] = 0.0f;
     if (ps->viewlocked_entNum != CG_ENTNUM_NONE)
     {
-        if (const centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum))
+        if (const centity_s* cent = CG_EntityByNumber(localClientNum, ps->viewlocked_entNum))
         {
             const float back = cent->nextState.eType == ET_VEHICLE
                                    ? static_cast<float>(cgameGlob->frametime) * 0.001f

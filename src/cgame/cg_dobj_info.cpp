@@ -1,7 +1,7 @@
 // What each entity's client animated object was built from, so that the entity code can tell whether it
 // still fits; its release with that record and the entity's own tree.
 #include "cgame/cg_entities.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_snapshot.h"
 #include "core/call_trace.h"
@@ -49,6 +49,41 @@ bool CG_CheckDObjAndAnimtreeInfoMatches(int localClientNum, int entnum, int eTyp
            CG_CheckAnimtreeInfoMatches(localClientNum, entnum, eType, animtreeIndex);
 }
 
+// A script mover's attachments are part of its object but not of the record, so a change to them alone
+// marks the object for rebuilding; a record that no longer fits is rebuilt by the entity code anyway.
+bool CG_CheckDObjNeedToBeUpdated(int localClientNum, int entnum, const entityState_s* oldState,
+                                 const entityState_s* newState)
+{
+    if (!HasRecord(entnum))
+        return false;
+    cg_s& cg = cgArray[0];
+    const int modelIndex = newState->index.xmodel;
+    XModel* model = modelIndex >= 0 && modelIndex < CG_MAX_MODELS
+                        ? cgsArray[localClientNum].gameModels[modelIndex]
+                        : nullptr;
+    if (!Com_GetClientDObj(entnum, localClientNum) ||
+        !CG_CheckDObjAndAnimtreeInfoMatches(localClientNum, entnum, newState->eType, model,
+                                            newState->animtreeIndex))
+    {
+        cg.bEntityDObjDirty[entnum] = false;
+        return false;
+    }
+    if (newState->eType != ET_SCRIPTMOVER)
+        return false;
+    const LerpEntityStateScriptMover& was = oldState->lerp.u.scriptMover;
+    const LerpEntityStateScriptMover& now = newState->lerp.u.scriptMover;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        if (was.attachModelIndex[slot] != now.attachModelIndex[slot] ||
+            was.attachTagIndex[slot] != now.attachTagIndex[slot])
+        {
+            cg.bEntityDObjDirty[entnum] = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 XAnimTree_s* CG_CreateAnimTree(XAnim_s* anims)
 {
     return Com_XAnimCreateSmallTree(anims);
@@ -60,7 +95,7 @@ void CG_SafeDObjFree(int localClientNum, int entnum)
     if (entnum >= CG_VIEWMODEL_HANDLE_BASE)
         return;
     CG_SetDObjInfo(localClientNum, entnum, 0, nullptr, 0);
-    centity_s* cent = CG_GetEntity(localClientNum, entnum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entnum);
     if (cent && cent->tree)
     {
         Com_XAnimFreeSmallTree(cent->tree);

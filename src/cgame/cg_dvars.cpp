@@ -4,6 +4,7 @@
 #include "aim_assist/aim_assist.h"
 #include "bgame/bg_dvars.h"
 #include "cgame/cg_dvar_services.h"
+#include "cgame/cg_local.h" // CG_GetPausedValue
 #include "core/common.h"
 #include "core/dvar.h"
 #include "game/g_dvars.h"
@@ -635,4 +636,12 @@ void CG_RegisterDvars()
     wii_magicalPitchAdjustment = Dvar_RegisterFloat("wii_magicalPitchAdjustment", 0.875f, 0.0f, 1.0f, 0, "");
     wii_disableViewmodelOffsets = Dvar_RegisterBool("wii_disableViewmodelOffsets", false, 0, "");
     wii_disableQuestionableFx = Dvar_RegisterBool("wii_disableQuestionableFx", false, 0, "");
+}
+
+// The client game registers its pause as "cl_paused", the variable the player and the menus set. Looked up
+// by name, it reads 0 before the client game registers it and after the registry goes.
+int CG_GetPausedValue()
+{
+    static DvarKeptLookup paused{"cl_paused"};
+    return Dvar_IntValue(Dvar_FindVarKept(&paused));
 }

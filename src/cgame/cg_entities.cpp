@@ -16,6 +16,7 @@
 #include "effects/effects.h"
 #include "game/g_configstring_index.h"
 #include "game_physics/destructible.h"
+#include "script/scr_animtree.h"
 #include "script/scr_fields.h"
 #include "script/scr_stringlist.h"
 
@@ -86,6 +87,9 @@ void FadeLoopSound(int localClientNum, fake_centity_s& fake)
     fake.soundAliasPtr = nullptr;
 }
 } // namespace
+
+// No profiler is attached to this build, so the marker's name is never formatted.
+void PIXBeginNamedEvent(int, const char*, ...) {}
 
 int CG_DeferredEntityCount()
 {
@@ -290,14 +294,19 @@ void CG_PredictiveSkinCEntity(GfxSceneEntity* sceneEnt)
 
 // ---- animated objects ------------------------------------------------------------------------------
 
+// With a local server the trees are the server's own; a client alone loads them into the client row of the
+// same script instance.
 XAnim_s* CG_GetAnims(int animtreeIndex)
 {
-    return CG_ScriptAnims(animtreeIndex, com_sv_running && com_sv_running->current.enabled);
+    const unsigned int index = static_cast<unsigned int>(animtreeIndex);
+    if (com_sv_running && com_sv_running->current.enabled)
+        return Scr_GetAnims(index, SCRIPTINSTANCE_SERVER);
+    return Scr_GetClientAnims(index, SCRIPTINSTANCE_SERVER);
 }
 
 XAnim_s* CG_GetAnimations(int localClientNum, int entnum, int eType)
 {
-    const int animtreeIndex = CG_GetEntity(localClientNum, entnum)->nextState.animtreeIndex;
+    const int animtreeIndex = CG_EntityByNumber(localClientNum, entnum)->nextState.animtreeIndex;
     if ((eType == ET_SCRIPTMOVER || eType == ET_MG42 || eType == ET_VEHICLE) && animtreeIndex != 0)
         return CG_GetAnims(animtreeIndex);
     return nullptr;
@@ -326,7 +335,7 @@ void CG_UpdateTags(centity_s* cent)
 
 DObj_s* CG_PreProcess_GetDObj(int localClientNum, int entnum, int eType, XModel* model, int animtreeIndex)
 {
-    centity_s* cent = CG_GetEntity(localClientNum, entnum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entnum);
     DObj_s* obj = Com_GetClientDObj(entnum, localClientNum);
     XAnimTree_s* reusedTree = nullptr;
     if (obj &&

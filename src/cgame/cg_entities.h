@@ -43,8 +43,7 @@ void CG_DObjUpdateInfo(cg_s* cgameGlob, DObj_s* obj, int notify);
 // The deferred entities of the last entity pass, in the order they were posed; for checks of the order.
 int CG_DeferredEntityCount();
 
-// ---- what the entity pass calls of later client-game, renderer, physics and collision work (least
-// behaviour until it lands) ----
+// ---- what the entity pass calls of the rest of the client game, the renderer, physics and collision ----
 void CG_Player(int localClientNum, centity_s* cent);
 void CG_Item(int localClientNum, centity_s* cent);
 void CG_Missile(int localClientNum, centity_s* cent);
@@ -82,7 +81,6 @@ bool CG_CheckAnimtreeInfoMatches(int localClientNum, int entnum, int eType, int 
 bool CG_CheckDObjInfoMatches(int localClientNum, int entnum, int eType, XModel* model);
 void CG_SetDObjInfo(int localClientNum, int entnum, int eType, XModel* model, int animtreeIndex);
 XAnimTree_s* CG_CreateAnimTree(XAnim_s* anims);
-XAnim_s* CG_ScriptAnims(int animtreeIndex, bool serverInstance);
 // Looks the ragdoll's bones up again in its rebuilt animated object; false when they are not all there or
 // the body still waits for the object.
 bool Ragdoll_RebindBody(int ragdollHandle);

@@ -5,6 +5,7 @@
 #include "bgame/bg_public.h"
 #include "cgame/cg_ents.h"
 #include "client/cl_parse.h"
+#include "client/client.h"
 #include "core/com_config.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"

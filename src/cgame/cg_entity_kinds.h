@@ -55,8 +55,7 @@ unsigned int CG_StartFx(int localClientNum, centity_s* cent, int msecBegin);
 void CG_ClampPrimaryLightDir(GfxLight* light, const ComPrimaryLight* ref);
 void CG_ClampPrimaryLightOrigin(GfxLight* light, const ComPrimaryLight* ref);
 
-// ---- what these call of unbuilt work (least behaviour until it lands) ----
-
+// ---- what these call of the renderer, the destructibles and the rest of the client game ----
 GfxBrushModel* R_GetBrushModel(int index);
 void R_AddBrushModelToSceneFromAngles(const GfxBrushModel* bmodel, const float* origin, const float* angles,
                                       int entnum);

@@ -2,6 +2,7 @@
 #include "cgame/cg_event.h"
 
 #include "anim/dobj.h"
+#include "anim/xmodel.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_fire.h"
 #include "bgame/bg_public.h"
@@ -15,6 +16,7 @@
 #include "cgame/cg_physics.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_servercmds.h"
+#include "cgame/cg_sound.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
 #include "client/cl_parse.h"
@@ -32,8 +34,12 @@
 #include "game/g_local.h"
 #include "hud/cg_weapon_select.h"
 #include "script/scr_stringlist.h"
+#include "sound/snd_alias.h"
+#include "sound/snd_start.h"
+#include "sound/sound.h"
 #include "vehicle/veh_info.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -124,14 +130,20 @@ void WeaponSound(const EventContext& ctx, snd_alias_list_t* alias, snd_alias_lis
     EntitySound(ctx, ctx.ownView ? aliasPlayer : alias);
 }
 
-void OrientedEffect(const EventContext& ctx, const FxEffectDef* fx)
+// The effect faces the direction byte of the event's parameter.
+void OrientedEffectAt(const EventContext& ctx, const FxEffectDef* fx, int startTime, const float* origin)
 {
     if (!fx)
         return;
     float axis[3][3];
     ByteToDir(ctx.parm, axis[0]);
     Vec3Basis_RightHanded(axis[0], axis[1], axis[2]);
-    FX_PlayOrientedEffect(ctx.localClientNum, fx, ctx.cgameGlob->time, ctx.position, axis);
+    FX_PlayOrientedEffect(ctx.localClientNum, fx, startTime, origin, axis);
+}
+
+void OrientedEffect(const EventContext& ctx, const FxEffectDef* fx)
+{
+    OrientedEffectAt(ctx, fx, ctx.cgameGlob->time, ctx.position);
 }
 
 const FxEffectDef* ImpactTableEffect(int kind, int surfType)
@@ -262,7 +274,7 @@ void FireGunner(const EventContext& ctx)
     CG_FireWeapon(ctx.localClientNum, ctx.cent, ctx.event, CG_TagName(tags[i]),
                   info->gunnerWeaponIndex[gunner], NextSnapPlayerState(ctx));
     if (ctx.cent->vehicleInfo)
-        CG_SetVehicleGunnerFireTime(ctx.cent->vehicleInfo, gunner, ctx.cgameGlob->time);
+        ctx.cent->vehicleInfo->lastGunnerFire[gunner] = ctx.cgameGlob->time;
     CG_StartShakeCamera(ctx.localClientNum, 0.05f, 100, ctx.position, 100.0f);
     CompassPing(ctx);
 }
@@ -299,8 +311,8 @@ void CustomExplosion(const EventContext& ctx)
         const float* base = ctx.es->lerp.pos.trBase;
         Com_Printf(CON_CHANNEL_CLIENT, "Playing smoke grenade at %i at ( %f, %f, %f )\n", startTime, base[0],
                    base[1], base[2]);
-        if (w->projExplosionEffect)
-            CG_PlayEffectAtTime(ctx.localClientNum, w->projExplosionEffect, startTime, base);
+        // A smoke cloud seen late starts as far into its life as the server's.
+        OrientedEffectAt(ctx, w->projExplosionEffect, startTime, base);
         if (static_cast<long long>(ctx.cgameGlob->time) - startTime < 200)
             WorldSound(ctx, w->projExplosionSound);
         return;
@@ -345,21 +357,28 @@ bool LengthNotifyAllowed(const EventContext& ctx)
     return ctx.cgameGlob->demoType != 1 && DvarOn(Dvar_FindVar("sv_running")) && ctx.localClientNum == 0;
 }
 
+// The server's script learns the sound's length through the entity number the notify carries.
+void AddLengthNotify(int playbackId, int entnum)
+{
+    SND_AddLengthNotify(playbackId, reinterpret_cast<void*>(static_cast<intptr_t>(entnum)),
+                        SndLengthNotify_Script);
+}
+
 void SoundAliasNotify(const EventContext& ctx, bool master)
 {
     const char* alias = SoundAliasName(ctx);
     if (!alias)
         return;
     // The same variant plays on every client that sees the event.
-    const int savedSeed = CG_GetSoundAliasRandomSeed();
-    CG_SetSoundAliasRandomSeed(ctx.cgameGlob->snap->serverCommandSequence + ctx.es->number);
+    const int savedSeed = Com_GetSoundAliasSeed();
+    Com_SetSoundAliasSeed(ctx.cgameGlob->snap->serverCommandSequence + ctx.es->number);
     const int playbackId =
         master ? CG_PlaySoundAliasAsMasterByName(ctx.localClientNum, ctx.es->number, ctx.es->lerp.pos.trBase,
                                                  alias)
                : CG_PlaySoundAliasByName(ctx.localClientNum, ctx.es->number, ctx.es->lerp.pos.trBase, alias);
     if (LengthNotifyAllowed(ctx))
-        CG_AddSoundLengthNotify(playbackId, ctx.es->number);
-    CG_SetSoundAliasRandomSeed(savedSeed);
+        AddLengthNotify(playbackId, ctx.es->number);
+    Com_SetSoundAliasSeed(savedSeed);
 }
 
 void PhysExplosion(const EventContext& ctx, bool cylinder, float innerRadius, const float* impulse,
@@ -399,10 +418,11 @@ void CreateDynEnt(const EventContext& ctx)
     if (!IndexInRange(BAD_MODEL, create.model, CG_MAX_MODELS, ctx.event))
         return;
     const XModel* model = cgsArray[ctx.localClientNum].gameModels[create.model];
-    if (!CG_ModelHasPhysPreset(model))
+    // A model slot the level never filled has no physics settings either.
+    if (!model || !model->physPreset)
     {
         Com_Printf(CON_CHANNEL_SCRIPT, "Script spawning dyn ent with model with no physPreset %s",
-                   CG_ModelName(model));
+                   model && model->name ? model->name : "");
         return;
     }
     if (create.fxId != 0 && !IndexInRange(BAD_EFFECT, create.fxId, CG_MAX_FXS, ctx.event))
@@ -758,7 +778,7 @@ void HandleEvent(EventContext& ctx)
         break;
     case EV_STOP_SOUND_ALIAS:
         if (const char* alias = SoundAliasName(ctx))
-            CG_StopSoundAliasOnEnt(lc, es->number, alias);
+            SND_StopSoundAliasOnEnt(CG_SoundEntHandle(lc, es->number), alias);
         break;
     case EV_SOUND_ALIAS:
     case EV_SOUND_BATTLECHAT_ALIAS:
@@ -782,7 +802,7 @@ void HandleEvent(EventContext& ctx)
         if (LengthNotifyAllowed(ctx))
         {
             if (const char* alias = SoundAliasName(ctx))
-                CG_AddSoundLengthNotify(CG_FindSoundPlaybackId(lc, es->number, alias), es->number);
+                AddLengthNotify(SND_FindPlaybackId(CG_SoundEntHandle(lc, es->number), alias), es->number);
         }
         break;
     case EV_PLAY_FX:

@@ -11,8 +11,8 @@ void CG_EntityEvent(int localClientNum, centity_s* cent, int event);
 // Forgets which bad event indices were reported, so each kind is reported once per level.
 void CG_ResetEventIndexWarnings();
 
-// ---- what the event handler calls of later client-game, HUD, sound, effect, physics and vehicle work
-// (least behaviour until it lands) ----
+// ---- what the event handler calls of the rest of the client game, the HUD, sound, effects, physics and
+// vehicles ----
 struct WeaponDef;
 struct vehicle_info_t;
 int CG_PlayEntitySoundAlias(int localClientNum, int entnum, snd_alias_list_t* aliasList);
@@ -23,11 +23,6 @@ int CG_PlaySoundAliasByName(int localClientNum, int entnum, const float* origin,
 int CG_PlaySoundAliasAsMasterByName(int localClientNum, int entnum, const float* origin,
                                     const char* aliasName);
 void CG_StopSoundsOnEnt(int localClientNum, int entnum);
-void CG_StopSoundAliasOnEnt(int localClientNum, int entnum, const char* aliasName);
-int CG_FindSoundPlaybackId(int localClientNum, int entnum, const char* aliasName);
-int CG_GetSoundAliasRandomSeed();
-void CG_SetSoundAliasRandomSeed(int seed);
-void CG_AddSoundLengthNotify(int playbackId, int entnum);
 // The rattle of a moving soldier's equipment, by gait; any other value rattles as a walk.
 enum EquipmentSound_t : int
 {
@@ -75,14 +70,11 @@ void Ragdoll_ExplosionEvent(int localClientNum, bool cylinder, const float* orig
                             float outerRadius, const float* impulse, float scale);
 void CG_ExplosionEvent(int localClientNum, const float* origin, float innerDamage, float outerDamage,
                        float radius, int meansOfDeath);
-void CG_PlayEffectAtTime(int localClientNum, const FxEffectDef* fx, int startTime, const float* origin);
 void CG_MolotovFloat(int localClientNum, centity_s* cent, const entityState_s* es);
 void CG_PlayFx(int localClientNum, centity_s* cent, const float* angles);
 void CG_PlayFxOnTag(int localClientNum, centity_s* cent, int effectAndTag);
 void Vehicle_Launch(int localClientNum, centity_s* target, const float* point, const float* force);
 void Ragdoll_Launch(int localClientNum, int ragdollHandle, const float* force, int hitLocation);
-bool CG_ModelHasPhysPreset(const XModel* model);
-const char* CG_ModelName(const XModel* model);
 void CG_PlayRumbleOnEntity(int localClientNum, const char* rumble, int entnum);
 void CG_PlayRumbleLoopOnEntity(int localClientNum, const char* rumble, int entnum);
 void CG_StopRumble(int localClientNum, int entnum, const char* rumble);
@@ -93,4 +85,3 @@ void CG_SetWetness(int localClientNum, int entnum, float wetness, bool instant);
 void CG_StartCameraTween(int localClientNum, float seconds);
 void CG_DisableDestructiblePiece(int piece);
 void CG_EnableAllDestructiblePieces();
-void CG_SetVehicleGunnerFireTime(cgVehicle_s* vehicle, int gunner, int time);

@@ -78,7 +78,7 @@ void CG_ExplosionEvent(int localClientNum, const float* origin, float innerDamag
     const int count = CG_AreaEntities(mins, maxs, list, EXPLOSION_MAX_ENTITIES, CONTENTS_ALL);
     for (int k = 0; k < count; ++k)
     {
-        centity_s* cent = CG_GetEntity(localClientNum, list[k]);
+        centity_s* cent = CG_EntityByNumber(localClientNum, list[k]);
         if (!cent)
             continue;
         if (cent->destructible)
@@ -269,7 +269,7 @@ void CG_StartTanning(int localClientNum, int entnum)
     CG_StopSoundsOnEnt(localClientNum, entnum);
     if (!CG_IsMature())
         return;
-    centity_s* cent = CG_GetEntity(localClientNum, entnum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entnum);
     if (!cent || cent->pose.startBurnTime)
         return; // a body already burning keeps its first start time
     cent->pose.startBurnTime = cgArray[localClientNum].time;
@@ -280,7 +280,7 @@ void CG_StartTanning(int localClientNum, int entnum)
 
 void CG_SetWetness(int localClientNum, int entnum, float wetness, bool drying)
 {
-    centity_s* cent = CG_GetEntity(localClientNum, entnum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entnum);
     if (cent)
         cent->pose.wetness = drying ? -wetness : wetness;
 }

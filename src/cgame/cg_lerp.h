@@ -19,7 +19,7 @@ void CG_ReduceAnglesError(int localClientNum, float* angles, float* error, float
 // Degrees per second at which angle errors run down.
 extern float angleCorrection;
 
-// ---- what placement calls of later client-game work (least behaviour until it lands) ----
+// ---- what placement calls of the rest of the client game ----
 void CG_CalcEntityPhysicsPositions(int localClientNum, centity_s* cent);
 void CG_CalcEntityRagdollPositions(int localClientNum, centity_s* cent);
 // The client's vehicle definition for a vehicle entity, with the server's definition standing in when

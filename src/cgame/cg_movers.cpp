@@ -223,7 +223,7 @@ DObj_s* CG_ScriptMover_UpdateAnimTree(int localClientNum, int entnum, int eType,
         CG_SafeDObjFree(localClientNum, entnum);
     if (!model)
         return nullptr;
-    centity_s* cent = CG_GetEntity(localClientNum, entnum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entnum);
     if (cent->tree)
     {
         XAnimFreeTree(cent->tree, nullptr, SCRIPTINSTANCE_CLIENT);
@@ -374,7 +374,7 @@ void CG_ProcessClientNoteTracks(int localClientNum, int entityNum)
 {
     XAnimNotify_s* notes = nullptr;
     const int count = DObjGetClientNotifyList(&notes);
-    centity_s* cent = CG_GetEntity(localClientNum, entityNum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entityNum);
     for (int i = 0; i < count; ++i)
     {
         const XAnimNotify_s& note = notes[i];

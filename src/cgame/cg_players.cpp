@@ -16,7 +16,7 @@
 #include "cgame/cg_animscripted.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_main.h"
 #include "cgame/cg_players_services.h"
 #include "cgame/cg_pmove.h"
@@ -179,7 +179,7 @@ bool CG_Player_ApplyVehicleAnimOffsets(int localClientNum, const entityState_s* 
 {
     if (!(es->lerp.eFlags & EF_VEHICLE_SEAT_BONE))
         return true;
-    centity_s* vehicle = CG_GetEntity(localClientNum, es->otherEntityNum);
+    centity_s* vehicle = CG_EntityByNumber(localClientNum, es->otherEntityNum);
     if (!vehicle || !vehicle->nextValid)
         return false;
     DObj_s* vehicleObj = Com_GetClientDObj(es->otherEntityNum, localClientNum);
@@ -225,7 +225,7 @@ void CG_PlayerTurretPositionAndBlend(int localClientNum, centity_s* cent)
     clientInfo_t* ci = ClientInfo(localClientNum, cent);
     if (!ci || !ci->infoValid || !LegsOnSeat(ci) || !ci->pXAnimTree)
         return;
-    centity_s* turret = CG_GetEntity(localClientNum, es.otherEntityNum);
+    centity_s* turret = CG_EntityByNumber(localClientNum, es.otherEntityNum);
     if (!turret->nextValid)
         return;
     DObj_s* turretObj = Com_GetClientDObj(es.otherEntityNum, localClientNum);
@@ -515,7 +515,7 @@ void CG_AddAllPlayerSpriteDrawSurfs(int localClientNum)
         const entityState_s* es = CL_GetSnapshotEntity(snap, i);
         if (es->eType != ET_PLAYER)
             continue;
-        if (centity_s* cent = CG_GetEntity(localClientNum, es->number))
+        if (centity_s* cent = CG_EntityByNumber(localClientNum, es->number))
             CG_AddPlayerSpriteDrawSurfs(localClientNum, cent);
     }
 }
@@ -524,7 +524,7 @@ void CG_AddAllPlayerSpriteDrawSurfs(int localClientNum)
 
 clientInfo_t* CG_ClientInfoForEntity(int localClientNum, int entIndex)
 {
-    centity_s* cent = CG_GetEntity(localClientNum, entIndex);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entIndex);
     if (!cent || cent->nextState.eType != ET_PLAYER)
         return nullptr;
     return ClientInfo(localClientNum, cent);
@@ -541,14 +541,14 @@ bool CG_PlayerLinkedToAnimscriptEntity(int localClientNum, int entIndex, int)
     const clientInfo_t* ci = CG_ClientInfoForEntity(localClientNum, entIndex);
     if (!ci || ci->attachedEntNum == CG_ENTNUM_NONE)
         return false;
-    const centity_s* parent = CG_GetEntity(localClientNum, ci->attachedEntNum);
+    const centity_s* parent = CG_EntityByNumber(localClientNum, ci->attachedEntNum);
     return parent && parent->nextValid && parent->nextState.eType == ET_SCRIPTMOVER &&
            parent->nextState.lerp.u.scriptMover.animScriptedAnim != 0;
 }
 
 void CG_LinkedTransformForPlayer(int localClientNum, int entNum, float* resultOrigin, float* resultAngles)
 {
-    centity_s* cent = CG_GetEntity(localClientNum, entNum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, entNum);
     // Without a link record (the link update found no network entity to ride) the player stays put.
     if (cent && cent->linkInfo)
         CG_LinkTransformForEntity(localClientNum, cent, resultOrigin, resultAngles);

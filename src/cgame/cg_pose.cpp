@@ -7,7 +7,7 @@
 #include "anim/xmodel.h"
 #include "bgame/bg_animation.h"
 #include "cgame/cg_controllers.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 #include "client/cl_pose.h"
 #include "core/q_angles.h"
@@ -40,7 +40,7 @@ void AddPartBit(int* partBits, int bone)
 // The entity whose object this is; null for the view model and anything outside the entity numbers.
 centity_s* PoseEntity(const cpose_t* pose, const DObj_s* obj)
 {
-    return CG_GetEntity(pose->localClientNum, DObjGetEntNum(obj) - 1);
+    return CG_EntityByNumber(pose->localClientNum, DObjGetEntNum(obj) - 1);
 }
 
 void ApplyPlayerControllers(const clientControllers_t* control, const unsigned char* tags, DObj_s* obj,

@@ -6,11 +6,13 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_lerp.h"
+#include "cgame/cg_main_services.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/cl_parse.h"
 #include "client/cl_run_summary.h"
+#include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
@@ -21,6 +23,19 @@
 #include <cstring>
 
 pmove_t cg_pmove;
+
+// The next level's world shares no primitive with this one, so the first move after it gathers afresh.
+void CG_ClearPredictionCollisionCache()
+{
+    COM_TRACE_CALL();
+    colgeom_visitor_inlined_t<PM_PROXIMITY_PRIMS>& cache = cg_pmove.proximity_data;
+    cache.nprims = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        cache.m_mn.v[i] = 1e38f;
+        cache.m_mx.v[i] = -1e38f;
+    }
+}
 
 namespace
 {

@@ -3,6 +3,7 @@
 // version of the state to the next (damage feedback and the player state's events).
 #pragma once
 
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 
 void CG_PredictPlayerState(int localClientNum);
@@ -34,12 +35,9 @@ void CG_ResetSpectatorViewAngles(int localClientNum);
 // The move request every prediction runs; its proximity cache lasts from run to run.
 extern pmove_t cg_pmove;
 
-// ---- what these call of later client-game and HUD work (least behaviour until it lands) ----
+// ---- what these call of the rest of the client game and the HUD ----
 // Whether the current weapon shows a zoomed reticle, and its zoom.
 bool CG_GetWeapReticleZoom(const cg_s* cgameGlob, float* zoom);
 void CG_ClearCameraShakes(int localClientNum);
 void CG_HoldBreathInit(cg_s* cgameGlob);
 void CG_EntityEvent(int localClientNum, centity_s* cent, int event);
-
-// A network entity (0-1023) or a client-only one (1024 on); null for any other number.
-centity_s* CG_EntityByNumber(int localClientNum, int number);

@@ -338,7 +338,7 @@ static void CalcActiveRumbles(int localClientNum, ActiveRumble* activeRumbles, c
             float src[3];
             if (r.sourceType == RUMBLESOURCE_ENTITY)
             {
-                const centity_s* cent = CG_GetEntity(localClientNum, r.source.entityNum);
+                const centity_s* cent = CG_EntityByNumber(localClientNum, r.source.entityNum);
                 if (!cent)
                     continue;
                 Rumble_Copy3(cent->pose.origin, src);
@@ -434,7 +434,7 @@ static void PlayRumbleInternalCommon(int localClientNum, const char* rumbleName,
     {
         if (!info->broadcast)
         {
-            const centity_s* cent = CG_GetEntity(localClientNum, entityNum);
+            const centity_s* cent = CG_EntityByNumber(localClientNum, entityNum);
             if (!cent || !cent->nextValid)
                 return;
             if (cent->nextState.eType != ET_PLAYER)
@@ -567,7 +567,7 @@ static void RemoveInactiveRumbles(int localClientNum, RumbleGlobals* rumbleGlob)
             continue;
         if (r.loop && r.sourceType == RUMBLESOURCE_ENTITY)
         {
-            const centity_s* cent = CG_GetEntity(localClientNum, r.source.entityNum);
+            const centity_s* cent = CG_EntityByNumber(localClientNum, r.source.entityNum);
             if (!cent || !cent->nextValid)
             {
                 InvalidateActiveRumble(&r);

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <iterator>
 
+cscr_data_t cg_scr_data;
 cscr_const_t cscr_const;
 float footprintGroundTraceUp = 15.0f;
 float footprintGroundTraceDown = 15.0f;

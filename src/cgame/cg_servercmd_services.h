@@ -30,6 +30,3 @@ void CG_RegisterVehicle(const char* vehicleName, short index);
 // The id of the playing sound, 0 when nothing plays.
 int CG_PlayClientSoundAliasByName(int localClientNum, const char* aliasName);
 void CG_StopClientSoundAliasByName(int localClientNum, const char* aliasName);
-
-// True while the client script instance runs.
-bool CG_ClientScriptsRunning();

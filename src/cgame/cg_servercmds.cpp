@@ -435,7 +435,7 @@ void CG_ParseClientSystemStateChange(int localClientNum, int system, const char*
                     MAX_CS_CLIENT_SYSTEMS - 1);
         return;
     }
-    if (!cg_scr_data.clientsysstatechange || !CG_ClientScriptsRunning())
+    if (!cg_scr_data.clientsysstatechange || !Scr_IsSystemActive(1, SCRIPTINSTANCE_CLIENT))
         return;
     char text[1024];
     I_strncpyz(text, state ? state : "", sizeof(text));

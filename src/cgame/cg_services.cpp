@@ -205,7 +205,7 @@ void CG_GetDObjOrientation(int localClientNum, int handle, float (*axis)[3], flo
 {
     if (handle < kMaxEntityHandles)
     {
-        const centity_s* cent = CG_GetEntity(localClientNum, handle);
+        const centity_s* cent = CG_EntityByNumber(localClientNum, handle);
         if (!cent)
             return;
         AnglesToAxis(cent->pose.angles, axis);

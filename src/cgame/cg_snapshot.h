@@ -20,7 +20,7 @@ void CG_CopyCorpseInfo(clientInfo_t* corpse, const clientInfo_t* ci);
 // Refreshes the client and actor infos from the newest snapshot's client and actor states.
 void CG_UpdateClientInfos(int localClientNum, const snapshot_s* snap);
 
-// ---- what these call of later client-game work (least behaviour until it lands) ----
+// ---- what these call of the rest of the client game ----
 void CG_ExecuteNewServerCommands(int localClientNum, int latestSequence);
 void CG_CheckOpenWaitingScriptMenu(int localClientNum);
 void CG_SetFrameInterpolation(int localClientNum);
@@ -30,7 +30,8 @@ void CG_RestartSmokeGrenades(int localClientNum);
 void CG_ClearEntityCollWorld(int localClientNum);
 void CG_InitView(int localClientNum);
 void CG_ResetSpectatorViewAngles(int localClientNum);
-void CG_CheckDObjNeedToBeUpdated(int localClientNum, int entnum, const entityState_s* oldState,
+// Whether a script mover's attachments changed under an object that otherwise still fits its record.
+bool CG_CheckDObjNeedToBeUpdated(int localClientNum, int entnum, const entityState_s* oldState,
                                  const entityState_s* newState);
 void CG_UnlinkEntity(int localClientNum, int entnum);
 void CG_UpdatePlayerDObj(int localClientNum, centity_s* cent);

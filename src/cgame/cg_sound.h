@@ -53,6 +53,3 @@ void CG_RegisterPhysicsSounds();
 void CG_AddAudioPhysicsClass(PhysPreset* physPreset, char classes[][64], int* nclasses);
 // The index into physCollisionSound of a physics preset's sound class; 0 for a preset not registered.
 int CG_GetPhysPresetSoundClass(const PhysPreset* physPreset);
-
-// ---- what these call of the client (its alias pick) -------------------------------------------------
-snd_alias_t* CL_PickSoundAlias(const char* aliasname, int entitynum);

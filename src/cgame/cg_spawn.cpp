@@ -29,6 +29,9 @@
 
 int num_occlusion_overrides;
 float occlusion_overrides[MAX_OCCLUSION_OVERRIDES][6];
+int num_undertow_volumes;
+unsigned int undertow_volumes[MAX_UNDERTOW_VOLUMES];
+float undertow_origins[MAX_UNDERTOW_VOLUMES][3];
 
 namespace
 {

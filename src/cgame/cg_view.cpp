@@ -17,6 +17,7 @@
 #include "core/q_math.h"
 #include "core/q_shared.h"
 #include "platform/wii_aim.h"
+#include "ui/ui_menus.h"
 
 #include <cmath>
 
@@ -411,7 +412,8 @@ void CG_CalcViewValues(int localClientNum)
 
     const float gameBlur = CG_GetBlurRadius(localClientNum);
     const float menuBlur = DvarOn(cg_drawpaused) ? CL_GetMenuBlurRadius(localClientNum) : 0.0f;
-    const float menuOut = CG_GetMenuBlurRadiusOut(localClientNum);
+    // The client game's own menus blur by what their last paint left in their context.
+    const float menuOut = cgDC[localClientNum].blurRadiusOut;
     refdef->blurRadius = sqrtf(menuBlur * menuBlur + gameBlur * gameBlur + menuOut * menuOut);
 
     const CameraMode mode = CG_UpdateCameraMode(localClientNum);

@@ -82,8 +82,6 @@ void CG_PerturbCamera(cg_s* cgameGlob);
 float CG_GetBlurRadius(int localClientNum);
 void CG_VisionSetApplyToRefdef(int localClientNum);
 void R_CalcCubeMapViewValues(refdef_s* refdef, CubemapShot shot, int size);
-// The blur the active menus ask of this local client's view.
-float CG_GetMenuBlurRadiusOut(int localClientNum);
 void CG_UpdateViewModelPose(DObj_s* obj, int localClientNum);
 // The world axis and position of a tag of an animated object; false when it has no such tag.
 bool CG_DObjGetWorldTagMatrix(const cpose_t* pose, DObj_s* obj, unsigned int tagName, float (*axis)[3],

@@ -9,7 +9,7 @@
 #include "cgame/cg_debug_camera.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_entities.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_pmove.h"
 #include "client/cl_parse.h"
 #include "collision/cm_types.h"
@@ -154,7 +154,7 @@ void CG_CalcLinkedViewValues(int localClientNum)
     }
     if (CG_PlayerLinkedToAnimscriptEntity(localClientNum, ps->clientNum, cgameGlob->time))
     {
-        if (centity_s* self = CG_GetEntity(localClientNum, ps->clientNum))
+        if (centity_s* self = CG_EntityByNumber(localClientNum, ps->clientNum))
             CG_LinkedEntUpdate(localClientNum, self);
         float worldAngles[3] = {};
         CG_LinkedTransformForPlayer(localClientNum, ps->clientNum, ps->origin, worldAngles);
@@ -210,7 +210,7 @@ void CalcTurretViewValues(int localClientNum)
     const playerState_s* ps = &cgameGlob->predictedPlayerState;
     if (!(ps->eFlags & EF_TURRET_ACTIVE))
         return;
-    centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, ps->viewlocked_entNum);
     if (!cent || !cent->nextValid)
         return;
     DObj_s* obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
@@ -288,7 +288,7 @@ void CG_OffsetThirdPersonView(cg_s* cgameGlob)
     const int localClientNum = cgameGlob->localClientNum;
     const playerState_s* ps = &cgameGlob->predictedPlayerState;
     DObj_s* obj = Com_GetClientDObj(ps->clientNum, localClientNum);
-    const centity_s* cent = CG_GetEntity(localClientNum, ps->clientNum);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, ps->clientNum);
     if (!obj || !cent)
         return;
     float headAxis[3][3];

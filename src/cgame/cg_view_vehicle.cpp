@@ -7,7 +7,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_media.h"
 #include "cgame/cg_save_archive.h"
 #include "cgame/cg_view.h"
@@ -104,7 +104,7 @@ void RotateAngles(const float* angles, const float (*rotation)[3], float* out)
 
 centity_s* ViewLockedVehicle(int localClientNum, const playerState_s* ps)
 {
-    return CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    return CG_EntityByNumber(localClientNum, ps->viewlocked_entNum);
 }
 
 void AddJitter(cg_s* cgameGlob, const WeaponDef* def)

@@ -23,6 +23,7 @@
 #include "platform/sys_services.h"
 #include "render/r_registration.h"
 #include "render/render.h"
+#include "sound/snd_play.h"
 #include "sound/sound.h"
 #include "ui/ui_menus.h"
 
@@ -148,6 +149,11 @@ void CL_SetViewAngles(int localClientNum, const float* angles)
 void CL_SetADS(int localClientNum, bool ads)
 {
     clients[0].usingAds = ads;
+}
+
+snd_alias_t* CL_PickSoundAlias(const char* aliasname, int entitynum)
+{
+    return Com_PickSoundAlias(aliasname, entitynum);
 }
 
 // ---- the client game's lifetime ---------------------------------------------------------------------

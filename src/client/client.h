@@ -122,6 +122,9 @@ void CL_CheckForResend(int localClientNum);
 void CL_InitCGame(int localClientNum);
 // Puts the renderer's per-view settings back to their defaults, scaled down for split screen.
 void CL_SetupViewportDefaults(int localClientNum);
+// One alias of the named list for the entity; null for a name the sound system does not know.
+struct snd_alias_t;
+snd_alias_t* CL_PickSoundAlias(const char* aliasname, int entitynum);
 void CL_WritePacket(int localClientNum);
 const char* CL_GetConfigString(int localClientNum, int index);
 void SCR_StopCinematic(int localClientNum);

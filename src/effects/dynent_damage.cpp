@@ -284,7 +284,7 @@ void DynEntCl_DestroyEvent(int localClientNum, uint16_t dynEntId, DynEntityDrawT
 void DynEntCl_PlayImpactEffects(int localClientNum, int sourceEntityNum, int surfType, const float* hitPos,
                                 const float* hitNormal)
 {
-    const centity_s* source = CG_GetEntity(localClientNum, sourceEntityNum);
+    const centity_s* source = CG_EntityByNumber(localClientNum, sourceEntityNum);
     // The tables have a column per surface type the world uses; the last code of the trace's five bits
     // has none.
     if (!source || surfType < 0 || surfType >= CG_NUM_SURFACE_TYPES)
@@ -314,7 +314,7 @@ void DynEntCl_PlayImpactEffects(int localClientNum, int sourceEntityNum, int sur
 void DynEntCl_MeleeEvent(int localClientNum, int attackerEntNum)
 {
     COM_TRACE_CALL_ARGS("%d %d", localClientNum, attackerEntNum);
-    const centity_s* attacker = CG_GetEntity(localClientNum, attackerEntNum);
+    const centity_s* attacker = CG_EntityByNumber(localClientNum, attackerEntNum);
     if (!attacker || !attacker->nextState.weapon)
         return;
     const unsigned int weaponIndex = attacker->nextState.weapon;
@@ -402,7 +402,7 @@ void DynEntCl_EntityImpactEvent(const trace_t* trace, int localClientNum, int so
         !DynEntCl_EventNeedsProcessed(localClientNum, sourceEntityNum))
         return;
     const int hitEntNum = Trace_GetEntityHitId(trace);
-    const centity_s* hit = CG_GetEntity(localClientNum, hitEntNum);
+    const centity_s* hit = CG_EntityByNumber(localClientNum, hitEntNum);
     if (!hit)
         return;
     float dir[3];

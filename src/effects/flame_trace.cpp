@@ -6,7 +6,7 @@
 #include "bgame/bg_fire.h"
 #include "bgame/bg_public.h"
 #include "cgame/cg_event.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 #include "cgame/cg_world.h"
 #include "client/client.h"
@@ -169,7 +169,7 @@ void Flame_Impact_Client(flameGeneric_s* item, trace_t* trace, int* models, int 
     const int hitNum = Trace_GetEntityHitId(trace);
     if (hitNum == ENTITYNUM_WORLD || hitNum == ENTITYNUM_NONE)
         return;
-    centity_s* cent = CG_GetEntity(0, hitNum);
+    centity_s* cent = CG_EntityByNumber(0, hitNum);
     if (!cent)
         return;
     if (cent->nextState.eType != ET_ACTOR && CL_IsLocalClientActive(0))
@@ -298,7 +298,7 @@ void Flame_Client_Trace(trace_t* trace, flameGeneric_s* item, const float* start
         const int e = ents[n];
         if (e == ownerNum)
             continue;
-        centity_s* cent = CG_GetEntity(0, e);
+        centity_s* cent = CG_EntityByNumber(0, e);
         if (!cent)
             continue;
         // An entity without an animated object has no body to read contents from: not a character.

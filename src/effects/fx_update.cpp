@@ -83,7 +83,7 @@ const centity_s* FX_ClientEntity(int localClientNum, int entnum)
 {
     if (entnum < 0 || entnum >= FX_FIRST_UNNETWORKED_ENTNUM || !cg_entitiesArray[localClientNum])
         return nullptr;
-    return CG_GetEntity(localClientNum, entnum);
+    return CG_EntityByNumber(localClientNum, entnum);
 }
 
 // A model id below the live model count, or any brush id; the spare model slots between are not.

@@ -535,7 +535,7 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entityState_s*
     if (localClientNum < 0 || localClientNum >= CG_MAX_LOCAL_CLIENTS ||
         es->otherEntityNum >= CG_MAX_ENTITIES || !cg_entitiesArray[localClientNum])
         return;
-    centity_s* cent = CG_GetEntity(localClientNum, es->otherEntityNum);
+    centity_s* cent = CG_EntityByNumber(localClientNum, es->otherEntityNum);
     DestructibleDef* ddef = CG_Def(cent);
     if (!ddef)
         return;

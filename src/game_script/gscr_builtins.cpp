@@ -1,6 +1,5 @@
 // The server scripts' two common builtin tables and the lookups through which the compiler binds a
-// call by name. Every row is here, in its place: a row whose builtin is still null is one the game does
-// not offer yet, and a call to it raises a script error naming it when it runs.
+// call by name. Every row is here, in its place, and each names the handler a call to it runs.
 // The per-class tables (actors, sentients, the player, script movers, vehicles, HUD elements) are
 // searched before the common methods.
 #include "game_script/game_script.h"
@@ -49,23 +48,26 @@
 #include "vehicle/veh_local.h"
 #include "vehicle/veh_scr_vehicle.h"
 
-#include "script/scr_error.h"
-
-#include <array>
-#include <cstdio>
 #include <cstring>
-#include <utility>
+#include <iterator>
 
 namespace
 {
-struct BuiltinMethodDef
+// A row of a builtin table: the script name (lower case), its handler, and 1 for a developer-only one.
+// The compiler binds a script's calls by name alone, so a row bound to nothing would compile a call that
+// cannot run; the handler is taken by reference, so such a row does not build.
+template <typename Handler> struct BuiltinRow
 {
+    constexpr BuiltinRow(const char* name, Handler& handler, int developer)
+        : actionString(name), actionFunc(&handler), type(developer)
+    {
+    }
     const char* actionString;
-    void (*actionFunc)(scr_entref_t);
+    Handler* actionFunc;
     int type;
 };
 
-const BuiltinFunctionDef functions[] = {
+const BuiltinRow<void()> functions[] = {
     {"createprintchannel", GScr_CreatePrintChannel, 1},
     {"setprintchannel", GScr_SetPrintChannel, 1},
     {"print", GScr_Print, 1},
@@ -491,7 +493,7 @@ const BuiltinFunctionDef functions[] = {
     {"unsetfakestreamviewpos", GScr_UnsetFakeStreamViewPos, 0},
 };
 
-const BuiltinMethodDef methods[] = {
+const BuiltinRow<void(scr_entref_t)> methods[] = {
     {"animscripted", GScr_AnimScripted, 0},
     {"animrelative", GScr_AnimRelative, 0},
     {"stopanimscripted", GScr_StopAnimScripted, 0},
@@ -764,39 +766,6 @@ template <typename Row, size_t N> int FindRow(const Row (&table)[N], const char*
     }
     return -1;
 }
-
-// A row whose builtin is not built yet binds to one that stops the calling thread with an error naming
-// the row, so that a script calling it never goes on as if it had run.
-void NotAvailable(const char* name)
-{
-    char text[128];
-    snprintf(text, sizeof(text), "builtin '%s' is not available", name);
-    Scr_Error(SCRIPTINSTANCE_SERVER, text, false);
-}
-
-template <size_t I> void NotAvailableFunction()
-{
-    NotAvailable(functions[I].actionString);
-}
-
-template <size_t I> void NotAvailableMethod(scr_entref_t)
-{
-    NotAvailable(methods[I].actionString);
-}
-
-template <size_t... I> constexpr std::array<void (*)(), sizeof...(I)> FunctionStubs(std::index_sequence<I...>)
-{
-    return {&NotAvailableFunction<I>...};
-}
-
-template <size_t... I>
-constexpr std::array<void (*)(scr_entref_t), sizeof...(I)> MethodStubs(std::index_sequence<I...>)
-{
-    return {&NotAvailableMethod<I>...};
-}
-
-constexpr auto functionStubs = FunctionStubs(std::make_index_sequence<std::size(functions)>());
-constexpr auto methodStubs = MethodStubs(std::make_index_sequence<std::size(methods)>());
 } // namespace
 
 void (*BuiltIn_GetFunction(const char** pName, int* type))()
@@ -806,7 +775,7 @@ void (*BuiltIn_GetFunction(const char** pName, int* type))()
         return nullptr;
     *pName = functions[i].actionString;
     *type = functions[i].type;
-    return functions[i].actionFunc ? functions[i].actionFunc : functionStubs[i];
+    return functions[i].actionFunc;
 }
 
 void (*BuiltIn_GetMethod(const char** pName, int* type))(scr_entref_t)
@@ -816,7 +785,7 @@ void (*BuiltIn_GetMethod(const char** pName, int* type))(scr_entref_t)
         return nullptr;
     *pName = methods[i].actionString;
     *type = methods[i].type;
-    return methods[i].actionFunc ? methods[i].actionFunc : methodStubs[i];
+    return methods[i].actionFunc;
 }
 
 int BuiltIn_GetFunctionCount()

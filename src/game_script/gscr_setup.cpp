@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <cstring>
 
+scr_data_t g_scr_data;
+
 namespace
 {
 constexpr scriptInstance_t SV = SCRIPTINSTANCE_SERVER;

@@ -4,13 +4,12 @@
 #include "hud/cg_compass.h"
 
 #include "cgame/cg_dvars.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 #include "client/cl_draw.h"
 #include "client/cl_main.h" // CL_IsRenderingSplitScreen
 #include "client/client.h"
 #include "core/dvar.h"
-#include "hud/cg_compass_services.h"
 #include "hud/cg_draw_tools.h"
 #include "hud/cg_hud_fade.h"
 #include "render/render.h"
@@ -184,7 +183,7 @@ void CG_CompassDrawBattleMarkers(int localClientNum, CompassType compassType, co
             const float* point = marker.vector;
             if (marker.state == MRKST_ACTIVE_ENTITY)
             {
-                const centity_s* cent = CG_GetEntity(localClientNum, marker.entityNum);
+                const centity_s* cent = CG_EntityByNumber(localClientNum, marker.entityNum);
                 if (!cent)
                     continue; // no such entity: nothing to mark
                 point = cent->currentState.pos.trBase;

@@ -194,7 +194,8 @@ void CG_DrawTurretCrossHair(int localClientNum)
         return;
     if (!CL_IsRenderingSplitScreen() && Paused() && cg_drawpaused->current.enabled)
         return;
-    const centity_s* cent = CG_GetEntity(localClientNum, cgArray[0].predictedPlayerState.viewlocked_entNum);
+    const centity_s* cent =
+        CG_EntityByNumber(localClientNum, cgArray[0].predictedPlayerState.viewlocked_entNum);
     if (!cent || cent->nextState.eType != ET_MG42 || !cent->nextState.weapon)
         return;
     const WeaponDef* weapDef = BG_GetWeaponDef(static_cast<unsigned int>(cent->nextState.weapon));
@@ -206,7 +207,7 @@ void CG_DrawTurretCrossHair(int localClientNum)
 void CG_DrawVehicleCrossHair(int localClientNum)
 {
     const playerState_s* ps = &cgArray[0].predictedPlayerState;
-    const centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, ps->viewlocked_entNum);
     if (!cent || !cent->nextState.number || !cent->nextState.weapon)
         return;
     const WeaponDef* weapDef =

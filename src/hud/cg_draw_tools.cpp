@@ -8,6 +8,7 @@
 #include "client/cl_ui.h"
 #include "core/dvar.h"
 #include "core/q_shared.h"
+#include "database/xasset.h"
 #include "hud/cg_hud_services.h"
 #include "render/r_draw2d.h"
 #include "ui/ui.h"
@@ -29,6 +30,13 @@ float ToVirtual(const ScreenPlacement* scrPlace, float physical, int axis)
 float ToPhysical(const ScreenPlacement* scrPlace, float virt, int axis)
 {
     return virt * cg_hudSplitscreenScale * scrPlace->scaleVirtualToReal[axis];
+}
+
+const GfxImage* FirstImage(const Material* material)
+{
+    if (!material || !material->textureCount || !material->textureTable)
+        return nullptr;
+    return material->textureTable[0].u.image;
 }
 } // namespace
 
@@ -151,6 +159,18 @@ void CG_DrawSmallDevStringColor(const ScreenPlacement* scrPlace, float x, float 
                                 const float* color, int align)
 {
     CG_DrawDevString(scrPlace, x, y, 1.0f, 1.0f, text, color, align, cgMedia.smallDevFont);
+}
+
+float CG_GetPicWidth(Material* material)
+{
+    const GfxImage* image = FirstImage(material);
+    return image ? static_cast<float>(image->width) : 0.0f;
+}
+
+float CG_GetPicHeight(Material* material)
+{
+    const GfxImage* image = FirstImage(material);
+    return image ? static_cast<float>(image->height) : 0.0f;
 }
 
 float CG_FadeAlpha(int timeNow, int startMsec, int totalMsec, int fadeMsec)

@@ -1,5 +1,5 @@
 // The HUD's shared drawing operations: rotated pictures and quadrilaterals, thick 2-D lines, development
-// text, time-based fade alphas and the colour of a player relative to the local player's side.
+// text, picture sizes, time-based fade alphas and the colour of a player relative to the local player's side.
 #pragma once
 
 #include <optional>
@@ -34,6 +34,10 @@ void CG_DrawSmallDevString(const ScreenPlacement* scrPlace, float x, float y, co
                            int align);
 void CG_DrawSmallDevStringColor(const ScreenPlacement* scrPlace, float x, float y, const char* text,
                                 const float* color, int align);
+
+// The width and height of the image of the material's first texture; 0 when it has no image.
+float CG_GetPicWidth(Material* material);
+float CG_GetPicHeight(Material* material);
 
 float CG_FadeAlpha(int timeNow, int startMsec, int totalMsec, int fadeMsec);
 // White with the fade alpha; nothing once the time has run out or when nothing started (startMsec 0).

@@ -163,7 +163,7 @@ bool WaypointWorldPos(int localClientNum, const hudelem_s* elem, float* pos)
     if (cg->nextSnap && elem->targetEntNum == cg->nextSnap->ps.clientNum)
         return false;
     const centity_s* cent = elem->targetEntNum >= 0 && elem->targetEntNum < CG_MAX_ENTITIES
-                                ? CG_GetEntity(localClientNum, elem->targetEntNum)
+                                ? CG_EntityByNumber(localClientNum, elem->targetEntNum)
                                 : nullptr;
     if (!cent || !cent->nextValid)
     {

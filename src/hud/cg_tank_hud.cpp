@@ -3,7 +3,7 @@
 #include "hud/cg_vehicle_hud.h"
 
 #include "bgame/bg_public.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 #include "cgame/cg_media.h" // CG_GetVehicleInfo
 #include "cgame/cg_services.h"
@@ -32,7 +32,7 @@ const centity_s* RiddenTank(int localClientNum)
     const playerState_s* ps = CG_GetPredictedPlayerState(localClientNum);
     if (!(ps->eFlags & EF_VEHICLE_ACTIVE))
         return nullptr;
-    const centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, ps->viewlocked_entNum);
     if (!cent || cent->nextState.eType != ET_VEHICLE)
         return nullptr;
     const auto type = static_cast<short>(cent->nextState.un2.vehicleState.vehicleType & 0xFFFF);

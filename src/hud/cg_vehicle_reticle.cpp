@@ -5,7 +5,7 @@
 
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_services.h"
@@ -52,7 +52,7 @@ const centity_s* ArmedVehicle(int localClientNum, const WeaponDef** weapDef)
     const playerState_s* ps = CG_GetPredictedPlayerState(localClientNum);
     if (!(ps->eFlags & EF_VEHICLE_ACTIVE) || ps->viewlocked_entNum == ENTITY_NONE)
         return nullptr;
-    const centity_s* cent = CG_GetEntity(localClientNum, ps->viewlocked_entNum);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, ps->viewlocked_entNum);
     if (!cent || cent->nextState.weapon <= 0)
         return nullptr;
     *weapDef = CG_HudWeaponDef(static_cast<unsigned int>(cent->nextState.weapon));
@@ -76,7 +76,7 @@ void BounceCircle(int localClientNum, float* centre, float* radius)
     float pos[3];
     if (!CG_GetTargetPos(localClientNum, entNum, pos))
     {
-        const centity_s* cent = CG_GetEntity(localClientNum, entNum);
+        const centity_s* cent = CG_EntityByNumber(localClientNum, entNum);
         if (!cent)
             return; // the server named no entity: nothing to close in on
         for (int i = 0; i < 3; ++i)

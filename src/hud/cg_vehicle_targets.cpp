@@ -6,7 +6,7 @@
 #include "bgame/bg_player.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
-#include "cgame/cg_ik.h" // CG_GetEntity
+#include "cgame/cg_ik.h" // CG_EntityByNumber
 #include "cgame/cg_local.h"
 #include "cgame/cg_servercmd_services.h"
 #include "cgame/cg_services.h"
@@ -120,7 +120,7 @@ Clip_t ClampScreenPosToEdges(int localClientNum, float* screenPos)
 // names no entity.
 bool TargetPos(int localClientNum, const targetInfo_t& target, float* pos)
 {
-    const centity_s* cent = CG_GetEntity(localClientNum, target.entNum);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, target.entNum);
     if (!cent)
         return false;
     for (int i = 0; i < 3; ++i)

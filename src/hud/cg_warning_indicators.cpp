@@ -311,7 +311,7 @@ void CG_DrawBanzaiIndicators(int localClientNum)
     for (int i = 0; i < count; ++i)
     {
         // Client-only entities are numbered from 1024 on.
-        const centity_s* cent = CG_GetEntity(localClientNum, list[i]);
+        const centity_s* cent = CG_EntityByNumber(localClientNum, list[i]);
         if (!cent || cent->nextState.eType != ET_ACTOR)
             continue;
         const int actor = cent->nextState.lerp.u.actor.index;

@@ -64,7 +64,7 @@ const entityState_s* IKImport_GetEntityState(const IKState* state, int entNum)
         return &none;
     if (entNum == cgArray->predictedPlayerState.clientNum)
         return &cgArray->predictedPlayerEntity.nextState;
-    const centity_s* cent = CG_GetEntity(IKImport_GetLocalClientIndex(state), entNum);
+    const centity_s* cent = CG_EntityByNumber(IKImport_GetLocalClientIndex(state), entNum);
     return cent ? &cent->nextState : &none;
 }
 } // namespace
@@ -262,7 +262,7 @@ void IKImport_GetEntityXform(IKState* state)
     }
     else
     {
-        const centity_s* cent = CG_GetEntity(IKImport_GetLocalClientIndex(state), state->entityNum);
+        const centity_s* cent = CG_EntityByNumber(IKImport_GetLocalClientIndex(state), state->entityNum);
         if (!cent)
             return;
         origin = cent->pose.origin;

@@ -140,10 +140,11 @@ TEST_F(WindTest, APausedGameLeavesVariantsAndGustsAloneAndGustsDoNotJumpOnResume
 {
     cg_s cg{};
     cgArray = &cg;
-    Dvar_RegisterInt("cg_paused", 0, 0, 2, 0, "");
+    // The client game's pause, as it registers it.
+    Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "Pause the game");
     BG_UpdateWind(1000);
     const WindState before = g_wind;
-    Dvar_SetIntFromSource(Dvar_FindVar("cg_paused"), 1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(Dvar_FindVar("cl_paused"), 1, DVAR_SOURCE_INTERNAL);
     SetWind(50.0f, 50.0f, 0.0f);
     BG_UpdateWind(2000);
     BG_UpdateWind(9000);
@@ -152,7 +153,7 @@ TEST_F(WindTest, APausedGameLeavesVariantsAndGustsAloneAndGustsDoNotJumpOnResume
     EXPECT_EQ(g_wind.previousTime, 9000);
 
     SetWind(1.0f, 0.0f, 0.0f);
-    Dvar_SetIntFromSource(Dvar_FindVar("cg_paused"), 0, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(Dvar_FindVar("cl_paused"), 0, DVAR_SOURCE_INTERNAL);
     BG_UpdateWind(9010);
     // Gusts born at 1000 live at least 5 s, so at 9010 some may have expired; a live one moved 10 ms.
     for (int k = 0; k < WIND_GRASS_GUSTS; ++k)

@@ -1,9 +1,12 @@
-// The client game's release of its entities' animated objects at shutdown and map restart: each object
-// and its record go, and the model block the object kept in the server's script memory with it.
+// The client game's records of what its entities' animated objects were built from: a script mover's
+// attachments changing under a fitting object mark it for rebuilding; and the release at shutdown and map
+// restart, where each object and its record go, and the model block the object kept in the server's script
+// memory with it.
 #include "anim/anim.h"
 #include "anim/dobj.h"
 #include "cgame/cg_entities.h"
 #include "cgame/cg_main_services.h"
+#include "cgame/cg_snapshot.h"
 #include "core/com_dobj.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -35,6 +38,8 @@ class CgDObjInfoTest : public EngineTest
         arrays_ = std::make_unique<CgArrays>();
         cgArray = arrays_->cg.get();
         savedConst_ = StartDObjSystems();
+        // The server's strings live in the memory just reset, so a table an earlier test left names none.
+        SL_Init(SCRIPTINSTANCE_SERVER);
         const auto root = static_cast<uint16_t>(SL_GetString("tag_origin", 0, SCRIPTINSTANCE_SERVER));
         model_ = {&store_.Build("crate", {root}, {}, {}, {{0.0f, 0.0f, 0.0f}}, 10.0f), 0, false};
     }
@@ -93,5 +98,69 @@ TEST_F(CgDObjInfoTest, ShutdownFreesEveryEntityObjectWithItsRecordAndModelBlock)
     EXPECT_NE(Com_GetClientDObj(viewModel, 0), nullptr);
     Com_SafeClientDObjFree(viewModel, 0);
     EXPECT_EQ(ServerScriptNodesFree(), freeBefore);
+}
+TEST_F(CgDObjInfoTest, AScriptMoversChangedAttachmentMarksItsFittingObjectForRebuilding)
+{
+    constexpr int entnum = 7;
+    constexpr int modelIndex = 3;
+    cgsArray->gameModels[modelIndex] = model_.model;
+    entityState_s before{};
+    before.number = entnum;
+    before.eType = ET_SCRIPTMOVER;
+    before.index.xmodel = modelIndex;
+    before.animtreeIndex = 2;
+    before.lerp.u.scriptMover.attachModelIndex[1] = 5;
+    before.lerp.u.scriptMover.attachTagIndex[1] = 1;
+    ASSERT_NE(Com_ClientDObjCreate(&model_, 1, nullptr, entnum, 0), nullptr);
+
+    struct Case
+    {
+        const char* what;
+        void (*change)(entityState_s&);
+        bool rebuild;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](entityState_s&) {}, false},
+        {"an attached tag changes", [](entityState_s& s) { s.lerp.u.scriptMover.attachTagIndex[1] = 2; },
+         true},
+        {"a model is attached", [](entityState_s& s) { s.lerp.u.scriptMover.attachModelIndex[3] = 9; }, true},
+        {"another kind of entity",
+         [](entityState_s& s)
+         {
+             s.eType = ET_GENERAL;
+             s.lerp.u.scriptMover.attachTagIndex[1] = 2;
+         },
+         false},
+        {"another tree",
+         [](entityState_s& s)
+         {
+             s.animtreeIndex = 1;
+             s.lerp.u.scriptMover.attachTagIndex[1] = 2;
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        entityState_s after = before;
+        c.change(after);
+        CG_SetDObjInfo(0, entnum, after.eType, model_.model, 2);
+        EXPECT_EQ(CG_CheckDObjNeedToBeUpdated(0, entnum, &before, &after), c.rebuild) << c.what;
+        EXPECT_EQ(CG_CheckDObjInfoMatches(0, entnum, after.eType, model_.model), !c.rebuild) << c.what;
+    }
+
+    // A record the new state no longer fits is rebuilt by the entity code, so a mark left on it goes.
+    entityState_s after = before;
+    after.lerp.u.scriptMover.attachTagIndex[0] = 4;
+    CG_SetDObjInfo(0, entnum, ET_SCRIPTMOVER, model_.model, 2);
+    ASSERT_TRUE(CG_CheckDObjNeedToBeUpdated(0, entnum, &before, &after));
+    EXPECT_FALSE(CG_CheckDObjNeedToBeUpdated(0, entnum, &after, &after));
+    EXPECT_FALSE(cgArray->bEntityDObjDirty[entnum]);
+
+    // Without an object there is nothing to rebuild.
+    Com_SafeClientDObjFree(entnum, 0);
+    CG_SetDObjInfo(0, entnum, ET_SCRIPTMOVER, model_.model, 2);
+    after = before;
+    after.lerp.u.scriptMover.attachTagIndex[1] = 2;
+    EXPECT_FALSE(CG_CheckDObjNeedToBeUpdated(0, entnum, &before, &after));
 }
 } // namespace

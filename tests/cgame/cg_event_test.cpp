@@ -1,5 +1,5 @@
 // Entity events: which new events of an entity play when a snapshot arrives, and what the handler does
-// for each of the 187 events, as the sounds started and the stand-ins of effects, the HUD and physics record
+// for each of the 187 events, as the sounds started and the calls to effects, the HUD and physics record
 // it.
 #include "cg_fixture.h"
 
@@ -11,9 +11,12 @@
 #include "cgame/cg_localents.h"
 #include "cgame/cg_sound.h"
 #include "client/cl_local.h"
+#include "game/g_configstring_index.h"
 #include "game_physics/destructible.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
+#include "sound/snd_alias.h"
+#include "support/cl_gamestate.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "vehicle/veh_info.h"
@@ -169,7 +172,7 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         {EV_PHYS_EXPLOSION_SPHERE, "Ragdoll_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_CYLINDER, "DynEntCl_ExplosionEvent"},
         {EV_PHYS_EXPLOSION_JOLT, "DynEntCl_ExplosionEvent"},
-        {EV_CREATE_DYNENT, "CG_ModelHasPhysPreset"},
+        {EV_CREATE_DYNENT, "NO_PRESET"},
         {EV_EARTHQUAKE, "CG_StartShakeCamera"},
         {EV_DETONATE, "SND_PlaySoundAlias"},
         {EV_NIGHTVISION_WEAR, "SND_PlaySoundAlias"},
@@ -244,6 +247,13 @@ TEST_F(CgEventTest, EveryEventNumberHasItsHandlerOrIsRefused)
         }
         if (it->second == "HANDLER")
             continue; // a weapon that is raising stops nothing: the reload is stopped below
+        if (it->second == "NO_PRESET")
+        {
+            // No model is registered, so none has physics settings to spawn a prop with.
+            EXPECT_NE(Printed().find("Script spawning dyn ent with model with no physPreset"),
+                      std::string::npos);
+            continue;
+        }
         EXPECT_GE(Count(Trace(), it->second.c_str()), 1) << eventnames[e];
     }
     EXPECT_COM_ERROR(ERR_DROP, "Unknown event: '187'", Event(187));
@@ -405,6 +415,19 @@ TEST_F(CgEventTest, TracersPickupsAndNoMarks)
     }
 }
 
+// The server names a sound alias by its config string: the stop reaches the sound system for the entity's
+// own sound, and a played notify leaves the alias seed as it found it.
+TEST_F(CgEventTest, ASoundAliasEventNamesItsAliasByConfigString)
+{
+    TestCl_SetConfigString(clients[0].gameState, CS_SOUND_ALIASES + 3, "door_slam");
+    Event(EV_STOP_SOUND_ALIAS, 3);
+    const std::string handle = std::to_string(CG_SoundEntHandle(0, 20).field);
+    EXPECT_EQ(TracedCallArgs("SND_StopSoundAliasOnEnt"), std::vector<std::string>{handle + " door_slam"});
+    Com_SetSoundAliasSeed(777);
+    Event(EV_SOUND_ALIAS_NOTIFY, 3);
+    EXPECT_EQ(Com_GetSoundAliasSeed(), 777);
+}
+
 TEST_F(CgEventTest, AnUnregisteredWeaponEndsTheLevel)
 {
     cent_->nextState.weapon = 5;
@@ -437,15 +460,16 @@ TEST_F(CgEventTest, AnIndexOutOfItsTablePlaysNothingAndIsReportedOncePerLevel)
     EXPECT_EQ(reports(), 2);
 
     Com_ClearCallTrace();
+    printStart_ = com_consoleBufferCurLine;
     cent_->nextState.lerp.u.createDynEnt.model = CG_MAX_MODELS;
     Event(EV_CREATE_DYNENT, 0);
-    EXPECT_EQ(Count(Trace(), "CG_ModelHasPhysPreset"), 0);
+    EXPECT_EQ(Printed().find("physPreset"), std::string::npos); // no model was looked at
     for (int parm : {256, 60000})
         Event(EV_SOUND_ALIAS, parm); // beyond the sound alias config strings
     EXPECT_EQ(Count(Trace(), "Com_PickSoundAlias"), 0);
 }
 
-TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
+TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeatAndTheVehicleKeepsTheTimeOfItsShot)
 {
     // The seats' flash tags are strings of the server, as the vehicle model's bones name them.
     StaticPools_Init();
@@ -462,8 +486,16 @@ TEST_F(CgEventTest, AGunnerFiresTheWeaponOfItsSeat)
     bg_lastParsedWeaponIndex = 9;
     bg_weaponDefs[9] = &weapon_;
     cent_->nextState.un2.vehicleState.vehicleType = 0x70001; // the definition in the low 16 bits
+    cgVehicle_s record{};
+    cent_->vehicleInfo = &record;
+    cg().time = 4100;
     Event(EV_FIRE_GUNNER_3, 0);
-    Event(EV_FIRE_GUNNER_3A, 0);
+    EXPECT_EQ(record.lastGunnerFire[2], 4100);
+    cg().time = 4250;
+    Event(EV_FIRE_GUNNER_3A, 0); // the second barrel of the same seat
+    EXPECT_EQ(record.lastGunnerFire[2], 4250);
+    EXPECT_EQ(record.lastGunnerFire[0] + record.lastGunnerFire[1] + record.lastGunnerFire[3], 0);
+    cent_->vehicleInfo = nullptr;
     cg_vehicleInfos = savedInfos;
     cg_numVehicleInfos = savedCount;
     bg_weaponDefs[9] = nullptr;

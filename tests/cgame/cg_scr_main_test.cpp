@@ -9,21 +9,25 @@
 #include "cgame/cg_main_services.h"
 #include "cgame/cg_scr_main.h"
 #include "cgame/cg_scripts.h"
+#include "cgame/cg_servercmds.h"
 #include "cgame/cg_snapshot.h"
 #include "cgame/cscr_library.h"
 #include "collision/cm_types.h"
 #include "collision/collision.h"
 #include "core/dvar.h"
+#include "game/g_configstring_index.h"
 #include "game_script/game_script.h"
 #include "game_script/scr_const.h"
 #include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
+#include "support/cl_gamestate.h"
 #include "tools/cm_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +48,7 @@ BuiltinMethod GetMethod(scriptInstance_t, const char** pName, int* type)
     return CScr_GetMethod(pName, type);
 }
 
-const char* const kCallbacks = "statechange(a, b, c)\n{\n}\n"
+const char* const kCallbacks = "statechange(a, b, c)\n{\n    print(\"state\", a, b, c);\n}\n"
                                "maprestart()\n{\n}\n"
                                "localclientconnect(n)\n{\n}\n"
                                "localclientdisconnect(n)\n{\n}\n"
@@ -241,6 +245,27 @@ TEST_F(CgScrMainTest, TheLevelMainNotifiesAndEntityThreadsRunInTheClientInstance
     Scr_FreeThread(Scr_ExecEntThread(&cent, cg_scr_data.entityspawned, 1), CL);
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"client level main", "client notify save_restore",
                                                        "client spawned 0 (5, 0, 0)"}));
+}
+
+// A client system's new state reaches the scripts' callback after the local client and the system's name,
+// its exclamation marks made spaces, but only while the client scripts run.
+TEST_F(CgScrMainTest, AClientSystemsStateChangeReachesTheRunningScripts)
+{
+    auto client = std::make_unique<clientActive_t>();
+    clientActive_t* savedClients = clients;
+    clients = client.get();
+    TestCl_SetConfigString(client->gameState, CS_CLIENT_SYSTEMS + 2, "n\\lamps");
+    CG_ParseClientSystemStateChange(0, 2, "before!load");
+    LoadScripts("main()\n{\n}\n");
+    CScr_LoadLevel();
+    Scr_TestLog().clear();
+    CG_ParseClientSystemStateChange(0, 2, "lights!on!");
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"client state 0 lamps lights on "});
+    Scr_TestLog().clear();
+    Scr_ShutdownSystem(CL, 1, 0);
+    CG_ParseClientSystemStateChange(0, 2, "lights!off");
+    EXPECT_TRUE(Scr_TestLog().empty());
+    clients = savedClients;
 }
 
 // An entity that script threads were started on tells the threads waiting on it of its shutdown.

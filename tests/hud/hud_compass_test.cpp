@@ -7,6 +7,7 @@
 #include "core/q_angles.h"
 #include "game/g_dvars.h"
 #include "hud/cg_compass.h"
+#include "hud/cg_draw_tools.h"
 #include "support/cl_gamestate.h"
 #include "support/dvar_golden_row.h"
 
@@ -507,8 +508,13 @@ TEST_F(CompassTest, BattleMarkersSitAtTheCentreOfThePartialCompassAndOnTheFullMa
     Dvar_SetFloatByName("cg_hudMapBorderWidth", 0.0f);
     drawn = Layer(CG_PLAYER_FULLMAP_BATTLE_MARKERS, 100.0f, 100.0f, 100.0f, 100.0f);
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NEAR(drawn[1].nums[0], 125.0f, 1e-3f);
-    EXPECT_NEAR(drawn[1].nums[1], 125.0f, 1e-3f);
+    // On the full map a marker is as large as its picture, centred on its point.
+    const float w = CG_GetPicWidth(cgMedia.battlemap_markers[4]);
+    const float h = CG_GetPicHeight(cgMedia.battlemap_markers[4]);
+    ASSERT_GT(w, 0.0f);
+    ASSERT_GT(h, 0.0f);
+    EXPECT_NEAR(drawn[1].nums[0] + 0.5f * w, 125.0f, 1e-3f);
+    EXPECT_NEAR(drawn[1].nums[1] + 0.5f * h, 125.0f, 1e-3f);
     cgMedia = {};
 }
 
