@@ -22,9 +22,11 @@
 // This is a check of allocations and growth, not a timing: it has no peer to compare with (exit code 1 on
 // a failure).
 // Arguments: --warmup-ms=N for the level time the counts start at (12,000 by default), --counted=N for the
-// frames whose allocations fail the program (1,000) and --frames=N for the frames between the memory's
-// samples (10,000); the Google Benchmark flags every benchmark's test passes mean nothing here and are
-// ignored.
+// frames whose allocations fail the program (1,000), --frames=N for the frames between the memory's
+// samples (10,000) and --controller-stop-ms=N for the controller's time its lines stop at (58,000; past
+// 77,000 the helicopter is flown and the second checkpoint written, and the level ends 8 s later, at
+// about 1,800 frames from 12 s); the Google Benchmark flags every benchmark's test passes mean nothing
+// here and are ignored.
 #include "bgame/bg_public.h"
 #include "client/cl_local.h"
 #include "client/client.h"
@@ -50,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,9 +72,9 @@ int g_counted = 1000;
 int g_warmupMs = 12000;
 // The start menus and the yard's first twelve seconds take a few thousand main-loop frames.
 constexpr int MAX_WARMUP_FRAMES = 20000;
-// The controller's time (ms from the program's start) at which the player is put beside the helicopter
-// and presses to board it: the controller's lines from here on are left out.
-constexpr long CONTROLLER_STOP_MS = 58000;
+// By default the controller's time (ms from the program's start) at which the player, put beside the
+// helicopter, presses to board it: the controller's lines from here on are left out.
+long g_controllerStopMs = 58000;
 // How many of the counted allocations have their stacks printed.
 constexpr int STACKS_PRINTED = 5;
 
@@ -155,7 +158,7 @@ bool Playing()
     return clientUIActives[0].connectionState == CA_ACTIVE && Dvar_GetBool("sv_running");
 }
 
-// The sample disc's controller for the whole yard, without its lines from CONTROLLER_STOP_MS on.
+// The sample disc's controller for the whole yard, without its lines from g_controllerStopMs on.
 bool LoadController()
 {
     std::ifstream in(BRANDVELL_SAMPLE_DISC_SOURCE "/yard_input.txt");
@@ -169,7 +172,7 @@ bool LoadController()
     while (std::getline(in, line))
     {
         if (!line.empty() && line[0] >= '0' && line[0] <= '9' &&
-            std::strtol(line.c_str(), nullptr, 10) >= CONTROLLER_STOP_MS)
+            std::strtol(line.c_str(), nullptr, 10) >= g_controllerStopMs)
             break;
         kept += line + "\n";
     }
@@ -192,6 +195,8 @@ int main(int argc, char** argv)
             g_warmupMs = std::atoi(argv[i] + 12);
         else if (std::strncmp(argv[i], "--counted=", 10) == 0 && std::atoi(argv[i] + 10) > 0)
             g_counted = std::atoi(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--controller-stop-ms=", 21) == 0 && std::atoi(argv[i] + 21) > 0)
+            g_controllerStopMs = std::atoi(argv[i] + 21);
         else if (std::strncmp(argv[i], "--frames=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
             g_frames = std::atoi(argv[i] + 9);
         else if (std::strncmp(argv[i], "--benchmark_", 12) != 0)
@@ -217,6 +222,9 @@ int main(int argc, char** argv)
     AXHostSetAudioWorker(true);
 
     bench::LevelDisc disc;
+    // The console's flash always holds the system's /tmp, where a save's bodies are written before they
+    // are copied into the save file, as the program makes it.
+    std::filesystem::create_directories(disc.FlashPath("tmp"));
     bench::StartEngine(disc, argv[0]);
     if (!bench::AllocationCountSeesTheHeap())
         return 1;
@@ -254,6 +262,9 @@ int main(int argc, char** argv)
     }
     g_counting = false;
     const long long countedAllocations = g_allocations;
+    int stretchesRun[COM_FRAME_STRETCH_COUNT];
+    for (int stretch = 0; stretch < COM_FRAME_STRETCH_COUNT; ++stretch)
+        stretchesRun[stretch] = g_stretchEntries[stretch];
     const int countedEndTime = level.time;
     const MemoryUse counted = Sample();
     bench::PrintAllocationStacks();
@@ -281,8 +292,7 @@ int main(int argc, char** argv)
     std::printf("  in the counted frames: a vehicle moved in %d, a ragdoll was simulated after %d;",
                 g_seen.vehicleFrames, g_seen.ragdollFrames);
     for (int stretch = 0; stretch < COM_FRAME_STRETCH_COUNT; ++stretch)
-        std::printf("%s %s %d times", stretch ? "," : "", STRETCH_NAMES[stretch],
-                    g_stretchEntries[stretch].load());
+        std::printf("%s %s %d times", stretch ? "," : "", STRETCH_NAMES[stretch], stretchesRun[stretch]);
     std::printf("\n");
     const bool none = bench::ReportAllocationsPerFrame("the frames with the vehicles moving",
                                                        countedAllocations, g_counted);
@@ -307,9 +317,9 @@ int main(int argc, char** argv)
     }
     for (int stretch = 0; stretch < COM_FRAME_STRETCH_COUNT; ++stretch)
     {
-        if (g_stretchEntries[stretch] == 0)
+        if (stretchesRun[stretch] == 0)
         {
-            std::printf("%s never ran in the frames\n", STRETCH_NAMES[stretch]);
+            std::printf("%s never ran in the counted frames\n", STRETCH_NAMES[stretch]);
             failed = true;
         }
     }
