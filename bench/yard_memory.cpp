@@ -294,8 +294,7 @@ int main(int argc, char** argv)
     for (int stretch = 0; stretch < COM_FRAME_STRETCH_COUNT; ++stretch)
         std::printf("%s %s %d times", stretch ? "," : "", STRETCH_NAMES[stretch], stretchesRun[stretch]);
     std::printf("\n");
-    const bool none = bench::ReportAllocationsPerFrame("the frames with the vehicles moving",
-                                                       countedAllocations, g_counted);
+    const bool none = bench::ReportAllocationsPerFrame("the counted frames", countedAllocations, g_counted);
     bench::ReportAllocationsPerFrame("the frames after them", laterAllocations, g_frames - g_counted);
     bool failed = false;
     if (!none)
