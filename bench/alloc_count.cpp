@@ -4,7 +4,9 @@
 #include "alloc_count.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <execinfo.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ALLOC_COUNT_HOOK 1
@@ -19,10 +21,30 @@ std::atomic<long long> g_allocations;
 
 namespace
 {
+// The stacks of the first allocations counted: taken inside the allocator, so into fixed room, and only
+// the return addresses (naming them would allocate).
+constexpr int STACK_DEPTH = 40;
+struct AllocationStack
+{
+    void* pcs[STACK_DEPTH];
+    int depth;
+};
+AllocationStack g_stacks[bench::ALLOCATION_STACKS_KEPT];
+std::atomic<int> g_stacksWanted;
+// The walk of a stack may itself allocate on a thread's first walk; what it allocates is not followed.
+thread_local bool t_walking;
+
 void CountAllocation()
 {
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (!g_counting.load(std::memory_order_relaxed) || t_walking)
+        return;
+    const long long n = g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (n < g_stacksWanted.load(std::memory_order_relaxed))
+    {
+        t_walking = true;
+        g_stacks[n].depth = backtrace(g_stacks[n].pcs, STACK_DEPTH);
+        t_walking = false;
+    }
 }
 } // namespace
 
@@ -30,6 +52,7 @@ void CountAllocation()
 // The address checker's allocator interface (its header is not installed everywhere).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
+extern "C" void __sanitizer_symbolize_pc(void* pc, const char* format, char* out, size_t size);
 
 namespace
 {
@@ -88,4 +111,37 @@ bool bench::ReportAllocationsPerFrame(const char* label, long long allocations, 
     std::printf("  heap allocations per frame, %s: %.3f (%lld in %lld frames)\n", label, perFrame,
                 allocations, frames);
     return allocations == 0;
+}
+
+void bench::KeepAllocationStacks(int count)
+{
+    // The unwinder is loaded by the first walk, which allocates: done here, before any count.
+    void* warm[4];
+    (void)backtrace(warm, 4);
+    for (AllocationStack& stack : g_stacks)
+        stack.depth = 0;
+    g_stacksWanted = count < ALLOCATION_STACKS_KEPT ? count : ALLOCATION_STACKS_KEPT;
+}
+
+void bench::PrintAllocationStacks()
+{
+    const long long kept = g_allocations < g_stacksWanted ? g_allocations.load() : g_stacksWanted.load();
+    for (int n = 0; n < kept; ++n)
+    {
+        std::printf("  allocation %d:\n", n + 1);
+        std::fflush(stdout);
+#ifdef ALLOC_COUNT_HOOK
+        for (int frame = 0; frame < g_stacks[n].depth; ++frame)
+        {
+            char line[512];
+            // A return address is just past its call: the call's own line is the byte before.
+            __sanitizer_symbolize_pc(static_cast<char*>(g_stacks[n].pcs[frame]) - 1, "%F %L", line,
+                                     sizeof(line));
+            std::printf("    #%d %s\n", frame, line);
+        }
+#else
+        backtrace_symbols_fd(g_stacks[n].pcs, g_stacks[n].depth, 1);
+#endif
+    }
+    std::fflush(stdout);
 }

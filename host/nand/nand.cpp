@@ -78,6 +78,9 @@ std::condition_variable& AsyncWakeCv()
     return *cv;
 }
 // The operations in issue order from s_asyncHead on; its storage is kept from one operation to the next.
+// Room for this many is made with the first, more than a game ever has in flight (the memory card's
+// steps follow one another), so that queueing one in a frame takes nothing from the heap.
+constexpr size_t ASYNC_QUEUE_ROOM = 128;
 std::vector<NandAsyncOp> s_asyncQueue;
 size_t s_asyncHead;
 std::thread* s_asyncWorker; // never destroyed: the process may end with it idle
@@ -611,6 +614,8 @@ int32_t StartAsync(const char* function, NandAsyncOp& op, NANDCallback cb, NANDC
     OSHostBeginExternalWork();
     op.callback = cb;
     op.block = block;
+    if (s_asyncQueue.capacity() < ASYNC_QUEUE_ROOM)
+        s_asyncQueue.reserve(ASYNC_QUEUE_ROOM);
     s_asyncQueue.push_back(op);
     if (!s_asyncWorker)
     {

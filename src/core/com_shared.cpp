@@ -129,6 +129,11 @@ int Com_HashKey(const char* string, int maxlen)
     return h ^ (h >> 10) ^ (h >> 20);
 }
 
+void Com_InitRealTime()
+{
+    tzset();
+}
+
 int Com_RealTime(qtime_s* qtime)
 {
     time_t t = time(nullptr);

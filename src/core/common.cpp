@@ -360,6 +360,7 @@ static void Com_Init_Try_Block_Function(char* commandLine)
     Com_Printf(CON_CHANNEL_SYSTEM, "%s %s build %s %s\n", getBuildVersion(), getBuildName(), "wii",
                COMPILE_DATE);
     Com_ParseCommandLine(commandLine);
+    Com_InitRealTime();
 
     PMem_BeginAlloc("Globals", 1, TRACK_MISC);
     SL_Init(SCRIPTINSTANCE_SERVER);

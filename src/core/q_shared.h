@@ -157,6 +157,10 @@ struct qtime_s
 int Com_Filter(const char* filter, const char* name, int caseSensitive);
 int Com_HashKey(const char* string, int maxlen);
 int Com_RealTime(qtime_s* qtime);
+// Reads the host's time zone, which the C library otherwise reads (from the heap) the first time a local
+// time is asked for: start-up calls it, so that a save's header or the script's date in a frame takes
+// nothing from the heap.
+void Com_InitRealTime();
 void Com_Memcpy(void* dest, const void* src, int count);
 void Com_Memset(void* dest, int val, int count);
 #ifdef BRANDVELL_TEST_HOOKS

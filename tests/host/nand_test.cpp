@@ -3,6 +3,7 @@
 #include "host/nand/nand.h"
 #include "host/nand/nand_control.h"
 #include "support/disc_flash.h"
+#include "support/heap_count.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -292,6 +293,28 @@ TEST_F(NandTest, AsyncOperationsReportThroughInterrupts)
     EXPECT_EQ(g_results, (std::vector<int32_t>{0, 0, 0, 64, 0, 0, NAND_RESULT_NOEXISTS}));
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(folders.ReadFlashFile("dir/f").size(), 64u);
+}
+
+// Once the first operation has been queued (and the worker started), queueing more takes nothing from the
+// heap, however many are waiting: here the worker is held on the first one's interrupt while the rest
+// pile up behind it.
+TEST_F(NandTest, QueueingAsyncOperationsTakesNothingFromTheHeap)
+{
+    g_results.clear();
+    NANDCommandBlock block = {};
+    uint32_t answer = 0;
+    ASSERT_EQ(NANDCheckAsync(1, 1, &answer, RecordResult, &block), NAND_RESULT_OK);
+    NANDHostDrain();
+    constexpr int QUEUED = 100;
+    const BOOL level = OSDisableInterrupts();
+    HeapCount_Start();
+    for (int i = 0; i < QUEUED; ++i)
+        EXPECT_EQ(NANDCheckAsync(1, 1, &answer, RecordResult, &block), NAND_RESULT_OK);
+    const int allocations = HeapCount_Stop();
+    OSRestoreInterrupts(level);
+    NANDHostDrain();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(g_results.size(), size_t(QUEUED + 1));
 }
 
 TEST_F(NandTest, ControlFailsTheChosenCall)
