@@ -198,6 +198,9 @@ TEST_F(DestructibleDamageTest, AHitModelNamesThePieceAmongTheDrawnOnes)
     }
 }
 
+// A flagged stage holds all but splash damage; the run's counts of the server's pieces take the health a
+// piece lost (not the blow it took, which a held stage or the end of its health cuts short) and each hit
+// that took it on to a later stage.
 TEST_F(DestructibleDamageTest, AFlaggedStageHoldsAllButSplashDamage)
 {
     SetPiece(0, 100, {0.0f}, "rig");
@@ -214,60 +217,29 @@ TEST_F(DestructibleDamageTest, AFlaggedStageHoldsAllButSplashDamage)
         int mod;
         int after;
         bool changed;
-    };
-    const Case cases[] = {
-        {"a scratch", 100, 10, MOD_RIFLE_BULLET, 90, false},
-        {"a bullet into the flagged stage", 100, 30, MOD_RIFLE_BULLET, 51, true},
-        {"a bullet held at the threshold + 1", 100, 60, MOD_RIFLE_BULLET, 51, true},
-        {"a bullet on the flagged stage", 60, 5, MOD_RIFLE_BULLET, 60, false},
-        {"a grenade's direct hit on it", 60, 30, MOD_GRENADE, 60, false},
-        {"a grenade splash on it", 60, 5, MOD_GRENADE_SPLASH, 55, false},
-        {"a splash through it", 60, 40, MOD_GRENADE_SPLASH, 20, true},
-        {"a bullet to no stage at all", 100, 200, MOD_RIFLE_BULLET, -1, true},
-        {"a blow past 16 bits", 100, 65600, MOD_EXPLOSIVE, -1, true},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        d->pieceHealth[1] = static_cast<int16_t>(c.health);
-        EXPECT_EQ(DamagePiece(e, 1, c.damage, e->r.currentOrigin, e->r.currentOrigin, c.mod, false),
-                  c.changed);
-        EXPECT_EQ(d->pieceHealth[1], c.after);
-    }
-}
-
-// The run's counts of the server's pieces: the health a piece lost (not the blow it took, which a held
-// stage or the end of its health cuts short) and each hit that took it on to a later stage.
-TEST_F(DestructibleDamageTest, TheRunCountsTheHealthLostAndTheStagesLeft)
-{
-    SetPiece(0, 100, {0.0f}, "rig");
-    SetPiece(1, 100, {0.75f, 0.5f, 0.25f}, "helmet");
-    pieces_[1].dmodels[1].flags = DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY;
-    gentity_s* e = MakeDestructible();
-    Destructible* d = e->destructible;
-    struct Case
-    {
-        const char* what;
-        int health;
-        int damage;
-        int mod;
         int lost;
         int breaks;
     };
     const Case cases[] = {
-        {"a scratch", 100, 10, MOD_RIFLE_BULLET, 10, 0},
-        {"a bullet held above the flagged stage", 100, 60, MOD_RIFLE_BULLET, 49, 1},
-        {"a bullet on the flagged stage", 60, 5, MOD_RIFLE_BULLET, 0, 0},
-        {"a splash through two stages", 60, 40, MOD_GRENADE_SPLASH, 40, 1},
-        {"a blow past 16 bits", 100, 65600, MOD_EXPLOSIVE, 101, 1},
-        {"a hit on a destroyed piece", -1, 50, MOD_EXPLOSIVE, 0, 0},
+        {"a scratch", 100, 10, MOD_RIFLE_BULLET, 90, false, 10, 0},
+        {"a bullet into the flagged stage", 100, 30, MOD_RIFLE_BULLET, 51, true, 49, 1},
+        {"a bullet held at the threshold + 1", 100, 60, MOD_RIFLE_BULLET, 51, true, 49, 1},
+        {"a bullet on the flagged stage", 60, 5, MOD_RIFLE_BULLET, 60, false, 0, 0},
+        {"a grenade's direct hit on it", 60, 30, MOD_GRENADE, 60, false, 0, 0},
+        {"a grenade splash on it", 60, 5, MOD_GRENADE_SPLASH, 55, false, 5, 0},
+        {"a splash through it", 60, 40, MOD_GRENADE_SPLASH, 20, true, 40, 1},
+        {"a bullet to no stage at all", 100, 200, MOD_RIFLE_BULLET, -1, true, 101, 1},
+        {"a blow past 16 bits", 100, 65600, MOD_EXPLOSIVE, -1, true, 101, 1},
+        {"a hit on a destroyed piece", -1, 50, MOD_EXPLOSIVE, -1, false, 0, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         d->pieceHealth[1] = static_cast<int16_t>(c.health);
         const DestructibleRunCounts before = destructible_runCounts;
-        DamagePiece(e, 1, c.damage, e->r.currentOrigin, e->r.currentOrigin, c.mod, false);
+        EXPECT_EQ(DamagePiece(e, 1, c.damage, e->r.currentOrigin, e->r.currentOrigin, c.mod, false),
+                  c.changed);
+        EXPECT_EQ(d->pieceHealth[1], c.after);
         EXPECT_EQ(destructible_runCounts.serverDamage - before.serverDamage, c.lost);
         EXPECT_EQ(destructible_runCounts.serverBreaks - before.serverBreaks, c.breaks);
         EXPECT_EQ(destructible_runCounts.clientBreaks, before.clientBreaks) << "the client breaks its own";
