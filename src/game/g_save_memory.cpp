@@ -192,10 +192,15 @@ SaveGame* SaveMemory_SettleStores()
     if (!MemFile_TakeStoreFailure(&failure))
         return nullptr;
     Com_PrintError(CON_CHANNEL_FILES, "MemFile_StoreHandler: %s: %d\n", failure.filename, failure.result);
+    // Only while the body is still the lost one: unstored (flush set) and without its buffer. A record
+    // cleared or written again since holds another save, which the failure is not about.
+    const MemoryFile* lost = failure.file;
+    if (!lost || !lost->flush || lost->buffer)
+        return nullptr;
     SaveGame* save = nullptr;
     for (SaveGame* record : {&saveMemoryGlob.game0, &saveMemoryGlob.game1})
     {
-        if (failure.file == &record->server_memFile || failure.file == &record->client_memFile)
+        if (lost == &record->server_memFile || lost == &record->client_memFile)
             save = record;
     }
     if (!save)

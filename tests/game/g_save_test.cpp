@@ -923,6 +923,22 @@ TEST_F(SaveTest, ASaveWhoseBodyStoreFailsIsNoSaveAndTheNextOneIsTaken)
     }
 }
 
+// A failure taken only after its record was written again is not laid on the new save, whose bodies are
+// in flash.
+TEST_F(SaveTest, AStoreFailureIsNotLaidOnTheSaveWrittenSinceInItsRecord)
+{
+    MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    std::filesystem::remove_all(folders_.FlashPath("tmp"));
+    SaveGame* failed = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    for (const char* dir : {"tmp/save0", "tmp/save1"})
+        std::filesystem::create_directories(folders_.FlashPath(dir));
+    SaveGame* next = MakeSave(CleanPath("c").c_str(), 5, PatternBytes(10, 3), {1, 2, 3}, false);
+    ASSERT_EQ(next, failed);
+    EXPECT_FALSE(G_CheckWriteCommitToDevice());
+    EXPECT_TRUE(SaveMemory_IsSuccessful(next));
+    EXPECT_TRUE(G_CommitSavedGame(0));
+}
+
 // A save committed before its store was seen to fail is not the committed save any more once it is: it
 // is neither used for a restart nor copied to the save file, and the device write waiting for it ends.
 TEST_F(SaveTest, ACommittedSaveWhoseStoreFailedIsNeitherLoadedNorWritten)
