@@ -206,7 +206,8 @@ SaveGame* SaveMemory_SettleStores()
     if (!save)
         return nullptr;
     // Its body is neither in memory nor in flash: a commit, a restart from it or its copy into the save
-    // file would give the player another save's bodies. A save being loaded ends its load first.
+    // file would give the player another save's bodies. A save being loaded keeps its state: its load
+    // ends as it would, and the mark keeps it from being used again.
     save->isStoreFailed = true;
     if (save->saveState == AWAITING_COMMIT || save->saveState == COMMITTED)
         save->saveState = MEMCLEAR;
