@@ -53,15 +53,10 @@ bool MemFile_AllocSaveBuffer(bool finishNow)
 }
 
 // A store's failure. Its completion runs as an interrupt, which must not raise: it keeps the failure
-// here, and the thread that waits for the stores to end raises it. The first failure is kept until then.
+// here for the save code, which takes it once the stores have ended. The first failure is kept until then.
 namespace
 {
-struct MemFileStoreFailure
-{
-    bool pending;
-    int result;
-    char filename[64];
-};
+bool s_storeFailed;
 MemFileStoreFailure s_storeFailure;
 } // namespace
 
@@ -83,11 +78,15 @@ void MemFile_FreeSaveBuffer()
     while (MemCard_IsBusy())
         OSSleepTicks(OSMillisecondsToTicks(1));
     MemFile_ReleaseSaveBuffers();
-    if (s_storeFailure.pending)
-    {
-        s_storeFailure.pending = false;
-        Com_Error(ERR_DROP, "MemFile_StoreHandler: %s: %d", s_storeFailure.filename, s_storeFailure.result);
-    }
+}
+
+bool MemFile_TakeStoreFailure(MemFileStoreFailure* failure)
+{
+    if (!s_storeFailed || MemCard_IsBusy())
+        return false;
+    *failure = s_storeFailure;
+    s_storeFailed = false;
+    return true;
 }
 
 static uint8_t* MemFile_ChooseBuffer(bool clientSave, int* size)
@@ -253,25 +252,23 @@ void MemFile_FinalizeWriting(MemoryFile* memFile, bool clientSave)
 void MemFile_StoreHandler(long result, void* file)
 {
     MemoryFile* memFile = (MemoryFile*)file;
-    if (result < 0)
+    if (result < 0 && !s_storeFailed)
     {
-        // The file keeps its buffer, as an unwinding error would leave it; the buffers are freed, and
-        // the failure raised, by MemFile_FreeSaveBuffer.
-        if (!s_storeFailure.pending)
-        {
-            s_storeFailure.pending = true;
-            s_storeFailure.result = (int)result;
-            I_strncpyz(s_storeFailure.filename, memFile->filename ? memFile->filename : "",
-                       int(sizeof(s_storeFailure.filename)));
-        }
-        return;
+        s_storeFailed = true;
+        s_storeFailure.file = memFile;
+        s_storeFailure.result = (int)result;
+        I_strncpyz(s_storeFailure.filename, memFile->filename ? memFile->filename : "",
+                   int(sizeof(s_storeFailure.filename)));
     }
+    // A failed store gives the buffers back too: held, they would refuse every later save. The body is
+    // lost with them, and its flush flag stays set to say that it never reached its flash file.
     if (clientSaveBufferGlob && memFile->buffer == clientSaveBufferGlob)
         MemFile_ReleaseSaveBuffers();
     memFile->buffer = nullptr;
     memFile->bufferSize = 0;
     memFile->bytesUsed = 0;
-    memFile->flush = false;
+    if (result >= 0)
+        memFile->flush = false;
 }
 
 void MemFile_FinalizeReading(MemoryFile* memFile, bool clientSave)

@@ -67,15 +67,28 @@ extern uint8_t* saveBufferGlob;
 extern uint8_t* clientSaveBufferGlob;
 
 bool MemFile_AllocSaveBuffer(bool finishNow);
-// Waits until no store is in flight and frees the buffers; then a store that failed since the last call
-// is raised here: "MemFile_StoreHandler: %s: %d" (ERR_DROP) with its file name and flash result.
+// Waits until no store is in flight and frees the buffers. A store that failed is not raised here: it is
+// kept for MemFile_TakeStoreFailure.
 void MemFile_FreeSaveBuffer();
+
+// A store that failed in its completion: the file it stored (which no longer holds its buffer but keeps
+// its flush flag: its body is not in flash), the flash result and the file's name.
+struct MemFileStoreFailure
+{
+    const MemoryFile* file;
+    int result;
+    char filename[64];
+};
+// The first store that failed since the last call, once no store is in flight; false while one is, or
+// when none failed. The failure is then forgotten.
+bool MemFile_TakeStoreFailure(MemFileStoreFailure* failure);
 void MemFile_InitForLoading(MemoryFile* memFile, bool clientSave);
 
 void MemFile_InitForWriting(MemoryFile* memFile, bool clientSave, bool errorOnOverflow, bool compress);
 void MemFile_InitForReading(MemoryFile* memFile, bool clientSave, bool unused);
 void MemFile_FinalizeWriting(MemoryFile* memFile, bool clientSave);
-// A store's completion (an interrupt): a failure is kept for MemFile_FreeSaveBuffer, never raised here.
+// A store's completion (an interrupt): a failure is kept for MemFile_TakeStoreFailure, never raised here;
+// the save buffers are given back after the client body's store whether or not it failed.
 void MemFile_StoreHandler(long result, void* file);
 void MemFile_FinalizeReading(MemoryFile* memFile, bool clientSave);
 void MemFile_Shutdown(MemoryFile* memFile);

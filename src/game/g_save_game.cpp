@@ -66,6 +66,12 @@ void G_WriteToDevice(SaveGame* save)
 
 void G_QueueCurrentCommitToDevice(SaveGame* save)
 {
+    // A save lost with its body store has no bodies to copy into the save file.
+    if (save->isStoreFailed)
+    {
+        SV_DisplaySaveErrorUI();
+        return;
+    }
     if (ClientDoneSaving(save))
         G_WriteToDevice(save);
     else
@@ -74,6 +80,13 @@ void G_QueueCurrentCommitToDevice(SaveGame* save)
 
 bool G_CheckWriteCommitToDevice()
 {
+    SaveMemory_SettleStores();
+    // The body store that the write waits for has failed: it would wait for ever, refusing every save.
+    if (g_pendingWriteToDevice && g_pendingWriteToDevice->isStoreFailed)
+    {
+        g_pendingWriteToDevice = nullptr;
+        SV_DisplaySaveErrorUI();
+    }
     if (g_pendingWriteToDevice && ClientDoneSaving(g_pendingWriteToDevice))
     {
         SaveGame* save = g_pendingWriteToDevice;

@@ -34,6 +34,8 @@ void SaveMemory_ClearSaveGame(SaveGame* save, bool isUsingGlobalBuffer)
 
 void SaveMemory_ResetGameBuffers()
 {
+    // A failure of the old bodies' stores would otherwise be laid on the cleared records.
+    SaveMemory_SettleStores();
     SaveMemory_ClearSaveGame(&saveMemoryGlob.game0, true);
     SaveMemory_ClearSaveGame(&saveMemoryGlob.game1, true);
     saveMemoryGlob.game0.server_memFile.filename = "/tmp/save0/sv_save.svg";
@@ -107,6 +109,7 @@ void SaveMemory_InitializeGameSave(SaveGame* save)
     saveMemoryGlob.recentLoadTime = 0;
     saveMemoryGlob.hasLoaded = false;
     save->isClientDoneSaving = false;
+    save->isStoreFailed = false;
 }
 
 void SaveMemory_StartSegment(SaveGame* save, int index, bool server)
@@ -179,7 +182,36 @@ void SaveMemory_FinalizeSave(SaveGame* save)
 
 bool SaveMemory_IsSuccessful(SaveGame* save)
 {
-    return !save->server_memFile.memoryOverflow && !save->client_memFile.memoryOverflow;
+    return !save->server_memFile.memoryOverflow && !save->client_memFile.memoryOverflow &&
+           !save->isStoreFailed;
+}
+
+SaveGame* SaveMemory_SettleStores()
+{
+    MemFileStoreFailure failure;
+    if (!MemFile_TakeStoreFailure(&failure))
+        return nullptr;
+    Com_PrintError(CON_CHANNEL_FILES, "MemFile_StoreHandler: %s: %d\n", failure.filename, failure.result);
+    // Only while the body is still the lost one: unstored (flush set) and without its buffer. A record
+    // cleared or written again since holds another save, which the failure is not about.
+    const MemoryFile* lost = failure.file;
+    if (!lost || !lost->flush || lost->buffer)
+        return nullptr;
+    SaveGame* save = nullptr;
+    for (SaveGame* record : {&saveMemoryGlob.game0, &saveMemoryGlob.game1})
+    {
+        if (lost == &record->server_memFile || lost == &record->client_memFile)
+            save = record;
+    }
+    if (!save)
+        return nullptr;
+    // Its body is neither in memory nor in flash: a commit, a restart from it or its copy into the save
+    // file would give the player another save's bodies. A save being loaded keeps its state: its load
+    // ends as it would, and the mark keeps it from being used again.
+    save->isStoreFailed = true;
+    if (save->saveState == AWAITING_COMMIT || save->saveState == COMMITTED)
+        save->saveState = MEMCLEAR;
+    return save;
 }
 
 bool SaveMemory_IsLoading(SaveGame* save)
@@ -310,7 +342,8 @@ bool SaveMemory_IsCommittedSaveAvailable(const char* filename, int checksum)
     if (g_useDevSaveArea)
         return false;
     const SaveGame* committed = saveMemoryGlob.committedGameSave;
-    if (!committed || !committed->header.filename[0] || committed->header.gameCheckSum != checksum)
+    if (!committed || committed->isStoreFailed || !committed->header.filename[0] ||
+        committed->header.gameCheckSum != checksum)
         return false;
     // A committed save of another name is not the save asked for.
     return filename && I_stricmp(committed->header.filename, filename) == 0;

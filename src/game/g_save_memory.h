@@ -68,6 +68,7 @@ struct SaveGame
     bool isWrittenToDevice;
     bool suppressPlayerNotify;
     bool isClientDoneSaving;
+    bool isStoreFailed; // a body's store into its flash file failed: the save is lost
 };
 
 struct SaveMemoryGlob
@@ -112,7 +113,11 @@ void SaveMemory_CreateHeader(const char* cleanUserName, const char* description,
                              int checksum, bool unused, bool suppressPlayerNotify, SaveType saveType,
                              int saveId, SaveGame* save);
 void SaveMemory_FinalizeSave(SaveGame* save);
+// Whether the save was written whole: no body overflowed and none failed to reach its flash file.
 bool SaveMemory_IsSuccessful(SaveGame* save);
+// Once no body store is in flight, a store that failed loses its save: the record is no save to commit,
+// load or copy to the save file any more (its isStoreFailed set). The record, or null when none failed.
+SaveGame* SaveMemory_SettleStores();
 bool SaveMemory_IsLoading(SaveGame* save);
 bool SaveMemory_IsWaitingForCommit(SaveGame* save);
 bool SaveMemory_IsCurrentCommittedSaveValid();

@@ -226,6 +226,7 @@ void G_PreLoadGame(int checksum, int* useLoadedSourceFiles, SaveGame** save)
                     CloseDevice(handle);
             }
         } closeGuard{handle};
+        SaveMemory_SettleStores();
         if (SaveMemory_IsCommittedSaveAvailable(g_pendingLoadName, checksum))
             *save = SaveMemory_GetLastCommittedSave();
         else

@@ -128,6 +128,8 @@ void GScr_SaveGameNoCommit()
 void GScr_CommitSave()
 {
     const int saveId = Scr_GetInt(0, SV);
+    // A save whose body store has failed by now is no save to commit.
+    SaveMemory_SettleStores();
     if (SaveMemory_IsCommitForced())
     {
         SaveMemory_ClearForcedCommitFlag();
@@ -154,6 +156,7 @@ void GScr_CommitSave()
 
 void GScr_IsSaveSuccessful()
 {
+    SaveMemory_SettleStores();
     Scr_AddBool(SaveMemory_IsSuccessful(SaveMemory_GetSaveHandle(SAVE_HANDLE_CURRENT)), SV);
 }
 

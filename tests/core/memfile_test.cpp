@@ -467,27 +467,37 @@ TEST_F(MemFileTest, SaveBuffersComeInPhasesAndAreFreedByTheClientStore)
     EXPECT_EQ(file->buffer, clientSaveBufferGlob);
     EXPECT_EQ(file->bufferSize, CLIENT_SAVE_BUFFER_SIZE);
 
-    // A failed store is the caller's error, raised where it waits for the stores, not in the completion.
+    // A failed store gives the buffers back as a stored one does (held, they would refuse every later
+    // save); its failure is kept, once, for the caller, and its file keeps the flush flag: not in flash.
+    const uint32_t freeBefore = PMem_GetFreeMem2Amount();
+    file->flush = true;
     MemFile_StoreHandler(-5, file.get());
-    EXPECT_NE(saveBufferGlob, nullptr);
-    uint32_t freeBefore = PMem_GetFreeMem2Amount();
-    EXPECT_COM_ERROR(ERR_DROP, "MemFile_StoreHandler: save.svg: -5", MemFile_FreeSaveBuffer());
     EXPECT_EQ(saveBufferGlob, nullptr);
+    EXPECT_EQ(file->buffer, nullptr);
+    EXPECT_TRUE(file->flush);
     EXPECT_EQ(PMem_GetFreeMem2Amount(), freeBefore + SAVE_BUFFER_SIZE + CLIENT_SAVE_BUFFER_SIZE);
-    MemFile_FreeSaveBuffer(); // raised once
+    MemFile_FreeSaveBuffer(); // no error: the failure is the caller's to take
+    MemFileStoreFailure failure{};
+    ASSERT_TRUE(MemFile_TakeStoreFailure(&failure));
+    EXPECT_EQ(failure.file, file.get());
+    EXPECT_EQ(failure.result, -5);
+    EXPECT_STREQ(failure.filename, "save.svg");
+    EXPECT_FALSE(MemFile_TakeStoreFailure(&failure)) << "taken once";
 
     EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
     MemFile_InitForLoading(file.get(), true);
     MemFile_StoreHandler(0, file.get());
     EXPECT_EQ(saveBufferGlob, nullptr);
     EXPECT_EQ(file->buffer, nullptr);
+    EXPECT_FALSE(file->flush);
     EXPECT_EQ(PMem_GetFreeMem2Amount(), freeBefore + SAVE_BUFFER_SIZE + CLIENT_SAVE_BUFFER_SIZE);
+    EXPECT_FALSE(MemFile_TakeStoreFailure(&failure));
     EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
 }
 
-// Stores through the flash stand-in, whose completions run as interrupts: a failed one is raised by the
-// caller that waits, and the completions after it still run.
-TEST_F(MemFileTest, AStoreThatFailsInItsCompletionIsRaisedByTheWaitingCaller)
+// Stores through the flash stand-in, whose completions run as interrupts: a failed one is kept for the
+// caller, who takes it once no store is in flight, and the completions after it still run.
+TEST_F(MemFileTest, AStoreThatFailsInItsCompletionIsKeptForTheCallerOnceTheStoresEnd)
 {
     DiscFlashFolders folders;
     folders.MountFlash();
@@ -501,21 +511,31 @@ TEST_F(MemFileTest, AStoreThatFailsInItsCompletionIsRaisedByTheWaitingCaller)
     MemFile_WriteData(file.get(), (int)body.size(), body.data());
     MemFile_StartSegment(file.get(), -1);
     MemFile_FinalizeWriting(file.get(), false);
-    NANDHostDrain();
-    EXPECT_FALSE(MemCard_IsBusy());
 
     MemFile_InitForWriting(client.get(), true, true, false);
     MemFile_WriteData(client.get(), (int)body.size(), body.data());
     MemFile_StartSegment(client.get(), -1);
     int clientSize = client->bufferSize;
     MemFile_FinalizeWriting(client.get(), true);
+    MemFileStoreFailure failure{};
+    if (MemCard_IsBusy())
+    {
+        EXPECT_FALSE(MemFile_TakeStoreFailure(&failure)) << "not while a store is in flight";
+    }
     NANDHostDrain();
+    EXPECT_FALSE(MemCard_IsBusy());
     EXPECT_EQ(client->buffer, nullptr); // its completion ran and gave the buffers back
     EXPECT_EQ(saveBufferGlob, nullptr);
     EXPECT_EQ(folders.ReadFlashFile("cl_save.svg").size(), size_t((clientSize + 31) & ~31));
     EXPECT_FALSE(folders.FlashFileExists("save.svg"));
+    EXPECT_EQ(file->buffer, nullptr);
+    EXPECT_TRUE(file->flush);
 
-    EXPECT_COM_ERROR(ERR_DROP, "MemFile_StoreHandler: save.svg: -5", MemFile_FreeSaveBuffer());
+    MemFile_FreeSaveBuffer();
+    ASSERT_TRUE(MemFile_TakeStoreFailure(&failure));
+    EXPECT_EQ(failure.file, file.get());
+    EXPECT_EQ(failure.result, NAND_RESULT_ECC_CRIT);
+    EXPECT_STREQ(failure.filename, "save.svg");
     NANDHostResetForTest();
     EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
 }

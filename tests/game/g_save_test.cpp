@@ -869,6 +869,95 @@ TEST_F(SaveTest, TheRunCountsTheCommitsMadeAndTheSavesThatReachedTheFlash)
     EXPECT_EQ(save_runCounts.written, before.written) << "no game was written into the save memory";
     EXPECT_EQ(save_runCounts.loaded, before.loaded);
 }
+
+// A body whose store into its flash file fails (no folder for it, a write that fails) makes no save:
+// the save buffers come back, the save is no success and cannot be committed, the committed save stays,
+// and the next checkpoint is taken and committed as if nothing had failed.
+TEST_F(SaveTest, ASaveWhoseBodyStoreFailsIsNoSaveAndTheNextOneIsTaken)
+{
+    struct Case
+    {
+        const char* what;
+        const char* function; // null: the flash has no "tmp" folder for the bodies
+        int nth;
+    };
+    const Case cases[] = {
+        {"no tmp folder", nullptr, 0},
+        {"the first body's write fails", "NANDWriteAsync", 0},
+        {"the second body's write fails", "NANDWriteAsync", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SaveMemory_InitializeSaveSystem();
+        for (const char* dir : {"tmp/save0", "tmp/save1"})
+            std::filesystem::create_directories(folders_.FlashPath(dir));
+        SaveGame* committed = MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+        const int committedId = committed->header.saveId;
+        if (c.function)
+            NANDHostFailCall(c.function, c.nth, NAND_RESULT_ECC_CRIT);
+        else
+            std::filesystem::remove_all(folders_.FlashPath("tmp"));
+        SaveGame* failed = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+        EXPECT_FALSE(NANDHostFaultPending());
+        NANDHostFailCall(nullptr, 0, 0);
+        G_CheckWriteCommitToDevice(); // the server frame's look at the saves
+
+        EXPECT_EQ(saveBufferGlob, nullptr) << "the save buffers are given back";
+        EXPECT_FALSE(SaveMemory_IsSuccessful(failed));
+        EXPECT_FALSE(SaveMemory_IsWaitingForCommit(failed));
+        EXPECT_FALSE(G_CommitSavedGame(0));
+        EXPECT_EQ(SaveMemory_GetLastCommittedSave(), committed);
+        EXPECT_EQ(committed->header.saveId, committedId);
+        EXPECT_TRUE(SaveMemory_IsCurrentCommittedSaveValid());
+
+        for (const char* dir : {"tmp/save0", "tmp/save1"})
+            std::filesystem::create_directories(folders_.FlashPath(dir));
+        ASSERT_TRUE(MemFile_AllocSaveBuffer(true)) << "the next checkpoint gets the buffers";
+        SaveGame* next = MakeSave(CleanPath("c").c_str(), 5, PatternBytes(10, 3), {1, 2, 3}, false);
+        EXPECT_FALSE(G_CheckWriteCommitToDevice());
+        EXPECT_TRUE(SaveMemory_IsSuccessful(next));
+        EXPECT_TRUE(G_CommitSavedGame(0));
+        EXPECT_EQ(SaveMemory_GetLastCommittedSave(), next);
+        EXPECT_EQ(saveBufferGlob, nullptr);
+    }
+}
+
+// A failure taken only after its record was written again is not laid on the new save, whose bodies are
+// in flash.
+TEST_F(SaveTest, AStoreFailureIsNotLaidOnTheSaveWrittenSinceInItsRecord)
+{
+    MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    std::filesystem::remove_all(folders_.FlashPath("tmp"));
+    SaveGame* failed = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    for (const char* dir : {"tmp/save0", "tmp/save1"})
+        std::filesystem::create_directories(folders_.FlashPath(dir));
+    SaveGame* next = MakeSave(CleanPath("c").c_str(), 5, PatternBytes(10, 3), {1, 2, 3}, false);
+    ASSERT_EQ(next, failed);
+    EXPECT_FALSE(G_CheckWriteCommitToDevice());
+    EXPECT_TRUE(SaveMemory_IsSuccessful(next));
+    EXPECT_TRUE(G_CommitSavedGame(0));
+}
+
+// A save committed before its store was seen to fail is not the committed save any more once it is: it
+// is neither used for a restart nor copied to the save file, and the device write waiting for it ends.
+TEST_F(SaveTest, ACommittedSaveWhoseStoreFailedIsNeitherLoadedNorWritten)
+{
+    MakeSave(CleanPath("a").c_str(), 5, PatternBytes(10, 1));
+    std::filesystem::remove_all(folders_.FlashPath("tmp"));
+    SaveGame* failed = MakeSave(CleanPath("b").c_str(), 5, PatternBytes(10, 2), {1, 2, 3}, false);
+    EXPECT_TRUE(SaveMemory_CommitSave(failed));
+    G_QueueCurrentCommitToDevice(failed);
+    MarkConsole();
+    EXPECT_FALSE(G_CheckWriteCommitToDevice()) << "the device write waits no more";
+    EXPECT_FALSE(FlashHas(CleanPath("b")));
+    EXPECT_FALSE(SaveMemory_IsWrittenToDevice(failed));
+    EXPECT_FALSE(SaveMemory_IsCurrentCommittedSaveValid());
+    EXPECT_FALSE(SaveMemory_IsCommittedSaveAvailable(CleanPath("b").c_str(), 5));
+    EXPECT_NE(ConsoleText(CON_CHANNEL_FILES).find("MemFile_StoreHandler: /tmp/save"), std::string::npos);
+    EXPECT_EQ(saveBufferGlob, nullptr);
+    EXPECT_TRUE(MemFile_AllocSaveBuffer(true));
+}
 } // namespace
 
 namespace

@@ -223,6 +223,21 @@ TEST_F(GScrSaveTest, SaveQueriesReportTheSaveMemory)
     EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0 0"});
 }
 
+// A checkpoint as a level takes one: a save whose bodies could not be stored into their flash files (the
+// flash has no "tmp" folder) is no success, so the level does not commit it, and nothing is committed.
+TEST_F(GScrSaveTest, ASaveWhoseBodiesWereNotStoredIsNoSuccess)
+{
+    Load({"ok = issavesuccessful(); if (ok) commitsave(5); record(ok);"});
+    std::filesystem::remove_all(Disc().FlashPath("tmp"));
+    ASSERT_NO_FATAL_FAILURE(WriteSave(5));
+    Run(0);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>{"0"});
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{}) << PrintHistory();
+    EXPECT_EQ(Committed()->header.saveId, 0);
+    EXPECT_FALSE(SaveMemory_IsCurrentCommittedSaveValid());
+    EXPECT_EQ(saveBufferGlob, nullptr) << "the next save gets the buffers";
+}
+
 TEST_F(GScrSaveTest, ExitLevelRunsOnce)
 {
     Load({"exitlevel(1);", "exitlevel();"});
