@@ -57,14 +57,6 @@
 #include <sstream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define YARD_HEAP_FROM_SANITIZER 1
-// The allocator interface of the address and thread checkers (its header is not installed everywhere).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 namespace
 {
 int g_frames = 10000;
@@ -89,21 +81,9 @@ struct MemoryUse
     int entities;
 };
 
-// The bytes the heap holds: the checker's allocator takes every allocation where one runs (the C
-// library's counts then read 0).
-size_t HeapBytesInUse()
-{
-#ifdef YARD_HEAP_FROM_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
 MemoryUse Sample()
 {
-    MemoryUse use = {HeapBytesInUse(),
+    MemoryUse use = {OSHostHeapBytesInUse(),
                      hunk_low.temp,
                      hunk_high.temp,
                      g_numPagesFree,

@@ -28,19 +28,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #ifndef BRANDVELL_SAMPLE_DISC
 #define BRANDVELL_SAMPLE_DISC "data/sample"
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LOADER_HEAP_FROM_SANITIZER 1
-// The allocator interface of the address and thread checkers (its header is not installed everywhere).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace
@@ -85,20 +78,6 @@ std::vector<LoaderConsoleLine> s_consoleLines;
 // The flips after which the memory counts are printed.
 std::vector<uint32_t> s_memoryFlips;
 
-// The bytes the process's heap holds now: the address or thread checker's allocator takes every
-// allocation where one runs (the C library's counts then read 0), the C library's otherwise (whose
-// per-thread caches keep freed blocks counted as in use, so that a count to compare wants them off:
-// GLIBC_TUNABLES=glibc.malloc.tcache_count=0).
-size_t HeapBytesInUse()
-{
-#ifdef LOADER_HEAP_FROM_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
 // The process's resident set in KB (VmRSS), 0 where the system does not say.
 long ResidentKB()
 {
@@ -131,7 +110,7 @@ int ScriptNodesFree(scriptInstance_t inst)
 // leave each as the level before left it), and the pages the process has in use.
 void PrintMemory(uint32_t flips)
 {
-    const size_t heap = HeapBytesInUse();
+    const size_t heap = OSHostHeapBytesInUse();
     printf("memory at flip %u: hunk low %d/%d high %d/%d, zone pages %d, bank 1 %u, bank 2 %u, "
            "script nodes free %d/%d, dvars %d, heap %zu, resident %ld KB\n",
            flips, hunk_low.permanent, hunk_low.temp, hunk_high.permanent, hunk_high.temp,

@@ -5,7 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OS_HEAP_FROM_SANITIZER 1
+// The allocator interface of the address and thread checkers (its header is not installed everywhere).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace
 {
@@ -113,4 +120,14 @@ void OSSetMEM2ArenaLo(void* addr)
 void OSSetMEM2ArenaHi(void* addr)
 {
     MapBank(1).hi = addr;
+}
+
+size_t OSHostHeapBytesInUse()
+{
+#ifdef OS_HEAP_FROM_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
