@@ -8,7 +8,9 @@
 # walk, where one that only a client moves would stop a server run on its own.)
 # The clip map's props (the level's placed crates, barrels and lockers): bodies were made for them and
 # moved them, the server's shots and blasts hit them where they stand on the server, the breakable crate
-# broke into its pieces and the hanging barrel's rope broke.
+# broke into its pieces and the hanging barrel's rope broke. A bullet traced onto the spot where the map
+# stands the locker meets it there, where the server keeps it, whatever the client has done with it; a
+# sight trace along the same line meets no prop.
 # usage: yard_props_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
 . "$(dirname "$0")/yard_runs.sh"
@@ -16,10 +18,25 @@ yard_play "$@" || exit 1
 physics=$(grep -a -o 'physics summary: .*' "$work/out.txt" | tail -1)
 props=$(grep -a -o 'sample_yard props: [^[]*' "$work/out.txt" | tail -1)
 placed=$(grep -a -o 'props summary: .*' "$work/out.txt" | tail -1)
+sight=$(grep -a -o 'sample_yard sight: [^[]*' "$work/out.txt" | tail -1)
 echo "$physics"
 echo "$props"
 echo "$placed"
+echo "$sight"
 failed=0
+# sample_yard sight: a bullet down onto the locker stops at Z[ on SURFACE], sight passes
+stop=$(printf '%s\n' "$sight" | sed -n 's/.* stops at \(-\{0,1\}[0-9]*\).*/\1/p')
+if [ -z "$stop" ] || [ "$stop" -le 40 ] || [ "$stop" -ge 200 ]; then
+    echo "the bullet onto the locker's spot stopped at ${stop:-no height}, not on the locker"
+    failed=1
+fi
+case "$sight" in
+*", sight passes"*) ;;
+*)
+    echo "a sight trace met the locker"
+    failed=1
+    ;;
+esac
 # props summary: B bodies made, M moves, H server hits, D destroyed, P pieces, F fires, R charred, O fires
 # out, C constraints broken, S spawned
 summary=$(printf '%s\n' "$placed" | sed -n 's/^props summary: \([0-9]*\) bodies made, \([0-9]*\) moves, \([0-9]*\) server hits, \([0-9]*\) destroyed, \([0-9]*\) pieces, [0-9]* fires, [0-9]* charred, [0-9]* fires out, \([0-9]*\) constraints broken.*/\1 \2 \3 \4 \5 \6/p')

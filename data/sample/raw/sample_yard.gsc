@@ -182,6 +182,7 @@ summary()
 	}
 	iprintln(text);
 	iprintln("sample_yard props: " + getdvar("sample_yard_props"));
+	iprintln(sight_over_the_locker());
 	// The vehicles' events, a line each (one line of them all would pass what a message holds).
 	lines = strtok(events, "\n");
 	for (i = 0; i < lines.size; i++)
@@ -189,6 +190,22 @@ summary()
 		if (issubstr(lines[i], "vehicle") || issubstr(lines[i], "tank"))
 			iprintln("sample_yard vehicles: " + lines[i]);
 	}
+}
+
+// The map's locker by the doorway is a prop that the client moves when it is shot, while the server keeps
+// it where the map stands it: a bullet traced straight down onto that spot stops on the locker's top
+// however far the client has pushed it, and a sight trace, which meets no props, passes down to the floor.
+sight_over_the_locker()
+{
+	top = (-150, -190, 200);
+	low = (-150, -190, 40);
+	hit = bullettrace(top, low, false, undefined);
+	text = "sample_yard sight: a bullet down onto the locker stops at " + int(hit["position"][2]);
+	if (isdefined(hit["surfacetype"]))
+		text = text + " on " + hit["surfacetype"];
+	if (sighttracepassed(top, low, false, undefined))
+		return text + ", sight passes";
+	return text + ", sight is stopped";
 }
 
 note(text)
