@@ -435,8 +435,14 @@ void CL_DownloadsComplete(int localClientNum)
         SCR_UpdateScreen();
     }
 
+    // A game state sent again during the level (one the server found dropped) finds the client game
+    // running: it waits for its first snapshot again, as after a start, or the client would stay loading
+    // and never send the move that lets the server enter it into the world.
     if (clientUIActives[0].cgameInitialized)
+    {
+        clientUIActives[0].connectionState = CA_PRIMED;
         return;
+    }
     Dvar_SetIntByName("cl_paused", 1);
     CL_InitCGame(localClientNum);
     if (localClientNum == 0 && !serverRunning)

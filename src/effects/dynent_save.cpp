@@ -362,13 +362,15 @@ void DynEnt_ReadGameState(msg_t& msg, int localClientNum)
         DynEntityPose* pose = DynEnt_GetClientPose(id, drawType);
         std::memcpy(pose->pose.origin, origin, sizeof(origin));
         std::memcpy(pose->pose.quat, quat, sizeof(quat));
-        if (!hasPhysics)
-            continue;
         DynEntityClient* client = DynEnt_GetClientEntity(id, drawType);
-        if (!client->physObjId)
+        if (hasPhysics && !client->physObjId)
             DynEntCl_CreatePhysObj(DynEnt_GetEntityDef(id, drawType), client, &pose->pose);
+        // A body the prop already has is placed at the pose too: the frame step draws the prop where its
+        // body is, so a body left where it was would take the prop back there. A record without
+        // velocities was at rest.
         if (client->physObjId)
         {
+            Phys_ObjSetOrientation(client->physObjId, origin, quat);
             Phys_ObjSetVelocity(client->physObjId, linear);
             Phys_ObjSetAngularVelocity(client->physObjId, angular);
         }

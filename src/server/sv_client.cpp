@@ -340,6 +340,10 @@ void SV_DirectConnect(netadr_t from)
         SV_Heartbeat_f();
 }
 
+#ifdef BRANDVELL_TEST_HOOKS
+void (*sv_gameStateBuiltHook)(const client_t* client) = nullptr;
+#endif
+
 void SV_SendClientGameState(client_t* client)
 {
     SV_FlushUnsentFragments(client);
@@ -372,6 +376,10 @@ void SV_SendClientGameState(client_t* client)
         Com_Error(ERR_DROP, PLAIN_TEXT "SV_SendClientGameState: game state of %s does not fit a message",
                   client->name);
 
+#ifdef BRANDVELL_TEST_HOOKS
+    if (sv_gameStateBuiltHook)
+        sv_gameStateBuiltHook(client);
+#endif
     Com_DPrintf(CON_CHANNEL_SERVER, "Sending %i bytes in gamestate to client: %i\n", msg.cursize,
                 SV_ClientNum(client));
     SV_SendMessageToClient(&msg, client, true);

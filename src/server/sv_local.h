@@ -359,6 +359,8 @@ void SV_ResetForTest();
 void SV_ResetGameProgsForTest();
 // And lets the console commands be registered again, into command lists a test has emptied.
 void SV_ResetOperatorCommandsForTest();
+// Sees each game state once it is built, before it is sent, on the thread that sends it (null: none).
+extern void (*sv_gameStateBuiltHook)(const client_t* client);
 #endif
 
 // The map commands' handlers, registered with the server's console commands.
