@@ -16,10 +16,14 @@
 #include "core/q_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
+
+#include <xmmintrin.h>
 
 DynEntityCollWorld dynEntCollWorlds[DYNENT_COLL_COUNT];
 
@@ -155,6 +159,45 @@ bool DrawnFlags(uint16_t flags)
     return (flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE)) == (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE);
 }
 
+// A client prop's pose origin and radius, which the batched cull loads as one vector.
+constexpr size_t POSE_REACH_OFFSET = offsetof(DynEntityPose, pose) + offsetof(GfxPlacement, origin);
+static_assert(offsetof(DynEntityPose, radius) == POSE_REACH_OFFSET + 3 * sizeof(float),
+              "the radius follows the pose origin");
+
+// Client props culled by the strip four at a time; bit k of the result is set when props[k] may be met.
+// The same test as SegmentBand_Misses with the prop's radius (plus the slack) as its reach every way.
+unsigned SegmentBand_NearMask4(const SegmentBand& band, const DynEntityPose* const* props, int count,
+                               float fraction)
+{
+    __m128 rows[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const char* base = reinterpret_cast<const char*>(props[k < count ? k : 0]);
+        rows[k] = _mm_loadu_ps(reinterpret_cast<const float*>(base + POSE_REACH_OFFSET));
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    const float endHeight = band.start[2] + fraction * band.rise;
+    const float alongHalf = 0.5f * fraction * band.length;
+    const float heightMid = 0.5f * (band.start[2] + endHeight);
+    const float heightHalf = 0.5f * std::fabs(endHeight - band.start[2]);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 reach = _mm_add_ps(rows[3], _mm_set1_ps(BOX_CULL_SLACK));
+    const __m128 dx = _mm_sub_ps(rows[0], _mm_set1_ps(band.start[0]));
+    const __m128 dy = _mm_sub_ps(rows[1], _mm_set1_ps(band.start[1]));
+    const __m128 ux = _mm_set1_ps(band.dir[0]);
+    const __m128 uy = _mm_set1_ps(band.dir[1]);
+    const __m128 along = _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dy, uy));
+    const __m128 across = _mm_sub_ps(_mm_mul_ps(dx, uy), _mm_mul_ps(dy, ux));
+    const __m128 offAcross = _mm_cmpgt_ps(_mm_andnot_ps(sign, across), reach);
+    const __m128 offAlong = _mm_cmpgt_ps(_mm_andnot_ps(sign, _mm_sub_ps(along, _mm_set1_ps(alongHalf))),
+                                         _mm_add_ps(reach, _mm_set1_ps(alongHalf)));
+    const __m128 offHeight =
+        _mm_cmpgt_ps(_mm_andnot_ps(sign, _mm_sub_ps(rows[2], _mm_set1_ps(heightMid))),
+                     _mm_add_ps(reach, _mm_set1_ps(heightHalf)));
+    const unsigned off = static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(_mm_or_ps(offAcross, offAlong), offHeight)));
+    return ~off & ((1u << count) - 1u);
+}
+
 bool ClientDrawn(DynEntityDrawType drawType, uint16_t id)
 {
     return DrawnFlags(cm.dynEntClientList[drawType][id].flags);
@@ -207,11 +250,9 @@ void PointTestServerEntity(const PointWalk& walk, uint16_t id, const DynEntityCo
 void PointTestClientEntity(const PointWalk& walk, uint16_t id, trace_t* results)
 {
     // A client prop may have turned since it was linked (turning alone does not relink), but never
-    // leaves the sphere of its radius about its pose origin; the cube about that sphere culls first.
+    // leaves the sphere of its radius about its pose origin; the strip (SegmentBand_NearMask4) and then
+    // the cube about that sphere cull first.
     const DynEntityPose* pose = &walk.poses[id];
-    const float reach = pose->radius + BOX_CULL_SLACK;
-    if (SegmentBand_Misses(walk.band, pose->pose.origin, reach, reach, reach, results->fraction))
-        return;
     float mins[3];
     float maxs[3];
     for (int i = 0; i < 3; ++i)
@@ -493,17 +534,41 @@ void PointTraceWalk_r(const PointWalk& walk, unsigned int sectorIndex, const flo
         const DynEntityCollSector& sector = walk.sectors[sectorIndex];
         if (!(sector.contents & walk.clip->contentmask))
             return;
-        for (uint16_t next = sector.entListHead; next;)
+        if constexpr (SERVER)
         {
-            const uint16_t id = static_cast<uint16_t>(next - 1);
-            const DynEntityColl* coll = &walk.colls[id];
-            next = coll->nextEntInSector;
-            if constexpr (SERVER)
+            for (uint16_t next = sector.entListHead; next;)
+            {
+                const uint16_t id = static_cast<uint16_t>(next - 1);
+                const DynEntityColl* coll = &walk.colls[id];
+                next = coll->nextEntInSector;
                 PointTestServerEntity(walk, id, coll, results);
-            else
-                PointTestClientEntity(walk, id, results);
-            if (results->fraction == 0.0f)
-                return;
+                if (results->fraction == 0.0f)
+                    return;
+            }
+        }
+        else
+        {
+            // Culled four at a time at the fraction on entry to the four, which only grows what passes;
+            // those that pass are tested one by one in list order at the fraction then.
+            for (uint16_t next = sector.entListHead; next;)
+            {
+                uint16_t ids[4];
+                const DynEntityPose* props[4];
+                int count = 0;
+                for (; next && count < 4; ++count)
+                {
+                    ids[count] = static_cast<uint16_t>(next - 1);
+                    props[count] = &walk.poses[ids[count]];
+                    next = walk.colls[ids[count]].nextEntInSector;
+                }
+                for (unsigned near = SegmentBand_NearMask4(walk.band, props, count, results->fraction); near;
+                     near &= near - 1)
+                {
+                    PointTestClientEntity(walk, ids[std::countr_zero(near)], results);
+                    if (results->fraction == 0.0f)
+                        return;
+                }
+            }
         }
         const float t1 = p1[sector.tree.axis] - sector.tree.dist;
         const float t2 = p2[sector.tree.axis] - sector.tree.dist;
