@@ -79,6 +79,11 @@ struct SegmentBand
     float dir[2];  // unit horizontal direction; 0, 0 for a segment too steep to have one
     float length;  // horizontal length
     float rise;    // end height - start height
+    // The same start and direction in every lane, for the batched cull.
+    __m128 startX;
+    __m128 startY;
+    __m128 dirX;
+    __m128 dirY;
 };
 
 // Horizontal runs shorter than this give no direction to trust: such a segment is culled by height only.
@@ -104,6 +109,10 @@ void SegmentBand_Init(SegmentBand* band, const TraceExtents* extents)
         band->dir[1] = 0.0f;
         band->length = 0.0f;
     }
+    band->startX = _mm_set1_ps(band->start[0]);
+    band->startY = _mm_set1_ps(band->start[1]);
+    band->dirX = _mm_set1_ps(band->dir[0]);
+    band->dirY = _mm_set1_ps(band->dir[1]);
 }
 
 // True when the segment up to fraction stays off a prop about centre that reaches alongReach along the
@@ -166,13 +175,13 @@ static_assert(offsetof(DynEntityPose, radius) == POSE_REACH_OFFSET + 3 * sizeof(
 
 // Client props culled by the strip four at a time; bit k of the result is set when props[k] may be met.
 // The same test as SegmentBand_Misses with the prop's radius (plus the slack) as its reach every way.
-unsigned SegmentBand_NearMask4(const SegmentBand& band, const DynEntityPose* const* props, int count,
-                               float fraction)
+unsigned SegmentBand_NearMask4(const SegmentBand& band, const DynEntityPose* poses, const uint16_t* ids,
+                               int count, float fraction)
 {
     __m128 rows[4];
     for (int k = 0; k < 4; ++k)
     {
-        const char* base = reinterpret_cast<const char*>(props[k < count ? k : 0]);
+        const char* base = reinterpret_cast<const char*>(&poses[ids[k < count ? k : 0]]);
         rows[k] = _mm_loadu_ps(reinterpret_cast<const float*>(base + POSE_REACH_OFFSET));
     }
     _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
@@ -182,10 +191,10 @@ unsigned SegmentBand_NearMask4(const SegmentBand& band, const DynEntityPose* con
     const float heightHalf = 0.5f * std::fabs(endHeight - band.start[2]);
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 reach = _mm_add_ps(rows[3], _mm_set1_ps(BOX_CULL_SLACK));
-    const __m128 dx = _mm_sub_ps(rows[0], _mm_set1_ps(band.start[0]));
-    const __m128 dy = _mm_sub_ps(rows[1], _mm_set1_ps(band.start[1]));
-    const __m128 ux = _mm_set1_ps(band.dir[0]);
-    const __m128 uy = _mm_set1_ps(band.dir[1]);
+    const __m128 dx = _mm_sub_ps(rows[0], band.startX);
+    const __m128 dy = _mm_sub_ps(rows[1], band.startY);
+    const __m128 ux = band.dirX;
+    const __m128 uy = band.dirY;
     const __m128 along = _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dy, uy));
     const __m128 across = _mm_sub_ps(_mm_mul_ps(dx, uy), _mm_mul_ps(dy, ux));
     const __m128 offAcross = _mm_cmpgt_ps(_mm_andnot_ps(sign, across), reach);
@@ -553,16 +562,14 @@ void PointTraceWalk_r(const PointWalk& walk, unsigned int sectorIndex, const flo
             for (uint16_t next = sector.entListHead; next;)
             {
                 uint16_t ids[4];
-                const DynEntityPose* props[4];
                 int count = 0;
                 for (; next && count < 4; ++count)
                 {
                     ids[count] = static_cast<uint16_t>(next - 1);
-                    props[count] = &walk.poses[ids[count]];
                     next = walk.colls[ids[count]].nextEntInSector;
                 }
-                for (unsigned near = SegmentBand_NearMask4(walk.band, props, count, results->fraction); near;
-                     near &= near - 1)
+                for (unsigned near = SegmentBand_NearMask4(walk.band, walk.poses, ids, count, results->fraction);
+                     near; near &= near - 1)
                 {
                     PointTestClientEntity(walk, ids[std::countr_zero(near)], results);
                     if (results->fraction == 0.0f)
