@@ -602,6 +602,9 @@ void PointTraceWalk_r(const PointWalk& walk, unsigned int sectorIndex, const flo
 void DynEnt_PointTraceWalk(DynEntityCollType collType, const pointtrace_t* clip, unsigned int sectorIndex,
                            const float* p1, const float* p2, trace_t* results)
 {
+    // A tree with nothing the trace looks for is left before the segment is prepared for its props.
+    if (!sectorIndex || !(dynEntCollWorlds[collType].sectors[sectorIndex].contents & clip->contentmask))
+        return;
     PointWalk walk;
     walk.clip = clip;
     SegmentBand_Init(&walk.band, &clip->extents);
