@@ -173,8 +173,9 @@ constexpr size_t POSE_REACH_OFFSET = offsetof(DynEntityPose, pose) + offsetof(Gf
 static_assert(offsetof(DynEntityPose, radius) == POSE_REACH_OFFSET + 3 * sizeof(float),
               "the radius follows the pose origin");
 
-// Client props culled by the strip four at a time; bit k of the result is set when props[k] may be met.
-// The same test as SegmentBand_Misses with the prop's radius (plus the slack) as its reach every way.
+// Client props culled by the strip four at a time (count of them, 1 to 4): bit k of the result is set when
+// prop ids[k] may be met. The test of SegmentBand_Misses with the prop's radius and the slack as its reach
+// every way, the segment's span along its direction and its heights taken as a middle and a half.
 unsigned SegmentBand_NearMask4(const SegmentBand& band, const DynEntityPose* poses, const uint16_t* ids,
                                int count, float fraction)
 {
