@@ -16,10 +16,14 @@
 #include "core/q_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
+
+#include <xmmintrin.h>
 
 DynEntityCollWorld dynEntCollWorlds[DYNENT_COLL_COUNT];
 
@@ -64,6 +68,70 @@ void StoreLinkBox(DynEntityColl* coll, const float* absMins, const float* absMax
 // Hits lie within this of a prop's box: traces stop short of surfaces by far less.
 constexpr float BOX_CULL_SLACK = 1.0f;
 
+// The strip a point walk's segment sweeps over the ground and the heights it spans, for the first cull of
+// every prop: a long segment crosses many small sectors and meets every prop straddling their splits,
+// nearly all of them far off to its side, so this test is where a walk spends most of its time. It reads
+// the prop's centre and reach only, costs a few multiplies, and rejects a prop only when its reach lies
+// wholly outside the strip or the heights, which leaves the segment farther from the prop than the slack.
+struct SegmentBand
+{
+    float start[3];
+    float dir[2];  // unit horizontal direction; 0, 0 for a segment too steep to have one
+    float length;  // horizontal length
+    float rise;    // end height - start height
+    // The same start and direction in every lane, for the batched cull.
+    __m128 startX;
+    __m128 startY;
+    __m128 dirX;
+    __m128 dirY;
+};
+
+// Horizontal runs shorter than this give no direction to trust: such a segment is culled by height only.
+constexpr float BAND_MIN_RUN = 0.001f;
+
+void SegmentBand_Init(SegmentBand* band, const TraceExtents* extents)
+{
+    for (int i = 0; i < 3; ++i)
+        band->start[i] = extents->start[i];
+    const float dx = extents->end[0] - extents->start[0];
+    const float dy = extents->end[1] - extents->start[1];
+    const float run = std::sqrt(dx * dx + dy * dy);
+    band->rise = extents->end[2] - extents->start[2];
+    if (run >= BAND_MIN_RUN)
+    {
+        band->dir[0] = dx / run;
+        band->dir[1] = dy / run;
+        band->length = run;
+    }
+    else
+    {
+        band->dir[0] = 0.0f;
+        band->dir[1] = 0.0f;
+        band->length = 0.0f;
+    }
+    band->startX = _mm_set1_ps(band->start[0]);
+    band->startY = _mm_set1_ps(band->start[1]);
+    band->dirX = _mm_set1_ps(band->dir[0]);
+    band->dirY = _mm_set1_ps(band->dir[1]);
+}
+
+// True when the segment up to fraction stays off a prop about centre that reaches alongReach along the
+// segment's direction, acrossReach across it and upReach up and down (the slack included).
+bool SegmentBand_Misses(const SegmentBand& band, const float* centre, float alongReach, float acrossReach,
+                        float upReach, float fraction)
+{
+    const float ox = centre[0] - band.start[0];
+    const float oy = centre[1] - band.start[1];
+    const float along = ox * band.dir[0] + oy * band.dir[1];
+    const float across = ox * band.dir[1] - oy * band.dir[0];
+    const float endHeight = band.start[2] + fraction * band.rise;
+    const float low = std::min(band.start[2], endHeight);
+    const float high = std::max(band.start[2], endHeight);
+    return (std::fabs(across) > acrossReach) | (along < -alongReach) |
+           (along > fraction * band.length + alongReach) | (centre[2] + upReach < low) |
+           (centre[2] - upReach > high);
+}
+
 // False when the segment up to fraction cannot meet the box grown by the slack: a cheap cull ahead of the
 // exact tests that changes no answer, only the work.
 bool SegmentMeetsBox(const TraceExtents* extents, const float* mins, const float* maxs, float fraction)
@@ -95,53 +163,121 @@ bool SegmentMeetsBox(const TraceExtents* extents, const float* mins, const float
     return true;
 }
 
-bool ClientDrawn(DynEntityDrawType drawType, uint16_t id)
+bool DrawnFlags(uint16_t flags)
 {
-    return (cm.dynEntClientList[drawType][id].flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE)) ==
-           (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE);
+    return (flags & (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE)) == (DYNENT_CL_ACTIVE | DYNENT_CL_VISIBLE);
 }
 
-void PointTestEntity(DynEntityCollType collType, uint16_t id, const DynEntityColl* coll,
-                     const pointtrace_t* clip, trace_t* results)
+// A client prop's pose origin and radius, which the batched cull loads as one vector.
+constexpr size_t POSE_REACH_OFFSET = offsetof(DynEntityPose, pose) + offsetof(GfxPlacement, origin);
+static_assert(offsetof(DynEntityPose, radius) == POSE_REACH_OFFSET + 3 * sizeof(float),
+              "the radius follows the pose origin");
+
+// Client props culled by the strip four at a time (count of them, 1 to 4): bit k of the result is set when
+// prop ids[k] may be met. The test of SegmentBand_Misses with the prop's radius and the slack as its reach
+// every way, the segment's span along its direction and its heights taken as a middle and a half.
+unsigned SegmentBand_NearMask4(const SegmentBand& band, const DynEntityPose* poses, const uint16_t* ids,
+                               int count, float fraction)
 {
-    const DynEntityDrawType drawType = DrawTypeOf(collType);
-    const GfxPlacement* placement;
-    const DynEntityDef* def;
-    if (IsServerColl(collType))
+    __m128 rows[4];
+    for (int k = 0; k < 4; ++k)
     {
-        // A server prop never moves from the box it was linked with.
-        if (!SegmentMeetsBox(&clip->extents, coll->linkMins, coll->linkMaxs, results->fraction))
-            return;
-        def = &cm.dynEntDefList[drawType][id];
-        if (!(def->contents & clip->contentmask))
-            return;
-        placement = &def->pose;
+        const char* base = reinterpret_cast<const char*>(&poses[ids[k < count ? k : 0]]);
+        rows[k] = _mm_loadu_ps(reinterpret_cast<const float*>(base + POSE_REACH_OFFSET));
     }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    const float endHeight = band.start[2] + fraction * band.rise;
+    const float alongHalf = 0.5f * fraction * band.length;
+    const float heightMid = 0.5f * (band.start[2] + endHeight);
+    const float heightHalf = 0.5f * std::fabs(endHeight - band.start[2]);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 reach = _mm_add_ps(rows[3], _mm_set1_ps(BOX_CULL_SLACK));
+    const __m128 dx = _mm_sub_ps(rows[0], band.startX);
+    const __m128 dy = _mm_sub_ps(rows[1], band.startY);
+    const __m128 ux = band.dirX;
+    const __m128 uy = band.dirY;
+    const __m128 along = _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dy, uy));
+    const __m128 across = _mm_sub_ps(_mm_mul_ps(dx, uy), _mm_mul_ps(dy, ux));
+    const __m128 offAcross = _mm_cmpgt_ps(_mm_andnot_ps(sign, across), reach);
+    const __m128 offAlong = _mm_cmpgt_ps(_mm_andnot_ps(sign, _mm_sub_ps(along, _mm_set1_ps(alongHalf))),
+                                         _mm_add_ps(reach, _mm_set1_ps(alongHalf)));
+    const __m128 offHeight =
+        _mm_cmpgt_ps(_mm_andnot_ps(sign, _mm_sub_ps(rows[2], _mm_set1_ps(heightMid))),
+                     _mm_add_ps(reach, _mm_set1_ps(heightHalf)));
+    const unsigned off = static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(_mm_or_ps(offAcross, offAlong), offHeight)));
+    return ~off & ((1u << count) - 1u);
+}
+
+bool ClientDrawn(DynEntityDrawType drawType, uint16_t id)
+{
+    return DrawnFlags(cm.dynEntClientList[drawType][id].flags);
+}
+
+// What one point walk reads at every sector and prop, fetched once.
+struct PointWalk
+{
+    const pointtrace_t* clip;
+    SegmentBand band;
+    DynEntityDrawType drawType;
+    const DynEntityCollSector* sectors;
+    const DynEntityColl* colls;
+    const DynEntityDef* defs;
+    const DynEntityPose* poses;     // the client's
+    const DynEntityClient* clients; // the client's
+};
+
+void PointTestDef(const PointWalk& walk, const DynEntityDef* def, const GfxPlacement* placement,
+                  trace_t* results)
+{
+    if (walk.drawType == DYNENT_DRAW_MODEL)
+        DynEnt_PointTraceToModel(def, placement, walk.clip, results);
     else
+        DynEnt_PointTraceToBrush(def, placement, walk.clip, results);
+}
+
+void PointTestServerEntity(const PointWalk& walk, uint16_t id, const DynEntityColl* coll, trace_t* results)
+{
+    // A server prop never moves from the box it was linked with.
+    float centre[3];
+    float half[3];
+    for (int i = 0; i < 3; ++i)
     {
-        // A client prop may have turned since it was linked (turning alone does not relink), but never
-        // leaves the sphere of its radius about its pose origin; the cube about that sphere culls first.
-        const DynEntityPose* pose = &cm.dynEntPoseList[drawType][id];
-        float mins[3];
-        float maxs[3];
-        for (int i = 0; i < 3; ++i)
-        {
-            mins[i] = pose->pose.origin[i] - pose->radius;
-            maxs[i] = pose->pose.origin[i] + pose->radius;
-        }
-        if (!SegmentMeetsBox(&clip->extents, mins, maxs, results->fraction))
-            return;
-        def = &cm.dynEntDefList[drawType][id];
-        if (!ClientDrawn(drawType, id) || !(def->contents & clip->contentmask))
-            return;
-        if (CM_TraceSphere(&clip->extents, pose->pose.origin, pose->radius, results->fraction))
-            return;
-        placement = &pose->pose;
+        centre[i] = 0.5f * (coll->linkMins[i] + coll->linkMaxs[i]);
+        half[i] = 0.5f * (coll->linkMaxs[i] - coll->linkMins[i]) + BOX_CULL_SLACK;
     }
-    if (drawType == DYNENT_DRAW_MODEL)
-        DynEnt_PointTraceToModel(def, placement, clip, results);
-    else
-        DynEnt_PointTraceToBrush(def, placement, clip, results);
+    const float alongReach = half[0] * std::fabs(walk.band.dir[0]) + half[1] * std::fabs(walk.band.dir[1]);
+    const float acrossReach = half[0] * std::fabs(walk.band.dir[1]) + half[1] * std::fabs(walk.band.dir[0]);
+    if (SegmentBand_Misses(walk.band, centre, alongReach, acrossReach, half[2], results->fraction))
+        return;
+    if (!SegmentMeetsBox(&walk.clip->extents, coll->linkMins, coll->linkMaxs, results->fraction))
+        return;
+    const DynEntityDef* def = &walk.defs[id];
+    if (!(def->contents & walk.clip->contentmask))
+        return;
+    PointTestDef(walk, def, &def->pose, results);
+}
+
+void PointTestClientEntity(const PointWalk& walk, uint16_t id, trace_t* results)
+{
+    // A client prop may have turned since it was linked (turning alone does not relink), but never
+    // leaves the sphere of its radius about its pose origin; the strip (SegmentBand_NearMask4) and then
+    // the cube about that sphere cull first.
+    const DynEntityPose* pose = &walk.poses[id];
+    float mins[3];
+    float maxs[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        mins[i] = pose->pose.origin[i] - pose->radius;
+        maxs[i] = pose->pose.origin[i] + pose->radius;
+    }
+    if (!SegmentMeetsBox(&walk.clip->extents, mins, maxs, results->fraction))
+        return;
+    const DynEntityDef* def = &walk.defs[id];
+    if (!DrawnFlags(walk.clients[id].flags) || !(def->contents & walk.clip->contentmask))
+        return;
+    if (CM_TraceSphere(&walk.clip->extents, pose->pose.origin, pose->radius, results->fraction))
+        return;
+    PointTestDef(walk, def, &pose->pose, results);
 }
 
 // Both ends of the segment on the same side of the split, touching included.
@@ -393,27 +529,54 @@ void DynEnt_UnlinkEntity(DynEntityCollType collType, uint16_t dynEntId)
 
 // ---- the walks ----------------------------------------------------------------------------------------
 
-void DynEnt_PointTraceWalk(DynEntityCollType collType, const pointtrace_t* clip, unsigned int sectorIndex,
-                           const float* p1In, const float* p2In, trace_t* results)
+namespace
 {
-    const DynEntityCollWorld& world = dynEntCollWorlds[collType];
+template <bool SERVER>
+void PointTraceWalk_r(const PointWalk& walk, unsigned int sectorIndex, const float* p1In, const float* p2In,
+                      trace_t* results)
+{
     float p1[4];
     float p2[4];
     std::memcpy(p1, p1In, sizeof(p1));
     std::memcpy(p2, p2In, sizeof(p2));
     while (sectorIndex)
     {
-        const DynEntityCollSector& sector = world.sectors[sectorIndex];
-        if (!(sector.contents & clip->contentmask))
+        const DynEntityCollSector& sector = walk.sectors[sectorIndex];
+        if (!(sector.contents & walk.clip->contentmask))
             return;
-        for (uint16_t next = sector.entListHead; next;)
+        if constexpr (SERVER)
         {
-            const uint16_t id = static_cast<uint16_t>(next - 1);
-            const DynEntityColl* coll = CollOf(collType, id);
-            next = coll->nextEntInSector;
-            PointTestEntity(collType, id, coll, clip, results);
-            if (results->fraction == 0.0f)
-                return;
+            for (uint16_t next = sector.entListHead; next;)
+            {
+                const uint16_t id = static_cast<uint16_t>(next - 1);
+                const DynEntityColl* coll = &walk.colls[id];
+                next = coll->nextEntInSector;
+                PointTestServerEntity(walk, id, coll, results);
+                if (results->fraction == 0.0f)
+                    return;
+            }
+        }
+        else
+        {
+            // Culled four at a time at the fraction on entry to the four, which only grows what passes;
+            // those that pass are tested one by one in list order at the fraction then.
+            for (uint16_t next = sector.entListHead; next;)
+            {
+                uint16_t ids[4];
+                int count = 0;
+                for (; next && count < 4; ++count)
+                {
+                    ids[count] = static_cast<uint16_t>(next - 1);
+                    next = walk.colls[ids[count]].nextEntInSector;
+                }
+                for (unsigned near = SegmentBand_NearMask4(walk.band, walk.poses, ids, count, results->fraction);
+                     near; near &= near - 1)
+                {
+                    PointTestClientEntity(walk, ids[std::countr_zero(near)], results);
+                    if (results->fraction == 0.0f)
+                        return;
+                }
+            }
         }
         const float t1 = p1[sector.tree.axis] - sector.tree.dist;
         const float t2 = p2[sector.tree.axis] - sector.tree.dist;
@@ -428,12 +591,34 @@ void DynEnt_PointTraceWalk(DynEntityCollType collType, const pointtrace_t* clip,
         float mid[4];
         Lerp4(p1, p2, frac, mid);
         const int nearSide = t2 >= 0.0f ? 1 : 0;
-        DynEnt_PointTraceWalk(collType, clip, sector.tree.child[nearSide], p1, mid, results);
+        PointTraceWalk_r<SERVER>(walk, sector.tree.child[nearSide], p1, mid, results);
         if (results->fraction == 0.0f)
             return;
         std::memcpy(p1, mid, sizeof(p1));
         sectorIndex = sector.tree.child[1 - nearSide];
     }
+}
+} // namespace
+
+void DynEnt_PointTraceWalk(DynEntityCollType collType, const pointtrace_t* clip, unsigned int sectorIndex,
+                           const float* p1, const float* p2, trace_t* results)
+{
+    // A tree with nothing the trace looks for is left before the segment is prepared for its props.
+    if (!sectorIndex || !(dynEntCollWorlds[collType].sectors[sectorIndex].contents & clip->contentmask))
+        return;
+    PointWalk walk;
+    walk.clip = clip;
+    SegmentBand_Init(&walk.band, &clip->extents);
+    walk.drawType = DrawTypeOf(collType);
+    walk.sectors = dynEntCollWorlds[collType].sectors;
+    walk.colls = cm.dynEntCollList[collType];
+    walk.defs = cm.dynEntDefList[walk.drawType];
+    walk.poses = cm.dynEntPoseList[walk.drawType];
+    walk.clients = cm.dynEntClientList[walk.drawType];
+    if (IsServerColl(collType))
+        PointTraceWalk_r<true>(walk, sectorIndex, p1, p2, results);
+    else
+        PointTraceWalk_r<false>(walk, sectorIndex, p1, p2, results);
 }
 
 void DynEnt_ClipMoveWalk(DynEntityCollType collType, const moveclip_t* clip, unsigned int sectorIndex,

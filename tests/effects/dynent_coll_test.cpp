@@ -541,6 +541,107 @@ TEST_F(DynEntSectorTest, APropTurnedSinceItsLinkIsStillHitWhereItNowReaches)
     EXPECT_EQ(tr.hitType, TRACE_HITTYPE_DYNENT_BRUSH);
 }
 
+TEST_F(DynEntSectorTest, SteepAxisAndGrazingSegmentsFindWhatAScanFindsOnBothSides)
+{
+    // Long thin planks turned every way and small and large crates, linked on the client at a pose and on
+    // the server at the same spawn pose: the segments below run straight down, along the axes, past the
+    // planks' ends by a hair and into their tips, where a cull by the segment's strip could go wrong.
+    const float plankMins[3] = {-300, -4, 0};
+    const float plankMaxs[3] = {300, 4, 40};
+    XModel* plank = BoxModel(plankMins, plankMaxs, CONTENTS_SOLID);
+    const float yaws[4] = {0.0f, 90.0f, 45.0f, 30.0f};
+    const float plankAt[4][2] = {{-600, 500}, {600, 600}, {400, -500}, {-500, -700}};
+    for (uint16_t id = 0; id < 4; ++id)
+    {
+        DynEntityDef& def = defs_[DYNENT_DRAW_MODEL][id];
+        def.xModel = plank;
+        def.pose = At(plankAt[id][0], plankAt[id][1], 10);
+        const float angles[3] = {0.0f, yaws[id], 0.0f};
+        AnglesToQuat(angles, def.pose.quat);
+    }
+    const float crateAt[4][2] = {{0, 0}, {-900, 100}, {900, -100}, {100, 900}};
+    for (uint16_t id = 0; id < 4; ++id)
+    {
+        DynEntityDef& def = defs_[DYNENT_DRAW_BRUSH][id];
+        def.brushModel = static_cast<uint16_t>(id % 2 ? 3 : 1);
+        def.pose = At(crateAt[id][0], crateAt[id][1], 0);
+        const float angles[3] = {0.0f, 20.0f * id, 0.0f};
+        AnglesToQuat(angles, def.pose.quat);
+    }
+    DynEnt_ClearCollWorld(DYNENT_COLL_SERVER_MODEL);
+    DynEnt_ClearCollWorld(DYNENT_COLL_SERVER_BRUSH);
+    for (int t = 0; t < DYNENT_DRAW_COUNT; ++t)
+        for (uint16_t id = 0; id < 4; ++id)
+        {
+            const DynEntityDef* def = &defs_[t][id];
+            LinkClient(static_cast<DynEntityDrawType>(t), id, def->pose);
+            float absMins[3];
+            float absMaxs[3];
+            WorldBox(def, def->pose, absMins, absMaxs);
+            DynEnt_LinkEntity(static_cast<DynEntityCollType>(DYNENT_COLL_SERVER_FIRST + t), id, absMins, absMaxs);
+        }
+
+    // Across the plank turned 45 degrees about (400, -500), at a distance along it from its middle (its
+    // end is at 300): x = 400 + (along - across) / sqrt 2, y = -500 + (along + across) / sqrt 2.
+    const float r = std::sqrt(0.5f);
+    struct Case
+    {
+        const char* name;
+        float start[3];
+        float end[3];
+        float entry;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"straight down onto a crate", {0, 0, 400}, {0, 0, -10}, 1.0f, true},
+        {"straight down beside a crate", {0, 30, 400}, {0, 30, -10}, 1.0f, false},
+        {"down with a run too short to give a direction", {-900, 100, 400}, {-900.0004f, 100, -10}, 1.0f, true},
+        {"along x into a plank's tip", {-1400, 500, 20}, {-899, 500, 20}, 1.0f, true},
+        {"along x stopping a hair short of the tip", {-1400, 500, 20}, {-901, 500, 20}, 1.0f, false},
+        {"along -y through a turned plank", {600, 1400, 20}, {600, -200, 20}, 1.0f, true},
+        {"along -y past the plank's end", {600, 1400, 20}, {600, 950, 20}, 1.0f, false},
+        {"across the turned plank a unit inside its end", {400 + 259 * r, -500 + 339 * r, 20},
+         {400 + 339 * r, -500 + 259 * r, 20}, 1.0f, true},
+        {"across the turned plank a unit past its end", {400 + 261 * r, -500 + 341 * r, 20},
+         {400 + 341 * r, -500 + 261 * r, 20}, 1.0f, false},
+        {"starting inside a crate", {-900, 100, 50}, {-300, 700, 50}, 1.0f, true},
+        {"a long diagonal over everything", {-1400, -1400, 300}, {1400, 1400, 300}, 1.0f, false},
+        {"a long diagonal cut short before the crate", {-1400, -1400, 4}, {1400, 1400, 4}, 0.4f, false},
+        {"a long diagonal through the crate", {-1400, -1400, 4}, {1400, 1400, 4}, 1.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const pointtrace_t clip = Segment(c.start, c.end, CONTENTS_SOLID, true);
+        for (bool server : {false, true})
+        {
+            SCOPED_TRACE(server ? "server" : "client");
+            trace_t walk = Fresh(c.entry);
+            if (server)
+                DynEntSv_PointTrace(&clip, &walk);
+            else
+                DynEntCl_PointTrace(&clip, &walk);
+            trace_t scan = Fresh(c.entry);
+            for (uint16_t id = 0; id < 4; ++id)
+            {
+                const DynEntityDef* def = &defs_[DYNENT_DRAW_BRUSH][id];
+                DynEnt_PointTraceToBrush(def, server ? &def->pose : &poses_[DYNENT_DRAW_BRUSH][id].pose, &clip,
+                                         &scan);
+            }
+            for (uint16_t id = 0; id < 4 && scan.fraction != 0.0f; ++id)
+            {
+                const DynEntityDef* def = &defs_[DYNENT_DRAW_MODEL][id];
+                DynEnt_PointTraceToModel(def, server ? &def->pose : &poses_[DYNENT_DRAW_MODEL][id].pose, &clip,
+                                         &scan);
+            }
+            EXPECT_EQ(scan.fraction < c.entry, c.hits) << "the case does not test what it says";
+            EXPECT_EQ(walk.fraction, scan.fraction);
+            EXPECT_EQ(walk.hitType, scan.hitType);
+            EXPECT_EQ(walk.hitId, scan.hitId);
+        }
+    }
+}
+
 TEST_F(DynEntSectorTest, BoxTracesWalkOnlyForWeaponFireAndNoTypeClipsMovement)
 {
     LinkClient(DYNENT_DRAW_BRUSH, 2, At(200, 300, 0));
