@@ -333,8 +333,11 @@ void WorkerMain()
         while (more)
         {
             // Under the virtual clock each slice waits for the module's threads to fall idle, so that a
-            // run sees the pipe at the same point of its frames whatever the host machine's load.
-            OSHostRunInterruptWhenIdle(
+            // run sees the pipe at the same point of its frames whatever the host machine's load. The
+            // slices go before a disc's completion waiting there too, whichever host thread came first:
+            // the module wakes on the completion and goes on, and what it finds of the frames the pipe
+            // closed (the draw log's, a flip's) may not hang on how soon this thread woke.
+            OSHostRunLeadingInterruptWhenIdle(
                 [&]
                 {
                     more = RunGpu(SLICE_BYTES);
@@ -347,7 +350,7 @@ void WorkerMain()
                 });
         }
         if (endWork)
-            OSHostEndExternalWork();
+            OSHostEndLeadingWork();
     }
 }
 
@@ -360,7 +363,7 @@ void SignalWorker()
     if (!g_extBegun && GpuMayRun())
     {
         g_extBegun = true;
-        OSHostBeginExternalWork();
+        OSHostBeginLeadingWork();
     }
     Worker& w = W();
     {
@@ -400,7 +403,7 @@ void StopWorker()
     if (g_extBegun)
     {
         g_extBegun = false;
-        OSHostEndExternalWork();
+        OSHostEndLeadingWork();
     }
 }
 
