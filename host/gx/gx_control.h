@@ -274,6 +274,10 @@ void GXHostScriptXfRasMetric(std::span<const GXHostXfRasMetric> reads);
 // A hung GPU reads nothing (read-idle and command-idle clear) until released or reset by GXAbortFrame.
 void GXHostSetHang(bool hung);
 
+// A held worker raises no slice of threaded progress until let go: a host thread slow to wake, for tests
+// of what waits for the pipe meanwhile.
+void GXHostHoldWorker(bool held);
+
 // ---- the TEV evaluator -----------------------------------------------------------------------------
 
 // For one pixel: the texel each of the 16 stages samples (unused by stages without a texture) and the two

@@ -307,6 +307,7 @@ struct Worker
     bool signal = false;
     bool stop = false;
     bool running = false;
+    bool held = false; // GXHostHoldWorker
     std::thread thread;
 };
 
@@ -332,9 +333,16 @@ void WorkerMain()
         bool endWork = false;
         while (more)
         {
+            {
+                std::unique_lock<std::mutex> lk(w.mutex);
+                w.cv.wait(lk, [&] { return !w.held || w.stop; });
+            }
             // Under the virtual clock each slice waits for the module's threads to fall idle, so that a
-            // run sees the pipe at the same point of its frames whatever the host machine's load.
-            OSHostRunInterruptWhenIdle(
+            // run sees the pipe at the same point of its frames whatever the host machine's load. The
+            // slices go before a disc's completion waiting there too, whichever host thread came first:
+            // the module wakes on the completion and goes on, and what it finds of the frames the pipe
+            // closed (the draw log's, a flip's) may not hang on how soon this thread woke.
+            OSHostRunLeadingInterruptWhenIdle(
                 [&]
                 {
                     more = RunGpu(SLICE_BYTES);
@@ -347,7 +355,7 @@ void WorkerMain()
                 });
         }
         if (endWork)
-            OSHostEndExternalWork();
+            OSHostEndLeadingWork();
     }
 }
 
@@ -360,7 +368,7 @@ void SignalWorker()
     if (!g_extBegun && GpuMayRun())
     {
         g_extBegun = true;
-        OSHostBeginExternalWork();
+        OSHostBeginLeadingWork();
     }
     Worker& w = W();
     {
@@ -400,7 +408,7 @@ void StopWorker()
     if (g_extBegun)
     {
         g_extBegun = false;
-        OSHostEndExternalWork();
+        OSHostEndLeadingWork();
     }
 }
 
@@ -987,8 +995,19 @@ void GXHostSetHang(bool hung)
         SignalWorker();
 }
 
+void GXHostHoldWorker(bool held)
+{
+    Worker& w = W();
+    {
+        std::lock_guard<std::mutex> lk(w.mutex);
+        w.held = held;
+    }
+    w.cv.notify_all();
+}
+
 void GXHostResetForTest()
 {
+    GXHostHoldWorker(false);
     StopWorker();
     g_threaded = false;
     for (Ring& r : g_rings)

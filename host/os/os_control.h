@@ -57,6 +57,17 @@ void OSHostRunInterrupt(const std::function<void()>& fn);
 // point the running thread had reached.
 void OSHostRunInterruptWhenIdle(const std::function<void()>& fn);
 
+// Leading work: external work of a worker that the module's threads wait on at their idle moments, the
+// graphics pipe's reading. Whether its worker or another device's raises its interrupt first when the
+// processor falls idle is a matter of the host threads' timing; the pipe's progress against the module's
+// work may not be. So while leading work is begun, an idle processor goes to the interrupts its worker
+// raises with OSHostRunLeadingInterruptWhenIdle and to none of the others waiting for an idle processor,
+// even ones raised before: those wait until the leading work ends. Its worker goes on raising interrupts
+// until it ends the work.
+void OSHostBeginLeadingWork();
+void OSHostEndLeadingWork();
+void OSHostRunLeadingInterruptWhenIdle(const std::function<void()>& fn);
+
 // Runs fn as an interrupt on the calling engine thread at once, as a poll would run a pending one: for a
 // stand-in that carries a command out on the thread that issued it. False, with fn not run, when the
 // thread could not take an interrupt now (not the running thread, interrupts off, one already running).
@@ -127,7 +138,8 @@ void OSHostPollInterrupts();
 
 // True while the calling host thread is running an interrupt.
 bool OSHostInInterrupt();
-// The interrupts raised by host workers that wait for the processor.
+// The interrupts raised by host workers that wait for the processor, those waiting for an idle one
+// included.
 size_t OSHostPendingInterrupts();
 
 // Test teardown: every other thread is cancelled and forgotten, the switch hook removed, and the

@@ -71,6 +71,7 @@ struct PendingInterrupt
 {
     const std::function<void()>* fn;
     std::atomic<bool> done{false};
+    bool leading = false; // raised by a worker of leading work (OSHostRunLeadingInterruptWhenIdle)
 };
 
 // Interrupts waiting for the processor, oldest first, in a ring whose storage is kept: a completion
@@ -133,6 +134,8 @@ struct Scheduler
     std::condition_variable irqCv;
 
     int externalWork = 0;
+    // Of that work, the leading work begun and not yet ended (OSHostBeginLeadingWork).
+    int leadingWork = 0;
 
     std::vector<OSHostClockWait*> clockWaits; // every record not yet destroyed
     int readyHolds = 0;                       // virtual firings whose work has not ended yet
@@ -251,16 +254,27 @@ void GrantLocked(OSThread* next)
     abort();
 }
 
-// The interrupts that waited for an idle processor join the others, in the order they were raised.
-void PromoteIdleInterruptsLocked()
+// The interrupts that waited for an idle processor join the others, in the order they were raised; while
+// leading work is begun, only the interrupts of that work do, unless `all` (a parked thread lets every one
+// in). Returns whether any joined.
+bool PromoteIdleInterruptsLocked(bool all)
 {
     Scheduler& s = S();
-    while (!s.idleIrqQueue.empty())
+    bool any = false;
+    for (size_t n = s.idleIrqQueue.size(); n > 0; --n)
     {
-        s.irqQueue.push_back(s.idleIrqQueue.front());
+        PendingInterrupt* irq = s.idleIrqQueue.front();
         s.idleIrqQueue.pop_front();
+        if (all || s.leadingWork == 0 || irq->leading)
+        {
+            s.irqQueue.push_back(irq);
+            any = true;
+        }
+        else
+            s.idleIrqQueue.push_back(irq); // the ones left keep their order
     }
     s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
+    return any;
 }
 
 // Gives a free processor to an interrupt, to the best ready thread, or, under the virtual clock with
@@ -287,8 +301,10 @@ void DispatchLocked()
         }
         if (!s.idleIrqQueue.empty())
         {
-            PromoteIdleInterruptsLocked();
-            continue;
+            if (PromoteIdleInterruptsLocked(false))
+                continue;
+            // Leading work is begun and its worker has not raised its interrupt yet: the others wait.
+            return;
         }
         if (!os_internal::VirtualClockLocked() || s.externalWork > 0)
             return;
@@ -854,6 +870,24 @@ void OSHostEndExternalWork()
     DispatchLocked();
 }
 
+void OSHostBeginLeadingWork()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    ++S().externalWork;
+    ++S().leadingWork;
+}
+
+void OSHostEndLeadingWork()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (S().externalWork > 0)
+        --S().externalWork;
+    if (S().leadingWork > 0)
+        --S().leadingWork;
+    // The interrupts held back for it may have the idle processor now.
+    DispatchLocked();
+}
+
 // Runs one interrupt handler with the processor marked as taken by it. Whatever the handler does, a
 // throw included, the runner leaves the interrupt state as it found it and lets the next interrupt and
 // any thread ending a parked wait go on; `finish` (called with the lock held) is the runner's own end.
@@ -915,10 +949,13 @@ void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterru
 }
 } // namespace
 
-void OSHostRunInterruptWhenIdle(const std::function<void()>& fn)
+namespace
+{
+void RunWhenIdle(const std::function<void()>& fn, bool leading)
 {
     Scheduler& s = S();
     PendingInterrupt irq{&fn};
+    irq.leading = leading;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     if (!os_internal::VirtualClockLocked())
     {
@@ -930,11 +967,22 @@ void OSHostRunInterruptWhenIdle(const std::function<void()>& fn)
     // A parked thread runs no engine code: the processor is as good as idle.
     if (s.runningParked)
     {
-        PromoteIdleInterruptsLocked();
+        PromoteIdleInterruptsLocked(true);
         s.irqCv.notify_all();
     }
     DispatchLocked();
     AwaitQueuedInterruptLocked(lk, irq, fn);
+}
+} // namespace
+
+void OSHostRunInterruptWhenIdle(const std::function<void()>& fn)
+{
+    RunWhenIdle(fn, false);
+}
+
+void OSHostRunLeadingInterruptWhenIdle(const std::function<void()>& fn)
+{
+    RunWhenIdle(fn, true);
 }
 
 void OSHostRunInterrupt(const std::function<void()>& fn)
@@ -968,7 +1016,7 @@ bool OSHostBeginParkedWait()
     if (!self || s.running != self || self->host->interruptsOff || s.irqRunning)
         return false;
     s.runningParked = true;
-    PromoteIdleInterruptsLocked();
+    PromoteIdleInterruptsLocked(true);
     s.irqCv.notify_all();
     return true;
 }
@@ -1034,7 +1082,8 @@ bool OSHostInInterrupt()
 
 size_t OSHostPendingInterrupts()
 {
-    return S().irqQueueSize.load(std::memory_order_acquire);
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return S().irqQueue.size() + S().idleIrqQueue.size();
 }
 
 void os_internal::WakeAllForClockChangeLocked()

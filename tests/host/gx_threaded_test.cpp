@@ -3,6 +3,8 @@
 // holds the GPU until a retrace flips it), and the retrace at every 60th of a second.
 #include "tests/host/gx_fixture.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -142,6 +144,51 @@ TEST_F(GXThreadedTest, TenThousandPacedFramesRunEveryFenceOnceAndInOrder)
     const uint32_t boundaries = uint32_t(end / RETRACE_TICKS - start / RETRACE_TICKS);
     EXPECT_EQ(g_pacer.retraces, boundaries);
     EXPECT_GE(boundaries, uint32_t(FRAMES));
+}
+
+// The worker slow to wake while a device's completion, raised after the GPU was let through to a display
+// copy, waits for the processor too: the thread the completion wakes finds the copy read all the same.
+TEST_F(GXThreadedTest, ADeviceCompletionFindsTheFrameTheGpuWasLetThroughHoweverLateItsWorkerWakes)
+{
+    FlushedWritePointer();
+    GXDrawDone();
+    GXEnableBreakPt(FlushedWritePointer());
+    Bp(0x52, 1u << 14);
+    uint8_t* afterCopy = FlushedWritePointer();
+    ASSERT_EQ(GXHostFrameHashCount(), 0u);
+
+    GXHostHoldWorker(true);
+    GXEnableBreakPt(afterCopy);
+    OSSemaphore done;
+    OSInitSemaphore(&done, 0);
+    std::atomic<bool> completed{false};
+    uint32_t framesAtCompletion = 0;
+    OSHostBeginExternalWork();
+    std::thread device(
+        [&]
+        {
+            OSHostRunInterruptWhenIdle(
+                [&]
+                {
+                    framesAtCompletion = GXHostFrameHashCount();
+                    completed = true;
+                    OSSignalSemaphore(&done);
+                });
+            OSHostEndExternalWork();
+        });
+    std::thread waker(
+        [&]
+        {
+            while (OSHostPendingInterrupts() == 0 && !completed.load())
+                std::this_thread::yield();
+            GXHostHoldWorker(false);
+        });
+    OSWaitSemaphore(&done);
+    GXDrawDone();
+    device.join();
+    waker.join();
+    EXPECT_EQ(framesAtCompletion, 1u);
+    EXPECT_EQ(GXHostFrameHashCount(), 1u);
 }
 
 std::vector<OSTime> g_retraceTimes;

@@ -256,6 +256,55 @@ TEST_F(OsThreadTest, AnIdleInterruptWaitsForTheThreadsToFallIdle)
     EXPECT_EQ(passedWhenRun, SWITCH_POINTS);
 }
 
+// The pipe's reading and a disc's completion both wait for the processor to fall idle, and which of their
+// host threads raises its interrupt first is the host's timing. The leading work's interrupt goes first
+// however late it comes, so the thread the completion wakes always finds that work done.
+TEST_F(OsThreadTest, AnIdleProcessorGoesToTheLeadingWorkBeforeACompletionRaisedEarlier)
+{
+    OSHostSetVirtualClock(true);
+    OSSemaphore done, leadingDone;
+    OSInitSemaphore(&done, 0);
+    OSInitSemaphore(&leadingDone, 0);
+    std::atomic<bool> leadingRan{false};
+    std::atomic<bool> completed{false};
+    bool leadingRanFirst = false;
+    OSHostBeginLeadingWork();
+    OSHostBeginExternalWork();
+    std::thread device(
+        [&]
+        {
+            OSHostRunInterruptWhenIdle(
+                [&]
+                {
+                    leadingRanFirst = leadingRan.load();
+                    completed = true;
+                    OSSignalSemaphore(&done);
+                });
+            OSHostEndExternalWork();
+        });
+    std::thread leading(
+        [&]
+        {
+            // Held back until the completion waits for the processor (or has run): it is raised second.
+            while (OSHostPendingInterrupts() == 0 && !completed.load())
+                std::this_thread::yield();
+            OSHostRunLeadingInterruptWhenIdle(
+                [&]
+                {
+                    leadingRan = true;
+                    OSSignalSemaphore(&leadingDone);
+                });
+            OSHostEndLeadingWork();
+        });
+    const OSTime before = OSGetTime();
+    OSWaitSemaphore(&done);
+    OSWaitSemaphore(&leadingDone);
+    device.join();
+    leading.join();
+    EXPECT_TRUE(leadingRanFirst);
+    EXPECT_EQ(OSGetTime(), before);
+}
+
 // However many completions wait at once, waiting takes no memory: when a run's first burst comes may
 // not change what the run keeps on the heap.
 TEST_F(OsThreadTest, ABurstOfInterruptsFromManyWorkersMakesNoHeapAllocation)
