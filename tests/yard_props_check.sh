@@ -8,7 +8,9 @@
 # walk, where one that only a client moves would stop a server run on its own.)
 # The clip map's props (the level's placed crates, barrels and lockers): bodies were made for them and
 # moved them, the server's shots and blasts hit them where they stand on the server, the breakable crate
-# broke into its pieces and the hanging barrel's rope broke.
+# broke into its pieces and the hanging barrel's rope broke. The boards the crate's burst throws out are
+# the effect's physics objects: some were made, and every one came down from where it was thrown out and
+# lay at rest when it went.
 # usage: yard_props_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
 . "$(dirname "$0")/yard_runs.sh"
@@ -19,6 +21,8 @@ placed=$(grep -a -o 'props summary: .*' "$work/out.txt" | tail -1)
 echo "$physics"
 echo "$props"
 echo "$placed"
+debris=$(grep -a -o 'effects summary: .*' "$work/out.txt" | tail -1)
+echo "$debris"
 failed=0
 # props summary: B bodies made, M moves, H server hits, D destroyed, P pieces, F fires, R charred, O fires
 # out, C constraints broken, S spawned
@@ -34,6 +38,16 @@ for what in "$1 bodies made" "$2 moves" "$3 server hits" "$4 destroyed" "$5 piec
         failed=1
     fi
 done
+# effects summary: M physics elements made, D came down, R at rest
+set -- $(printf '%s\n' "$debris" | sed -n 's/^effects summary: \([0-9]*\) physics elements made, \([0-9]*\) came down, \([0-9]*\) at rest.*/\1 \2 \3/p')
+if [ $# -ne 3 ]; then
+    echo "no effects summary"
+    exit 1
+fi
+if [ "$1" -lt 1 ] || [ "$2" -ne "$1" ] || [ "$3" -ne "$1" ]; then
+    echo "the effects made $1 physics elements, of which $2 came down and $3 were at rest"
+    failed=1
+fi
 # physics summary: M objects made, W woken, A asleep
 set -- $(printf '%s\n' "$physics" | sed -n 's/^physics summary: \([0-9]*\) objects made, \([0-9]*\) woken, \([0-9]*\) asleep.*/\1 \2 \3/p')
 if [ $# -ne 3 ]; then
