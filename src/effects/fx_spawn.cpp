@@ -816,8 +816,9 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
         XModel* model = visual ? visual->model : nullptr;
         if (model)
         {
-            const int id = FX_ElemPhysId(
-                FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount), FX_ElemSlot(system, elem));
+            const int id =
+                FX_ElemPhysId(FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount),
+                              FX_ElemSlot(system, elem));
             // The geometry is keyed by the element's handle, the same in every run.
             gjk_base_t* geom = create_gjk_geom(
                 model, phys_geom_id(PHYS_GEOM_ID_EFFECT, FX_ElemToHandle(system, elem)), false);
