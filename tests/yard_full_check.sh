@@ -45,8 +45,8 @@ clean_end() {
         return 1
     fi
     yard_clean "$1" "$2" "runtime error" "script error" "Unknown command" "ThreadSanitizer" || return 1
-    for summary in "client summary:" "physics summary:" "ragdoll summary:" "props summary:" "vehicles summary:" \
-        "destructibles summary:" "server saves summary:"; do
+    for summary in "client summary:" "physics summary:" "ragdoll summary:" "props summary:" "effects summary:" \
+        "vehicles summary:" "destructibles summary:" "server saves summary:"; do
         if ! grep -a -q -F "$summary" "$2"; then
             echo "$1: no \"$summary\" line"
             return 1

@@ -10,7 +10,9 @@
 # moved them, the server's shots and blasts hit them where they stand on the server, the breakable crate
 # broke into its pieces and the hanging barrel's rope broke. A bullet traced onto the spot where the map
 # stands the locker meets it there, where the server keeps it, whatever the client has done with it; a
-# sight trace along the same line meets no prop.
+# sight trace along the same line meets no prop. The boards the crate's burst throws out are the effect's
+# physics objects: some were made, and every one came down from where it was thrown out and lay at rest
+# when it went.
 # usage: yard_props_check.sh WORK_DIR FLASH_PROFILE_TOOL INPUT FRAMES PROGRAM [ARGS...]
 work=$1
 . "$(dirname "$0")/yard_runs.sh"
@@ -23,6 +25,8 @@ echo "$physics"
 echo "$props"
 echo "$placed"
 echo "$sight"
+debris=$(grep -a -o 'effects summary: .*' "$work/out.txt" | tail -1)
+echo "$debris"
 failed=0
 # sample_yard sight: a bullet down onto the locker stops at Z[ on SURFACE], sight passes
 stop=$(printf '%s\n' "$sight" | sed -n 's/.* stops at \(-\{0,1\}[0-9]*\).*/\1/p')
@@ -51,6 +55,16 @@ for what in "$1 bodies made" "$2 moves" "$3 server hits" "$4 destroyed" "$5 piec
         failed=1
     fi
 done
+# effects summary: M physics elements made, D came down, R at rest
+set -- $(printf '%s\n' "$debris" | sed -n 's/^effects summary: \([0-9]*\) physics elements made, \([0-9]*\) came down, \([0-9]*\) at rest.*/\1 \2 \3/p')
+if [ $# -ne 3 ]; then
+    echo "no effects summary"
+    exit 1
+fi
+if [ "$1" -lt 1 ] || [ "$2" -ne "$1" ] || [ "$3" -ne "$1" ]; then
+    echo "the effects made $1 physics elements, of which $2 came down and $3 were at rest"
+    failed=1
+fi
 # physics summary: M objects made, W woken, A asleep
 set -- $(printf '%s\n' "$physics" | sed -n 's/^physics summary: \([0-9]*\) objects made, \([0-9]*\) woken, \([0-9]*\) asleep.*/\1 \2 \3/p')
 if [ $# -ne 3 ]; then

@@ -3,6 +3,7 @@
 #include "client/cl_run_summary.h"
 
 #include "core/telemetry.h"
+#include "effects/effects.h"
 #include "effects/fx_dynent.h"
 #include "game/g_save_memory.h"
 #include "game_physics/destructible.h"
@@ -44,6 +45,8 @@ void CL_PrintRunSummary()
            "%d fires out, %d constraints broken, %d spawned\n",
            props.bodies, props.moves, props.serverHits, props.destroyed, props.pieces, props.fires, props.charred,
            props.firesOut, props.constraintsBroken, props.spawned);
+    printf("effects summary: %d physics elements made, %d came down, %d at rest\n", fx_runCounts.physicsElems,
+           fx_runCounts.physicsElemsDown, fx_runCounts.physicsElemsAtRest);
     // The server runs in this process: its counts are read here too, its thread parked as well.
     const VehRunCounts& vehicles = veh_runCounts;
     printf("vehicles summary: %d spawned, %d rides begun, %d rides ended, %d helicopter moves, %d plane moves, "

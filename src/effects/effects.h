@@ -12,6 +12,16 @@ void Flame_Init();
 // Takes the flames' stream, smoke and fire blocks from physical memory (a static initialiser).
 void Flame_StaticInit();
 
+// What the effects' physics-driven models did over a run, for the line that sums a headless run up; the
+// last two are counted as their elements go.
+struct FxRunCounts
+{
+    int physicsElems;       // elements given a physics object
+    int physicsElemsDown;   // of those, objects that ended lower than they were made
+    int physicsElemsAtRest; // of those, objects that had come to rest
+};
+extern FxRunCounts fx_runCounts;
+
 struct FxEffectDef;
 // The effect definition of that name; null until effects are loaded.
 const FxEffectDef* FX_Register(const char* name);

@@ -899,7 +899,10 @@ void FX_RestorePhysicsData(FxSystem* system, MemoryFile* memFile)
                                                    phys_geom_id(PHYS_GEOM_ID_EFFECT, handle), false);
             elem->physObjId = Phys_ObjLoad(PHYS_WORLD_EFFECTS, memFile, geometry);
             if (elem->physObjId)
+            {
                 restore.made[restore.madeCount++] = elem->physObjId;
+                FX_NotePhysicsElemMade(restore.system, elem);
+            }
             else // as at spawn, a model without an object does not stay
                 FX_FreeElem(restore.system, handle, effect, 1);
         });

@@ -13,6 +13,7 @@
 #include "core/q_angles.h"
 #include "core/q_math.h"
 #include "core/threads.h"
+#include "effects/effects.h"
 #include "effects/fx_draw.h"
 #include "effects/fx_dynent.h"
 #include "game_physics/phys_geom.h"
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+
+FxRunCounts fx_runCounts;
 
 const orientation_t orIdentity = {{0.0f, 0.0f, 0.0f},
                                   {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
@@ -116,6 +119,29 @@ void FX_FreeEffectTrails(FxSystem* system, FxEffect* effect)
         trailHandle = trail->nextTrailHandle;
         FX_FreeTrail(system, trail);
     }
+}
+
+// The low bits of an effect's physics id hold its element's slot, so that the pieces one definition
+// throws out in one frame from one place, whose ids made of the place, the frame and the definition
+// alone would be equal, each get an object of their own and never share one (the physics shares objects
+// by id). The bit above keeps the id clear of the entity numbers the entities' halves share by, and of -1.
+constexpr int FX_PHYS_ID_ELEM_BITS = 10;
+static_assert(FX_ELEM_LIMIT <= 1 << FX_PHYS_ID_ELEM_BITS, "an element's slot fits its bits of the id");
+constexpr uint32_t FX_PHYS_ID_EFFECT_BIT = 0x40000000u;
+
+int FX_ElemPhysId(int madeId, int elemSlot)
+{
+    const uint32_t made = ((uint32_t)madeId << FX_PHYS_ID_ELEM_BITS) & (FX_PHYS_ID_EFFECT_BIT - 1u);
+    return (int)(FX_PHYS_ID_EFFECT_BIT | made | (uint32_t)elemSlot);
+}
+
+// The height each slot's physics object was made at, for the run's counts of debris that came down; a
+// slot is written when its object is made and read when it is freed.
+float s_physicsElemStartHeight[FX_ELEM_LIMIT];
+
+int FX_ElemSlot(const FxSystem* system, const FxElem* elem)
+{
+    return FX_ElemToHandle(system, elem) / FX_ELEM_HANDLE_SCALE;
 }
 
 // What tells the physics ids of definitions apart: a hash of the element definition's values (everything
@@ -790,7 +816,9 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
         XModel* model = visual ? visual->model : nullptr;
         if (model)
         {
-            const int id = FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount);
+            const int id =
+                FX_ElemPhysId(FX_MakePhysId(elemDef, orient.origin, orient.axis[0], system->frameCount),
+                              FX_ElemSlot(system, elem));
             // The geometry is keyed by the element's handle, the same in every run.
             gjk_base_t* geom = create_gjk_geom(
                 model, phys_geom_id(PHYS_GEOM_ID_EFFECT, FX_ElemToHandle(system, elem)), false);
@@ -801,7 +829,18 @@ bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* e
         }
     }
     elem->physObjId = physObjId;
+    if (physObjId)
+        FX_NotePhysicsElemMade(system, elem);
     return physObjId != 0;
+}
+
+void FX_NotePhysicsElemMade(const FxSystem* system, const FxElem* elem)
+{
+    float pos[3];
+    float axis[3][3];
+    Phys_ObjGetPosition(elem->physObjId, pos, axis);
+    s_physicsElemStartHeight[FX_ElemSlot(system, elem)] = pos[2];
+    ++fx_runCounts.physicsElems;
 }
 
 // ---- trail points -------------------------------------------------------------------------------------
@@ -891,6 +930,13 @@ void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, 
     if (FX_IsPhysicsModel(elemDef) && elem->physObjId != 0)
     {
         CriticalSectionLock lock(CRITSECT_PHYSICS);
+        float pos[3];
+        float axis[3][3];
+        Phys_ObjGetPosition(elem->physObjId, pos, axis);
+        if (pos[2] < s_physicsElemStartHeight[elemHandle / FX_ELEM_HANDLE_SCALE])
+            ++fx_runCounts.physicsElemsDown;
+        if (Phys_ObjIsAsleep(elem->physObjId))
+            ++fx_runCounts.physicsElemsAtRest;
         Phys_ObjDestroy(PHYS_WORLD_EFFECTS, elem->physObjId);
     }
 

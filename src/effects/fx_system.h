@@ -114,6 +114,9 @@ void FX_SpawnSound(int localClientNumber, FxEffect* effect, const FxElemDef* ele
                    const FxSpatialFrame* effectFrameWhenPlayed, int randomSeed, int msecWhenPlayed);
 bool FX_SpawnModelPhysics(FxSystem* system, FxEffect* effect, const FxElemDef* elemDef, int randomSeed, FxElem* elem);
 int FX_MakePhysId(const FxElemDef* elemDef, const float* origin, const float* axis0, int frameCount);
+// Counts a physics model's new object (made at its spawn or by a restore) and notes the height it starts
+// at.
+void FX_NotePhysicsElemMade(const FxSystem* system, const FxElem* elem);
 void FX_SpawnSpotLightElem(FxSystem* system, FxElem* elem);
 void FX_FreeElem(FxSystem* system, unsigned short elemHandle, FxEffect* effect, unsigned int elemClass);
 void FX_FreeTrailElem(FxSystem* system, unsigned short trailElemHandle, FxEffect* effect, FxTrail* trail);

@@ -552,7 +552,7 @@ TEST_F(FxSpawnTest, FreeingAnElementUnlinksItWhereverItIsAndReturnsItsReference)
     }
 }
 
-TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElement)
+TEST_F(FxSpawnTest, EachPhysicsModelHasAnObjectOfItsOwnWithTheSameIdInEveryRunAndItGoesWithItsElement)
 {
     Sys_SetupKXCallbacks(0, 0);
     Phys_ResetForTest();
@@ -564,8 +564,10 @@ TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElem
     static FxElemVelStateSample velocity[2]{};
     static FxElemVisStateSample visual[2]{};
     TestEffectDef def("test/debris");
-    FxElemDef& elem = def.AddOneShot(FX_ELEM_TYPE_MODEL);
-    elem.flags = FX_ELEM_USE_MODEL_PHYSICS;
+    // Three pieces of one definition thrown out in the same frame from the same place: one object each,
+    // where ids made of the place, the frame and the definition alone would make them one shared body.
+    FxElemDef& elem = def.AddOneShot(FX_ELEM_TYPE_MODEL, 3);
+    elem.flags = FX_ELEM_USE_MODEL_PHYSICS | FX_ELEM_RUN_RELATIVE_TO_SPAWN;
     elem.velSamples = velocity;
     elem.visSamples = visual;
     elem.visualCount = 1;
@@ -573,10 +575,21 @@ TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElem
     FxEffect* effect = UniqueHandleToEffect(SpawnAt(def.Def(), 0, 40.0f));
     ASSERT_NE(effect, nullptr);
     const std::vector<FxElem*> elems = ListElems(effect, 1);
-    ASSERT_EQ(elems.size(), 1u);
-    const int physObjId = elems[0]->physObjId;
-    ASSERT_NE(physObjId, 0);
-    EXPECT_EQ(Phys_GetUserData(physObjId)->refcount, 1);
+    ASSERT_EQ(elems.size(), 3u);
+    std::vector<int> ids;
+    for (const FxElem* e : elems)
+    {
+        ASSERT_NE(e->physObjId, 0);
+        EXPECT_EQ(Phys_GetUserData(e->physObjId)->refcount, 1);
+        float pos[3], axis[3][3];
+        Phys_ObjGetPosition(e->physObjId, pos, axis);
+        EXPECT_EQ(pos[0], 40.0f); // at the effect's origin
+        ids.push_back(Phys_GetUserData(e->physObjId)->id);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_EFFECTS].m_count, 3);
 
     // The id depends on the definition's values, not on where it lies.
     FxElemDef copy = elem;
@@ -584,9 +597,11 @@ TEST_F(FxSpawnTest, APhysicsModelsObjectHasTheSameIdInEveryRunAndGoesWithItsElem
     EXPECT_EQ(FX_MakePhysId(&copy, origin, kAxis[0], 3), FX_MakePhysId(&elem, origin, kAxis[0], 3));
     EXPECT_NE(FX_MakePhysId(&elem, origin, kAxis[0], 3), FX_MakePhysId(&elem, origin, kAxis[0], 4));
 
-    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_EFFECTS].m_count, 1);
-    FX_FreeElem(system_, FX_ElemToHandle(system_, elems[0]), effect, 1);
-    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_EFFECTS].m_count, 0);
+    for (int left = 2; left >= 0; --left)
+    {
+        FX_FreeElem(system_, FX_ElemToHandle(system_, elems[left]), effect, 1);
+        EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_EFFECTS].m_count, left);
+    }
     Phys_ResetForTest();
 }
 
