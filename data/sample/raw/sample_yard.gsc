@@ -437,8 +437,8 @@ checkpoint_at_trigger()
 // floor at his feet, the nearest enemy behind his cover, the damage trigger in the open yard and the locker
 // at the pool's south rim), each time until he has pressed and let go of the trigger or ten seconds have
 // passed. Once the rim's locker burns a blast behind it throws it into the pool, where it goes out; then
-// the player stands before the locker south-east of it and strikes it twice with the flamethrower's butt
-// (the first blow wakes it, the second pushes it), and the level saves.
+// the player stands before the light locker south-east of it and strikes it twice with the flamethrower's
+// butt (the first blow knocks it over, so the second may meet nothing), and the level saves.
 // Each burst, each enemy's burning and the trigger's notify are printed as game messages, "sample_yard
 // flamer: ...", which the client also prints to its console.
 flamer_range(player, axis)
