@@ -5,8 +5,11 @@
 # every flip's image and its sound, and each having the console write the range's save to the flash at
 # a given flip. The first run must show the flamethrower at work:
 # - the level's messages: a burst at each target (the pool, a wall, the floor, an enemy, the damage
-#   trigger), the enemy hurt by burning, the damage trigger notified, and the range's save committed;
-# - the props: the wooden lockers the bursts strike set alight, charring, and their fires out again;
+#   trigger, the locker at the pool's rim), the enemy hurt by burning, the damage trigger notified, the
+#   blast at the rim, two melee blows at a locker, and the range's save committed;
+# - the props: the wooden lockers the bursts strike set alight, charring, and their fires out again; the
+#   rim's burning locker thrown into the pool, where the water puts its fire out; the locker struck with
+#   melee pushed by a blow; at the end two props in the pool, the floating crate afloat at its surface;
 # - the draw log: the stream's beams, its fire and drips (batches of quads) and its smoke (single quads)
 #   drawn; the fire grid's wall flame and ground fire drawn, the wall flame not before the second burst
 #   (the first burst goes into the pool);
@@ -58,13 +61,14 @@ draw=$work/draw1.txt
 failed=0
 
 # The level's messages.
-for target in pool wall floor enemy trigger; do
+for target in pool wall floor enemy trigger rim; do
     if ! grep -a -q "sample_yard flamer: fired at the $target" "$out"; then
         echo "no burst at the $target: $(grep -a 'sample_yard flamer: ' "$out" | tail -3)"
         failed=1
     fi
 done
-for wanted in 'enemy damaged [1-9][0-9]* by MOD_BURNED' 'damage trigger notified' 'range saved'; do
+for wanted in 'enemy damaged [1-9][0-9]* by MOD_BURNED' 'damage trigger notified' 'blast at the rim' \
+    'struck the locker 2 times' 'range saved'; do
     if ! grep -a -q "sample_yard flamer: $wanted" "$out"; then
         echo "the level never says: $wanted"
         failed=1
@@ -77,6 +81,23 @@ props=$(grep -a -o 'props summary: .*' "$out" | tail -1)
 set -- $(printf '%s\n' "$props" | sed -n 's/.* \([0-9]*\) fires, \([0-9]*\) charred, \([0-9]*\) fires out.*/\1 \2 \3/p')
 if [ $# -ne 3 ] || [ "$1" -lt 1 ] || [ "$2" -lt 1 ] || [ "$3" -lt 1 ]; then
     echo "the range's props show no fire that chars and goes out: $props"
+    failed=1
+fi
+# The rim's locker: its fire put out by the pool's water, not burned out. The struck locker: pushed by a blow.
+set -- $(printf '%s\n' "$props" | sed -n 's/.* \([0-9]*\) fires drowned, \([0-9]*\) melee pushes.*/\1 \2/p')
+if [ $# -ne 2 ] || [ "$1" -lt 1 ]; then
+    echo "no fire of the range's props went out in the water: $props"
+    failed=1
+fi
+if [ $# -ne 2 ] || [ "$2" -lt 1 ]; then
+    echo "no melee blow pushed a prop: $props"
+    failed=1
+fi
+# In the pool at the end: the floating crate afloat, and the rim's locker afloat or sunk as it fell.
+water=$(grep -a -o 'props in water summary: .*' "$out" | tail -1)
+set -- $(printf '%s\n' "$water" | sed -n 's/.*: \([0-9]*\) in the water, \([0-9]*\) afloat, \([0-9]*\) sunk.*/\1 \2 \3/p')
+if [ $# -ne 3 ] || [ "$1" -lt 2 ] || [ "$2" -lt 1 ]; then
+    echo "the pool holds not the floating crate afloat and the rim's locker: $water"
     failed=1
 fi
 
@@ -102,8 +123,8 @@ fi
 awk '{ if (gsub(/Beam/, "Beam") >= 3) { if (last == "" || $1 > last + 30) print $1; last = $1 } }' \
     "$work/codemesh.txt" >"$work/bursts.txt"
 bursts=$(wc -l <"$work/bursts.txt")
-if [ "$bursts" -lt 5 ]; then
-    echo "the beams are drawn in $bursts bursts, expected 5: $(tr '\n' ' ' <"$work/bursts.txt")"
+if [ "$bursts" -lt 6 ]; then
+    echo "the beams are drawn in $bursts bursts, expected 6: $(tr '\n' ' ' <"$work/bursts.txt")"
     failed=1
 else
     second=$(sed -n 2p "$work/bursts.txt")
@@ -205,6 +226,7 @@ if [ "$failed" -ne 0 ]; then
     exit 1
 fi
 echo "the range burns the wall, the floor and the lockers but not the pool, hurts the enemy and notifies the trigger;" \
+    "the rim's locker goes out in the pool and a blow pushes a locker ($props; $water);" \
     "its flames are drawn in $bursts bursts and heard; the two runs agree; $goldens golden images and" \
     "$meshes golden code meshes"
 exit 0

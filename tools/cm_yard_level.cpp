@@ -150,7 +150,10 @@ CMB_Description CMB_YardLevelDescription()
 // - two crates of burning wood against the south wall on either side of where the flamethrower range's
 //   wall burst lands (fired south from (100, -720)), which its fire reaches, and two lockers of that wood
 //   that its wall burst and its floor burst strike;
-// - one crate of that wood floating in the pool, clear of the range's pool burst along y -672.
+// - one crate of a wood that floats, floating in the pool, clear of the range's pool burst along y -672;
+// - on the floor south of the pool, clear of that burst and of the truck's start east of the pool: a
+//   locker of burning wood at the pool's rim, which the range sets alight and a blast behind it throws into
+//   the water, and a light locker of the script's props' model that the player shoves with melee blows.
 // The breakable crate is of that wood too; the other crate and the locker are of the script's props'
 // models, which do not burn.
 void CMB_AddYardProps(CMB_Description* d)
@@ -207,6 +210,10 @@ void CMB_AddYardProps(CMB_Description* d)
     prop("sample_yard_wood_locker", wood, 100, -880, 36, 0)->health = 80;
     prop("sample_yard_wood_locker", wood, -125, -720, 36, 90)->health = 80;
     // Floating half under the water's surface at -8.
-    CMB_Prop* floating = prop("sample_yard_wood_crate", wood, 480, -740, -8, 30);
+    CMB_Prop* floating = prop("sample_yard_wood_crate", "sample_yard_floating_wood", 480, -740, -8, 30);
     floating->flags = DYNENT_DEF_BUOYANT | DYNENT_DEF_START_PHYSICS;
+    // Its north side 3 units short of the rim at y -800; both tall enough for the flame and the blow, which
+    // go out level from the eye.
+    prop("sample_yard_wood_locker", wood, 430, -815, 36, 0)->health = 80;
+    prop("sample_yard_locker", "sample_yard_light_wood", 520, -930, 36, 0);
 }

@@ -1400,11 +1400,12 @@ int main(int argc, char** argv)
         }
         else if (type == "physpreset")
         {
+            // physpreset NAME MASS BOUNCE FRICTION [SOUND_PREFIX [float]]: "float" for what floats in water.
             float mass = 1, bounce = 0, friction = 1;
-            std::string prefix;
-            words >> mass >> bounce >> friction >> prefix;
+            std::string prefix, floats;
+            words >> mass >> bounce >> friction >> prefix >> floats;
             g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1,
-                                 prefix.empty() ? nullptr : Keep(prefix), 0, 0, 0, 1});
+                                 prefix.empty() ? nullptr : Keep(prefix), 0, 0, floats == "float" ? 1 : 0, 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
         }
         else if (type == "clipmap" || type == "gfxworld")

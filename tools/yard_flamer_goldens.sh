@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 preset=${BRANDVELL_PRESET:-dev}
 golden=tests/golden/yard
 # As many flips as the check plays.
-frames=1000
+frames=1400
 # A frame of the draw log is displayed five flips after its marker's number.
 lag=5
 

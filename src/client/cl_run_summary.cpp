@@ -40,11 +40,16 @@ void CL_PrintRunSummary()
     const RagdollRunCounts ragdolls = Ragdoll_GetRunCounts();
     printf("ragdoll summary: %d started, %d ran, %d woken, %d idle, %d failed\n", ragdolls.started,
            ragdolls.ran, ragdolls.woken, ragdolls.idle, ragdolls.failed);
+    // A level still loaded is looked at as it stands; otherwise its props as they lay at its end.
+    DynEntCl_NoteWaterProps();
     const DynEntRunCounts& props = dynEnt_runCounts;
-    printf("props summary: %d bodies made, %d moves, %d server hits, %d destroyed, %d pieces, %d fires, %d charred, "
-           "%d fires out, %d constraints broken, %d spawned\n",
-           props.bodies, props.moves, props.serverHits, props.destroyed, props.pieces, props.fires, props.charred,
-           props.firesOut, props.constraintsBroken, props.spawned);
+    printf("props summary: %d bodies made, %d moves, %d server hits, %d destroyed, %d pieces, %d fires, "
+           "%d charred, %d fires out, %d constraints broken, %d spawned, %d fires drowned, %d melee pushes\n",
+           props.bodies, props.moves, props.serverHits, props.destroyed, props.pieces, props.fires,
+           props.charred, props.firesOut, props.constraintsBroken, props.spawned, props.firesDrowned,
+           props.meleePushes);
+    printf("props in water summary: %d in the water, %d afloat, %d sunk\n", props.inWater, props.afloat,
+           props.sunk);
     printf("effects summary: %d physics elements made, %d came down, %d at rest\n", fx_runCounts.physicsElems,
            fx_runCounts.physicsElemsDown, fx_runCounts.physicsElemsAtRest);
     // The server runs in this process: its counts are read here too, its thread parked as well.

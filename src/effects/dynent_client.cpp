@@ -130,7 +130,11 @@ void StepDrawType(DynEntityDrawType drawType, int time)
             continue;
         const DynEntityDef* def = DynEnt_GetEntityDef(id, drawType);
         if ((client->flags & DYNENT_CL_BURNING) && Phys_ObjUnderWater(client->physObjId))
+        {
             DynEntCl_SetBurning(id, drawType, false);
+            ++dynEnt_runCounts.firesOut;
+            ++dynEnt_runCounts.firesDrowned;
+        }
         if (def->flags & DYNENT_DEF_BUOYANT)
             Phys_ObjSetTimeBuoyant(client->physObjId, time);
         if (Phys_ObjIsAsleep(client->physObjId))
@@ -206,12 +210,44 @@ void DynEntCl_InitEntities(int localClientNum)
     DynEntCl_ResetSpareSlots();
 }
 
+void DynEntCl_NoteWaterProps()
+{
+    if (!cm.isInUse)
+        return;
+    int inWater = 0;
+    int afloat = 0;
+    int sunk = 0;
+    const uint16_t count = cm.dynEntCount[DYNENT_DRAW_MODEL];
+    for (uint16_t id = 0; id < count; ++id)
+    {
+        if (!(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->flags & DYNENT_CL_ACTIVE))
+            continue;
+        // Its lowest and highest points under its pose's origin, from the box it is linked with.
+        const float* origin = DynEnt_GetClientPose(id, DYNENT_DRAW_MODEL)->pose.origin;
+        const DynEntityColl* coll = DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_MODEL, id);
+        const float bottom[3] = {origin[0], origin[1], coll->linkMins[2]};
+        const float top[3] = {origin[0], origin[1], coll->linkMaxs[2]};
+        if (!(CM_PointContents(bottom, 0) & CONTENTS_WATER))
+            continue;
+        ++inWater;
+        if (CM_PointContents(top, 0) & CONTENTS_WATER)
+            ++sunk;
+        else
+            ++afloat;
+    }
+    dynEnt_runCounts.inWater = inWater;
+    dynEnt_runCounts.afloat = afloat;
+    dynEnt_runCounts.sunk = sunk;
+}
+
 void DynEntCl_Shutdown(int localClientNum)
 {
     COM_TRACE_CALL();
     const int first = CL_GetFirstActiveLocalClient();
     if (first < 0 || localClientNum != first)
         return;
+    // What lies in the water as the level ends, for the run's summary.
+    DynEntCl_NoteWaterProps();
     DynEnt_ResetBurning();
     DynEnt_ResetFading();
     DynEntPieces_Reset();

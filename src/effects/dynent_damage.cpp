@@ -383,11 +383,17 @@ bool DynEntCl_DynEntImpactEvent(int localClientNum, int sourceEntityNum, const f
     if (DynEnt_GetEntityProps(def->type)->usePhysics)
     {
         DynEntityClient* client = DynEnt_GetClientEntity(id, drawType);
+        // A prop at rest has no body: the hit that gives it one pushes it too, or no single blow or shot
+        // could ever move a prop that lies still.
         if (!client->physObjId)
             DynEntCl_CreatePhysObj(def, client, &DynEnt_GetClientPose(id, drawType)->pose);
-        else
+        if (client->physObjId)
+        {
             Phys_ObjBulletImpact(client->physObjId, hitPos, dir, BulletForce(),
                                  def->physPreset->bulletForceScale);
+            if (isMelee)
+                ++dynEnt_runCounts.meleePushes;
+        }
     }
     if (damage)
         DynEntCl_Damage(localClientNum, id, drawType, hitPos, dir, damage);

@@ -132,8 +132,15 @@ struct DynEntRunCounts
     int fires;             // props set alight
     int charred;           // props that began to char
     int firesOut;          // fires that burned out or went out
+    int firesDrowned;      // of those, fires put out by the water their props came into
     int constraintsBroken; // constraints their props' damage broke
     int spawned;           // models spawned into the spare slots
+    int meleePushes;       // melee blows that pushed a prop
+    // The model props in the world's water when last looked (the level's end): those whose top stands
+    // out of it (afloat at the surface) and those wholly under it (sunk).
+    int inWater;
+    int afloat;
+    int sunk;
 };
 
 extern DynEntRunCounts dynEnt_runCounts;
@@ -275,6 +282,8 @@ void DynEntCl_LinkBrush(uint16_t dynEntId);
 void DynEntCl_UnlinkEntity(uint16_t dynEntId, DynEntityDrawType drawType);
 float DynEntCl_UpdateBModelWorldBounds(const DynEntityDef* def, const GfxPlacement* pose);
 void DynEntCl_ProcessEntities(int localClientNum);
+// Counts the model props in the world's water into the run's counts, while a clip map is loaded.
+void DynEntCl_NoteWaterProps();
 
 struct dvar_s;
 extern const dvar_s* dynEnt_bulletForce;

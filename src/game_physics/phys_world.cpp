@@ -463,6 +463,9 @@ void Phys_BodyGrabSnapshotFerrox(PhysObjUserData& record, float dt)
     const math::Dir3 momentLocal(local[0] / inv[0], local[1] / inv[1], local[2] / inv[2]);
     const math::Dir3 moment = (momentLocal[0] * m.x + momentLocal[1] * m.y) + momentLocal[2] * m.z;
     body->m_torque_sum += -(phys_dragAngular->current.value * dtc) * moment;
+    // A vehicle's chassis floats by its own buoyancy box, which the wheeled model keeps.
+    if (!record.vehicle)
+        Phys_ObjWaterStep(record, dtc, moment);
 
     record.m_time_since_last_event += dtc;
     record.m_time_since_last_reeval += dtc;

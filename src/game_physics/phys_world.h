@@ -65,6 +65,10 @@ void UpdateRigidBody(float dt);
 void Phys_CollisionCallback();
 // The snapshot of an object's pose before the step, and the drag of the step.
 void Phys_BodyGrabSnapshotFerrox(PhysObjUserData& record, float dt);
+// The water's part of an object's step: whether it is in the world's water, since when it floats, and the
+// lift and drag of the water on the part of it under the surface, added to the body's sums for the step
+// of dt seconds; moment is the body's world inertia applied to its (capped) angular velocity.
+void Phys_ObjWaterStep(PhysObjUserData& record, float dt, const math::Dir3& moment);
 
 // For the run's summary: objects made; objects woken (an asleep -> awake transition the steps saw, or a
 // new object for an id whose last object was destroyed at rest); and the times an object came to rest.

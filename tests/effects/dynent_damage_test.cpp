@@ -11,6 +11,8 @@
 #include "collision/cm_physconstraint.h"
 #include "core/call_trace.h"
 #include "game/g_local.h"
+#include "game_physics/phys_object.h"
+#include "physics/rigid_body.h"
 #include "script/scr_stringlist.h"
 #include "support/cg_arrays.h"
 #include "tools/xmodel_builder.h"
@@ -311,8 +313,8 @@ TEST_F(DynEntBlastTest, ABlastBelowTheMinimumForceNeitherPushesNorDamages)
     }
 }
 
-// A bullet through a prop of one collision box: pushed and damaged, unless it takes no impacts, when
-// the impact still shows but the bullet (or a melee swing) goes on.
+// A bullet through a resting prop of one collision box: given a body, pushed and damaged, unless it takes
+// no impacts, when the impact still shows but the bullet (or a melee swing) goes on.
 TEST_F(DynEntDamageTest, APropThatTakesNoImpactsShowsThemAndLetsTheBulletOn)
 {
     XModelCollSurf_s surf{{-8.0f, -8.0f, -8.0f}, {8.0f, 8.0f, 8.0f}, 0, 1, 4 << 20};
@@ -358,6 +360,11 @@ TEST_F(DynEntDamageTest, APropThatTakesNoImpactsShowsThemAndLetsTheBulletOn)
         EXPECT_EQ(RingEffects().size(), 1u) << noImpact;
         EXPECT_EQ(level_->Client(0).health, noImpact ? 10 : 6) << noImpact;
         EXPECT_EQ(level_->Client(0).physObjId != 0, !noImpact) << noImpact;
+        // The bullet that gave the resting prop its body pushes that body along its path.
+        if (!noImpact)
+        {
+            EXPECT_GT(Phys_GetUserData(level_->Client(0).physObjId)->body->m_force_sum[0], 0.0f);
+        }
         if (level_->Client(0).physObjId)
             DynEnt_DestroyPhysics(PHYS_WORLD_ENTITIES, &def, &level_->Client(0));
         DynEntCl_UnlinkEntity(0, DYNENT_DRAW_MODEL);

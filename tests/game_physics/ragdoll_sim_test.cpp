@@ -70,9 +70,12 @@ constexpr float kOverFloor[3] = {0.0f, 0.0f, 200.0f};
 constexpr float kOnFloor[3] = {0.0f, 0.0f, 45.0f};
 constexpr float kOverNothing[3] = {1000.0f, 0.0f, 200.0f};
 constexpr float kAcrossWall[3] = {2000.0f, 0.0f, 200.0f};
+// Standing in a pool of water 150 deep, on the pool's floor, the water over its head.
+constexpr float kInWater[3] = {-1000.0f, 0.0f, 45.0f};
 
-// A clip map with a floor slab (its top at z 0) and a thin wall far from it (x 2003 to 2005), the physics
-// world started on it, the client game's tables, and the ragdoll definition above.
+// A clip map with a floor slab (its top at z 0), a pool's floor and its water far to one side (x -1300 to
+// -700) and a thin wall far to the other (x 2003 to 2005), the physics world started on it, the client
+// game's tables, and the ragdoll definition above.
 class RagdollSimTest : public CollisionTest
 {
   protected:
@@ -103,6 +106,10 @@ class RagdollSimTest : public CollisionTest
         CMB_AddBox(&d, floorMin, floorMax, CONTENTS_SOLID, concrete);
         const float wallMin[3] = {2003, -100, 0}, wallMax[3] = {2005, 100, 400};
         CMB_AddBox(&d, wallMin, wallMax, CONTENTS_SOLID, concrete);
+        const float poolMin[3] = {-1300, -300, -10}, poolMax[3] = {-700, 300, 0};
+        CMB_AddBox(&d, poolMin, poolMax, CONTENTS_SOLID, concrete);
+        const float waterMin[3] = {-1300, -300, 0}, waterMax[3] = {-700, 300, 150};
+        CMB_AddWaterVolume(&d, waterMin, waterMax);
         Load(d);
         Phys_Init();
         Phys_LevelLoaded(time_);
@@ -208,6 +215,18 @@ class RagdollSimTest : public CollisionTest
         for (int i = 0; i < body->numBones; ++i)
             EXPECT_NE(body->bones[i].rigidBody, 0) << "bone " << i;
         return body;
+    }
+    // Every bone of the body moved by the same offset, so that its joints hold.
+    static void Move(const RagdollBody* body, float dx)
+    {
+        for (int i = 0; i < body->numBones; ++i)
+        {
+            float pos[3];
+            float axis[3][3];
+            Phys_ObjGetPosition(body->bones[i].rigidBody, pos, axis);
+            pos[0] += dx;
+            Phys_ObjSetPosition(body->bones[i].rigidBody, pos);
+        }
     }
     static void Velocity(const RagdollBody* body, int bone, float* linear)
     {
@@ -608,13 +627,16 @@ TEST_F(RagdollSimTest, UnderWaterTheLifetimeRestartsEveryUpdate)
             Ragdoll_RemoveBodyPhysics(&b);
         std::memset(ragdollBodies, 0, sizeof(ragdollBodies));
         Com_InitDObj();
-        RagdollBody* body = Running(kOnFloor);
+        RagdollBody* body = Running(kInWater);
         body->flags |= c.flags;
-        // Two bones in the water since different times; the latest is given to every bone.
-        Phys_GetUserData(body->bones[1].rigidBody)->underwater = 1;
-        Phys_GetUserData(body->bones[1].rigidBody)->timeBuoyant = 1020;
-        Phys_GetUserData(body->bones[2].rigidBody)->underwater = 1;
-        Phys_GetUserData(body->bones[2].rigidBody)->timeBuoyant = 1040;
+        Frame(); // the bones' first step finds them in the water
+        // The bones in the water since different times; the latest is given to every bone.
+        const int since[] = {1000, 1020, 1040, 1010};
+        for (int i = 0; i < body->numBones; ++i)
+        {
+            ASSERT_TRUE(Phys_ObjUnderWater(body->bones[i].rigidBody)) << "bone " << i;
+            Phys_GetUserData(body->bones[i].rigidBody)->timeBuoyant = since[i];
+        }
         for (int i = 0; i < 20; ++i)
         {
             Frame();
@@ -625,9 +647,8 @@ TEST_F(RagdollSimTest, UnderWaterTheLifetimeRestartsEveryUpdate)
         const int want = c.clockTime ? Phys_GetCurrentTime() : 1040;
         for (int i = 0; i < body->numBones; ++i)
             EXPECT_EQ(Phys_ObjGetTimeBuoyant(body->bones[i].rigidBody), want) << "bone " << i;
-        // Out of the water the flag goes and the lifetime runs out.
-        Phys_GetUserData(body->bones[1].rigidBody)->underwater = 0;
-        Phys_GetUserData(body->bones[2].rigidBody)->underwater = 0;
+        // Out of the water, over the dry floor, the flag goes and the lifetime runs out.
+        Move(body, kOnFloor[0] - kInWater[0]);
         Frame();
         EXPECT_FALSE(body->flags & RAGDOLL_FLAG_UNDERWATER);
         for (int i = 0; i < 10 && body->state == BS_RUNNING; ++i)
@@ -747,7 +768,8 @@ TEST_F(RagdollSimTest, JointFrictionRisesOverTheLerpTimeAndDropsUnderWater)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.stateMsec);
-        Phys_GetUserData(body->bones[3].rigidBody)->underwater = c.underWater ? 1 : 0;
+        if (c.underWater)
+            Move(body, kInWater[0] - kOnFloor[0]);
         body->stateMsec = c.stateMsec;
         Frame();
         ASSERT_EQ(body->state, BS_RUNNING);

@@ -451,8 +451,11 @@ checkpoint_at_trigger()
 
 // The flamethrower's range: the player, the flamethrower in his hands, is put at one target after the
 // other (the pool first, so that whatever burns later was not lit by it; a wall about 300 units off, the
-// floor at his feet, the nearest enemy behind his cover and the damage trigger in the open yard), each
-// time until he has pressed and let go of the trigger or ten seconds have passed; then the level saves.
+// floor at his feet, the nearest enemy behind his cover, the damage trigger in the open yard and the locker
+// at the pool's south rim), each time until he has pressed and let go of the trigger or ten seconds have
+// passed. Once the rim's locker burns a blast behind it throws it into the pool, where it goes out; then
+// the player stands before the light locker south-east of it and strikes it twice with the flamethrower's
+// butt (the first blow knocks it over, so the second may meet nothing), and the level saves.
 // Each burst, each enemy's burning and the trigger's notify are printed as game messages, "sample_yard
 // flamer: ...", which the client also prints to its console.
 flamer_range(player, axis)
@@ -468,6 +471,7 @@ flamer_range(player, axis)
 	spots[spots.size] = flamer_spot("floor", (100, -720, 0), (50, 180, 0));
 	spots[spots.size] = flamer_spot("enemy", (220, -100, 0), (-4, 0, 0));
 	spots[spots.size] = flamer_spot("trigger", (-150, -376, 0), (0, 0, 0));
+	spots[spots.size] = flamer_spot("rim", (430, -960, 0), (0, 90, 0));
 	for (i = 0; i < spots.size; i++)
 	{
 		// The enemy is taken where he stands: the player 220 units west of him, aiming a little over his
@@ -488,6 +492,20 @@ flamer_range(player, axis)
 		// The burst's last flames land where they were aimed before he moves on.
 		wait 1.5;
 	}
+	// The blast 45 units south of the rim's locker, at its middle, throws it north over the rim.
+	physicsexplosionsphere((430, -860, 36), 64, 0, 1200);
+	flamer_say("blast at the rim");
+	wait 1.5;
+	player setorigin((520, -880, 0));
+	player setplayerangles((0, -90, 0));
+	flamer_say("at the locker to strike");
+	for (blows = 0; blows < 2; blows++)
+	{
+		if (!flamer_melee(player))
+			break;
+	}
+	flamer_say("struck the locker " + blows + " times");
+	wait 1;
 	flamer_say("range done");
 	// A save while the floor still burns, so that two plays can be compared save for save.
 	id = savegamenocommit("flamer");
@@ -522,6 +540,24 @@ flamer_burst(player)
 	for (waited = 0; player attackbuttonpressed(); waited += 0.05)
 	{
 		if (waited >= 10)
+			return false;
+		wait 0.05;
+	}
+	return true;
+}
+
+// Waits for the player to press the melee button and let it go, five seconds at most.
+flamer_melee(player)
+{
+	for (waited = 0; !player meleebuttonpressed(); waited += 0.05)
+	{
+		if (waited >= 5)
+			return false;
+		wait 0.05;
+	}
+	for (waited = 0; player meleebuttonpressed(); waited += 0.05)
+	{
+		if (waited >= 5)
 			return false;
 		wait 0.05;
 	}
