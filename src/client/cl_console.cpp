@@ -1215,11 +1215,11 @@ void Con_DrawGameMessageWindow(int localClientNum, int windowIndex, int xPos, in
 {
     if (!Con_IsValidGameMessageWindow(windowIndex))
         return;
-    const dvar_s* cgPaused = Dvar_FindVar("cg_paused");
-    const dvar_s* clPaused = Dvar_FindVar("cl_paused");
-    if (cgPaused && Dvar_IntValue(cgPaused))
-        return;
-    if (clPaused && Dvar_IntValue(clPaused) && Dvar_FindVar("cg_drawpaused") && Dvar_GetBool("cg_drawpaused"))
+    // The client game keeps its pause in the variable the client pauses, "cl_paused": no variable by the
+    // name of the client game's handle exists, and looking for one drew the windows on while paused
+    // whenever "cg_drawpaused" was off. Paused, no window draws, whatever "cg_drawpaused" says.
+    static DvarKeptLookup paused{"cl_paused"};
+    if (Dvar_IntValue(Dvar_FindVarKept(&paused)))
         return;
     const int charHeight = static_cast<int>(floorf(0.5f + 48.0f * fontScale));
     // The screen is never split, so the window's split-screen scale does not apply.

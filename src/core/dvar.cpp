@@ -6,6 +6,7 @@
 #include "core/dvar.h"
 
 #include "core/com_print.h"
+#include "core/dvar_test_strings.h"
 #include "core/hunk.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"
@@ -14,11 +15,14 @@
 #include "script/scr_stringlist.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 static dvar_s* dvarPool;
 static int dvarCount;
@@ -1693,6 +1697,52 @@ void Dvar_ResetForTest()
 {
     Dvar_Shutdown();
     Dvar_Activate();
+}
+
+void Dvar_RestartStringsForTest(void (*restart)())
+{
+    // Each text as it was, and which of the three slots shared one copy.
+    struct KeptTexts
+    {
+        std::string name, current, latched, reset;
+        bool latchedIsCurrent = false, resetIsCurrent = false, resetIsLatched = false;
+    };
+    std::vector<KeptTexts> kept(static_cast<size_t>(dvarCount));
+    DvarWriteLock lock;
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        const dvar_s& dvar = dvarPool[i];
+        KeptTexts& k = kept[static_cast<size_t>(i)];
+        if (dvar.flags & DVAR_EXTERNAL)
+            k.name = dvar.name;
+        if (dvar.type != DVAR_TYPE_STRING)
+            continue;
+        // A registered string dvar holds a text in every slot.
+        assert(dvar.current.string && dvar.latched.string && dvar.reset.string);
+        k.current = dvar.current.string;
+        k.latched = dvar.latched.string;
+        k.reset = dvar.reset.string;
+        k.latchedIsCurrent = dvar.latched.string == dvar.current.string;
+        k.resetIsCurrent = dvar.reset.string == dvar.current.string;
+        k.resetIsLatched = dvar.reset.string == dvar.latched.string;
+    }
+    restart();
+    for (int i = 0; i < dvarCount; ++i)
+    {
+        dvar_s& dvar = dvarPool[i];
+        const KeptTexts& k = kept[static_cast<size_t>(i)];
+        if (dvar.flags & DVAR_EXTERNAL)
+            dvar.name = Dvar_AllocNameString(k.name.c_str());
+        if (dvar.type != DVAR_TYPE_STRING)
+            continue;
+        // Shared slots share one copy again, one reference for them all, as the registry frees them.
+        dvar.current.string = Dvar_CopyStringInternal(k.current.c_str());
+        dvar.latched.string =
+            k.latchedIsCurrent ? dvar.current.string : Dvar_CopyStringInternal(k.latched.c_str());
+        dvar.reset.string = k.resetIsCurrent   ? dvar.current.string
+                            : k.resetIsLatched ? dvar.latched.string
+                                               : Dvar_CopyStringInternal(k.reset.c_str());
+    }
 }
 #endif
 

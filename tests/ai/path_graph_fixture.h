@@ -96,7 +96,8 @@ class PathGraphTest : public CollisionTest
         ASSERT_EQ(Path_CheckPathData(&graph_.world.path), nullptr);
         gameWorldSp = graph_.world;
         gameWorldCurrent = &gameWorldSp;
-        g_path = pathlocal_t();
+        // As a level start does, which also forgets the nodes a level before refused.
+        Path_Init(0);
         g_path.actualNodeCount = (unsigned int)nodes_.size();
         Path_PreSpawnInitPaths();
         Path_InitPaths();

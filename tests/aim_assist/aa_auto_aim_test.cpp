@@ -1,6 +1,7 @@
 // Auto-aim with a real and a pseudo target, the press used up by a reload, the gun's aim during the
 // raise, lock-on and its cut-off, and the slowdown over a target.
 #include "aim_assist/aim_assist.h"
+#include "aim_assist/aim_target.h"
 #include "aim_assist/aim_test_targets.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"
@@ -30,6 +31,9 @@ class AutoAimTest : public InputTest
         CL_MapControllerIndexToLocalClient(0, 0);
         StartPlay();
         aaGlobArray[0] = {};
+        // The client game's start empties the target lists: a target suite before would otherwise hand the
+        // screen targets entities of its own, which this suite's client has none of.
+        AimTarget_Init(0);
         AimAssist_Setup(0);
         weapon_ = {};
         weapon_.autoAimRange = 1000.0f;

@@ -9,6 +9,7 @@
 #include "core/dvar.h"
 #include "core/q_shared.h"
 #include "server/server.h"
+#include "support/server_running.h"
 #include "tools/xanim_encoder.h"
 
 #include <cstdio>
@@ -25,8 +26,7 @@ class AnimLoadTest : public ScriptCompilerTest
     void SetUp() override
     {
         ScriptCompilerTest::SetUp();
-        com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "Server is running");
-        Dvar_SetBool(com_sv_running, true);
+        ServerRunning_Set(true);
         Encode(&void_, "void", 1, 30.0f, false);
         Encode(&stand_, "stand", 1, 30.0f, false);
         stand_.parts.numframes = 0; // no length at all

@@ -421,6 +421,38 @@ TEST_F(ConsolePrintTest, FinishedLinesAreCulledWhenTheWindowIsDrawn)
     EXPECT_FALSE(Con_IsValidGameMessageWindow(-1));
 }
 
+TEST_F(ConsolePrintTest, NoGameWindowDrawsWhileTheGameIsPausedWhateverDrawPausedSays)
+{
+    struct Case
+    {
+        bool registered; // whether the client game's pause variable exists yet
+        int paused;
+        bool drawPaused;
+        bool draws;
+    };
+    const Case cases[] = {
+        {false, 0, false, true}, {true, 0, false, true}, {true, 0, true, true},
+        {true, 1, false, false}, {true, 2, false, false}, {true, 1, true, false},
+    };
+    const dvar_s* drawPaused = Dvar_RegisterBool("cg_drawpaused", true, 0, "");
+    SetTime(0);
+    Print(CON_CHANNEL_GAMENOTIFY, "notice", 0, 100000);
+    const float white[4] = {1, 1, 1, 1};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "paused " << c.paused << " drawpaused " << c.drawPaused);
+        if (c.registered && !Dvar_FindVar("cl_paused"))
+            Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "Pause the game");
+        if (c.registered)
+            Dvar_SetIntByName("cl_paused", c.paused);
+        Dvar_SetBool(drawPaused, c.drawPaused);
+        R_ClearDrawLog();
+        Con_DrawGameMessageWindow(0, 0, 0, 0, 1, 1, cls.consoleFont, 0.25f, white, 0, 0,
+                                  MWM_BOTTOMUP_ALIGN_TOP);
+        EXPECT_EQ(R_DrawLog().find("notice") != std::string::npos, c.draws) << R_DrawLog();
+    }
+}
+
 // Two engine threads print whole lines while switching between each other; every line arrives whole.
 struct PrinterArgs
 {

@@ -10,6 +10,7 @@
 #include "server/server.h"
 #include "support/test_support.h"
 #include "ui/ui.h"
+#include "ui/ui_assets.h"
 
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,8 @@ TEST_F(ComPrintTest, ScriptErrorBeforeTheMenusEndsTheGameAsADrop)
 
 TEST_F(ComPrintTest, MapLoadSummaryOnTheMainThreadOpensThePregameMenu)
 {
+    // The pregame screens read the menus' settings, which the menus' start registers.
+    UI_RegisterDvars();
     cls.uiStarted = 1;
     Com_ClearCallTrace();
     Com_Error(ERR_MAPLOADERRORSUMMARY, "3 errors");

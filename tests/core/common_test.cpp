@@ -2,6 +2,7 @@
 // subsystems, frame-time rules under the virtual clock, the event loop and recovery from a drop.
 #include "core/common.h"
 
+#include "anim/anim.h"
 #include "client/client.h"
 #include "client/cl_scrplace.h"
 #include "core/call_trace.h"
@@ -9,8 +10,10 @@
 #include "core/dvar.h"
 #include "core/dvar_cmds.h"
 #include "core/hunk.h"
+#include "core/telemetry.h"
 #include "database/database.h"
 #include "host/dvd/dvd_control.h"
+#include "platform/net_startup.h"
 #include "platform/sys_services.h"
 #include "render/render.h"
 #include "server/server.h"
@@ -36,10 +39,16 @@ class CommonTest : public EngineTest
         // initialisers left memory.
         StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
+        // The network and telemetry start as in a new process: brought up by a start-up before, they would
+        // not be started again.
+        Net_ResetForTest();
+        Blackbox_ResetForTest();
         // The frame pacing starts as in a new process.
         com_lastFrameIndex = 0;
         std::memset(com_lastFrameTime, 0, sizeof(com_lastFrameTime));
         growthMsec = 0.0f;
+        // The commands too start as in a new process: a developer start-up before added its test commands.
+        Cmd_Shutdown();
         Dvar_Shutdown();
         Dvar_Init();
         // The renderer's start reaches the screen placement's settings even on a dedicated start, which
@@ -54,6 +63,9 @@ class CommonTest : public EngineTest
     {
         // Start-up kept pointers into the test's command line, which is gone with the test.
         com_numConsoleLines = 0;
+        // The model system's start holds a string of the server's table, which a later test may start
+        // afresh: held on, the next restart would release it from a table that no longer has it.
+        DObjShutdown();
         EngineTest::TearDown();
     }
 

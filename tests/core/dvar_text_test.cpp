@@ -92,7 +92,9 @@ TEST_F(DvarTextTest, TextFilesSetTheNamedDvarsAndReportMissingOnes)
 TEST_F(DvarTextTest, ATextFileFindsTheDvarsItsNamesNameEachTime)
 {
     // One name buffer read twice with other text, and a dvar registered between two reads.
-    static char name[16] = "t_first";
+    // The buffer keeps its address from run to run; its text is this run's own.
+    static char name[16];
+    snprintf(name, sizeof(name), "t_first");
     const char* names[] = {name};
     EXPECT_TRUE(Com_LoadDvarsFromBufferOptional(names, nullptr, 1, "t_first 3", "a.txt"));
     EXPECT_EQ(Dvar_FindVar("t_first"), nullptr); // a file sets only the dvars that exist

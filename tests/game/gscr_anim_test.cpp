@@ -19,6 +19,7 @@
 #include "game_script/gscr_animscripted.h"
 #include "game_script/scr_data.h"
 #include "script/scr_animtree.h"
+#include "support/server_running.h"
 #include "tools/xanim_encoder.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,8 @@ class GScrAnimTest : public GameScriptTest
         Dvar_SetInt(g_dumpAnimsCommands, -1);
         Dvar_SetBool(g_dumpAnimsReduceSpam, false);
         // A local server runs: the level's trees are the server's.
-        if (!com_sv_running)
-            com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "Server is running");
-        svRunning_ = com_sv_running->current.enabled;
-        Dvar_SetBool(com_sv_running, true);
+        svRunning_ = com_sv_running && com_sv_running->current.enabled;
+        ServerRunning_Set(true);
         XAnimInit();
         DObjInit();
         Com_InitDObj();

@@ -1,6 +1,7 @@
 // Asset queries of level scripts: a weapon's models, an animation's length, frames and notetracks, and
 // the local player's key bindings.
 #include "g_script_fixture.h"
+#include "support/server_running.h"
 
 #include "anim/xanim.h"
 #include "anim/xmodel.h"
@@ -81,8 +82,7 @@ class GScrAssetsTest : public GameScriptTest
     // node "mix" over a primitive "idle".
     void AddAnimations()
     {
-        com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "Server is running");
-        Dvar_SetBool(com_sv_running, true);
+        ServerRunning_Set(true);
         XAnimEncode({}, 1, &void_);
         void_.parts.name = "void";
         XAnimEncode({}, 11, &walk_);

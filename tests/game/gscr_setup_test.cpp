@@ -15,6 +15,7 @@
 #include "game_script/scr_const.h"
 #include "game_script/scr_data.h"
 #include "server/sv_local.h"
+#include "support/server_running.h"
 #include "tools/ff_writer.h"
 #include "tools/xanim_encoder.h"
 
@@ -70,14 +71,9 @@ class GScrSetupTest : public GameScriptTest
         // The registry may have been rebuilt since the server's dvars were last registered.
         if (!Dvar_FindVar("mapname"))
             SV_RegisterDvars();
-        // Dvar texts live in the server's script strings, which each test starts afresh: a set to the text
-        // a dvar held before would keep the stale copy, so the map name changes twice.
-        Dvar_SetStringByName("mapname", "unset");
         Dvar_SetStringByName("mapname", "test");
         // A local server runs: the level's scripts take their trees in the server's row.
-        if (!com_sv_running)
-            com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "Server is running");
-        Dvar_SetBool(com_sv_running, true);
+        ServerRunning_Set(true);
         // Animations the zones lack resolve to the default animation "void".
         XAnimEncode({}, 1, &void_);
         void_.parts.name = "void";
@@ -95,7 +91,7 @@ class GScrSetupTest : public GameScriptTest
     void TearDown() override
     {
         cm.mapEnts = savedMapEnts_;
-        Dvar_SetBool(com_sv_running, false);
+        ServerRunning_Set(false);
         g_scr_data = scr_data_t{};
         bg_weaponDefs[1] = nullptr;
         GameScriptTest::TearDown();

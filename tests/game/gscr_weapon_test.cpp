@@ -27,7 +27,9 @@ class GScrWeaponTest : public GameScriptTest
         GScr_LoadConsts();
         if (!player_clipSizeMultiplier)
             BG_RegisterDvars();
-        if (!aim_autobayonet_range)
+        // Looked up by name: the aim settings keep their own pointers, which a registry rebuilt since they
+        // were registered leaves on records handed to other dvars.
+        if (!Dvar_FindVar("aim_autobayonet_range"))
             AimAssist_RegisterDvars();
         Dvar_SetFloat(player_clipSizeMultiplier, 1.0f);
         for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 #include "script/scr_main.h"
 #include "server/server.h"
 #include "server/sv_local.h"
+#include "support/server_running.h"
 #include "support/server_support.h"
 #include "tools/xanim_encoder.h"
 
@@ -22,8 +23,9 @@ class AnimTreeTest : public ScriptCompilerTest
     {
         ScriptCompilerTest::SetUp();
         // A local server runs: scripts choose their trees in row 1.
-        com_sv_running = Dvar_RegisterBool("sv_running", true, 0x40, "Server is running");
-        Dvar_SetBool(com_sv_running, true);
+        ServerRunning_Set(true);
+        // Animation checks start off, as in a new process: the test that turns them on leaves them so.
+        SetAnimCheck(0, SV);
         // Animations the zones lack resolve to the default animation "void".
         XAnimEncode({}, 1, &void_);
         void_.parts.name = "void";

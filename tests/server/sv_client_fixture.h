@@ -13,6 +13,7 @@
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_server.h"
+#include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
 #include "script/scr_variable.h"
 #include "server/msg.h"
@@ -113,6 +114,9 @@ class SvClientTest : public DvarTest
         // scripts.
         G_RegisterDvars();
         level = {};
+        // Without the level's scripts no callback is set: those a level started by an earlier test kept
+        // would run a program since freed when a client connects.
+        g_scr_data = scr_data_t{};
         G_InitGameRecords();
         // The level's world: a floor the player's moves stand on, its trace data on the hunk.
         Hunk_ResetForTest();

@@ -1,6 +1,7 @@
 // The bytecode assembler of the virtual machine's tests.
 #include "support/scr_assembler.h"
 
+#include "core/dvar_test_strings.h"
 #include "script/scr_array.h"
 #include "script/scr_main.h"
 #include "script/scr_memorytree.h"
@@ -279,8 +280,19 @@ void ScrAssembler::Install()
 
 void Scr_TestStartInstance(scriptInstance_t inst)
 {
-    MT_Init(inst);
-    SL_Init(inst);
+    // The server's strings hold the registry's texts, which outlive a test here.
+    if (inst == SCRIPTINSTANCE_SERVER)
+        Dvar_RestartStringsForTest(
+            []
+            {
+                MT_Init(SCRIPTINSTANCE_SERVER);
+                SL_Init(SCRIPTINSTANCE_SERVER);
+            });
+    else
+    {
+        MT_Init(inst);
+        SL_Init(inst);
+    }
     Scr_InitVariables(inst);
     Scr_Init(inst);
     Scr_InitSystem(inst, 0);
