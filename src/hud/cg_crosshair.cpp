@@ -79,12 +79,12 @@ void DrawCentreCrosshair(int localClientNum, const WeaponDef* weapDef)
                       SCRPLACE_CENTER, 0.0f, 0.0f, 1.0f, 1.0f, color, weapDef->reticleCenter);
 }
 
+// Kept by the registry's generation: a rebuilt registry must not leave the crosshair on a dead record.
+DvarKeptLookup s_buddyActive{"wii_buddyActive"};
+
 const dvar_s* BuddyActiveDvar()
 {
-    static const dvar_s* dvar;
-    if (!dvar)
-        dvar = Dvar_FindVar("wii_buddyActive");
-    return dvar;
+    return Dvar_FindVarKept(&s_buddyActive);
 }
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "collision/cm_types.h"
 #include "core/com_dobj.h"
 #include "core/common.h"
+#include "effects/fx_system.h"
 #include "render/r_dvars.h"
 #include "script/scr_stringlist.h"
 #include "support/xmodel_store.h"
@@ -50,6 +51,7 @@ class CgMapRestartTest : public CScrMethodTest
                 CScr_FreeEntityFields(&cg_fakeEntitiesArray[0][slot].cent);
         }
         CG_ShutdownFakeEntities(0);
+        FX_ShutdownSystem(0); // the restart started the effects, which the level's end stops
         cm.mapEnts = savedMapEnts_;
         cg_scr_data = savedScrData_;
         DObjShutdown();

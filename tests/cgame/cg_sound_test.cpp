@@ -51,6 +51,9 @@ class CgSoundTest : public CgTest
     void TearDown() override
     {
         SND_Shutdown();
+        // The effect sounds queued here name this fixture's alias; the next screen update would have begun
+        // an empty queue before any frame.
+        SND_InitFXSounds();
         clientUIActives[0] = {};
         CG_ClearSoundPlaybackTracking();
         CgTest::TearDown();

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include "cgame/cg_local.h"
+#include "cgame/cg_main_services.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
 #include "core/common.h"
@@ -63,6 +64,8 @@ class ClientSaveTest : public FlashTest
         // The effects too: a level an earlier test played may have left them running on definitions of
         // zones since unloaded.
         FX_ShutdownSystem(0);
+        // And its client script callbacks, whose program the level's end freed: a restore notifies them.
+        cg_scr_data = {};
         clientUIActives[0] = {};
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         // The level's entity string, whose client-only entities a load spawns before it puts the saved

@@ -3,6 +3,7 @@
 // and readers of the queued command text and of what the menus were given.
 #pragma once
 
+#include "aim_assist/aim_assist.h"
 #include "cgame/cg_local.h"
 #include "client/cl_bindings.h"
 #include "client/cl_console.h"
@@ -48,6 +49,9 @@ class InputCmdTest : public DvarTest
         clients = &client_;
         // The client game's records exist from the client's start, before any level.
         cgArray = cgArrays_.cg.get();
+        // Nor is the aim assist set up before a level's first snapshot: an earlier test's level would
+        // otherwise take the pointer's aim through settings this registry never had.
+        std::memset(static_cast<void*>(&aaGlobArray[0]), 0, sizeof(aaGlobArray[0]));
         cls.uiStarted = 1;
         CL_ResetClientPortMap();
         CL_MapControllerIndexToLocalClient(0, 0);

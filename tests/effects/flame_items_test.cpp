@@ -18,6 +18,11 @@ class FlameItemsTest : public DvarTest
         DvarTest::SetUp();
         Reset();
     }
+    void TearDown() override
+    {
+        FlameTest_ReleaseStreams();
+        DvarTest::TearDown();
+    }
 
     void Reset()
     {

@@ -5,6 +5,7 @@
 
 #include "support/cg_arrays.h"
 #include "support/test_scene.h"
+#include "tests/effects/flame_fresh.h"
 
 #include "core/curve_manager.h"
 #include "core/dvar.h"
@@ -135,6 +136,7 @@ class FlameRenderTest : public fxtest::FxCodeMeshTest
         cCurveManager::Reset();
         world_.reset();
         cgArray = arrays_.savedCg;
+        FlameTest_ReleaseStreams(); // the source looks up this fixture's stream
         FxCodeMeshTest::TearDown();
     }
 

@@ -23,6 +23,11 @@ class FlameStreamTest : public DvarTest
         DvarTest::SetUp();
         Reset();
     }
+    void TearDown() override
+    {
+        FlameTest_ReleaseStreams();
+        DvarTest::TearDown();
+    }
 
     // Fresh pools, sources and table, for each row of a table of cases.
     void Reset()

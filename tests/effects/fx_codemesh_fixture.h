@@ -6,6 +6,7 @@
 
 #include "vrx/vrx_fixture.h"
 
+#include "effects/fx_beam.h"
 #include "render/r_backend_data.h"
 #include "render/r_codemesh.h"
 #include "render/r_drawsurf.h"
@@ -94,6 +95,11 @@ class FxCodeMeshTest : public vrxtest::VrxRingWorkTest
     void TearDown() override
     {
         r_warningHook = nullptr;
+        // A frame's beams, lights and sprites are begun afresh by the next frame's update; a test that
+        // generates its verts without one must not draw what this one queued.
+        FX_Beam_Begin();
+        FX_PostLight_Begin();
+        FX_SpriteBegin();
         frontEndDataOut = savedData_;
         scene = savedScene_;
         VrxRingWorkTest::TearDown();

@@ -11,6 +11,7 @@
 #include "host/os/os_control.h"
 #include "hud/cg_draw2d.h"
 #include "hud/cg_player_hud.h"
+#include "hud/cg_player_names.h"
 #include "hud/cg_screen_effects.h"
 #include "ik/ik_import.h"
 #include "platform/sys_services.h"
@@ -72,6 +73,9 @@ class HudTest : public CgTest
         s_screenBurn[0] = {};
         s_screenBlur[0] = {};
         s_centerPrint[0] = {};
+        // The players' names start unseen, as the client game's start leaves them.
+        CG_ClearPlayerDetails();
+        CG_ClearOverheadFade();
         // The program's one buddy fail notice and command-hint fade, and the light-gun and IK variables of an
         // earlier test's registry.
         Buddy_ResetFailHintForTest();
