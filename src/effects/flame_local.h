@@ -254,6 +254,8 @@ inline flameSide_t& Flame_Side(bool is_server)
 
 void Flame_Init_Classes();
 void Flame_Init_Sources();
+// Every source of both sides free again, the settings left as they are.
+void Flame_Clear_Sources();
 flameRender_s* Flame_Get_FlameRender(const char* name);
 
 void Flame_List_Init(flameGeneric_s* array, int itemSize, int count);

@@ -65,9 +65,8 @@ void Flame_CopyVec3(const float* from, float* to)
 }
 } // namespace
 
-void Flame_Init_Sources()
+void Flame_Clear_Sources()
 {
-    Flame_Init_DVars();
     for (flameSide_t* side : {&g_flameClient, &g_flameServer})
     {
         for (flameSource_t& source : side->sources)
@@ -76,6 +75,12 @@ void Flame_Init_Sources()
     }
     for (flameSource_t& source : g_flameServer.sources)
         source.is_server_alloc = true;
+}
+
+void Flame_Init_Sources()
+{
+    Flame_Init_DVars();
+    Flame_Clear_Sources();
 }
 
 flameSource_t* Flame_Source_Get(int entityNum)

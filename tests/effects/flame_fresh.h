@@ -21,12 +21,5 @@ inline void FlameTest_Fresh()
 inline void FlameTest_ReleaseStreams()
 {
     Flame_Init_Classes();
-    for (flameSide_t* side : {&g_flameClient, &g_flameServer})
-    {
-        for (flameSource_t& source : side->sources)
-            source = flameSource_t{};
-        std::memset(side->sourceLookup, 0, sizeof(side->sourceLookup));
-    }
-    for (flameSource_t& source : g_flameServer.sources)
-        source.is_server_alloc = true;
+    Flame_Clear_Sources();
 }
