@@ -6,7 +6,6 @@
 #include "core/dvar.h"
 
 #include "core/com_print.h"
-#include "core/dvar_test_strings.h"
 #include "core/hunk.h"
 #include "core/pmem.h"
 #include "core/q_shared.h"

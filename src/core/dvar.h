@@ -130,6 +130,11 @@ void Dvar_Shutdown();
 // Dvar_Shutdown, then Dvar_Init without adding the registry's commands again: the command lists stay
 // as they are between tests.
 void Dvar_ResetForTest();
+// Test programs start the server's script strings afresh between tests while the registry lives on, which
+// no run of the module does. restart() starts them; the registry's texts are carried over into the new
+// table, or its records would point at strings the new table hands out again to other holders, and the
+// next change of a dvar would release one of theirs.
+void Dvar_RestartStringsForTest(void (*restart)());
 #endif
 bool Dvar_IsSystemActive();
 void Dvar_SetInAutoExec(bool inAutoExec);

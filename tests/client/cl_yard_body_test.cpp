@@ -220,20 +220,7 @@ struct KeptFlash
     ~KeptFlash() { std::filesystem::remove_all(path); }
 };
 
-class ClientYardBodyTest : public YardFixture
-{
-  protected:
-    static void Frame()
-    {
-        const CaughtComError caught = CatchComError(
-            []
-            {
-                Com_Frame();
-                Com_SyncThreads();
-            });
-        ASSERT_FALSE(caught.raised) << caught.message;
-    }
-};
+using ClientYardBodyTest = YardFixture;
 
 TEST_F(ClientYardBodyTest, TheCheckpointsClientBodyIsRestoredByALoadInAFreshEngine)
 {

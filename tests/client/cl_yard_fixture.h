@@ -14,6 +14,7 @@
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,17 @@ class YardFixture : public ServerTest
     {
         PrepareYardPlay();
         Execute("devmap sample_yard\n");
+    }
+
+    // One main-loop frame with the threads' frame work waited for, failing the test on an error.
+    static void Frame()
+    {
+        const CaughtComError caught = CatchComError(
+            []
+            {
+                Com_Frame();
+                Com_SyncThreads();
+            });
+        ASSERT_FALSE(caught.raised) << caught.message;
     }
 };

@@ -85,17 +85,6 @@ class ClientYardGameStateTest : public YardFixture
         sv_gameStateBuiltHook = nullptr;
         YardFixture::TearDown();
     }
-
-    static void Frame()
-    {
-        const CaughtComError caught = CatchComError(
-            []
-            {
-                Com_Frame();
-                Com_SyncThreads();
-            });
-        ASSERT_FALSE(caught.raised) << caught.message;
-    }
 };
 
 TEST_F(ClientYardGameStateTest, ADroppedGameStateSentAgainPlacesTheMovedPropsWhereTheyLay)

@@ -1,7 +1,7 @@
 // The bytecode assembler of the virtual machine's tests.
 #include "support/scr_assembler.h"
 
-#include "core/dvar_test_strings.h"
+#include "core/dvar.h"
 #include "script/scr_array.h"
 #include "script/scr_main.h"
 #include "script/scr_memorytree.h"
