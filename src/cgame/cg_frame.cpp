@@ -215,7 +215,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
                        int cubemapSize, int renderScreen)
 {
     cg_s* cgameGlob = &cgArray[0];
-    // 1-4. The clock.
+    // The scene starts empty and the clock moves to the server's time.
     R_ClearScene(localClientNum);
     FX_BeginUpdate(localClientNum);
     cgCollWorldLocalClientNum = localClientNum;
@@ -235,11 +235,11 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     }
     CG_AddLagometerFrameInfo(cgameGlob);
     cgameGlob->bgs.frametime = cgameGlob->frametime;
-    // 5-6.
+    // Nothing more while the level loads; the geometry streams follow the view.
     if (cgameGlob->isLoading)
         return 0;
     UpdateGeomStreaming(cgameGlob, localClientNum);
-    // 7-9.
+    // The snapshots the client has; without an active one only the loading screen draws.
     FrameBgs frameBgs(&cgameGlob->bgs);
     PIXBeginNamedEvent("CG_ProcessSnapshots");
     CG_ProcessSnapshots(localClientNum);
@@ -247,7 +247,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     if (!renderScreen || !cgameGlob->nextSnap || (cgameGlob->nextSnap->snapFlags & SNAPFLAG_NOT_ACTIVE) ||
         CL_IsServerLoadingMap())
         return 0;
-    // 10-14. The provisional eye position.
+    // The provisional eye position.
     CL_SetWaitingOnServerToLoadMap(localClientNum, false);
     CG_UpdateIKTiming(localClientNum);
     CG_VisionSetsUpdate(localClientNum);
@@ -258,7 +258,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     if (G_ScrCamActive(localClientNum))
         G_ScrCamCalcView(localClientNum);
     R_SetLodOrigin(&cgameGlob->refdef);
-    // 15-17.
+    // The effects' update, the wind and the first client's shared work for this frame.
     FX_SetNextUpdateTime(localClientNum, cgameGlob->time);
     FxCmd cmd;
     FX_FillUpdateCmd(localClientNum, &cmd);
@@ -268,7 +268,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
         R_UpdateFoliageModels(static_cast<float>(cgameGlob->frametime) * 0.001f);
         cCurveManager::Update(static_cast<float>(cgameGlob->frametime) * 0.001f);
     }
-    // 18-21. Shell shock from the current snapshot, refreshed every frame.
+    // Shell shock from the current snapshot, refreshed every frame.
     const playerState_s& snapPs = cgameGlob->snap->ps;
     if (snapPs.shellshockIndex == 0)
         CG_StartShellShock(cgameGlob, BG_GetShellshockParms(0), cgameGlob->testShock.time,
@@ -283,11 +283,11 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     CG_ClearHudGrenades();
     CG_UpdateEntInfo(localClientNum);
     AimTarget_ClearTargetList(localClientNum);
-    // 22.
+    // The packet entities; the view may be locked to one of them.
     const int viewLockedEnt = CG_AddPacketEntities(localClientNum)
                                   ? cgameGlob->predictedPlayerState.viewlocked_entNum
                                   : CG_ENTNUM_NONE;
-    // 23. The client scripts' frame and the client save hand-off.
+    // The client scripts' frame and the client save hand-off.
     if (localClientNum == 0)
     {
         gScrExecuteTime[SCRIPTINSTANCE_CLIENT] = 0;
@@ -304,7 +304,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
             CL_CommitClientData(localClientNum);
         }
     }
-    // 24-28.
+    // The independent effects, rumble, location selection, the turn-rate cap and the input.
     R_UpdateNonDependentEffects(&cmd);
     CG_UpdateRumble(localClientNum);
     UpdateLocationSelection(cgameGlob, localClientNum);
@@ -314,7 +314,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     CG_PredictPlayerState(localClientNum);
     PIXEndNamedEvent();
     CG_LogPredictedPlayerState(cgameGlob->predictedPlayerState);
-    // 29. The local player entity, only while the view is its own.
+    // The local player entity, only while the view is its own.
     PIXBeginNamedEvent("player entity");
     const playerState_s& nextPs = cgameGlob->nextSnap->ps;
     if (nextPs.otherFlags & 0x6)
@@ -332,7 +332,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     if (viewLockedEnt != CG_ENTNUM_NONE)
         CG_AddPacketEntity(localClientNum, viewLockedEnt);
     PIXEndNamedEvent();
-    // 30-34. The camera.
+    // The camera.
     CG_UpdateViewLerp(Sys_Milliseconds());
     PIXBeginNamedEvent("view anim");
     CG_UpdateViewWeaponAnim(localClientNum);
@@ -345,7 +345,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     CG_DrawWaterTrail(localClientNum);
     if (G_ScrCamActive(localClientNum))
         G_ScrCamCalcView(localClientNum);
-    // 35-39. What the camera feeds.
+    // What the camera feeds.
     FX_SetNextUpdateCamera(localClientNum, &cgameGlob->refdef, R_GetFarPlaneDist());
     R_UpdateSpotLightEffect(&cmd);
     SND_SetListener(localClientNum, cgameGlob->nextSnap->ps.clientNum, cgameGlob->refdef.vieworg,
@@ -363,7 +363,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     PIXBeginNamedEvent("remaining fx");
     R_UpdateRemainingEffects(&cmd);
     PIXEndNamedEvent();
-    // 40-42.
+    // The aim assist's targets, then the motion blur.
     PIXBeginNamedEvent("aim assist");
     AimTarget_UpdateClientTargets(localClientNum);
     AimAssist_UpdateScreenTargets(localClientNum, cgameGlob->refdef.vieworg, cgameGlob->refdefViewAngles,
@@ -375,7 +375,7 @@ int CG_DrawActiveFrame(int localClientNum, int serverTime, DemoType demoType, Cu
     CG_UpdateFlameFX(cgameGlob);
     CG_UpdatePoisonFX(cgameGlob);
     CG_GenerateFireSounds(localClientNum);
-    // 43-46.
+    // The 2-D layer over the view, then the weapon selection.
     PIXBeginNamedEvent("draw 2D");
     R_AddCmdProjectionSet2D();
     DrawShellshockBlend(localClientNum);

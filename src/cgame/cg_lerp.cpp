@@ -142,7 +142,7 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
 {
     cg_s* cgameGlob = &cgArray[0];
 
-    // 1. A wheeled vehicle the client simulates itself follows its simulation.
+    // A wheeled vehicle the client simulates itself follows its simulation.
     if (cent->nextState.eType == ET_VEHICLE && sv_clientSideVehicles &&
         sv_clientSideVehicles->current.enabled)
     {
@@ -156,14 +156,14 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
         }
     }
 
-    // 2.
+    // A physics entity takes its place from the client's physics.
     if (cent->currentState.pos.trType == TR_PHYSICS)
     {
         CG_CalcEntityPhysicsPositions(localClientNum, cent);
         return;
     }
 
-    // 3. Leaving physics: the entity goes on from where the physics left it.
+    // Leaving physics: the entity goes on from where the physics left it.
     if (cent->pose.physObjId != 0 && cent->pose.physObjId != -1)
     {
         Phys_ObjDestroy(PHYS_WORLD_ENTITIES, cent->pose.physObjId);
@@ -175,7 +175,7 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
         }
     }
 
-    // 4.
+    // The first entity on a path that stops is only interpolated.
     if (cent->currentState.pos.trType == TR_LINEAR_STOP && cent->nextState.number == 0)
     {
         CG_InterpolateEntityOrigin(cgameGlob, cent, 0);
@@ -183,7 +183,7 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
         return;
     }
 
-    // 5.
+    // A ragdoll interpolates, then its bones follow the ragdoll.
     if (IsRagdollTrajectory(cent->currentState.pos.trType))
     {
         CG_InterpolateEntityOrigin(cgameGlob, cent, 0);
@@ -192,7 +192,7 @@ void CG_CalcEntityLerpPositions(int localClientNum, centity_s* cent)
         return;
     }
 
-    // 6.
+    // Every other entity interpolates and rides the mover under it.
     CG_InterpolateEntityOrigin(cgameGlob, cent, localClientNum);
     if (cent->currentState.pos.trType != TR_INTERPOLATE && !IsPredictedPlayerEntity(cgameGlob, cent))
     {

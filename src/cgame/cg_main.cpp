@@ -242,20 +242,20 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cg_s* cgameGlob = &cgArray[localClientNum];
     cgs_t* cgs = &cgsArray[localClientNum];
 
-    // 1. Nothing survives from the previous level but the vehicle infos and the allocation.
+    // Nothing survives from the previous level but the vehicle infos and the allocation.
     *cgs = {};
     *cgameGlob = {};
     cgDC[localClientNum] = {};
     cgDC[localClientNum].localClientNum = localClientNum;
     std::memset(cg_entitiesArray[localClientNum], 0, sizeof(centity_s) * CG_MAX_ENTITIES);
     std::memset(cg_weaponsArray[localClientNum], 0, sizeof(weaponInfo_s) * CG_MAX_WEAPON_INFOS);
-    // 2-4.
+    // The compass pings, overhead fades, player details, depth of field and server-command state clear.
     CG_ClearCompassPingData();
     CG_ClearOverheadFade();
     CG_ClearPlayerDetails();
     CG_InitDof(&cgameGlob->refdef.dof);
     CG_ClearVariousServerCommands(localClientNum);
-    // 5-6.
+    // The first client starts the physics, the ragdolls and the client game's sound.
     if (localClientNum == 0)
     {
         Phys_Init();
@@ -264,14 +264,14 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     if (CL_IsClientHosting(localClientNum))
         CG_InitLevelStruct();
-    // 7-8.
+    // The client's own number, its view model's pose, its stance and its objective text.
     cgameGlob->localClientNum = localClientNum;
     cgameGlob->viewModelPose.eType = ET_EVENTS;
     cgameGlob->viewModelPose.localClientNum = static_cast<uint8_t>(localClientNum);
     CL_SetStance(localClientNum, CL_STANCE_STAND);
     CL_SetADS(localClientNum, false);
     cgameGlob->objectiveText[0] = 0;
-    // 9. The shared animation code's callbacks on the client side.
+    // The shared animation code's callbacks on the client side.
     bgs_t& bgsRef = cgameGlob->bgs;
     bgsRef.animScriptData.soundAlias = Com_FindSoundAlias;
     bgsRef.animScriptData.playSoundAlias = CG_PlayAnimScriptSoundAlias;
@@ -282,7 +282,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     bgsRef.SafeDObjFree = Com_SafeClientDObjFree;
     bgsRef.AllocXAnim = Hunk_AllocXAnimClient;
     bgsRef.anim_user = 0;
-    // 10.
+    // What the client was given on connecting: its number, the HUD, the snapshot and command sequences.
     cgameGlob->clientNum = clientNum;
     cgameGlob->drawHud = 1;
     Dvar_SetBoolByName("r_grassEnable", true);
@@ -290,7 +290,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     cgameGlob->lastHealthLerpDelay = 1;
     cgs->processedSnapshotNum = serverMessageNum;
     cgs->serverCommandSequence = serverCommandSequence;
-    // 11.
+    // The server info, the module's info, the objectives, markers and targets from the config strings.
     CG_ParseServerInfo(localClientNum);
     CG_ParseBrvInfo(localClientNum);
     CG_ParseAllObjectives(localClientNum);
@@ -317,14 +317,14 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_AntiBurnInHUD_RegisterDvars();
     CG_InitConsoleCommands();
     CG_InitViewDimensions(localClientNum);
-    // 17. Client and server must run the same game.
+    // Client and server must run the same game.
     const char* gameName = CL_GetConfigString(localClientNum, CS_GAME_VERSION);
     if (std::strcmp(gameName, GAME_VERSION) != 0)
         Com_Error(ERR_DROP,
                   "\x15"
                   "Client/Server game mismatch: %s/%s",
                   GAME_VERSION, gameName);
-    // 18-20.
+    // The loading screen moves on; without a server the mantle and vehicle animations are made here.
     SCR_UpdateLoadScreen();
     if (!svRunning)
         Mantle_CreateAnims(Hunk_AllocXAnimClient);
@@ -337,7 +337,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     }
     CG_SetupWeaponDef(localClientNum);
     CG_Veh_Init(localClientNum);
-    // 21-22. Scripts and anim trees.
+    // Scripts and anim trees.
     if (host)
     {
         if (!svRunning)
@@ -351,14 +351,14 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     if (!host || svRunning)
         CGScr_LoadAnimTrees();
     CGScr_FindAnimTrees(localClientNum);
-    // 23-24.
+    // The level's player animations, anim-tree instances and cloud setup.
     char mapName[64];
     ShortMapName(cgs->mapname, mapName, sizeof(mapName));
     bgs = &cgameGlob->bgs;
     BG_LoadAnim(mapName);
     CG_LoadAnimTreeInstances(localClientNum);
     CG_LoadCloudSetup(mapName);
-    // 25-26.
+    // Without a local server, the server's scripts go and the script constants and penetration table load here.
     if (localClientNum == 0 && !svRunning)
         Scr_FreeScripts(SCRIPTINSTANCE_SERVER, 1);
     if (!cgs->localServer)
@@ -366,7 +366,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         GScr_LoadConsts();
         BG_LoadPenetrationDepthTable();
     }
-    // 27-28. The collision map before the world.
+    // The collision map before the world.
     CG_LoadingString(localClientNum, "collision map");
     CL_CM_LoadMap(cgs->mapname);
     Menu_Setup(&cgDC[localClientNum]);
@@ -380,7 +380,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         if (!cgs->localServer && mapcrc && checksum != mapcrc->current.integer)
             Com_Error(ERR_DROP, "MP_MAPDIFFERSFROMSERVER");
     }
-    // 29-30.
+    // The effects, the map's entities, the level's graphics and the HUD menus.
     CG_LoadingString(localClientNum, "game media");
     FX_InitSystem(localClientNum);
     SCR_UpdateLoadScreen();
@@ -395,7 +395,7 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     CG_InitLocalEntities(localClientNum);
     DynEntCl_InitEntities(localClientNum);
     CG_InitVisionSets(localClientNum);
-    // 31.
+    // Streaming starts and loading ends: config values, the compass's north, the models and the fog.
     R_StreamAllocThreadAndMemory(0.25f);
     cgameGlob->isLoading = false;
     CG_SetConfigValues(localClientNum);
@@ -410,11 +410,11 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
     AimAssist_Init(localClientNum);
     CG_InitVote(localClientNum);
     Flame_Init_DVars();
-    // 32.
+    // The remote screen update ends: the render thread gives back the loading screen.
     remoteUpdate.open = false;
     bgs = nullptr;
     R_EndRemoteScreenUpdate();
-    // 33-35.
+    // Fire, then the client scripts' structs and level.
     if (localClientNum == 0)
         BG_InitFire();
     CG_InitClientFire(localClientNum);
@@ -424,13 +424,13 @@ void CG_Init(int localClientNum, int serverMessageNum, int serverCommandSequence
         CScr_LoadLevel();
     }
     CG_RunLocalClientCallback(cg_scr_data.localclientconnect, localClientNum);
-    // 36. Each insertion goes to the front: the gesture bindings run first.
+    // Each insertion goes to the front: the gesture bindings run first.
     if (Wii_ZapperIsEnabled())
     {
         Cbuf_InsertText(0, "exec buttons_zapper_sp\n");
         Cbuf_InsertText(0, "exec gestures_zapper\n");
     }
-    // 37.
+    // The map entity's text is no longer needed; the scorch and sidebar textures start.
     G_FreeMapEntity();
     R_InitTerrainScorchTextures();
     R_InitSidebarTextures();

@@ -53,13 +53,13 @@ void RestartClientScripts()
 void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame)
 {
     cg_s* cgameGlob = &cgArray[localClientNum];
-    // 1-2.
+    // The hint, health and stream states restart.
     if (cg_showmiss && cg_showmiss->current.integer)
         Com_Printf(CHANNEL_CLIENT, "CG_MapRestart\n");
     cgameGlob->cursorHintFade = 0;
     cgameGlob->lastHealthLerpDelay = 1;
     cgameGlob->geomStreamDone = false;
-    // 3.
+    // The level's client-side entities, models, lights, streams and effects start again.
     CG_InitLocalEntities(localClientNum);
     DynEntCl_InitEntities(localClientNum);
     CG_ClearAnimTreeInstances(localClientNum);
@@ -69,7 +69,7 @@ void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame)
     R_GeomStreamNotifyLevelRestart();
     FX_KillAllEffects(localClientNum);
     FX_InitSystem(localClientNum);
-    // 4. The effects were all killed: no effect entity keeps a handle to one.
+    // The effects were all killed: no effect entity keeps a handle to one.
     for (int entnum = 0; entnum < CG_MAX_ENTITIES; ++entnum)
     {
         centity_s& cent = cg_entitiesArray[localClientNum][entnum];
@@ -80,9 +80,9 @@ void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame)
         cent.pose.fx.effect = 0;
         cent.pose.fx.triggerTime = 0;
     }
-    // 5. The vision-set consumers do nothing in this game; the death vision goes off.
+    // The vision-set consumers do nothing in this game; the death vision goes off.
     CG_DisableDeathVision(localClientNum);
-    // 6-7.
+    // The restart is marked, the sound restarts and the view's damage, stance and notify lines clear.
     cgameGlob->mapRestart = 1;
     SND_MapRestart();
     cgameGlob->v_dmg_time = 0;
@@ -91,25 +91,25 @@ void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame)
     Con_ClearNotify(localClientNum);
     if (clients)
         std::memset(clients[localClientNum].cmds, 0, sizeof(clients[localClientNum].cmds));
-    // 8.
+    // The view goes back to first person with the HUD on, standing and not aiming down the sight.
     if (cg_thirdPerson)
         Dvar_SetInt(cg_thirdPerson, 0);
     if (hud_drawHUD)
         Dvar_SetBool(hud_drawHUD, true);
     CL_SetStance(localClientNum, CL_STANCE_STAND);
     CL_SetADS(localClientNum, false);
-    // 9.
+    // Without saved state to keep, the script's and the UI's menus close.
     if (!savepersist)
     {
         CG_CloseScriptMenu(localClientNum, false);
         UI_CloseAllMenus(localClientNum);
     }
-    // 10-11.
+    // The objective text clears and the client's clock follows the server's again.
     cgameGlob->objectiveText[0] = 0;
     CL_SyncTimes(localClientNum);
     CG_StopAllRumbles(localClientNum);
     G_LoadMapEntity();
-    // 12. A saved game brings its own client-only entities and script state.
+    // A saved game brings its own client-only entities and script state.
     if (!loadsavegame)
     {
         CG_InitFakeEntities(localClientNum);
@@ -121,7 +121,7 @@ void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame)
             Scr_FreeThread(Scr_ExecThread(CL, cg_scr_data.localclientconnect, 1), CL);
         }
     }
-    // 13-14.
+    // The first client's flames and fire restart, then the client's own fire.
     if (localClientNum == 0)
     {
         Flame_Init();
@@ -129,7 +129,7 @@ void CG_MapRestart(int localClientNum, int savepersist, bool loadsavegame)
     }
     CG_InitClientFire(localClientNum);
     CG_ResetWeaponAnimTrees(localClientNum, &cgameGlob->predictedPlayerState);
-    // 15-17.
+    // A loaded game's client data returns; the objectives and the full-screen effects follow the level.
     if (loadsavegame)
         CL_RestoreClientData(localClientNum);
     for (int i = 0; i < OBJECTIVE_COUNT; ++i)

@@ -178,7 +178,7 @@ void CG_PredictPlayerState_Internal(int localClientNum)
         return;
     }
 
-    // 4.
+    // The client's move runs on the predicted state with the trace mask of its movement type.
     cg_pmove.localClientNum = localClientNum;
     cg_pmove.ps = &ps;
     cg_pmove.handler = PMOVE_HANDLER_CLIENT;
@@ -188,7 +188,7 @@ void CG_PredictPlayerState_Internal(int localClientNum)
     cg_pmove.viewChange = 0.0f;
     cg_pmove.viewChangeTime = cgameGlob->stepViewStart;
 
-    // 5.
+    // Commands older than the client keeps cannot be replayed.
     const int current = CL_GetCurrentCmdNumber(localClientNum);
     if (!CL_GetUserCmd(localClientNum, current - CL_CMD_BACKUP + 1, nullptr))
     {
@@ -197,7 +197,7 @@ void CG_PredictPlayerState_Internal(int localClientNum)
         return;
     }
 
-    // 6-7.
+    // Prediction starts from the newest snapshot's state, keeping what only the client tracks.
     std::memcpy(&previous, &ps, sizeof(playerState_s));
     usercmd_s latestCmd{};
     CL_GetUserCmd(localClientNum, current, &latestCmd);
@@ -206,11 +206,11 @@ void CG_PredictPlayerState_Internal(int localClientNum)
     ps.oldVelocity[0] = previous.oldVelocity[0];
     ps.oldVelocity[1] = previous.oldVelocity[1];
 
-    // 8.
+    // A player linked to an entity (a seat, a mount) is interpolated between the snapshots.
     if ((ps.pm_type == 1 || ps.pm_type == 9) && !(ps.eFlags & 0x4000))
         CG_InterpolatePlayerState(localClientNum, false);
 
-    // 9-11.
+    // The ground tilt, a mover under the player and the view angles before the commands replay.
     CG_InterpolateGroundTilt(localClientNum);
     CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->physicsTime,
                               cgameGlob->time, ps.origin, nullptr);
@@ -219,14 +219,14 @@ void CG_PredictPlayerState_Internal(int localClientNum)
     bool moved = false;
     if (cgameGlob->nextSnap->ps.commandTime >= latestCmd.serverTime)
     {
-        // 12.
+        // Nothing to replay: the view angles stay where they were.
         ps.viewangles[0] = previous.viewangles[0];
         ps.viewangles[1] = previous.viewangles[1];
         ps.viewangles[2] = previous.viewangles[2];
     }
     else
     {
-        // 13.
+        // Every command the server has not yet run replays on the snapshot's state.
         for (int cmdNum = current - CL_CMD_BACKUP + 1; cmdNum <= current; ++cmdNum)
         {
             CL_GetUserCmd(localClientNum, cmdNum, &cg_pmove.cmd);
@@ -243,14 +243,14 @@ void CG_PredictPlayerState_Internal(int localClientNum)
         }
     }
 
-    // 14.
+    // What the prediction did, when asked.
     const int showMiss = DvarInt(cg_showmiss);
     if (showMiss > 1)
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "[%i : %i] ", cg_pmove.cmd.serverTime, cgameGlob->time);
     if (!moved && showMiss)
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "no prediction run\n");
 
-    // 15-17.
+    // The transition to the predicted state raises its events; the cursor hint follows it.
     CG_TransitionPlayerState(localClientNum, &ps, &previous);
     if (ps.pm_flags & 0x400)
         CL_SetStance(localClientNum, CL_STANCE_STAND);
@@ -260,7 +260,7 @@ void CG_PredictPlayerState_Internal(int localClientNum)
         ps.cursorHintEntIndex = CG_ENTNUM_NONE;
     }
 
-    // 18.
+    // A step up or down smooths the view.
     CG_UpdateStepViewSmoothing(cgameGlob, cg_pmove.viewChange, cg_pmove.viewChangeTime);
 }
 

@@ -248,7 +248,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
     cg_s* cg = &cgArray[localClientNum];
     centity_s* entities = cg_entitiesArray[localClientNum];
 
-    // 1. Which entities the previous newest snapshot held.
+    // Which entities the previous newest snapshot held.
     presentBefore.reset();
     if (snapshot_s* prev = cg->nextSnap)
     {
@@ -270,7 +270,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
             CG_ResetSpectatorViewAngles(localClientNum);
     }
 
-    // 2. No snapshot: the current one's entities are shut down.
+    // No snapshot: the current one's entities are shut down.
     cg->nextSnap = snap;
     if (!snap)
     {
@@ -291,17 +291,17 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
         return;
     }
 
-    // 3. Commands and config strings take effect before this snapshot's entities change.
+    // Commands and config strings take effect before this snapshot's entities change.
     CG_UpdateViewOffset(localClientNum);
     CG_SetFrameInterpolation(localClientNum);
     CG_ExecuteNewServerCommands(localClientNum, snap->serverCommandSequence);
     CG_CheckOpenWaitingScriptMenu(localClientNum);
 
-    // 4-5.
+    // The client infos and the player's own entity follow the snapshot.
     CG_UpdateClientInfos(localClientNum, snap);
     SetPlayerEntity(localClientNum, cg, snap);
 
-    // 6. The entity states move into the client entities, in array order.
+    // The entity states move into the client entities, in array order.
     for (int i = 0; i < snap->numEntities; ++i)
     {
         const entityState_s* es = SnapEntity(localClientNum, snap, i);
@@ -318,7 +318,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
         presentBefore.reset(es->number);
     }
 
-    // 7. Entities of the current snapshot that the newest one no longer holds.
+    // Entities of the current snapshot that the newest one no longer holds.
     if (snapshot_s* current = cg->snap)
     {
         for (int i = 0; i < current->numEntities; ++i)
@@ -330,7 +330,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
         }
     }
 
-    // 8.
+    // The players' and the actors' models follow their new states.
     for (int i = 0; i < snap->numClients; ++i)
     {
         const clientState_s* cs = CL_GetSnapshotClient(snap, i);
@@ -349,7 +349,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
         }
     }
 
-    // 9-10.
+    // The weapon and hand view models follow the snapshot.
     CG_UpdateWeaponViewmodels(localClientNum);
     if (snap->ps.viewmodelIndex > 0)
         CG_UpdateHandViewmodels(
@@ -359,7 +359,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
     CG_BuildItemList(localClientNum, cg->nextSnap);
     CG_TransitionKillcam(localClientNum);
 
-    // 11. Events, numbered after what each reset left in previousEventSequence.
+    // Events, numbered after what each reset left in previousEventSequence.
     for (int i = 0; i < snap->numEntities; ++i)
     {
         const entityState_s* es = CL_GetSnapshotEntity(snap, i);
@@ -369,7 +369,7 @@ void CG_SetNextSnap(int localClientNum, snapshot_s* snap)
         CG_CheckEvents(localClientNum, &entities[es->number]);
     }
 
-    // 12-13.
+    // Without prediction the player state transitions straight from snapshot to snapshot.
     if (cg->demoType || (snap->ps.otherFlags & 0x2) || DvarOn("cg_nopredict") ||
         DvarOn("cg_synchronousClients"))
     {

@@ -36,8 +36,8 @@ enum PhysGeomIdKind : unsigned
     PHYS_GEOM_ID_VEHICLE = 12,
 };
 
-// A base id: kind in bits 28-31, the source's index in bits 12-27; a list's members add i + 1 in bits
-// 0-11.
+// A base id: kind in bits 28-31, the source's index in bits 12-27; a list's members add i + 1 in
+// bits 0-11.
 constexpr unsigned int phys_geom_id(PhysGeomIdKind kind, unsigned int index)
 {
     return (static_cast<unsigned int>(kind) << 28) | ((index & 0xFFFFu) << 12);
