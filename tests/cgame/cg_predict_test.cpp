@@ -226,8 +226,9 @@ class CgRiderPredictTest : public CgPredictTest
         scr_const.tag_body = name("tag_body");
         scr_const.tag_driver = name("tag_player");
         scr_const.tag_passenger1 = name("tag_passenger");
-        list_ = {&store_.Build("vehicle", {scr_const.tag_body, scr_const.tag_driver, scr_const.tag_passenger1},
-                               {1, 2}, {0, 14, 24, 0, -30, 16}, {{0, 0, 0}, {0, 14, 24}, {0, -30, 16}}, 60.0f),
+        list_ = {&store_.Build("vehicle",
+                               {scr_const.tag_body, scr_const.tag_driver, scr_const.tag_passenger1}, {1, 2},
+                               {0, 14, 24, 0, -30, 16}, {{0, 0, 0}, {0, 14, 24}, {0, -30, 16}}, 60.0f),
                  0, false};
         ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, VEHICLE, 0), nullptr);
         Vehicle().nextState.number = VEHICLE;
@@ -244,11 +245,11 @@ class CgRiderPredictTest : public CgPredictTest
     struct Frame
     {
         int time;
-        float vehicle[3];  // where the client draws the vehicle this frame
-        float yaw;         // and its heading
-        int seat;          // the rider's, -1 on foot
-        float server[3];   // the origin the snapshot carries
-        int commandTime;   // acknowledged by the snapshot
+        float vehicle[3]; // where the client draws the vehicle this frame
+        float yaw;        // and its heading
+        int seat;         // the rider's, -1 on foot
+        float server[3];  // the origin the snapshot carries
+        int commandTime;  // acknowledged by the snapshot
         std::initializer_list<int> commands;
     };
     // One frame's prediction: the vehicle placed as the snapshot's entities are before it, the rider's
@@ -307,10 +308,14 @@ TEST_F(CgRiderPredictTest, ARiderIsAtHisSeatOnTheVehicleAsDrawnAndMissesOnlyWhen
          {1000, {100, 0, 0}, 0, 0, {117, 14, 24}, 950, {950, 983, 1000}},
          {1033, {117, 0, 0}, 10, 0, {134, 17, 24}, 983, {1016, 1033}},
          false},
-        {"getting in", {1000, {100, 0, 0}, 0, -1, {-100, 0, 40}, 950, {950, 983, 1000}},
-         {1033, {100, 0, 0}, 0, 0, {100, 14, 24}, 983, {1016, 1033}}, true},
-        {"moving over to the driver's seat", {1000, {100, 0, 0}, 0, 5, {100, -30, 16}, 950, {950, 983, 1000}},
-         {1033, {100, 0, 0}, 0, 0, {100, 14, 24}, 983, {1016, 1033}}, true},
+        {"getting in",
+         {1000, {100, 0, 0}, 0, -1, {-100, 0, 40}, 950, {950, 983, 1000}},
+         {1033, {100, 0, 0}, 0, 0, {100, 14, 24}, 983, {1016, 1033}},
+         true},
+        {"moving over to the driver's seat",
+         {1000, {100, 0, 0}, 0, 5, {100, -30, 16}, 950, {950, 983, 1000}},
+         {1033, {100, 0, 0}, 0, 0, {100, 14, 24}, 983, {1016, 1033}},
+         true},
     };
     for (const Case& c : cases)
     {
