@@ -370,6 +370,18 @@ struct visionSetLerpData_t
     visionSetLerpStyle_t style;
 };
 
+// Where the prediction last put a rider: his seat's bone on the vehicle as the client placed it that
+// frame. The next frame's miss is measured against it, as a standing player's is against his mover.
+struct cgRiderSeat
+{
+    bool valid;
+    int time;   // the client game time of that frame, ms
+    int entNum; // the vehicle
+    int seat;   // the rider's vehiclePos
+    float origin[3];
+    float axis[3][3];
+};
+
 constexpr int VISIONSET_PRELOADED_COUNT = 8;
 constexpr int VISIONSET_MODE_COUNT = 6;
 constexpr int CG_ENTITY_CACHE_COUNT = 2048;
@@ -409,6 +421,7 @@ struct cg_s
     playerEntity_t playerEntity;
     int predictedErrorTime;
     float predictedError[3];
+    cgRiderSeat riderSeat;
     float landChange;
     int landTime;
     float heightToCeiling;

@@ -7,17 +7,20 @@
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_lerp.h"
 #include "cgame/cg_main_services.h"
+#include "cgame/cg_view.h"
 #include "client/cl_input.h"
 #include "client/cl_local.h"
 #include "client/cl_main.h"
 #include "client/cl_parse.h"
 #include "client/cl_run_summary.h"
 #include "core/call_trace.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/hunk.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+#include "vehicle/veh_tags.h"
 
 #include <cmath>
 #include <cstring>
@@ -59,14 +62,62 @@ float ErrorDecayFraction(const cg_s* cgameGlob, float errorDecay)
     return f < 0.0f ? 0.0f : f;
 }
 
-void MeasurePredictionMiss(int localClientNum, cg_s* cgameGlob, const playerState_s& previous)
+// A rider's seat as this client places his vehicle this frame. The commands do not move a rider: the
+// server keeps him at his seat's bone on its vehicle, and the client keeps him at the same bone of the
+// vehicle it draws (placed with the snapshot's entities before the prediction runs), so that he, his view
+// and his vehicle agree. False when the client cannot place the seat (no seat bone, the vehicle absent from
+// the snapshot or without its model); the snapshot's origin stands then.
+bool GetRiderSeat(int localClientNum, const cg_s* cgameGlob, const playerState_s& ps, cgRiderSeat* seat)
+{
+    if (!(ps.eFlags & EF_VEHICLE_ACTIVE) || (ps.pm_type != PM_NORMAL_LINKED && ps.pm_type != PM_DEAD_LINKED))
+        return false;
+    const unsigned int tag = VEH_SeatTagName(ps.vehiclePos);
+    const centity_s* cent = CG_EntityByNumber(localClientNum, ps.viewlocked_entNum);
+    if (!tag || !cent || !cent->nextValid)
+        return false;
+    DObj_s* obj = Com_GetClientDObj(cent->nextState.number, localClientNum);
+    if (!obj || !CG_DObjGetWorldTagMatrix(&cent->pose, obj, tag, seat->axis, seat->origin))
+        return false;
+    seat->valid = true;
+    seat->time = cgameGlob->time;
+    seat->entNum = ps.viewlocked_entNum;
+    seat->seat = ps.vehiclePos;
+    return true;
+}
+
+// Carries a point held by the seat from where the seat is now back to where it was last frame, turning
+// with it: what a mover does for a player standing on it.
+void CarryWithSeat(const cgRiderSeat& now, const cgRiderSeat& then, const float* in, float* out)
+{
+    float local[3];
+    for (int k = 0; k < 3; ++k)
+        local[k] = (in[0] - now.origin[0]) * now.axis[k][0] + (in[1] - now.origin[1]) * now.axis[k][1] +
+                   (in[2] - now.origin[2]) * now.axis[k][2];
+    for (int i = 0; i < 3; ++i)
+        out[i] = then.origin[i] + local[0] * then.axis[0][i] + local[1] * then.axis[1][i] +
+                 local[2] * then.axis[2][i];
+}
+
+// riderSeat: this frame's seat of a rider, null on foot.
+void MeasurePredictionMiss(int localClientNum, cg_s* cgameGlob, const playerState_s& previous,
+                           const cgRiderSeat* riderSeat)
 {
     playerState_s& ps = cgameGlob->predictedPlayerState;
     float adjusted[3];
-    float deltaAngles[3];
-    CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->time,
-                              cgameGlob->oldTime, adjusted, deltaAngles);
-    ps.delta_angles[1] += deltaAngles[1];
+    const cgRiderSeat& lastSeat = cgameGlob->riderSeat;
+    if (riderSeat && lastSeat.valid && lastSeat.time == cgameGlob->oldTime &&
+        lastSeat.entNum == riderSeat->entNum && lastSeat.seat == riderSeat->seat)
+    {
+        // The vehicle's turn reaches the view through the vehicle view, not through delta_angles.
+        CarryWithSeat(*riderSeat, lastSeat, ps.origin, adjusted);
+    }
+    else
+    {
+        float deltaAngles[3];
+        CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->time,
+                                  cgameGlob->oldTime, adjusted, deltaAngles);
+        ps.delta_angles[1] += deltaAngles[1];
+    }
     const int showMiss = DvarInt(cg_showmiss);
     if (showMiss && (adjusted[0] != previous.origin[0] || adjusted[1] != previous.origin[1] ||
                      adjusted[2] != previous.origin[2]))
@@ -210,10 +261,21 @@ void CG_PredictPlayerState_Internal(int localClientNum)
     if ((ps.pm_type == 1 || ps.pm_type == 9) && !(ps.eFlags & 0x4000))
         CG_InterpolatePlayerState(localClientNum, false);
 
-    // The ground tilt, a mover under the player and the view angles before the commands replay.
+    // The ground tilt, a mover under the player (or a rider's seat) and the view angles before the commands
+    // replay.
     CG_InterpolateGroundTilt(localClientNum);
-    CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->physicsTime,
-                              cgameGlob->time, ps.origin, nullptr);
+    cgRiderSeat riderSeat{};
+    const bool riding = GetRiderSeat(localClientNum, cgameGlob, ps, &riderSeat);
+    if (riding)
+    {
+        for (int i = 0; i < 3; ++i)
+            ps.origin[i] = riderSeat.origin[i];
+    }
+    else
+    {
+        CG_AdjustPositionForMover(localClientNum, ps.origin, ps.groundEntityNum, cgameGlob->physicsTime,
+                                  cgameGlob->time, ps.origin, nullptr);
+    }
     CG_InterpolatePlayerStateViewAngles(localClientNum, &ps, &latestCmd);
 
     bool moved = false;
@@ -235,13 +297,15 @@ void CG_PredictPlayerState_Internal(int localClientNum)
             if (!CL_GetUserCmd(localClientNum, cmdNum - 1, &cg_pmove.oldcmd))
                 continue;
             if (ps.commandTime == previous.commandTime)
-                MeasurePredictionMiss(localClientNum, cgameGlob, previous);
+                MeasurePredictionMiss(localClientNum, cgameGlob, previous, riding ? &riderSeat : nullptr);
             Pmove(&cg_pmove);
             CG_TouchItemPrediction(localClientNum);
             CG_TouchItemPrediction_Buddy(localClientNum);
             moved = true;
         }
     }
+
+    cgameGlob->riderSeat = riderSeat;
 
     // What the prediction did, when asked.
     const int showMiss = DvarInt(cg_showmiss);

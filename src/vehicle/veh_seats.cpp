@@ -22,6 +22,7 @@
 #include "vehicle/veh_level.h"
 #include "vehicle/veh_link.h"
 #include "vehicle/veh_local.h"
+#include "vehicle/veh_tags.h"
 #include "vehicle/veh_use.h"
 
 #include <cmath>
@@ -116,6 +117,13 @@ unsigned int GunnerWeaponIndex(const vehicle_info_t* info, int gunner)
     return BG_FindWeaponIndexForName(info->gunnerWeapon[gunner]);
 }
 } // namespace
+
+unsigned int VEH_SeatTagName(int seat)
+{
+    if (seat < 0 || seat >= VEH_SEAT_COUNT || !s_seatBoneNames[seat])
+        return 0;
+    return *s_seatBoneNames[seat];
+}
 
 // ---- seats and occupants -------------------------------------------------------------------------------
 

@@ -1,15 +1,21 @@
 // The local player's state each frame: prediction through the shared move over the movement level,
-// the blend of the snapshot pair where it is not predicted, the prediction miss and its decay, and the
-// transition's damage feedback and player-state events.
+// the blend of the snapshot pair where it is not predicted, the prediction miss and its decay, a rider
+// kept at his seat on the vehicle as drawn, and the transition's damage feedback and player-state events.
 #include "cg_fixture.h"
 
+#include "anim/dobj.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_public.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_predict.h"
+#include "client/cl_main.h"
+#include "client/cl_run_summary.h"
 #include "collision/collision.h"
 #include "core/hunk.h"
+#include "script/scr_stringlist.h"
+#include "support/dobj_systems.h"
 #include "support/static_pools.h"
+#include "support/xmodel_store.h"
 #include "tests/bgame/pm_world.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +206,134 @@ TEST_F(CgPredictTest, AMissIsKeptAndDecaysByTheErrorDecay)
         CG_PredictPlayerState_Internal(0);
         EXPECT_NEAR(cg().predictedError[0], c.expectedError, 1e-5f) << c.what;
         EXPECT_EQ(cg().predictedErrorTime, c.expectedNewTime ? cg().oldTime : storedTime) << c.what;
+    }
+}
+
+// ---- riders -------------------------------------------------------------------------------------------
+
+// A vehicle the player rides: "tag_player" (the driver's seat) 14 to the left of its origin and 24 up, and
+// a passenger seat 30 to the right.
+class CgRiderPredictTest : public CgPredictTest
+{
+  protected:
+    static constexpr int VEHICLE = 7;
+    void SetUp() override
+    {
+        CgPredictTest::SetUp();
+        savedConst_ = StartDObjSystems();
+        auto name = [](const char* s)
+        { return static_cast<uint16_t>(SL_GetString(s, 0, SCRIPTINSTANCE_SERVER)); };
+        scr_const.tag_body = name("tag_body");
+        scr_const.tag_driver = name("tag_player");
+        scr_const.tag_passenger1 = name("tag_passenger");
+        list_ = {&store_.Build("vehicle",
+                               {scr_const.tag_body, scr_const.tag_driver, scr_const.tag_passenger1}, {1, 2},
+                               {0, 14, 24, 0, -30, 16}, {{0, 0, 0}, {0, 14, 24}, {0, -30, 16}}, 60.0f),
+                 0, false};
+        ASSERT_NE(Com_ClientDObjCreate(&list_, 1, nullptr, VEHICLE, 0), nullptr);
+        Vehicle().nextState.number = VEHICLE;
+    }
+    void TearDown() override
+    {
+        Com_SafeClientDObjFree(VEHICLE, 0);
+        scr_const = savedConst_;
+        DObjShutdown();
+        CgPredictTest::TearDown();
+    }
+    static centity_s& Vehicle() { return cg_entitiesArray[0][VEHICLE]; }
+
+    struct Frame
+    {
+        int time;
+        float vehicle[3]; // where the client draws the vehicle this frame
+        float yaw;        // and its heading
+        int seat;         // the rider's, -1 on foot
+        float server[3];  // the origin the snapshot carries
+        int commandTime;  // acknowledged by the snapshot
+        std::initializer_list<int> commands;
+    };
+    // One frame's prediction: the vehicle placed as the snapshot's entities are before it, the rider's
+    // state from the server, the frame's new commands.
+    void Predict(const Frame& f)
+    {
+        cg().oldTime = cg().time;
+        cg().time = f.time;
+        cg().snap->serverTime = cg().nextSnap->serverTime = f.commandTime;
+        Vehicle().nextValid = 1;
+        for (int i = 0; i < 3; ++i)
+            Vehicle().pose.origin[i] = f.vehicle[i];
+        Vehicle().pose.angles[0] = Vehicle().pose.angles[2] = 0.0f;
+        Vehicle().pose.angles[1] = f.yaw;
+        CL_ResetSkeletonCache(0);
+        playerState_s& ps = cg().nextSnap->ps;
+        Player(ps, f.commandTime);
+        for (int i = 0; i < 3; ++i)
+            ps.origin[i] = f.server[i];
+        if (f.seat >= 0)
+        {
+            ps.pm_type = PM_NORMAL_LINKED;
+            ps.eFlags |= EF_VEHICLE_ACTIVE;
+            ps.viewlocked_entNum = VEHICLE;
+            ps.vehiclePos = f.seat;
+        }
+        cg().snap->ps = ps;
+        Commands(f.commands);
+        CG_PredictPlayerState_Internal(0);
+    }
+    // Where the client has the seat's bone ({x, y, z} off the vehicle's origin) at the frame's placement.
+    static void SeatAt(const Frame& f, float x, float y, float z, float* out)
+    {
+        const float yaw = f.yaw * static_cast<float>(M_PI) / 180.0f;
+        out[0] = f.vehicle[0] + x * cosf(yaw) - y * sinf(yaw);
+        out[1] = f.vehicle[1] + x * sinf(yaw) + y * cosf(yaw);
+        out[2] = f.vehicle[2] + z;
+    }
+
+    scr_const_t savedConst_{};
+    XModelStore store_;
+    DObjModel_s list_{};
+};
+
+TEST_F(CgRiderPredictTest, ARiderIsAtHisSeatOnTheVehicleAsDrawnAndMissesOnlyWhenHeChangesPlace)
+{
+    struct Case
+    {
+        const char* what;
+        Frame last;
+        Frame now;
+        bool miss;
+    } cases[] = {
+        // The server's seat is a snapshot ahead of the drawn vehicle; the commands do not move a rider.
+        {"riding on while the vehicle drives and turns",
+         {1000, {100, 0, 0}, 0, 0, {117, 14, 24}, 950, {950, 983, 1000}},
+         {1033, {117, 0, 0}, 10, 0, {134, 17, 24}, 983, {1016, 1033}},
+         false},
+        {"getting in",
+         {1000, {100, 0, 0}, 0, -1, {-100, 0, 40}, 950, {950, 983, 1000}},
+         {1033, {100, 0, 0}, 0, 0, {100, 14, 24}, 983, {1016, 1033}},
+         true},
+        {"moving over to the driver's seat",
+         {1000, {100, 0, 0}, 0, 5, {100, -30, 16}, 950, {950, 983, 1000}},
+         {1033, {100, 0, 0}, 0, 0, {100, 14, 24}, 983, {1016, 1033}},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cg().predictedPlayerState = playerState_s{};
+        cg().riderSeat = cgRiderSeat{};
+        cg().predictedErrorTime = 0;
+        cg().time = 900;
+        Predict(c.last);
+        const int misses = cl_runCounts.predictionMisses;
+        Predict(c.now);
+        EXPECT_EQ(cl_runCounts.predictionMisses - misses, c.miss ? 1 : 0);
+        EXPECT_EQ(cg().predictedErrorTime, c.miss ? c.last.time : 0);
+        float seat[3];
+        SeatAt(c.now, 0, 14, 24, seat);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(cg().predictedPlayerState.origin[i], seat[i], 1e-3f) << i;
+        EXPECT_EQ(cg().predictedPlayerState.commandTime, 1033);
     }
 }
 
