@@ -134,11 +134,14 @@ TEST_F(PhysObjectTest, AReusedRecordGetsANewHandleAndTheOldOneIsRefused)
     };
     const Case cases[] = {
         {"a stale handle", [&] { Phys_GetUserData(a); },
-         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(a) + " is of generation 1, its record's is 2"},
+         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(a) +
+             " is of generation 1, its record's is 2"},
         {"a stale handle destroyed", [&] { Phys_ObjDestroy(PHYS_WORLD_ENTITIES, a); },
-         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(a) + " is of generation 1, its record's is 2"},
+         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(a) +
+             " is of generation 1, its record's is 2"},
         {"no handle", [] { Phys_GetUserData(0); }, PLAIN_TEXT "Phys_GetUserData: handle 0 names no record"},
-        {"a negative handle", [] { Phys_GetUserData(-5); }, PLAIN_TEXT "Phys_GetUserData: handle -5 names no record"},
+        {"a negative handle", [] { Phys_GetUserData(-5); },
+         PLAIN_TEXT "Phys_GetUserData: handle -5 names no record"},
         {"a slot never taken", [&] { Phys_GetUserData(past); },
          PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(past) + " names no record"},
         {"another world's object destroyed", [&] { Phys_ObjDestroy(PHYS_WORLD_RAGDOLLS, b); },

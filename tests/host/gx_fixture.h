@@ -101,23 +101,15 @@ inline std::vector<GXHostCommand> LoggedDraws()
 // Memory the GPU reads as the console's is laid out: on 32-byte boundaries. The pipe keeps a range's
 // place within 32 bytes in its GPU addresses, so memory from the plain heap (16-byte aligned) would move
 // every address a test writes, and what it hashes or copies to, by where the heap happened to put it.
-template <class T>
-struct GpuAlignedAllocator
+template <class T> struct GpuAlignedAllocator
 {
     using value_type = T;
     static constexpr std::align_val_t ALIGN{32};
     GpuAlignedAllocator() = default;
-    template <class U>
-    GpuAlignedAllocator(const GpuAlignedAllocator<U>&)
-    {
-    }
+    template <class U> GpuAlignedAllocator(const GpuAlignedAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGN)); }
     void deallocate(T* p, size_t) { ::operator delete(p, ALIGN); }
-    template <class U>
-    bool operator==(const GpuAlignedAllocator<U>&) const
-    {
-        return true;
-    }
+    template <class U> bool operator==(const GpuAlignedAllocator<U>&) const { return true; }
 };
 using GpuBytes = std::vector<uint8_t, GpuAlignedAllocator<uint8_t>>;
 

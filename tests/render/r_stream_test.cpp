@@ -38,7 +38,8 @@ constexpr float FAR_AWAY = 1.0e6f;
 
 // The fields in which two image records differ, by name. A whole-record memcmp would compare their padding
 // too, which a copy of a record need not keep.
-static_assert(sizeof(GfxImage) == 112 && sizeof(GXTexObj) == 40, "a field added to the records is compared here");
+static_assert(sizeof(GfxImage) == 112 && sizeof(GXTexObj) == 40,
+              "a field added to the records is compared here");
 std::string ImageFieldsThatDiffer(const GfxImage& a, const GfxImage& b)
 {
     std::string out;
