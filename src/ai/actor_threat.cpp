@@ -158,7 +158,7 @@ int Actor_ThreatFromDistance(float distance)
 
 int Actor_ThreatFromAttackerCount(const actor_s* self, const sentient_s* enemy, bool isCurrentEnemy)
 {
-    const int others = enemy->attackerCount - (isCurrentEnemy ? 1 : 0);
+    const int others = Sentient_AttackerCount(enemy) - (isCurrentEnemy ? 1 : 0);
     int threat = std::max(-150 * others, -1000);
     const gentity_s* melee = enemy->syncedMeleeEnt.ent();
     if (melee && melee != self->ent)

@@ -21,6 +21,7 @@
 #include "game_script/scr_const.h"
 #include "script/scr_vm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -245,7 +246,7 @@ void Sentient_SetEnemy(sentient_s* self, gentity_s* enemy, int notify)
                 Actor_BroadcastTeamEvent(self, AI_EV_NEW_ENEMY);
                 self->iEnemyNotifyTime = 0;
             }
-            --old->attackerCount;
+            old->attackerCount = std::max(Sentient_AttackerCount(old) - 1, 0);
         }
     }
     else if (!enemy)
@@ -254,7 +255,8 @@ void Sentient_SetEnemy(sentient_s* self, gentity_s* enemy, int notify)
     }
     if (enemy && enemy->sentient)
     {
-        ++enemy->sentient->attackerCount;
+        sentient_s* attacked = enemy->sentient;
+        attacked->attackerCount = std::min(Sentient_AttackerCount(attacked) + 1, MAX_SENTIENTS);
         self->iEnemyNotifyTime = t + 1000;
     }
     else

@@ -51,6 +51,14 @@ struct sentient_s
 // The game's sentient pool; a sentient's number is its slot.
 extern sentient_s g_sentients[MAX_SENTIENTS];
 
+// A sentient's attackerCount as its readers take it: a loaded one is whatever the save held, while a sound
+// count, each sentient counted at most once, lies from 0 to MAX_SENTIENTS.
+inline int Sentient_AttackerCount(const sentient_s* sentient)
+{
+    const int count = sentient->attackerCount;
+    return count < 0 ? 0 : count > MAX_SENTIENTS ? MAX_SENTIENTS : count;
+}
+
 // Saved and restored as one block and cleared at level start; nothing else reads it.
 struct SentientGlobals
 {

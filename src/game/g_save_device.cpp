@@ -415,6 +415,9 @@ fileHandle_t SaveMemory_ReadLoadFromDevice(const char* filename, int checksum, i
         SAVE_HEADER_BLOCK_SIZE + Align32(serverSize) + Align32(clientSize) > fileSize || !saveBufferGlob ||
         !clientSaveBufferGlob)
         fail(SAVE_ERROR_CORRUPT_SAVE, "\x15G_LoadGame: bad read\n");
+    // Printed before the checksum test, which comes before the bodies are read: a save of another level is
+    // still told by the build that wrote it.
+    Com_Printf(CON_CHANNEL_FILES, "Save game build number: %s\n", header.buildNumber);
     if (header.gameCheckSum != checksum)
     {
         char text[256];
@@ -452,7 +455,6 @@ fileHandle_t SaveMemory_ReadLoadFromDevice(const char* filename, int checksum, i
 
     const dvar_s* campaign = Dvar_RegisterString("ui_campaign", "american", 0x1000, "The current campaign");
     Dvar_SetString(campaign, header.campaign);
-    Com_Printf(CON_CHANNEL_FILES, "Save game build number: %s\n", header.buildNumber);
     target->isWrittenToDevice = false;
     target->header = header;
     saveMemoryGlob.currentGameSave = saveMemoryGlob.committedGameSave;

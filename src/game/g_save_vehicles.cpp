@@ -268,32 +268,23 @@ void CheckVehicle(const void* record)
 
 // A refused load leaves its half-read records to the level's shutdown, which frees each vehicle through
 // its definition, its curve and its path position: those are put back in range.
-struct RefusedVehicleGuard
+void LeaveRefusedVehicleFreeable(scr_vehicle_s* veh)
 {
-    scr_vehicle_s* veh; // null once the record is read whole
-    explicit RefusedVehicleGuard(scr_vehicle_s* vehicle) : veh(vehicle) {}
-    ~RefusedVehicleGuard()
-    {
-        if (!veh)
-            return;
-        veh->ferroxVehicle = nullptr;
-        if (veh->infoIdx < 0 || veh->infoIdx >= VEH_GetVehicleInfoCount())
-            veh->infoIdx = 0;
-        veh->moveState = VEH_MOVESTATE_STOP;
-        veh->phys.curveID = -1;
-        veh->pathPos.nodeIdx = -1;
-        veh->waitNode = -1;
-        for (vehicle_node_t& node : veh->pathPos.switchNode)
-            node.index = node.nextIdx = node.prevIdx = -1;
-        for (VehicleSeat& seat : veh->seats)
-            seat._occupantEntNum = ENTITYNUM_NONE;
-        veh->targetEnt = ENTITYNUM_NONE;
-        for (VehicleTarget& target : veh->gunnerTargets)
-            target.targetEnt = ENTITYNUM_NONE;
-    }
-    RefusedVehicleGuard(const RefusedVehicleGuard&) = delete;
-    RefusedVehicleGuard& operator=(const RefusedVehicleGuard&) = delete;
-};
+    veh->ferroxVehicle = nullptr;
+    if (veh->infoIdx < 0 || veh->infoIdx >= VEH_GetVehicleInfoCount())
+        veh->infoIdx = 0;
+    veh->moveState = VEH_MOVESTATE_STOP;
+    veh->phys.curveID = -1;
+    veh->pathPos.nodeIdx = -1;
+    veh->waitNode = -1;
+    for (vehicle_node_t& node : veh->pathPos.switchNode)
+        node.index = node.nextIdx = node.prevIdx = -1;
+    for (VehicleSeat& seat : veh->seats)
+        seat._occupantEntNum = ENTITYNUM_NONE;
+    veh->targetEnt = ENTITYNUM_NONE;
+    for (VehicleTarget& target : veh->gunnerTargets)
+        target.targetEnt = ENTITYNUM_NONE;
+}
 
 // A definition name is a file name below the vehicles folder: no path, no dots, nothing unprintable.
 bool VehicleNameOk(const char* name)
@@ -360,10 +351,19 @@ void ReadVehicle(scr_vehicle_s* pVehicle, SaveGame* save)
         return;
     if (!pVehicle)
         G_SaveBad(); // a vehicle this game has no slot for
-    RefusedVehicleGuard guard{pVehicle};
-    G_ReadStruct(&vehicleDesc, pVehicle, save);
-    pVehicle->infoIdx = ReadVehicleIndex(save);
-    guard.veh = nullptr;
+    // A handler that rethrows, not a guard's destructor: GCC 12 at -O2 took the stores of such a destructor,
+    // which ends in loops, for dead on the unwinding path, since the resumed unwind after them counts as no
+    // read of memory; the rethrow is a call, which may read them.
+    try
+    {
+        G_ReadStruct(&vehicleDesc, pVehicle, save);
+        pVehicle->infoIdx = ReadVehicleIndex(save);
+    }
+    catch (...)
+    {
+        LeaveRefusedVehicleFreeable(pVehicle);
+        throw;
+    }
     pVehicle->ferroxVehicle = nullptr;
     pVehicle->vehicle_cache = vehicle_cache_t{};
     VEH_ResetCache(&pVehicle->vehicle_cache);

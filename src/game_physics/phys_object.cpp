@@ -214,15 +214,18 @@ bool MassIsSound(float mass)
 
 // ---- records and handles ----
 
+// Refused in every build: a stale handle would reach the object that took its record since, and one of a
+// slot never taken would read past the table.
 PhysObjUserData* Phys_GetUserData(int handle)
 {
-    assert(handle > 0);
     const int slot = (handle & PHYS_OBJ_HANDLE_SLOTS) - 1;
     const int generation = handle >> PHYS_OBJ_HANDLE_SLOT_BITS;
-    assert(slot >= 0 && slot < s_slotCount);
-    PhysObjUserData* record = s_slots[slot];
-    assert(record && record->generation == generation);
-    (void)generation;
+    PhysObjUserData* record = handle > 0 && slot >= 0 && slot < s_slotCount ? s_slots[slot] : nullptr;
+    if (!record)
+        Com_Error(ERR_FATAL, PLAIN_TEXT "Phys_GetUserData: handle %i names no record", handle);
+    if (record->generation != generation)
+        Com_Error(ERR_FATAL, PLAIN_TEXT "Phys_GetUserData: handle %i is of generation %i, its record's is %i",
+                  handle, generation, record->generation);
     return record;
 }
 
@@ -431,7 +434,10 @@ void Phys_ObjDestroy(PhysWorld world, int id)
 {
     CriticalSectionLock lock(CRITSECT_PHYSICS);
     PhysObjUserData* record = Phys_GetUserData(id);
-    assert(record->world == world);
+    // Named in another list than its own, the record would stay linked there after its slot is reused.
+    if (record->world != world)
+        Com_Error(ERR_FATAL, PLAIN_TEXT "Phys_ObjDestroy: an object of world %i destroyed as one of world %i",
+                  int(record->world), int(world));
     if (--record->refcount > 0)
         return;
     Phys_NoteObjectGone(*record);

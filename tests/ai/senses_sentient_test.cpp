@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,24 @@ TEST_F(SentientTest, EnemyChangesCountAttackersOnce)
     EXPECT_EQ(b->attackerCount, 0);
     EXPECT_EQ(self->targetEnt.ent(), nullptr);
     EXPECT_EQ(self->iEnemyNotifyTime, 0);
+}
+
+// A loaded count is whatever the save held: counting on from either end of an int stays in range.
+TEST_F(SentientTest, CountsLoadedAtTheEndsOfTheirRangeCountOnInRange)
+{
+    sentient_s* self = Bare(TEAM_AXIS);
+    sentient_s* a = Bare(TEAM_ALLIES, nullptr, 100, 0);
+    sentient_s* b = Bare(TEAM_ALLIES, nullptr, 200, 0);
+    a->attackerCount = INT_MAX;
+    b->attackerCount = INT_MIN;
+    Sentient_SetEnemy(self, a->ent, 0);
+    EXPECT_EQ(a->attackerCount, MAX_SENTIENTS);
+    Sentient_SetEnemy(self, b->ent, 0);
+    EXPECT_EQ(a->attackerCount, MAX_SENTIENTS - 1);
+    EXPECT_EQ(b->attackerCount, 1);
+    b->attackerCount = INT_MIN;
+    Sentient_SetEnemy(self, nullptr, 0);
+    EXPECT_EQ(b->attackerCount, 0);
 }
 
 TEST_F(SentientTest, ANewEnemyIsAnnouncedToTheTeamOnceItHasLastedASecondOrWhenReplaced)

@@ -79,7 +79,17 @@ TEST_F(ThreatTest, AttackerCountTermCountsOthersAndMeleePartners)
         int value;
     };
     const Case cases[] = {
-        {0, false, 0}, {4, false, -600}, {5, true, -600}, {8, false, -1000}, {20, false, -1000}};
+        {0, false, 0},
+        {4, false, -600},
+        {5, true, -600},
+        {8, false, -1000},
+        {20, false, -1000},
+        // A loaded count is whatever the save held: no count multiplies out of the range of an int.
+        {INT_MAX, false, -1000},
+        {INT_MAX, true, -1000},
+        {INT_MIN, false, 0},
+        {INT_MIN, true, 150},
+        {-3, false, 0}};
     for (const Case& c : cases)
     {
         e->attackerCount = c.attackers;

@@ -446,6 +446,28 @@ TEST_F(SaveTest, ARefusedSaveFileKeepsTheCommittedSave)
               std::string::npos);
 }
 
+// A save of another level says which build wrote it before the load refuses it.
+TEST_F(SaveTest, ASaveOfAnotherLevelPrintsItsBuildNumberBeforeTheRefusal)
+{
+    SaveGame* committed = MakeSave(CleanPath("other").c_str(), 5, PatternBytes(100, 1));
+    ASSERT_EQ(SaveMemory_WriteSaveToDevice(committed), 0);
+    const std::string build = committed->header.buildNumber;
+    ASSERT_FALSE(build.empty());
+    MemFile_AllocSaveBuffer(true);
+    MarkConsole();
+    SaveGame* loaded = nullptr;
+    EXPECT_COM_ERROR(ERR_DROP, "PLATFORM_ERR_SAVEGAME_BAD",
+                     SaveMemory_ReadLoadFromDevice(CleanPath("other").c_str(), 6, 0, &loaded));
+    const std::string text = ConsoleText(CON_CHANNEL_FILES);
+    const size_t printed = text.find("Save game build number: " + build + "\n");
+    const size_t refused =
+        text.find("G_LoadGame: the bsp file has changed since the game was saved\n" + build);
+    ASSERT_NE(printed, std::string::npos) << text;
+    ASSERT_NE(refused, std::string::npos) << text;
+    EXPECT_LT(printed, refused);
+    EXPECT_EQ(memoryCardGlob.fileInfo.isOpen, false);
+}
+
 // Every flash call of a device write failing in turn leaves the old save or the new one loadable, and
 // the write reports a failure exactly when the old one is left.
 TEST_F(SaveTest, AWriteFailingAtAnyFlashCallLeavesTheOldOrTheNewSave)

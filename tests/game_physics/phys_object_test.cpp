@@ -11,11 +11,13 @@
 #include "game_physics/phys_world.h"
 #include "physics/phys_broad_phase.h"
 #include "physics/physics_system.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -114,6 +116,8 @@ TEST_F(PhysObjectTest, NoIdNeverShares)
     EXPECT_EQ(Phys_GetUserData(b)->refcount, 1);
 }
 
+// Refused in every build: an optimised one would otherwise hand out another object's record, read past the
+// slot table, or leave a record linked in a list after its slot is reused.
 TEST_F(PhysObjectTest, AReusedRecordGetsANewHandleAndTheOldOneIsRefused)
 {
     const int a = Create(PHYS_WORLD_ENTITIES, CentredBox(), -1);
@@ -121,8 +125,35 @@ TEST_F(PhysObjectTest, AReusedRecordGetsANewHandleAndTheOldOneIsRefused)
     const int b = Create(PHYS_WORLD_ENTITIES, CentredBox(), -1);
     EXPECT_NE(a, b);
     EXPECT_EQ(Phys_GetUserData(b)->slot, (a & PHYS_OBJ_HANDLE_SLOTS) - 1); // the same record, reused
-    EXPECT_DEATH(Phys_GetUserData(a), "generation");
-    EXPECT_DEATH(Phys_ObjDestroy(PHYS_WORLD_RAGDOLLS, b), "world");
+    const int past = (1 << PHYS_OBJ_HANDLE_SLOT_BITS) | 2; // generation 1 of the second slot, never taken
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a stale handle", [&] { Phys_GetUserData(a); },
+         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(a) +
+             " is of generation 1, its record's is 2"},
+        {"a stale handle destroyed", [&] { Phys_ObjDestroy(PHYS_WORLD_ENTITIES, a); },
+         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(a) +
+             " is of generation 1, its record's is 2"},
+        {"no handle", [] { Phys_GetUserData(0); }, PLAIN_TEXT "Phys_GetUserData: handle 0 names no record"},
+        {"a negative handle", [] { Phys_GetUserData(-5); },
+         PLAIN_TEXT "Phys_GetUserData: handle -5 names no record"},
+        {"a slot never taken", [&] { Phys_GetUserData(past); },
+         PLAIN_TEXT "Phys_GetUserData: handle " + std::to_string(past) + " names no record"},
+        {"another world's object destroyed", [&] { Phys_ObjDestroy(PHYS_WORLD_RAGDOLLS, b); },
+         PLAIN_TEXT "Phys_ObjDestroy: an object of world 0 destroyed as one of world 2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_COM_ERROR(ERR_FATAL, c.message, c.call());
+    }
+    EXPECT_EQ(Phys_GetUserData(b)->refcount, 1); // the refusals took nothing from the live object
+    EXPECT_EQ(physGlob->objects_by_world[PHYS_WORLD_ENTITIES].m_count, 1);
 }
 
 struct PoseCase

@@ -8,8 +8,10 @@
 #include "host/vi/vi_control.h"
 #include "support/gx_bytes.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -96,6 +98,21 @@ inline std::vector<GXHostCommand> LoggedDraws()
     return out;
 }
 
+// Memory the GPU reads as the console's is laid out: on 32-byte boundaries. The pipe keeps a range's
+// place within 32 bytes in its GPU addresses, so memory from the plain heap (16-byte aligned) would move
+// every address a test writes, and what it hashes or copies to, by where the heap happened to put it.
+template <class T> struct GpuAlignedAllocator
+{
+    using value_type = T;
+    static constexpr std::align_val_t ALIGN{32};
+    GpuAlignedAllocator() = default;
+    template <class U> GpuAlignedAllocator(const GpuAlignedAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), ALIGN)); }
+    void deallocate(T* p, size_t) { ::operator delete(p, ALIGN); }
+    template <class U> bool operator==(const GpuAlignedAllocator<U>&) const { return true; }
+};
+using GpuBytes = std::vector<uint8_t, GpuAlignedAllocator<uint8_t>>;
+
 class GXTest : public ::testing::Test
 {
   protected:
@@ -103,7 +120,7 @@ class GXTest : public ::testing::Test
     static constexpr uint32_t MEMORY_BYTES = 64 * 1024;
     alignas(32) static inline uint8_t fifo[FIFO_BYTES];
 
-    std::vector<uint8_t> memory;
+    GpuBytes memory;
     uint32_t memoryGpu = 0;
 
     void SetUp() override
@@ -115,6 +132,7 @@ class GXTest : public ::testing::Test
         GXInit(fifo, FIFO_BYTES);
         memory.assign(MEMORY_BYTES, 0);
         memoryGpu = GXHostRegisterGpuRange(memory.data(), MEMORY_BYTES, "test memory");
+        ASSERT_EQ(memoryGpu % 32, 0u);
     }
     void TearDown() override
     {

@@ -36,6 +36,62 @@ namespace
 {
 constexpr float FAR_AWAY = 1.0e6f;
 
+// The fields in which two image records differ, by name. A whole-record memcmp would compare their padding
+// too, which a copy of a record need not keep.
+static_assert(sizeof(GfxImage) == 112 && sizeof(GXTexObj) == 40,
+              "a field added to the records is compared here");
+std::string ImageFieldsThatDiffer(const GfxImage& a, const GfxImage& b)
+{
+    std::string out;
+    const auto field = [&out](const char* name, bool same)
+    {
+        if (!same)
+            out += (out.empty() ? "" : ", ") + std::string(name);
+    };
+    const gpuTexture& ta = a.texture;
+    const gpuTexture& tb = b.texture;
+    const GXTexObj& oa = ta.texObj;
+    const GXTexObj& ob = tb.texObj;
+    field("mapType", a.mapType == b.mapType);
+    field("texture.Width", ta.Width == tb.Width);
+    field("texture.Height", ta.Height == tb.Height);
+    field("texture.TexelFormat", ta.TexelFormat == tb.TexelFormat);
+    field("texture.Levels", ta.Levels == tb.Levels);
+    field("texture.Dummy", ta.Dummy == tb.Dummy);
+    field("texture.Data", ta.Data == tb.Data);
+    field("texture.Palette", ta.Palette == tb.Palette);
+    field("texObj.image", oa.image == ob.image);
+    field("texObj.width", oa.width == ob.width);
+    field("texObj.height", oa.height == ob.height);
+    field("texObj.format", oa.format == ob.format);
+    field("texObj.wrapS", oa.wrapS == ob.wrapS);
+    field("texObj.wrapT", oa.wrapT == ob.wrapT);
+    field("texObj.mipmap", oa.mipmap == ob.mipmap);
+    field("texObj.minFilt", oa.minFilt == ob.minFilt);
+    field("texObj.magFilt", oa.magFilt == ob.magFilt);
+    field("texObj.biasClamp", oa.biasClamp == ob.biasClamp);
+    field("texObj.doEdgeLod", oa.doEdgeLod == ob.doEdgeLod);
+    field("texObj.maxAniso", oa.maxAniso == ob.maxAniso);
+    field("texObj.initFlags", oa.initFlags == ob.initFlags);
+    field("texObj.tlutName", oa.tlutName == ob.tlutName);
+    field("texObj.minLod", std::memcmp(&oa.minLod, &ob.minLod, sizeof(float)) == 0);
+    field("texObj.maxLod", std::memcmp(&oa.maxLod, &ob.maxLod, sizeof(float)) == 0);
+    field("texObj.lodBias", std::memcmp(&oa.lodBias, &ob.lodBias, sizeof(float)) == 0);
+    field("semantic", a.semantic == b.semantic);
+    field("cardMemory", a.cardMemory.platform == b.cardMemory.platform);
+    field("width", a.width == b.width);
+    field("height", a.height == b.height);
+    field("depth", a.depth == b.depth);
+    field("category", a.category == b.category);
+    field("delayLoadPixels", a.delayLoadPixels == b.delayLoadPixels);
+    field("pixels", a.pixels == b.pixels);
+    field("baseSize", a.baseSize == b.baseSize);
+    field("streamSlot", a.streamSlot == b.streamSlot);
+    field("streaming", a.streaming == b.streaming);
+    field("name", a.name == b.name);
+    return out;
+}
+
 // An image of the world as the zone leaves a streamed one: its resident levels and no slot.
 struct TestImage
 {
@@ -275,7 +331,7 @@ TEST_F(StreamTest, AReadIsInstalledOnTheNextPassAndRestoredExactlyByAFlush)
     EXPECT_EQ(streamFrontEndGlob.imageBeingLoaded, nullptr);
 
     R_StreamSyncThenFlush();
-    EXPECT_EQ(std::memcmp(image, &resident, sizeof(GfxImage)), 0);
+    EXPECT_EQ(ImageFieldsThatDiffer(*image, resident), "");
 }
 
 // Each row is the rating a slot has after a pass at that frame, given the frames it was touched at.
@@ -555,7 +611,7 @@ TEST_F(StreamTest, FilesWhoseRecordCannotBeInstalledAreRefused)
         EXPECT_EQ(image->streaming, 0);
         GfxImage expected = resident;
         expected.streaming = 0;
-        EXPECT_EQ(std::memcmp(image, &expected, sizeof(GfxImage)), 0);
+        EXPECT_EQ(ImageFieldsThatDiffer(*image, expected), "");
         EXPECT_TRUE(SlotFree(0));
         EXPECT_TRUE(SlotFree(1));
         EXPECT_NE(ConsoleText(CON_CHANNEL_GFX)
