@@ -328,3 +328,33 @@ TEST(CollisionScene, BoxesOfAFallingStackStayOnTheGround)
     EXPECT_GT(Tilt(stack[4]), 0.3f);
 }
 } // namespace
+namespace
+{
+// Ten boxes stacked at the game's gravity shear and fall (the solver's passes stop early at that gravity),
+// and the tumbling boxes land corner first on the wide ground: none may pass into it. A tetrahedron of the
+// ground's far corners and a box's near ones, thousands of units from the origin, once had its enclosing
+// of the origin misjudged, which left a contact on a face inside the ground and the box fell through.
+TEST(CollisionScene, ATallStackFallingAtTheGamesGravityLosesNoBoxIntoTheGround)
+{
+    KitScene scene(Dir3(0.0f, 0.0f, -800.0f));
+    rigid_body* stack[10] = {};
+    for (int i = 0; i < 10; ++i)
+    {
+        stack[i] =
+            scene.AddBox(0.0f, 0.0f, kGroundTop + kRestGap + (10.0f + kRestGap) * static_cast<float>(i));
+        ASSERT_NE(stack[i], nullptr);
+    }
+    float lowest = 1e9f;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        scene.Frame();
+        for (rigid_body* box : stack)
+            lowest = std::fmin(lowest, LowestCorner(box));
+    }
+    EXPECT_GT(lowest, kGroundTop - 1.0f);
+    float most_tilt = 0.0f;
+    for (rigid_body* box : stack)
+        most_tilt = std::fmax(most_tilt, Tilt(box));
+    EXPECT_GT(most_tilt, 0.3f); // it did fall
+}
+} // namespace
