@@ -750,6 +750,51 @@ TEST(PhysKitShapes, SupportsAndFeaturesFollowTheCore)
         EXPECT_EQ(manifold.m_list_mesh_point[i].m_p.v.z, 0.0f);
     EXPECT_FALSE(manifold.m_out_of_memory);
 }
+
+// A rounded shape's feature is made of the surface points in front of its core's points, the core's
+// points moved by the radius against the hit normal; the core's own points lie a radius behind the
+// contact plane. Each case is hit at the middle of its lowest face or line, the normal up into the shape.
+TEST(PhysKitShapes, ARoundedShapesFeatureLiesOnItsSurface)
+{
+    PhysKitCapsule capsule(7.0f, 5.0f); // lying with its core along x: its local z is the world's x
+    PhysKitSphere sphere(5.0f);
+    PhysKitBox rounded(Dir3(4.0f, 4.0f, 2.0f), 1.0f);
+    struct Case
+    {
+        const char* name;
+        const phys_gjk_geom* shape;
+        Dir3 hitp;
+        Dir3 hitn;
+        std::vector<Dir3> feature; // each point's m_p, from the hit point
+    };
+    const Case cases[] = {
+        {"capsule lying", &capsule, Dir3(-5, 0, 0), Dir3(1, 0, 0), {Dir3(0, 0, -7), Dir3(0, 0, 7)}},
+        {"sphere", &sphere, Dir3(0, 0, -5), Dir3(0, 0, 1), {Dir3(0, 0, 0)}},
+        {"rounded box flat",
+         &rounded,
+         Dir3(0, 0, -3),
+         Dir3(0, 0, 1),
+         {Dir3(-4, -4, 0), Dir3(4, -4, 0), Dir3(-4, 4, 0), Dir3(4, 4, 0)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        alignas(16) char memory[4096];
+        phys_memory_heap heap;
+        heap.set(memory, sizeof(memory));
+        phys_contact_manifold manifold{};
+        manifold.m_allocater = &heap;
+        manifold.m_feature_hitp = c.hitp;
+        manifold.m_feature_hitn = c.hitn;
+        manifold.m_feature_distance_eps = 1.7f;
+        manifold.m_sin_feautre_angular_eps_sq = 0.0301536899f;
+        manifold.m_list_mesh_point = reinterpret_cast<contact_manifold_mesh_point*>(heap.m_buffer_cur);
+        c.shape->get_feature(&manifold);
+        ASSERT_EQ(manifold.m_list_mesh_point_count, static_cast<int>(c.feature.size()));
+        for (size_t i = 0; i < c.feature.size(); ++i)
+            expect_near(manifold.m_list_mesh_point[i].m_p, c.feature[i], 1e-6f, "feature point");
+    }
+}
 } // namespace
 namespace
 {
