@@ -465,7 +465,7 @@ gjk_retval_e phys_gjk_info::gjk_ray_cast(phys_gjk_input* d, const math::Dir3& in
         }
         if (!(m_flags & GJK_FLAG_CC_DISTANCE_MODE))
         {
-            const float nv = m_upper_dist_sq > 0.0f ? std::sqrt(m_upper_dist_sq) : 0.0f;
+            const float nv = m_upper_dist_sq > 0.0f ? phys_sqrt(m_upper_dist_sq) : 0.0f;
             const float margin = m_geom_radii_sum + GJK_CC_MARGIN;
             // With v of zero length the plane is not pushed back (the margin over nv is not defined).
             const float pv = nv > 0.0f ? math::Dot(w - (margin / nv) * v, v) : vw;
@@ -567,7 +567,7 @@ gjk_retval_e phys_gjk_info::collide(phys_gjk_input* d)
         const math::Dir3 a = d->gjk_cg1->support(-s);
         phys_prof_stop(phys_proftimer_gjk_support);
         const math::Dir3 w = a - gjk_place(cg2_to_cg1_xform, b_loc);
-        m_gjk_origin = (math::Dot(w, s) / s_sq - EXTRA_SEP / std::sqrt(s_sq)) * s;
+        m_gjk_origin = (math::Dot(w, s) / s_sq - EXTRA_SEP / phys_sqrt(s_sq)) * s;
 
         r = gjk(d, s, k > 1);
         if (r == GJK_PENETRATING && k == 1 && ci && ci->is_simplex_valid())
@@ -667,7 +667,7 @@ int phys_gjk_info::phys_collide_do_gjk_collide(phys_gjk_input* d, float sep_thre
     const float inv_sum = 1.0f / lamda_sum;
     cg1_cinfo_loc.m_p1 = p1 * inv_sum;
     cg1_cinfo_loc.m_p2 = p2 * inv_sum;
-    const float n_len = std::sqrt(n_sq);
+    const float n_len = phys_sqrt(n_sq);
     n.v.x /= n_len;
     n.v.y /= n_len;
     n.v.z /= n_len;

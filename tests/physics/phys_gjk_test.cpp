@@ -751,6 +751,18 @@ TEST(PhysKitShapes, SupportsAndFeaturesFollowTheCore)
     EXPECT_FALSE(manifold.m_out_of_memory);
 }
 
+// The contact normal is the closest point over its one-step length: for point cores 7 apart along x (two
+// spheres of radius 3, a gap of 1) that length is one unit in the last place below 7.
+TEST(PhysGjk, TheNormalIsTheClosestPointOverItsOneStepLength)
+{
+    PhysKitSphere a(3.0f);
+    PhysKitSphere b(3.0f);
+    GjkQuery q;
+    ASSERT_EQ(q.run(&a, at(7.0f, 0.0f, 0.0f), &b, at(0.0f, 0.0f, 0.0f)), 1);
+    ASSERT_NE(phys_sqrt(49.0f), 7.0f);
+    EXPECT_EQ(q.info.cg1_cinfo_loc.m_n.v.x, 7.0f / phys_sqrt(49.0f));
+}
+
 // A rounded shape's feature is made of the surface points in front of its core's points, the core's
 // points moved by the radius against the hit normal; the core's own points lie a radius behind the
 // contact plane. Each case is hit at the middle of its lowest face or line, the normal up into the shape.
