@@ -19,9 +19,9 @@
 // does not stand there on a side that solves every body every step: ours' and Bullet's (with its sleeping
 // off) both sway until the column tips and the boxes come to rest on the floor. Ours stops each phase after
 // the first pass that changes no velocity by more than 3.4 units/s (17 in the position pass), fixed speeds
-// against the 13.3 units/s a step's gravity adds, and runs at most 9 (5) passes, as the library's rules
-// say. Bullet with its sleeping on puts the column to sleep within a second, before the sway has grown, and
-// so keeps it standing. The stack's check therefore asks for rest only, and prints which stacks stand.
+// against the 13.3 units/s a step's gravity adds, and runs at most 9 (5) passes; Bullet runs its 12 passes
+// and lets it tip too. Bullet with its sleeping on puts the column to sleep within a second, before the
+// sway has grown, and so keeps it standing. The stack's check therefore asks for rest only, and prints which stacks stand.
 //
 // Where the two cannot do the same work: ours solves and integrates every partition every step, at rest or
 // not, and leaves resting bodies to its owner; Bullet skips the islands it has put to sleep. So ours is
