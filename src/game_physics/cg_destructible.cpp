@@ -50,11 +50,6 @@ int CG_LocalClient(const centity_s* cent)
     return cent->destructible ? cent->destructible->clientNum : cent->pose.localClientNum;
 }
 
-bool CG_IsSplash(int mod)
-{
-    return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE;
-}
-
 const PhysConstraint* CG_FirstConstraint(const DestructiblePiece& piece)
 {
     return piece.physConstraints && piece.physConstraints->count ? &piece.physConstraints->data[0] : nullptr;
@@ -375,30 +370,13 @@ bool CG_DamagePieceAtDepth(centity_s* self, unsigned char index, int damage, con
     if (!ddef || index >= CG_NumPieces(ddef))
         return false;
     Destructible* d = self->destructible;
-    const DestructiblePiece& piece = ddef->pieces[index];
-    int next = static_cast<int16_t>(d->pieceHealth[index] - damage);
-    if (next < -1)
-        next = -1;
-    const int prevStage = Destructible_GetStage(ddef, index, d->pieceHealth[index]);
+    int next;
+    const bool held = !Destructible_HealthAfterDamage(ddef, index, d->pieceHealth[index], damage, mod, &next);
 
     if (mod == MOD_EXPLOSIVE || mod == MOD_BURNED)
         CG_DestructibleSetBurn(self, d, index, true);
-
-    if (!CG_IsSplash(mod))
-    {
-        if (prevStage >= 0 && (piece.dmodels[prevStage].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY))
-            return false;
-        int nextStage = Destructible_GetStage(ddef, index, next);
-        const int last = nextStage >= 0 ? nextStage : Destructible_GetNumModelsForPiece(ddef, index) - 1;
-        for (int s = prevStage + 1; s <= last && s < DESTRUCTIBLE_MAX_STAGES; ++s)
-        {
-            if (piece.dmodels[s].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY)
-            {
-                next = static_cast<int>(static_cast<float>(piece.health) * piece.dmodels[s].breakHealth) + 1;
-                break;
-            }
-        }
-    }
+    if (held)
+        return false;
 
     if (next < d->pieceHealth[index])
         destructible_runCounts.clientDamage += d->pieceHealth[index] - next;

@@ -171,6 +171,44 @@ int Destructible_GetNumModelsForPiece(const DestructibleDef* ddef, int piece)
     return DESTRUCTIBLE_MAX_STAGES;
 }
 
+bool Destructible_IsExplosiveDamage(int mod)
+{
+    return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE;
+}
+
+bool Destructible_HealthAfterDamage(const DestructibleDef* ddef, int piece, int health, int damage, int mod,
+                                    int* newHealth)
+{
+    const DestructiblePiece& p = ddef->pieces[piece];
+    // Clamped before it is narrowed: a large blow wrapped through 16 bits would heal the piece.
+    int next = health - damage;
+    if (next < -1)
+        next = -1;
+    if (next > INT16_MAX)
+        next = INT16_MAX;
+    if (!Destructible_IsExplosiveDamage(mod))
+    {
+        const int prevStage = Destructible_GetStage(ddef, piece, health);
+        if (prevStage >= 0 && (p.dmodels[prevStage].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY))
+            return false;
+        // Only a fall that ends on a stage is held: a piece knocked off altogether, or already off, has no
+        // stage to come back to.
+        const int nextStage = Destructible_GetStage(ddef, piece, next);
+        for (int j = prevStage + 1; j <= nextStage; ++j)
+        {
+            const DestructibleModel& held = p.dmodels[j];
+            if (!(held.flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY))
+                continue;
+            next = static_cast<int>(static_cast<float>(p.health) * held.breakHealth) + 1;
+            if (next > INT16_MAX)
+                next = INT16_MAX;
+            break;
+        }
+    }
+    *newHealth = next;
+    return true;
+}
+
 int Destructible_GetPieceIndexForLabel(const DestructibleDef* ddef, unsigned short label)
 {
     for (int i = 0; i < ddef->numPieces; ++i)

@@ -123,6 +123,16 @@ void Destructible_StaticInit();
 int Destructible_GetStage(const DestructibleDef* ddef, int piece, int health);
 int Destructible_GetNumModelsForPiece(const DestructibleDef* ddef, int piece);
 int Destructible_GetPieceIndexForLabel(const DestructibleDef* ddef, unsigned short label);
+// Explosive damage (a grenade's or a projectile's splash, an explosion) goes through a stage flagged for
+// explosives only; any other stops there.
+bool Destructible_IsExplosiveDamage(int mod);
+// The one rule of the server's and the client's pieces for the health a blow leaves: the health less the
+// damage, no lower than -1 and within 16 bits; outside explosive damage, a fall onto or past a flagged
+// stage is held one above that stage's threshold. False, leaving newHealth alone, when the piece's current
+// stage is flagged and the damage is not explosive: the blow does nothing, not even to the children.
+bool Destructible_HealthAfterDamage(const DestructibleDef* ddef, int piece, int health, int damage, int mod,
+                                    int* newHealth);
+
 bool hasLabel(const DestructibleDef* ddef, int label);
 
 Destructible* Destructible_GetFreeDestructible();

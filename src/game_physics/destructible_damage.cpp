@@ -31,12 +31,6 @@ constexpr int DESTRUCTIBLE_BURN_RESTART_MS = 3000;
 constexpr int DESTRUCTIBLE_LOOP_FADE_MS = 1000;
 constexpr float DESTRUCTIBLE_BURN_LAUNCH_SCALE = 0.1f;
 
-// Damage past the stage flag's hold.
-bool Destructible_IsSplash(int mod)
-{
-    return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE;
-}
-
 // Hits scaled by the explosive factor in the hit-part form.
 bool Destructible_IsDirectExplosive(int mod)
 {
@@ -103,35 +97,12 @@ bool Destructible_DamagePiece(gentity_s* self, int index, int damage, const floa
     const DestructibleDef* ddef = d->ddef;
     const DestructiblePiece& piece = ddef->pieces[index];
 
-    // Narrowed after the clamp: a large blow wrapped through 16 bits would heal the piece.
     const int prev = d->pieceHealth[index];
-    int next = prev - damage;
-    if (next < -1)
-        next = -1;
-    if (next > INT16_MAX)
-        next = INT16_MAX;
+    int next;
+    if (!Destructible_HealthAfterDamage(ddef, index, prev, damage, mod, &next))
+        return false;
     const int prevStage = Destructible_GetStage(ddef, index, prev);
-    int nextStage = Destructible_GetStage(ddef, index, next);
-
-    if (!Destructible_IsSplash(mod))
-    {
-        if (prevStage >= 0 && (piece.dmodels[prevStage].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY))
-            return false;
-        if (nextStage >= 0)
-        {
-            for (int j = prevStage + 1; j <= nextStage; ++j)
-            {
-                const DestructibleModel& held = piece.dmodels[j];
-                if (!(held.flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY))
-                    continue;
-                next = static_cast<int>(static_cast<float>(piece.health) * held.breakHealth) + 1;
-                if (next > INT16_MAX)
-                    next = INT16_MAX;
-                nextStage = Destructible_GetStage(ddef, index, next);
-                break;
-            }
-        }
-    }
+    const int nextStage = Destructible_GetStage(ddef, index, next);
     d->pieceHealth[index] = static_cast<int16_t>(next);
     if (next < prev)
         destructible_runCounts.serverDamage += prev - next;

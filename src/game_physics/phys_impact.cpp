@@ -111,9 +111,11 @@ bool LocalClientActive(int localClientNum)
     return CL_IsLocalClientActive(localClientNum) && cgArray;
 }
 
-math::Dir3 PointVelocity(const rigid_body& body, const math::Dir3& offset)
+// The world velocity of the body's point at that offset in its own axes, as the solver's contact rows
+// see it: the offset turned into the world, then the angular velocity crossed with it.
+math::Dir3 PointVelocity(const rigid_body& body, const math::Dir3& offset_loc)
 {
-    return body.m_t_vel + math::Cross(offset, body.m_a_vel);
+    return body.m_t_vel + math::Cross(body.m_a_vel, offset_loc * body.m_mat);
 }
 
 void PlayImpactSound(const math::Dir3& point, snd_alias_list_t* alias)

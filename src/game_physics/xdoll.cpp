@@ -528,8 +528,9 @@ void XDoll_DoControllers(int handle, int* partBits, int client_index)
     const float* viewOffset = Ragdoll_ViewOffset();
     for (int i = 0; i < body.numBones; ++i)
     {
-        // Bone 0 carries the object's placement, which the entity's pose owns.
-        if (body.bones[i].index != 0)
+        // Bone 0 carries the object's placement, which the entity's pose owns. A bone whose physics
+        // object could not be made has no snapshot worth the name and keeps its animated pose.
+        if (body.bones[i].index != 0 && body.bones[i].rigidBody)
             Ragdoll_SetSkelBone(obj, partBits, mats, body.bones[i].index, &body.boneOrientations[i],
                                 viewOffset);
     }

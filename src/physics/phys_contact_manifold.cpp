@@ -56,7 +56,7 @@ math::Dir3 place(const math::Dir3& p, const math::Mat43& m)
 
 math::Dir3 normalized(const math::Dir3& v)
 {
-    return v * (1.0f / std::sqrt(math::AbsSquared(v)));
+    return v * (1.0f / phys_sqrt(math::AbsSquared(v)));
 }
 
 math::Dir3 divided(const math::Dir3& v, float s)
@@ -355,7 +355,7 @@ float phys_contact_manifold::compute_convex_poly_perimeter()
     {
         const int next = i + 1 < n ? i + 1 : 0;
         const math::Dir3 e = m_list_contact_point[next]->m_contact_p - m_list_contact_point[i]->m_contact_p;
-        perimeter += std::sqrt(math::AbsSquared(e));
+        perimeter += phys_sqrt(math::AbsSquared(e));
     }
     return perimeter;
 }
@@ -588,7 +588,7 @@ void phys_contact_manifold_process::intersect_poly_poly()
         if (nvdisplace == 0.0f)
         {
             // On the caliper's line: moved off it to the left, in the plane and in three dimensions alike.
-            const float scale = CALIPER_CORNER_SHIFT / std::sqrt(length_sq2(caliper_dir));
+            const float scale = CALIPER_CORNER_SHIFT / phys_sqrt(length_sq2(caliper_dir));
             const float ox = -caliper_dir.v.y * scale;
             const float oy = caliper_dir.v.x * scale;
             right_corner->m_contact_p.v.x += ox;

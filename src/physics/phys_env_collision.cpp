@@ -287,7 +287,7 @@ void phys_wheel_collide_info::collision_epilog(rigid_body_constraint_wheel* rbc_
     if (!m_hit_bpi)
         return;
     const float len_sq = math::AbsSquared(m_hitn);
-    const float len = len_sq == 0.0f ? 0.0f : std::sqrt(len_sq);
+    const float len = phys_sqrt(len_sq);
     // Not finite, or too short to give a direction: no ground.
     if (!(len > WHEEL_HIT_NORMAL_MIN_LENGTH) || !std::isfinite(len))
         return;

@@ -267,11 +267,23 @@ int phys_gjk_info::gjk_subalgorithm(int w_set, int new_index)
     if (n == 2)
         return w_set;
 
+    // The tetrahedron's cofactors are D_j * D, with D = det(w1 - w0, w2 - w0, w3 - w0) and D_j the same
+    // determinant with w_j replaced by the origin: the values of the recursion over the stored dot
+    // products, but measured from a vertex. In single precision the recursion cancels products of the
+    // vertices' squared distances from the origin, which swamps a thin tetrahedron far from it (a box on a
+    // floor thousands of units wide): the enclosed origin is then judged outside, past a face inside A - B.
     phys_gjk_set_info& all = m_set_list[15];
-    all.m_lamda[0] = cofactor(14, 0, 3);
-    all.m_lamda[1] = cofactor(13, 1, 0);
-    all.m_lamda[2] = cofactor(11, 2, 0);
-    all.m_lamda[3] = cofactor(7, 3, 0);
+    const math::Dir3& w0 = m_w_verts[0];
+    const math::Dir3& w1 = m_w_verts[1];
+    const math::Dir3 e1 = w1 - w0;
+    const math::Dir3 e2 = m_w_verts[2] - w0;
+    const math::Dir3 e3 = m_w_verts[3] - w0;
+    const math::Dir3 c23 = math::Cross(e2, e3);
+    const float det = math::Dot(e1, c23);
+    all.m_lamda[0] = math::Dot(w1, math::Cross(m_w_verts[2] - w1, m_w_verts[3] - w1)) * det;
+    all.m_lamda[1] = -math::Dot(w0, c23) * det;
+    all.m_lamda[2] = -math::Dot(w0, math::Cross(e3, e1)) * det;
+    all.m_lamda[3] = -math::Dot(w0, math::Cross(e1, e2)) * det;
     all.m_candidate =
         all.m_lamda[0] > 0.0f && all.m_lamda[1] > 0.0f && all.m_lamda[2] > 0.0f && all.m_lamda[3] > 0.0f;
     for (int j = 0; j < 4; ++j)
@@ -453,7 +465,7 @@ gjk_retval_e phys_gjk_info::gjk_ray_cast(phys_gjk_input* d, const math::Dir3& in
         }
         if (!(m_flags & GJK_FLAG_CC_DISTANCE_MODE))
         {
-            const float nv = m_upper_dist_sq > 0.0f ? std::sqrt(m_upper_dist_sq) : 0.0f;
+            const float nv = m_upper_dist_sq > 0.0f ? phys_sqrt(m_upper_dist_sq) : 0.0f;
             const float margin = m_geom_radii_sum + GJK_CC_MARGIN;
             // With v of zero length the plane is not pushed back (the margin over nv is not defined).
             const float pv = nv > 0.0f ? math::Dot(w - (margin / nv) * v, v) : vw;
@@ -555,7 +567,7 @@ gjk_retval_e phys_gjk_info::collide(phys_gjk_input* d)
         const math::Dir3 a = d->gjk_cg1->support(-s);
         phys_prof_stop(phys_proftimer_gjk_support);
         const math::Dir3 w = a - gjk_place(cg2_to_cg1_xform, b_loc);
-        m_gjk_origin = (math::Dot(w, s) / s_sq - EXTRA_SEP / std::sqrt(s_sq)) * s;
+        m_gjk_origin = (math::Dot(w, s) / s_sq - EXTRA_SEP / phys_sqrt(s_sq)) * s;
 
         r = gjk(d, s, k > 1);
         if (r == GJK_PENETRATING && k == 1 && ci && ci->is_simplex_valid())
@@ -655,7 +667,7 @@ int phys_gjk_info::phys_collide_do_gjk_collide(phys_gjk_input* d, float sep_thre
     const float inv_sum = 1.0f / lamda_sum;
     cg1_cinfo_loc.m_p1 = p1 * inv_sum;
     cg1_cinfo_loc.m_p2 = p2 * inv_sum;
-    const float n_len = std::sqrt(n_sq);
+    const float n_len = phys_sqrt(n_sq);
     n.v.x /= n_len;
     n.v.y /= n_len;
     n.v.z /= n_len;

@@ -453,7 +453,7 @@ Dir3 divided(const Dir3& t, float len)
 
 float length_of(const Dir3& t)
 {
-    return std::sqrt(math::AbsSquared(t));
+    return phys_sqrt(math::AbsSquared(t));
 }
 
 // The velocity of the point of body 2 the row measures against: moving with its node, or frozen when set.
@@ -739,7 +739,7 @@ void pulse_sum_wheel::addp_pulse_chain()
     // On or outside the ellipse: back along the ray through the origin, so the tyre keeps the direction
     // of its pull.
     m_fwd->m_flags |= PSN_FLAG_FRICTION_LIMIT;
-    const float k = lhs > WHEEL_ELLIPSE_MIN ? std::sqrt(rhs / lhs) : 0.0f;
+    const float k = lhs > WHEEL_ELLIPSE_MIN ? phys_sqrt(rhs / lhs) : 0.0f;
     move_pulse_sum(m_side, k * s);
     move_pulse_sum(m_fwd, k * f);
 }

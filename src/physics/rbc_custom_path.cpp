@@ -40,7 +40,7 @@ float inertia_about(const rigid_body* rb, const math::Dir3& a)
 
 float length(const math::Dir3& v)
 {
-    return std::sqrt(math::AbsSquared(v));
+    return phys_sqrt(math::AbsSquared(v));
 }
 } // namespace
 

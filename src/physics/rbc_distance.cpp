@@ -101,7 +101,7 @@ void rigid_body_constraint_distance::setup_constraint(pulse_sum_constraint_solve
     if (dsq < 0.001f * 0.001f)
         return; // no direction
 
-    const float len = std::sqrt(dsq);
+    const float len = phys_sqrt(dsq);
     const math::Dir3 ud(d.v.x / len, d.v.y / len, d.v.z / len);
     const float dt_pos = kx_max(delta_t, MIN_NERP_DELTA_T);
     const math::Dir3 zero = math::Dir3_Zero();
@@ -137,11 +137,11 @@ void rigid_body_constraint_distance::setup_constraint(pulse_sum_constraint_solve
         return;
 
     math::Dir3 perp = off_line(max_row->get_relative_velocity(), ud);
-    float perp_len = std::sqrt(math::AbsSquared(perp));
+    float perp_len = phys_sqrt(math::AbsSquared(perp));
     if (perp_len < 1e-4f)
     {
         perp = off_line(max_row->get_relative_velocity_change_dir(), ud);
-        perp_len = std::sqrt(math::AbsSquared(perp));
+        perp_len = phys_sqrt(math::AbsSquared(perp));
     }
     if (perp_len <= 1e-4f)
         return;

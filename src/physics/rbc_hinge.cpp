@@ -15,7 +15,8 @@ bool has_node(const rigid_body* rb)
     return rb != nullptr && rb->m_node != nullptr;
 }
 
-// v / |v|, or zero for a zero vector.
+// v / |v|, or zero for a zero vector. Only the set-up uses these, outside the time step: its roots are the
+// C library's, not the step's one-step root.
 Dir3 unit(const Dir3& v)
 {
     const float sq = math::AbsSquared(v);

@@ -12,7 +12,8 @@ namespace
 {
 using math::Dir3;
 
-// v scaled to unit length, or zero for a vector of no length.
+// v scaled to unit length, or zero for a vector of no length; the set-up's normalising, with the C
+// library's root where the per-step rows use the one-step root.
 Dir3 normalised(const Dir3& v)
 {
     const float sq = math::AbsSquared(v);

@@ -92,9 +92,9 @@ Dir3 tilted_axle(const Dir3& axle, const Dir3& s, const Dir3& n)
     const float sq = math::AbsSquared(x);
     if (sq < AXLE_TILT_MIN_SQ)
         return axle;
-    const float sin_t = std::sqrt(sq);
+    const float sin_t = phys_sqrt(sq);
     const float cos_t = Dot(s, down);
-    const float len = std::sqrt(cos_t * cos_t + sin_t * sin_t);
+    const float len = phys_sqrt(cos_t * cos_t + sin_t * sin_t);
     math::Mat43 turn;
     make_rotate(turn, x * (1.0f / sin_t), cos_t / len, sin_t / len);
     return axle * turn;

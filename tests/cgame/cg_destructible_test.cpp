@@ -426,26 +426,34 @@ TEST_F(CgDestructibleTest, PiecesThatNameEachOtherAsParentsStopPassingDamageOn)
     EXPECT_EQ(d_->pieceHealth[2], 99);
 }
 
+// The rule is the server's: a bullet is held at a flagged stage only when it would land on or past it onto
+// a later stage, never when it knocks the piece off altogether or finds it already off.
 TEST_F(CgDestructibleTest, ABulletStopsAtAnExplosiveOnlyStageAndASplashGoesThrough)
 {
     def_.clientOnly = 1;
     pieces_[1].dmodels[1].flags = DESTRUCTIBLE_STAGE_EXPLOSIVE_ONLY;
     struct Case
     {
+        const char* what;
         int start;
+        int damage;
         int mod;
         int health;
+        bool changed;
     };
     const Case cases[] = {
-        {100, MOD_RIFLE_BULLET, 51},   // held one above the flagged stage's threshold
-        {60, MOD_RIFLE_BULLET, 60},    // already in the flagged stage: nothing
-        {100, MOD_GRENADE_SPLASH, 10}, // explosive damage goes through
+        {"held one above the flagged stage's threshold", 100, 90, MOD_RIFLE_BULLET, 51, true},
+        {"already in the flagged stage: nothing", 60, 90, MOD_RIFLE_BULLET, 60, false},
+        {"explosive damage goes through", 100, 90, MOD_GRENADE_SPLASH, 10, true},
+        {"a bullet that leaves no stage at all", 100, 200, MOD_RIFLE_BULLET, -1, true},
+        {"a bullet on a piece already broken off", -1, 90, MOD_RIFLE_BULLET, -1, false},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.what);
         d_->pieceHealth[1] = static_cast<int16_t>(c.start);
-        CG_DamagePiece(cent_, 1, 90, point_, dir_, c.mod, false);
-        EXPECT_EQ(d_->pieceHealth[1], c.health) << c.start << " " << c.mod;
+        EXPECT_EQ(CG_DamagePiece(cent_, 1, c.damage, point_, dir_, c.mod, false), c.changed);
+        EXPECT_EQ(d_->pieceHealth[1], c.health);
     }
 }
 

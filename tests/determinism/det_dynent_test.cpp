@@ -24,8 +24,8 @@ constexpr int kFrameMs[] = {16, 17, 16, 33, 16, 20, 50, 16, 17, 25};
 // The hashes of the 500 frames' poses and of the save; a change that moves any prop by one unit in the
 // last place changes them. A change that moves the scene on purpose stores the new values the failure
 // prints.
-constexpr uint64_t kPosesHash = 0x8ac5b462b5886bfdull;
-constexpr uint64_t kSaveHash = 0xf12e432508f89d7dull;
+constexpr uint64_t kPosesHash = 0x8f3f5e9cc69f7a52ull;
+constexpr uint64_t kSaveHash = 0xefb6d4b3a550a75aull;
 
 class DetDynEnt : public DynEntTest
 {

@@ -35,7 +35,7 @@ constexpr int kFrameMs[] = {16, 17, 16, 33, 16, 20, 50, 16, 17, 25};
 constexpr int kProps = 24;
 // The hash of the 600 frames; a change that moves any pose by one unit in the last place changes it. A
 // change that moves the scene on purpose stores the new value the failure prints.
-constexpr uint64_t kSceneHash = 0x214f76535d1c8d66ull;
+constexpr uint64_t kSceneHash = 0x0d2c38e61287dd2full;
 
 PhysGeomInfo BoxEntry(float hx, float hy, float hz, float oz)
 {

@@ -38,7 +38,7 @@ constexpr float kFrameTimes[] = {1.0f / 60.0f, 1.0f / 50.0f, 1.0f / 30.0f, 1.0f 
 constexpr int kFrames = 600;
 // The hash of the 600 frames; a change that moves any state by one unit in the last place changes it. A
 // change to the library that moves the scene on purpose stores the new value the failure prints.
-constexpr uint64_t kSceneHash = 0xbc8b2afe78cc5ac2ull;
+constexpr uint64_t kSceneHash = 0x97bc34a1d6efdd78ull;
 
 constexpr int kChainBones = 10;
 

@@ -231,6 +231,7 @@ TEST_F(DestructibleDamageTest, AFlaggedStageHoldsAllButSplashDamage)
         {"a bullet to no stage at all", 100, 200, MOD_RIFLE_BULLET, -1, true, 101, 1},
         {"a blow past 16 bits", 100, 65600, MOD_EXPLOSIVE, -1, true, 101, 1},
         {"a hit on a destroyed piece", -1, 50, MOD_EXPLOSIVE, -1, false, 0, 0},
+        {"a bullet on a destroyed piece", -1, 50, MOD_RIFLE_BULLET, -1, false, 0, 0},
     };
     for (const Case& c : cases)
     {

@@ -376,7 +376,8 @@ TEST_F(PhysImpactTest, TheHardestContactOfAConstraintPlaysAtItsPointOnTheSecondB
     {
         const char* name;
         math::Dir3 velocity;
-        math::Dir3 spin;
+        math::Dir3 spin1;
+        math::Dir3 spin2;
         std::vector<Point> points;
         bool plays;
         float at[3]; // the played point
@@ -385,6 +386,7 @@ TEST_F(PhysImpactTest, TheHardestContactOfAConstraintPlaysAtItsPointOnTheSecondB
         {"the faster closing record",
          math::Dir3(0.0f, 0.0f, -80.0f),
          zero,
+         zero,
          {{math::Dir3(0.0f, 0.6f, -0.8f), zero, math::Dir3(1.0f, 0.0f, 0.0f)},
           {down, zero, math::Dir3(0.0f, 2.0f, 0.0f)}},
          true,
@@ -392,34 +394,59 @@ TEST_F(PhysImpactTest, TheHardestContactOfAConstraintPlaysAtItsPointOnTheSecondB
         {"the first of equals",
          math::Dir3(0.0f, 0.0f, -80.0f),
          zero,
+         zero,
          {{down, zero, math::Dir3(1.0f, 0.0f, 0.0f)}, {down, zero, math::Dir3(0.0f, 2.0f, 0.0f)}},
          true,
          {100.0f, 1.0f, 0.0f}},
-        // The rotation's share at an offset r is r x w: an offset (10, 0, 0) spinning at 10 about z.
-        {"spin closing as offset x angular velocity",
+        // A spinning body's point moves as w x r with r its offset turned into the world, as the solver
+        // moves it: body 1's offset (10, 0, 0) is the world's (0, 10, 0), and at 10 about z it moves at
+        // (-100, 0, 0).
+        {"body 1's spin closing at its offset turned into the world",
          zero,
          math::Dir3(0.0f, 0.0f, 10.0f),
-         {{math::Dir3(0.0f, -1.0f, 0.0f), math::Dir3(10.0f, 0.0f, 0.0f), math::Dir3(0.0f, 0.0f, 3.0f)}},
+         zero,
+         {{math::Dir3(-1.0f, 0.0f, 0.0f), math::Dir3(10.0f, 0.0f, 0.0f), math::Dir3(0.0f, 0.0f, 3.0f)}},
          true,
          {100.0f, 0.0f, 3.0f}},
-        {"spin the other way opens",
+        {"body 1's spin opening",
          zero,
          math::Dir3(0.0f, 0.0f, 10.0f),
-         {{math::Dir3(0.0f, 1.0f, 0.0f), math::Dir3(10.0f, 0.0f, 0.0f), math::Dir3(0.0f, 0.0f, 3.0f)}},
+         zero,
+         {{math::Dir3(1.0f, 0.0f, 0.0f), math::Dir3(10.0f, 0.0f, 0.0f), math::Dir3(0.0f, 0.0f, 3.0f)}},
          false,
          {}},
+        // Across the point's motion nothing closes, however fast it spins.
+        {"body 1's spin sliding past",
+         zero,
+         math::Dir3(0.0f, 0.0f, 10.0f),
+         zero,
+         {{math::Dir3(0.0f, -1.0f, 0.0f), math::Dir3(10.0f, 0.0f, 0.0f), math::Dir3(0.0f, 0.0f, 3.0f)}},
+         false,
+         {}},
+        // Body 2's offset (10, 0, 0) is the world's (0, 10, 0) too: spinning at 10 about z it recedes from
+        // body 1 along -x, which closes along +x.
+        {"body 2's spin closing",
+         zero,
+         zero,
+         math::Dir3(0.0f, 0.0f, 10.0f),
+         {{math::Dir3(1.0f, 0.0f, 0.0f), zero, math::Dir3(10.0f, 0.0f, 0.0f)}},
+         true,
+         {100.0f, 10.0f, 0.0f}},
     };
-    // Body 2 stands at (100, 0, 0) turned a quarter about z: its x axis is the world's y.
+    // Both bodies are turned a quarter about z: their x axes are the world's y. Body 2 stands at
+    // (100, 0, 0).
     const float turned[4] = {0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)};
     const float at[3] = {100.0f, 0.0f, 0.0f};
+    const float above[3] = {0.0f, 0.0f, 100.0f};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         NextPass();
-        const int h1 = Object(WOOD);
+        const int h1 = Object(WOOD, above, true, turned);
         const int h2 = Object(METAL, at, true, turned);
         Body(h1)->m_t_vel = c.velocity;
-        Body(h1)->m_a_vel = c.spin;
+        Body(h1)->m_a_vel = c.spin1;
+        Body(h2)->m_a_vel = c.spin2;
         Contact(Body(h1), Body(h2), c.points);
         Phys_EffectsProcess();
         EXPECT_EQ(Sounds(), c.plays ? std::vector<std::string>{"impact_wood_metal"} : std::vector<std::string>{});

@@ -357,6 +357,29 @@ TEST_F(XDollTest, TheFrameWritesEveryBoneButTheObjectsFirstAndAllocatesNothing)
     EXPECT_EQ(std::memcmp(&mats_[0], &before0, sizeof(before0)), 0);
     XDoll_DoControllers(0, partBits, 0);
 }
+
+// A bone whose physics object could not be made (here the model has no physics preset) has no pose of its
+// own to give: it keeps the animation's, where an empty snapshot would put it at the world's origin.
+TEST_F(XDollTest, ABoneWhoseBodyCouldNotBeMadeKeepsItsAnimatedPose)
+{
+    Object({Constraint(CONSTRAINT_POINT, "door", "lid", 0, 100)});
+    model_.physPreset = nullptr;
+    const int handle = Create(100);
+    ASSERT_NE(handle, 0);
+    const XDollBody& body = Body(handle);
+    ASSERT_EQ(body.numBones, 2);
+    ASSERT_EQ(body.bones[0].index, 1);
+    ASSERT_EQ(body.bones[1].index, 2);
+    ASSERT_EQ(body.bones[0].rigidBody, 0);
+    ASSERT_EQ(body.bones[1].rigidBody, 0);
+
+    XDoll_UpdateHealth(handle, 100);
+    XDoll_Update(16);
+    const std::vector<DObjAnimMat> animated(mats_, mats_ + 3);
+    int partBits[4] = {-1, -1, -1, -1};
+    XDoll_DoControllers(handle, partBits, 0);
+    EXPECT_EQ(std::memcmp(mats_, animated.data(), sizeof(DObjAnimMat) * animated.size()), 0);
+}
 } // namespace
 
 namespace

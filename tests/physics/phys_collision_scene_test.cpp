@@ -49,10 +49,15 @@ PhysTestWorldCounts SceneCounts()
     return c;
 }
 
+// The capsule of the scenes with one: a core of 14 along its local z, radius 5.
+constexpr float kCapsuleHalfLength = 7.0f;
+constexpr float kCapsuleRadius = 5.0f;
+
 // One box: its shape, the shape's world matrix the broad phase keeps up to date, and its entry.
 struct SceneBox
 {
     PhysKitBox shape{Dir3(kHalfSide, kHalfSide, kHalfSide)};
+    PhysKitCapsule capsule{kCapsuleHalfLength, kCapsuleRadius};
     math::Mat43 shape_to_body = PHYS_IDENTITY_MATRIX;
     math::Mat43 shape_to_world = PHYS_IDENTITY_MATRIX;
     rigid_body* rb = nullptr;
@@ -87,25 +92,25 @@ class KitScene
         SceneBox& b = boxes_[count_];
         b.rb = world_.box(kMass, Dir3(2.0f * kHalfSide, 2.0f * kHalfSide, 2.0f * kHalfSide),
                           Dir3(x, y, bottom + kHalfSide), gravity_);
-        if (!b.rb)
+        return Enter(b, &b.shape, velocity);
+    }
+    // A capsule lying along the world's x with its lowest point at bottom; its moments are those of its
+    // bounding box.
+    rigid_body* AddLyingCapsule(float x, float y, float bottom)
+    {
+        if (count_ == kMaxBoxes)
             return nullptr;
-        b.rb->m_t_vel = velocity;
-        b.bpi = create_broad_phase_info();
-        if (!b.bpi)
-            return nullptr;
-        b.bpi->m_rb = b.rb;
-        b.bpi->m_rb_to_world_xform = &b.rb->m_mat;
-        b.bpi->m_cg_to_world_xform = &b.shape_to_world;
-        b.bpi->m_cg_to_rb_xform = &b.shape_to_body;
-        b.bpi->m_gjk_geom = &b.shape;
-        b.bpi->m_gjk_geom_id = static_cast<unsigned int>(count_ + 1);
-        b.bpi->m_surface_type = 0;
-        b.bpi->m_client_data = nullptr;
-        b.bpi->m_env_collision_flags = ~0u;
-        b.bpi->set_flag(BPB_FLAG_RECOMPUTE_XFORM, 1);
-        aasap_add_node(b.bpi);
-        ++count_;
-        return b.rb;
+        SceneBox& b = boxes_[count_];
+        const float reach = kCapsuleHalfLength + kCapsuleRadius;
+        b.rb = world_.box(kMass, Dir3(2.0f * kCapsuleRadius, 2.0f * kCapsuleRadius, 2.0f * reach),
+                          Dir3(x, y, bottom + kCapsuleRadius), gravity_);
+        if (b.rb)
+        {
+            // Its local z, the core's axis, along the world's x.
+            b.rb->m_mat.x = Dir3(0.0f, 0.0f, -1.0f);
+            b.rb->m_mat.z = Dir3(1.0f, 0.0f, 0.0f);
+        }
+        return Enter(b, &b.capsule, math::Dir3_Zero());
     }
 
     void Frame() { world_.advance(kFrame); }
@@ -115,7 +120,7 @@ class KitScene
             Frame();
     }
 
-    // The points the box's contact with the ground received in the last step (the step's epilog has
+    // The points the body's contact with the ground received in the last step (the step's epilog has
     // already made them the previous list); 0 when there is no such contact.
     static int GroundPoints(rigid_body* rb)
     {
@@ -134,6 +139,30 @@ class KitScene
     const SceneBox& box(int i) const { return boxes_[i]; }
 
   private:
+    // The body made for the slot enters the broad phase with the shape given.
+    rigid_body* Enter(SceneBox& b, phys_gjk_geom* shape, const Dir3& velocity)
+    {
+        if (!b.rb)
+            return nullptr;
+        b.rb->m_t_vel = velocity;
+        b.bpi = create_broad_phase_info();
+        if (!b.bpi)
+            return nullptr;
+        b.bpi->m_rb = b.rb;
+        b.bpi->m_rb_to_world_xform = &b.rb->m_mat;
+        b.bpi->m_cg_to_world_xform = &b.shape_to_world;
+        b.bpi->m_cg_to_rb_xform = &b.shape_to_body;
+        b.bpi->m_gjk_geom = shape;
+        b.bpi->m_gjk_geom_id = static_cast<unsigned int>(count_ + 1);
+        b.bpi->m_surface_type = 0;
+        b.bpi->m_client_data = nullptr;
+        b.bpi->m_env_collision_flags = ~0u;
+        b.bpi->set_flag(BPB_FLAG_RECOMPUTE_XFORM, 1);
+        aasap_add_node(b.bpi);
+        ++count_;
+        return b.rb;
+    }
+
     PhysTestWorld world_;
     PhysKitEnvironment environment_;
     std::unique_ptr<SceneBox[]> boxes_;
@@ -235,6 +264,25 @@ TEST(CollisionScene, ASlidingBoxSlowsAtMuG)
     EXPECT_NEAR(box->m_t_vel.v.y, 0.0f, 0.01f);
 }
 
+// A rounded shape offers the surface points in front of its core as its feature: a capsule lying on the
+// ground stands on both ends of its core. Offered its core's own points, a radius behind the contact plane,
+// it had none, so each step it stood on one point pair at the witness points and see-sawed from end to end,
+// wandering at the game's gravity at speeds that never let it rest.
+TEST(CollisionScene, ACapsuleLyingOnTheGroundStandsOnBothEndsAndRests)
+{
+    for (const float gravity : {98.0f, 800.0f})
+    {
+        SCOPED_TRACE(gravity);
+        KitScene scene(Dir3(0.0f, 0.0f, -gravity));
+        rigid_body* capsule = scene.AddLyingCapsule(0.0f, 0.0f, kGroundTop + kRestGap);
+        ASSERT_NE(capsule, nullptr);
+        scene.Frames(120);
+        EXPECT_EQ(KitScene::GroundPoints(capsule), 2);
+        EXPECT_TRUE(Asleep(capsule));
+        EXPECT_LT(Length(Origin(capsule) - Dir3(0.0f, 0.0f, kGroundTop + kRestGap + kCapsuleRadius)), 0.05f);
+    }
+}
+
 // Every scene at once, apart from each other: a dropped box, a stack of five, a sliding box.
 void BuildAllScenes(KitScene& scene)
 {
@@ -326,5 +374,35 @@ TEST(CollisionScene, BoxesOfAFallingStackStayOnTheGround)
     EXPECT_GT(lowest, kGroundTop - 1.0f) << "box " << lowest_box << " at frame " << lowest_frame;
     // It did fall: the top box left the stack.
     EXPECT_GT(Tilt(stack[4]), 0.3f);
+}
+} // namespace
+namespace
+{
+// Ten boxes stacked at the game's gravity shear and fall (the solver's passes stop early at that gravity),
+// and the tumbling boxes land corner first on the wide ground: none may pass into it. A tetrahedron of the
+// ground's far corners and a box's near ones, thousands of units from the origin, once had its enclosing
+// of the origin misjudged, which left a contact on a face inside the ground and the box fell through.
+TEST(CollisionScene, ATallStackFallingAtTheGamesGravityLosesNoBoxIntoTheGround)
+{
+    KitScene scene(Dir3(0.0f, 0.0f, -800.0f));
+    rigid_body* stack[10] = {};
+    for (int i = 0; i < 10; ++i)
+    {
+        stack[i] =
+            scene.AddBox(0.0f, 0.0f, kGroundTop + kRestGap + (10.0f + kRestGap) * static_cast<float>(i));
+        ASSERT_NE(stack[i], nullptr);
+    }
+    float lowest = 1e9f;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        scene.Frame();
+        for (rigid_body* box : stack)
+            lowest = std::fmin(lowest, LowestCorner(box));
+    }
+    EXPECT_GT(lowest, kGroundTop - 1.0f);
+    float most_tilt = 0.0f;
+    for (rigid_body* box : stack)
+        most_tilt = std::fmax(most_tilt, Tilt(box));
+    EXPECT_GT(most_tilt, 0.3f); // it did fall
 }
 } // namespace

@@ -750,4 +750,103 @@ TEST(PhysKitShapes, SupportsAndFeaturesFollowTheCore)
         EXPECT_EQ(manifold.m_list_mesh_point[i].m_p.v.z, 0.0f);
     EXPECT_FALSE(manifold.m_out_of_memory);
 }
+
+// The contact normal is the closest point over its one-step length: for point cores 7 apart along x (two
+// spheres of radius 3, a gap of 1) that length is one unit in the last place below 7.
+TEST(PhysGjk, TheNormalIsTheClosestPointOverItsOneStepLength)
+{
+    PhysKitSphere a(3.0f);
+    PhysKitSphere b(3.0f);
+    GjkQuery q;
+    ASSERT_EQ(q.run(&a, at(7.0f, 0.0f, 0.0f), &b, at(0.0f, 0.0f, 0.0f)), 1);
+    ASSERT_NE(phys_sqrt(49.0f), 7.0f);
+    EXPECT_EQ(q.info.cg1_cinfo_loc.m_n.v.x, 7.0f / phys_sqrt(49.0f));
+}
+
+// A rounded shape's feature is made of the surface points in front of its core's points, the core's
+// points moved by the radius against the hit normal; the core's own points lie a radius behind the
+// contact plane. Each case is hit at the middle of its lowest face or line, the normal up into the shape.
+TEST(PhysKitShapes, ARoundedShapesFeatureLiesOnItsSurface)
+{
+    PhysKitCapsule capsule(7.0f, 5.0f); // lying with its core along x: its local z is the world's x
+    PhysKitSphere sphere(5.0f);
+    PhysKitBox rounded(Dir3(4.0f, 4.0f, 2.0f), 1.0f);
+    struct Case
+    {
+        const char* name;
+        const phys_gjk_geom* shape;
+        Dir3 hitp;
+        Dir3 hitn;
+        std::vector<Dir3> feature; // each point's m_p, from the hit point
+    };
+    const Case cases[] = {
+        {"capsule lying", &capsule, Dir3(-5, 0, 0), Dir3(1, 0, 0), {Dir3(0, 0, -7), Dir3(0, 0, 7)}},
+        {"sphere", &sphere, Dir3(0, 0, -5), Dir3(0, 0, 1), {Dir3(0, 0, 0)}},
+        {"rounded box flat",
+         &rounded,
+         Dir3(0, 0, -3),
+         Dir3(0, 0, 1),
+         {Dir3(-4, -4, 0), Dir3(4, -4, 0), Dir3(-4, 4, 0), Dir3(4, 4, 0)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        alignas(16) char memory[4096];
+        phys_memory_heap heap;
+        heap.set(memory, sizeof(memory));
+        phys_contact_manifold manifold{};
+        manifold.m_allocater = &heap;
+        manifold.m_feature_hitp = c.hitp;
+        manifold.m_feature_hitn = c.hitn;
+        manifold.m_feature_distance_eps = 1.7f;
+        manifold.m_sin_feautre_angular_eps_sq = 0.0301536899f;
+        manifold.m_list_mesh_point = reinterpret_cast<contact_manifold_mesh_point*>(heap.m_buffer_cur);
+        c.shape->get_feature(&manifold);
+        ASSERT_EQ(manifold.m_list_mesh_point_count, static_cast<int>(c.feature.size()));
+        for (size_t i = 0; i < c.feature.size(); ++i)
+            expect_near(manifold.m_list_mesh_point[i].m_p, c.feature[i], 1e-6f, "feature point");
+    }
+}
+} // namespace
+namespace
+{
+// A box of side 10 tumbling onto a floor 8,192 wide, as a falling stack left it, with its last step's
+// triangle of floor corners cached: the new vertex makes a thin tetrahedron some 5,800 units from the
+// origin that encloses it. Measured from a vertex its cofactors keep their signs, so the cores are found
+// overlapping and the depth is the box's lowest corner below the floor's top face.
+TEST(PhysGjk, AThinTetrahedronFarFromTheOriginStillEnclosesIt)
+{
+    PhysKitBox box(Dir3(5.0f, 5.0f, 5.0f));
+    PhysKitBox floor(Dir3(4096.0f, 4096.0f, 64.0f));
+    Mat43 box_xform;
+    box_xform.x = Dir3(0x1.4c2b8p-1f, 0x1.85406ep-1f, 0x1.10955cp-5f);
+    box_xform.y = Dir3(-0x1.6cd98p-4f, 0x1.09c42ap-5f, 0x1.fdb1bap-1f);
+    box_xform.z = Dir3(0x1.82f22ep-1f, -0x1.4c310cp-1f, 0x1.6b9712p-4f);
+    box_xform.w = math::Position3(0x1.95c708p+4f, -0x1.227086p+4f, 0x1.4cdf4cp+2f);
+    const Mat43 floor_xform = at(0.0f, 0.0f, -64.0f);
+    const Dir3 move(-0x1.8214p-2f, -0x1.903p-5f, -0x1.b24b8p-4f);
+    phys_gjk_cache_info ci = empty_cache();
+    ci.set_flag(GJK_CI_FLAG_DIR_VALID | GJK_CI_FLAG_SIMPLEX_VALID, true);
+    ci.m_support_dir = Dir3(-0x1p-33f, -0x1.402b04p-10f, 0x1.ffffeap-1f);
+    ci.m_support_count = 3;
+    const Dir3 a[3] = {Dir3(5.0f, 5.0f, -5.0f), Dir3(-5.0f, -5.0f, -5.0f), Dir3(-5.0f, -5.0f, -5.0f)};
+    const Dir3 b[3] = {Dir3(4096.0f, -4096.0f, 64.0f), Dir3(4096.0f, 4096.0f, 64.0f),
+                       Dir3(-4096.0f, 4096.0f, 64.0f)};
+    for (int i = 0; i < 3; ++i)
+    {
+        ci.m_support_a[i] = a[i];
+        ci.m_support_b[i] = b[i];
+    }
+    float lowest = 1e9f;
+    for (int c = 0; c < 8; ++c)
+    {
+        const Dir3 corner((c & 1) ? 5.0f : -5.0f, (c & 2) ? 5.0f : -5.0f, (c & 4) ? 5.0f : -5.0f);
+        lowest = std::fmin(lowest, (corner * box_xform).v.z + box_xform.w.v.z);
+    }
+    GjkQuery q;
+    ASSERT_EQ(q.run(&box, box_xform, &floor, floor_xform, &ci, true, move), 1);
+    const Dir3 n = q.info.cg1_cinfo_loc.m_n * box_xform;
+    EXPECT_GT(n.v.z, 0.999f);
+    EXPECT_NEAR(q.gap(), lowest, 1e-3f);
+}
 } // namespace

@@ -351,6 +351,19 @@ TEST_F(ContactRows, FrictionDirectionFollowsTheSlideThenThePushThenAFixedPerpend
     }
 }
 
+// The slide's length is the one-step root of its squared length, one unit in the last place below 7 for a
+// slide of 7: the friction direction is the slide over that length.
+TEST_F(ContactRows, TheFrictionDirectionIsTheSlideOverItsOneStepLength)
+{
+    AddInfo({kUnder}, InfoParams{kDown});
+    SetVelocity(Dir3(7.0f, -1.0f, 0.0f));
+    SetUpRows(kStep);
+    std::vector<pulse_sum_contact::psc_cpi*> pts = Points();
+    ASSERT_EQ(pts.size(), 1u);
+    ASSERT_NE(phys_sqrt(49.0f), 7.0f);
+    EXPECT_EQ(pts[0]->m_ud_f1.v.x, 7.0f / phys_sqrt(49.0f));
+}
+
 TEST_F(ContactRows, APullingNormalImpulseIsCutToZero)
 {
     struct Case

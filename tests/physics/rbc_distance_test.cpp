@@ -119,6 +119,20 @@ TEST_F(RopeRows, MaximumAndMinimumRowsShapeTheirBias)
     }
 }
 
+// Inside the step the rope's length is the one-step root of its squared length, which for 49 is one unit in
+// the last place below 7: the direction is the offset over that length, a hair longer than a unit.
+TEST_F(RopeRows, TheDirectionIsTheOffsetOverItsOneStepLength)
+{
+    rope_.set(Dir3(0.0f, 0.0f, 0.0f), Dir3(0.0f, 0.0f, 0.0f), 0.0f, 10.0f);
+    Place(7.0f);
+    StartSubStep();
+    rope_.setup_constraint(&psys_, kStep);
+    const std::vector<pulse_sum_normal*> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_NE(phys_sqrt(49.0f), 7.0f);
+    EXPECT_EQ(rows[0]->m_ud.v.x, -(7.0f / phys_sqrt(49.0f)));
+}
+
 // The environment as b1: the row moves b2 and still reads the rope's own distance.
 TEST_F(RopeRows, AFixedFirstBodyLeavesTheBiasAsItIs)
 {

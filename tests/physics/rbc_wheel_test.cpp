@@ -479,6 +479,18 @@ TEST_F(WheelEllipse, InsideKeepsTheImpulsesAndOnOrOutsidePullsThemBackAlongTheir
             ExpectClose(s / f, c.s / c.f);
     }
 }
+// The pull-back's factor is the one-step root of rhs / lhs, as every root inside the step is: for a side
+// impulse of 5 and a forward one of 7.5 it is one unit in the last place below 0.8.
+TEST_F(WheelEllipse, ThePullBackScalesByTheOneStepRoot)
+{
+    Chain(-10.0f, 5.0f, 7.5f, 0u);
+    const float lhs = 25.0f * (7.5f * 7.5f) + 100.0f * (5.0f * 5.0f);
+    const float k = phys_sqrt(2500.0f / lhs);
+    ASSERT_NE(k, std::sqrt(2500.0f / lhs));
+    EXPECT_EQ(side_.m_pulse_sum, k * 5.0f);
+    EXPECT_EQ(fwd_.m_pulse_sum, k * 7.5f);
+}
+
 // One relaxation pass of an entry whose suspension already carries a load of -10: a friction row hangs on
 // the side row (a forward row without one is never solved), a lone side row is measured as it relaxes and
 // knows no ellipse, and a pair is measured only after the ellipse pulled it back.

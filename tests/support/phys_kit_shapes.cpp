@@ -43,6 +43,14 @@ float kit_sign_pick(float d, float e)
 {
     return d < 0.0f ? -e : e;
 }
+
+// A point of the core offered as the surface point in front of it: moved by the radius against the hit
+// normal (which points into the shape), as the game's rounded shapes offer their spheres' facing points.
+// The core point itself lies a radius behind the contact plane and would never pass the feature test.
+void kit_add_surface_point(phys_contact_manifold* manifold, const math::Dir3& core_point, float radius)
+{
+    manifold->add_feature_vertex(core_point - radius * manifold->m_feature_hitn);
+}
 } // namespace
 
 PhysKitBox::PhysKitBox(const math::Dir3& half_extents, float radius)
@@ -68,7 +76,7 @@ void PhysKitBox::get_feature(phys_contact_manifold* manifold) const
         const math::Dir3 corner((c & 1) ? m_half_extents.v.x : -m_half_extents.v.x,
                                 (c & 2) ? m_half_extents.v.y : -m_half_extents.v.y,
                                 (c & 4) ? m_half_extents.v.z : -m_half_extents.v.z);
-        manifold->add_feature_vertex(corner);
+        kit_add_surface_point(manifold, corner, m_radius);
     }
 }
 
@@ -137,7 +145,7 @@ math::Dir3 PhysKitSphere::get_center() const
 
 void PhysKitSphere::get_feature(phys_contact_manifold* manifold) const
 {
-    manifold->add_feature_vertex(math::Dir3_Zero());
+    kit_add_surface_point(manifold, math::Dir3_Zero(), m_radius);
 }
 
 void PhysKitSphere::calc_aabb(const math::Mat43& xform, math::Dir3* aabb_min, math::Dir3* aabb_max) const
@@ -162,8 +170,8 @@ math::Dir3 PhysKitCapsule::get_center() const
 
 void PhysKitCapsule::get_feature(phys_contact_manifold* manifold) const
 {
-    manifold->add_feature_vertex(math::Dir3(0.0f, 0.0f, -m_half_length));
-    manifold->add_feature_vertex(math::Dir3(0.0f, 0.0f, m_half_length));
+    kit_add_surface_point(manifold, math::Dir3(0.0f, 0.0f, -m_half_length), m_radius);
+    kit_add_surface_point(manifold, math::Dir3(0.0f, 0.0f, m_half_length), m_radius);
 }
 
 void PhysKitCapsule::calc_aabb(const math::Mat43& xform, math::Dir3* aabb_min, math::Dir3* aabb_max) const
@@ -205,7 +213,7 @@ math::Dir3 PhysKitHull::get_center() const
 void PhysKitHull::get_feature(phys_contact_manifold* manifold) const
 {
     for (int i = 0; i < m_count; ++i)
-        manifold->add_feature_vertex(m_points[i]);
+        kit_add_surface_point(manifold, m_points[i], m_radius);
 }
 
 void PhysKitHull::calc_aabb(const math::Mat43& xform, math::Dir3* aabb_min, math::Dir3* aabb_max) const

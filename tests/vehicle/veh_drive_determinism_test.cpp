@@ -311,7 +311,7 @@ TEST_F(VehicleDriveTest, TheDriveAndTheFlightGiveTheSameBitsTwiceAndTheBitsKeptH
     EXPECT_EQ(first.saved, second.saved);
     EXPECT_GT(first.saved.size(), static_cast<size_t>(4 * MAX_VEHICLES)) << "the vehicles were saved";
 
-    constexpr uint64_t kKept = 0x01b8ca9264e14d18ull;
+    constexpr uint64_t kKept = 0xc69059219ee288e9ull;
     char text[24];
     std::snprintf(text, sizeof(text), "0x%016llxull", static_cast<unsigned long long>(first.hash));
     EXPECT_EQ(first.hash, kKept) << "the run's hash is " << text;
