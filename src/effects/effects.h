@@ -11,6 +11,9 @@ extern cdl_proftimer cl_flame_proftimer;
 void Flame_Init();
 // Takes the flames' stream, smoke and fire blocks from physical memory (a static initialiser).
 void Flame_StaticInit();
+// Takes the effects' buffers and the impact-mark system's block from physical memory (a static
+// initialiser).
+void FX_StaticInit();
 
 // What the effects' physics-driven models did over a run, for the line that sums a headless run up; the
 // last two are counted as their elements go.

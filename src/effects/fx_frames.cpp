@@ -32,22 +32,21 @@ static void Fx_AxisCombine(const float* origin, const float (*axis)[3], const fl
 
 // ---- sine and cosine --------------------------------------------------------------------------------
 
-// The cosine of an angle given in turns: folded to u in [-0.25, 0.25] turns, where cos = sin(2 pi u) and
-// an odd polynomial of degree nine is good to float accuracy.
-static float Fx_CosTurns(float turns)
+// The cosine of x: the fraction t of |x| / (2 pi) folded to u in [-0.25, 0.25] turns, where cos = sin(2 pi u)
+// and an odd polynomial of degree nine is good to float accuracy.
+static float Fx_Cos(float x)
 {
-    const float t = fabsf(turns);
-    const float u = fabsf(t - floorf(t) - 0.5f) - 0.25f;
+    const float turns = fabsf(x) * 0.15915494f;
+    const float u = fabsf(turns - floorf(turns) - 0.5f) - 0.25f;
     const float u2 = u * u;
-    return u * (6.28319f + u2 * (-41.3417f + u2 * (81.6022f + u2 * (-76.575f + u2 * 39.7107f))));
+    return u * (6.283185f + u2 * (-41.341675f + u2 * (81.602226f + u2 * (-76.574959f + u2 * 39.710659f))));
 }
 
 void FX_SinCos(float angle, float* sinOut, float* cosOut)
 {
-    const float turns = angle * 0.15915494f;
-    *cosOut = Fx_CosTurns(turns);
-    // sin x = cos(x + 3 pi / 2), three quarters of a turn on.
-    *sinOut = Fx_CosTurns(turns + 0.75f);
+    *cosOut = Fx_Cos(angle);
+    // sin x = cos(x + 3 pi / 2).
+    *sinOut = Fx_Cos(angle + 4.712389f);
 }
 
 // ---- frames and orientations ------------------------------------------------------------------------

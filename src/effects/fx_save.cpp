@@ -11,7 +11,6 @@
 #include "game_physics/phys_geom.h"
 #include "game_physics/phys_object.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -206,9 +205,9 @@ const FxStoredMember effectMembers[] = {
     FXS_INTS(FxEffect, frameCount, 28, 4, 3),           // to msecLastUpdate
     FXS_INTS(FxEffect, frameAtSpawn, 40, 4, 3 * 7 + 1), // the three frames and distanceTraveled
     FXS_INTS(FxEffect, boneOffset, 128, 4, 12),
+    FXS_INTS(FxEffect, uniqueHandle, 176, 4, 1),
 };
-// uniqueHandle (at 176) is stored as 0: a restore gives new handles, and the value of this run's handle
-// generations would make the same effects save to other bytes.
+// uniqueHandle (at 176) is stored as it is; a restore ignores it and gives new handles.
 static_assert(offsetof(FxEffect, packedLighting) == offsetof(FxEffect, firstElemHandle) + 7 * 2);
 static_assert(offsetof(FxEffect, msecLastUpdate) == offsetof(FxEffect, frameCount) + 2 * 4);
 static_assert(offsetof(FxEffect, distanceTraveled) ==
@@ -259,17 +258,11 @@ struct FxEffectDefTable
     FxEffectDefTableEntry entries[FX_EFFECT_DEF_TABLE_LIMIT];
 };
 
-// The table the save being written gives its definitions: those the system's effects name, in the order
-// of their names, a definition's key its place there plus 1. What else the database holds (the copies of
-// the fallback that any unknown name leaves behind, whose number depends on what ran before) stays out,
-// so that the same effects save to the same bytes whatever the process did earlier.
+// The table of the save being written: every loaded definition in the database's order. A key stands for
+// the definition's address, which is 64 bits on this host and differs from run to run: it is the
+// definition's place in the table plus 1, so that the same run saves the same bytes in every process and
+// 0 stays the key of no definition.
 FxEffectDefTable s_saveTable;
-
-struct FxSaveDefContext
-{
-    MemoryFile* memFile;
-    FxEffectDefTable* table;
-};
 
 void FX_AddEffectDefTableEntry(FxEffectDefTable* table, unsigned int key, const FxEffectDef* def)
 {
@@ -302,41 +295,28 @@ unsigned int FX_KeyOfEffectDef(const FxEffectDefTable* table, const FxEffectDef*
     return 0;
 }
 
+// Takes one loaded definition into the table. The entries are written once the enumeration is over: a
+// write that overflows the save unwinds, and must not do so past the database's read lock.
 void FX_SaveEffectDefTableEntry_FastFile(XAssetHeader header, void* data)
 {
-    auto* context = static_cast<FxSaveDefContext*>(data);
-    FxEffectDefTable* table = context->table;
+    auto* table = static_cast<FxEffectDefTable*>(data);
     // The pool holds fewer definitions than a table; one past it would be a database fault.
     if (table->count >= FX_EFFECT_DEF_TABLE_LIMIT)
         return;
-    const unsigned int key = unsigned(table->count + 1);
-    FX_AddEffectDefTableEntry(table, key, header.fx);
-    const char* name = header.fx->name;
-    MemFile_WriteData(context->memFile, int(std::strlen(name)) + 1, name);
-    uint8_t stored[4];
-    PutBE(stored, key, 4);
-    MemFile_WriteData(context->memFile, 4, stored);
+    FX_AddEffectDefTableEntry(table, unsigned(table->count + 1), header.fx);
 }
 
-void FX_SaveEffectDefTable(FxSystem* system, MemoryFile* memFile)
+void FX_SaveEffectDefTable(FxSystem*, MemoryFile* memFile)
 {
     s_saveTable.count = 0;
-    FxSaveDefContext context{memFile, &s_saveTable};
-    const FxEffectDef* named[FX_EFFECT_LIMIT];
-    int count = 0;
-    for (int i = 0; i < FX_EFFECT_LIMIT; ++i)
+    DB_EnumXAssets_FastFile(ASSET_TYPE_FX, FX_SaveEffectDefTableEntry_FastFile, &s_saveTable, false);
+    for (int i = 0; i < s_saveTable.count; ++i)
     {
-        const FxEffectDef* def = system->effects[i].def;
-        if (def && std::find(named, named + count, def) == named + count)
-            named[count++] = def;
-    }
-    std::sort(named, named + count,
-              [](const FxEffectDef* a, const FxEffectDef* b) { return std::strcmp(a->name, b->name) < 0; });
-    for (int i = 0; i < count; ++i)
-    {
-        XAssetHeader header;
-        header.fx = const_cast<FxEffectDef*>(named[i]);
-        FX_SaveEffectDefTableEntry_FastFile(header, &context);
+        const FxEffectDefTableEntry& entry = s_saveTable.entries[i];
+        MemFile_WriteData(memFile, int(std::strlen(entry.effectDef->name)) + 1, entry.effectDef->name);
+        uint8_t stored[4];
+        PutBE(stored, entry.key, 4);
+        MemFile_WriteData(memFile, 4, stored);
     }
     const char end = 0;
     MemFile_WriteData(memFile, 1, &end);

@@ -7,6 +7,7 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/kx_glue.h"
+#include "core/pmem.h"
 #include "effects/effects.h"
 #include "effects/fx_cgame.h"
 #include "effects/fx_memory.h"
@@ -29,13 +30,13 @@ namespace
 // The unique-handle table's free list; its section number is fixed by the engine's numbering.
 constexpr CriticalSection CRITSECT_FX_UNIQUE_HANDLES = static_cast<CriticalSection>(0);
 
-// One system whatever the local client. The buffers are a static block rather than pages of physical
-// memory: they exist before the module's start-up has opened any phase, and nothing here frees them.
+// One system whatever the local client. Its buffers and the impact-mark system's block are taken from
+// the high end of the first bank at static start-up and kept for the program's life.
 FxSystem fx_system;
-alignas(32) FxSystemBuffers fx_systemBufferPool;
-// The impact-mark system's block; its operations are all empty, so only its size is kept.
-constexpr int FX_MARKS_SYSTEM_POOL_SIZE = 78876;
-alignas(32) uint8_t fx_marksSystemPool[FX_MARKS_SYSTEM_POOL_SIZE];
+FxSystemBuffers* fx_systemBufferPool;
+// The impact-mark system's operations are all empty: nothing reads the block, only its room is taken.
+constexpr unsigned int FX_MARKS_SYSTEM_POOL_SIZE = 78876;
+uint8_t* fx_marksSystemPool;
 FxUniqueHandleDb fx_uniqueHandleDb;
 
 constexpr int FX_RingIndex(int position)
@@ -135,8 +136,24 @@ FxSystem* FX_GetSystem(int)
 
 FxSystemBuffers* FX_GetSystemBuffers(int)
 {
-    return &fx_systemBufferPool;
+    return fx_systemBufferPool;
 }
+
+void FX_StaticInit()
+{
+    fx_systemBufferPool = static_cast<FxSystemBuffers*>(PMem_AllocNamed(
+        sizeof(FxSystemBuffers), 32, PHYS_MEM1, PHYS_ALLOC_HIGH, "fx_systemBufferPool", TRACK_MISC));
+    fx_marksSystemPool =
+        static_cast<uint8_t*>(PMem_AllocNamed(FX_MARKS_SYSTEM_POOL_SIZE, 32, PHYS_MEM1, PHYS_ALLOC_HIGH,
+                                              "fx_marksSystemPool", TRACK_RENDERER_GLOBALS));
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+const void* FX_MarksSystemPoolForTest()
+{
+    return fx_marksSystemPool;
+}
+#endif
 
 void FX_AllocateClientMemory(int) {}
 

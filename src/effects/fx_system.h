@@ -13,6 +13,10 @@ struct MemoryFile;
 
 FxSystem* FX_GetSystem(int localClientNum);
 FxSystemBuffers* FX_GetSystemBuffers(int localClientNum);
+#ifdef BRANDVELL_TEST_HOOKS
+// The impact-mark system's block, which nothing of this system reads.
+const void* FX_MarksSystemPoolForTest();
+#endif
 void FX_InitSystem(int localClientNum);
 void FX_ShutdownSystem(int localClientNum);
 void FX_ResetSystem(FxSystem* system);

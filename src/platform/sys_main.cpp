@@ -26,6 +26,7 @@
 #include "platform/sys_services.h"
 #include "platform/wii_errors.h"
 #include "render/r_backend_data.h"
+#include "render/r_foliage.h"
 #include "render/r_scene.h"
 #include "render_back/rb_db.h"
 #include "render_back/rb_tech_model.h"
@@ -69,11 +70,13 @@ const StaticInitialiser s_staticInitialisers[] = {
     VEH_StaticInit,
     VP_StaticInit,
     Flame_StaticInit,
+    FX_StaticInit,
     Netchan_StaticInit,
     SV_SnapshotStaticInit,
     CG_StaticInit,
     R_AllocBackEndData,
     R_AllocScene,
+    R_AllocFoliageModelInfos,
     RB_AllocPipeMemory,
     HashConstantAndTextureNames,
     RB_TechModelStaticInit,

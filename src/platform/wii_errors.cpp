@@ -162,8 +162,13 @@ const char* WiiSimpleDraw::pmemAllocName;
 void* WiiSimpleDraw::Alloc(unsigned long size)
 {
     allocTotalBytes += size;
+    // The ring refuses a block that would lie over work the pipe has not read; it then comes from the
+    // drawing's own phase, as every block does once the ring's share is spent.
     if (allocTotalBytes < WII_SIMPLE_DRAW_RENDER_WORK)
-        return vrxRenderAllocNoStall(size, 32);
+    {
+        if (void* block = vrxRenderAllocNoStall(size, 32))
+            return block;
+    }
     if (!pmemAllocInited)
     {
         pmemAllocName = PMem_GetAllocName(1);

@@ -5,6 +5,7 @@
 #include "anim/xmodel_trace.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
+#include "core/pmem.h"
 #include "database/xasset.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
@@ -42,9 +43,8 @@ uint8_t SquashByte(float value)
     return static_cast<uint8_t>(255.0f * clamped);
 }
 
-// The one table of squash bytes, taken with the module's statics rather than from the physical-memory
-// banks, which are not set up yet when statics are initialised.
-alignas(32) FoliageModelInfo s_modelInfos[FOLIAGE_MODELS_MAX];
+constexpr unsigned int FOLIAGE_MODEL_INFOS_BYTES = FOLIAGE_MODELS_MAX * sizeof(FoliageModelInfo);
+static_assert(sizeof(FoliageModelInfo) == 1, "one squash byte per static model");
 
 float DistanceSq(const float* a, const float* b)
 {
@@ -210,11 +210,17 @@ const uint8_t SQUASH_AMOUNT_TARGET = SquashByte(0.5f);
 
 ClientFoliageInfo g_foliageInfo;
 int g_mainThreadFoliageInfo;
-FoliageModelInfo* const g_modelInfos = s_modelInfos;
+FoliageModelInfo* g_modelInfos;
 uint32_t g_modelInfoCount;
 uint32_t g_isFoliageModel[FOLIAGE_MODELS_MAX / 32];
 ActiveModel g_activeModelInfos[FOLIAGE_ACTIVE_MODELS];
 int g_activeModelInfoIndex;
+
+void R_AllocFoliageModelInfos()
+{
+    g_modelInfos = static_cast<FoliageModelInfo*>(PMem_AllocNamed(
+        FOLIAGE_MODEL_INFOS_BYTES, 32, PHYS_MEM1, PHYS_ALLOC_HIGH, "g_modelInfos", TRACK_MISC));
+}
 
 void R_FoliageInitModels(const GfxWorld* world)
 {
@@ -229,7 +235,7 @@ void R_FoliageInitModels(const GfxWorld* world)
     Com_Printf(CON_CHANNEL_GFX, "Foliage: foliage model count = %d (max=%d)\n",
                static_cast<int>(g_modelInfoCount), FOLIAGE_MODELS_MAX);
     Com_Printf(CON_CHANNEL_GFX, "Foliage: sizeof(g_modelInfos) = %d, element size = %d\n",
-               static_cast<int>(sizeof(s_modelInfos)), static_cast<int>(sizeof(FoliageModelInfo)));
+               static_cast<int>(FOLIAGE_MODEL_INFOS_BYTES), static_cast<int>(sizeof(FoliageModelInfo)));
     Com_Printf(CON_CHANNEL_GFX, "Foliage: --------------------------\n\n");
     R_FoliageSetInitialBurnState();
     R_MarkDynFoliageModels(world);
@@ -242,7 +248,7 @@ void R_FoliageShutdown()
 
 void R_FoliageSetInitialBurnState()
 {
-    std::memset(s_modelInfos, 0, sizeof(s_modelInfos));
+    std::memset(g_modelInfos, 0, FOLIAGE_MODEL_INFOS_BYTES);
 }
 
 void R_MarkDynFoliageModels(const GfxWorld* world)

@@ -106,12 +106,14 @@ extern const uint8_t SQUASH_AMOUNT_TARGET;
 
 extern ClientFoliageInfo g_foliageInfo;
 extern int g_mainThreadFoliageInfo; // the record the current frame fills
-extern FoliageModelInfo* const g_modelInfos;
+extern FoliageModelInfo* g_modelInfos; // FOLIAGE_MODELS_MAX bytes, taken by R_AllocFoliageModelInfos
 extern uint32_t g_modelInfoCount;
 extern uint32_t g_isFoliageModel[FOLIAGE_MODELS_MAX / 32];
 extern ActiveModel g_activeModelInfos[FOLIAGE_ACTIVE_MODELS];
 extern int g_activeModelInfoIndex;
 
+// Takes the squash table from physical memory (a static initialiser); it is never given back.
+void R_AllocFoliageModelInfos();
 // At world load: clears the ring and the squash state and finds the world's foliage models.
 void R_FoliageInitModels(const GfxWorld* world);
 void R_FoliageShutdown();

@@ -60,6 +60,18 @@ void ShiftBits(const int* bits, int first, int* out)
             SetBit(out, i + first);
 }
 
+// One bone carries the whole undeformed surface: its stored vertices are drawn through a placement.
+bool IsRigid(const XSurface* surf)
+{
+    return !surf->deformed && surf->vertListCount == 1;
+}
+
+// The bytes of the record that R_PreSkinXSurface writes for a drawn surface.
+int RecordBytes(const XSurface* surf)
+{
+    return static_cast<int>(IsRigid(surf) ? sizeof(GfxModelRigidSurface) : sizeof(GfxModelSkinnedSurface));
+}
+
 void WriteHidden(unsigned char* at)
 {
     std::memset(at, 0, MODEL_SURF_HIDDEN_BYTES);
@@ -195,7 +207,7 @@ void R_FlagXModelAsSkinned(GfxSceneEntity* sceneEnt, unsigned int surfaceCount)
 unsigned int R_PreSkinXSurface(const DObj_s* obj, XSurface* surf, const GfxModelSurfaceInfo* surfaceInfo,
                                unsigned int* numSkinnedVerts, unsigned char* surfPos)
 {
-    if (!surf->deformed && surf->vertListCount == 1)
+    if (IsRigid(surf))
     {
         auto* rigid = reinterpret_cast<GfxModelRigidSurface*>(surfPos);
         *rigid = {};
@@ -267,7 +279,7 @@ unsigned int R_SkinSceneDObjModels(GfxSceneEntity* sceneEnt, const DObj_s* obj, 
                 used += MODEL_SURF_HIDDEN_BYTES;
                 continue;
             }
-            if (used + static_cast<int>(sizeof(GfxModelRigidSurface)) > MODEL_SURF_SCRATCH_BYTES)
+            if (used + RecordBytes(surf) > MODEL_SURF_SCRATCH_BYTES)
                 return 0;
             for (int w = 0; w < 4; ++w)
                 usedBones[w] |= shifted[w];

@@ -45,6 +45,47 @@ struct ShadowCandidate
     float weight;      // lower is better
 };
 
+// ln 2 in two parts: the first has its low bits clear, so that n times it is exact for any exponent n.
+constexpr double LN2_HI = 6.93147180369123816490e-01;
+constexpr double LN2_LO = 1.90821492927058770002e-10;
+
+// The natural logarithm of a positive finite x, from plain double arithmetic: x = m 2^e with m in
+// [sqrt(1/2), sqrt(2)), and ln m = 2 atanh s, s = (m - 1) / (m + 1), |s| < 0.172, by its series.
+double LogPositive(double x)
+{
+    int e;
+    double m = std::frexp(x, &e);
+    if (m < 0.70710678118654752440)
+    {
+        m *= 2.0;
+        --e;
+    }
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double series = 1.0 / 25.0;
+    for (int k = 11; k >= 0; --k)
+        series = series * s2 + 1.0 / double(2 * k + 1);
+    return double(e) * LN2_HI + (double(e) * LN2_LO + 2.0 * s * series);
+}
+
+// e^z for |z| well inside the double range: z = n ln 2 + r with |r| <= ln 2 / 2, e^r by its series.
+double ExpOf(double z)
+{
+    const double n = std::floor(z * 1.44269504088896340736 + 0.5);
+    const double r = (z - n * LN2_HI) - n * LN2_LO;
+    double series = 1.0;
+    for (int k = 18; k >= 1; --k)
+        series = 1.0 + series * r / double(k);
+    return std::ldexp(series, int(n));
+}
+
+// x^y for x >= 0 in double precision. The C library's double pow gives other last bits on other
+// processors, and the choice of casters must be the same on every machine.
+double PowNonNegative(double x, double y)
+{
+    return x > 0.0 ? ExpOf(y * LogPositive(x)) : 0.0;
+}
+
 unsigned int RenderFxFlags(const GfxSceneEntity& ent)
 {
     return ent.gfxEntIndex ? frontEndDataOut->gfxEnts[ent.gfxEntIndex].renderFxFlags : 0u;
@@ -94,9 +135,8 @@ void R_PopulateCandidates(const GfxViewParms* viewParmsDraw, ShadowCandidate* ca
         const float size = 2.0f * DObjGetRadius(ent.obj);
         if (size == 0.0f)
             continue;
-        // powf with a single-precision exponent: the double pow differs in its last bits between
-        // processors, and the choice must be the same on every machine.
-        float weight = std::pow(dist, 1.2f) / size;
+        // The float exponent 1.2, worked in double precision.
+        float weight = float(PowNonNegative(double(dist), double(1.2f)) / double(size));
         if (weight >= NO_CANDIDATE_WEIGHT)
             continue;
         if (hint == SHADOW_HINT_ALWAYS)

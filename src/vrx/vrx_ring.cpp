@@ -75,11 +75,7 @@ static void Carve()
     if (vrxRenderWorkSize)
     {
         vrxRenderWork = p, p += vrxRenderWorkSize;
-        // A token the GPU has not passed on this ring yet frees nothing.
-        for (uint8_t*& entry : vrxRenderWorkAlloc)
-            entry = vrxRenderWork;
-        vrxRenderWorkPos = vrxRenderWork;
-        vrxRenderWorkFree.store(vrxRenderWork);
+        vrxResetRenderAlloc();
     }
     if (vrxScratchMeshWorkSize)
     {
@@ -174,15 +170,24 @@ static void ReadRingToken()
         vrxRenderWorkFree.store(vrxRenderWorkAlloc[token]);
 }
 
-// Whether `bytes` at `candidate` fit: placed below the free position they must end strictly before it,
-// since equal positions mean an empty ring.
-static bool Fits(uint8_t* candidate, uint32_t bytes)
+// Where `bytes` from `candidate` (the write position aligned, or the ring's start when that passed the end)
+// may go, or null. The pipe may still read [free, write), going round the end when write < free:
+// - write below free: only the gap up to free is ours, and the aligned candidate may already lie past it;
+// - otherwise: the rest of the ring after write, or its start up to free; with free at the start (a fresh
+//   or reset ring the pipe has read nothing of since) the start is not ours.
+// Placed below free a request must end strictly before it, since equal positions mean an empty ring.
+static uint8_t* Place(uint8_t* candidate, uint32_t bytes)
 {
-    if (bytes > vrxGetRenderFree(candidate))
-        return false;
-    uint8_t* place = vrxGetRenderWorkPos(candidate, bytes);
     uint8_t* freePos = vrxRenderWorkFree.load();
-    return !(place < freePos && place + bytes >= freePos);
+    if (vrxRenderWorkPos < freePos)
+        return candidate >= vrxRenderWorkPos && candidate < freePos && bytes < uint32_t(freePos - candidate)
+                   ? candidate
+                   : nullptr;
+    if (candidate >= vrxRenderWorkPos && candidate <= RingEnd() && bytes <= uint32_t(RingEnd() - candidate))
+        return candidate;
+    if (bytes < uint32_t(freePos - vrxRenderWork))
+        return vrxRenderWork;
+    return nullptr;
 }
 
 void* vrxRenderAlloc(uint32_t Bytes, uint32_t Alignment)
@@ -191,20 +196,22 @@ void* vrxRenderAlloc(uint32_t Bytes, uint32_t Alignment)
     if (candidate > RingEnd())
         candidate = vrxRenderWork;
     vrxRenderWorkAlocBytes += Bytes;
-    if (!Fits(candidate, Bytes))
+    uint8_t* result = Place(candidate, Bytes);
+    if (!result)
     {
         ReadRingToken();
-        if (!Fits(candidate, Bytes))
+        result = Place(candidate, Bytes);
+        if (!result)
         {
             if (void* soft = vrxScratchAllocSoft(Bytes, Alignment))
                 return soft;
             vrxiWaitForResource();
-            if (!Fits(candidate, Bytes))
+            result = Place(candidate, Bytes);
+            if (!result)
                 vrxFatal("Render work allocation overflow. Reserved = %d Requested=%d Free=%d.\n",
                          int(vrxRenderWorkSize), int(Bytes), int(vrxGetRenderFree(candidate)));
         }
     }
-    uint8_t* result = vrxGetRenderWorkPos(candidate, Bytes);
     vrxRenderWorkPos = result + Bytes;
     vrxRenderAllocFlag = true;
     return result;
@@ -212,41 +219,35 @@ void* vrxRenderAlloc(uint32_t Bytes, uint32_t Alignment)
 
 void* vrxRenderAllocNoStall(unsigned long Bytes, unsigned long Alignment)
 {
-    if (!vrxRenderWork || !Alignment)
+    if (!vrxRenderWork || !Alignment || Bytes > vrxRenderWorkSize)
         return nullptr;
-    uint8_t* old = vrxRenderWorkPos;
+    // Aligned from the ring's start, not from address 0.
     uintptr_t off = uintptr_t(vrxRenderWorkPos - vrxRenderWork);
-    vrxRenderWorkPos = vrxRenderWork + (off + Alignment - 1) / Alignment * Alignment;
-    if (vrxRenderWorkPos + Bytes > RingEnd())
-        vrxRenderWorkPos = vrxRenderWork;
-    if (vrxRenderWorkPos + Bytes > RingEnd())
-    {
-        vrxRenderWorkPos = old;
-        return nullptr;
-    }
-    auto blocked = [&] {
-        uint8_t* freePos = vrxRenderWorkFree.load();
-        return vrxRenderWorkPos < freePos && vrxRenderWorkPos + Bytes >= freePos;
-    };
-    if (blocked())
+    off = (off + Alignment - 1) / Alignment * Alignment;
+    uint8_t* candidate =
+        off + Bytes > vrxRenderWorkSize ? vrxRenderWork + vrxRenderWorkSize : vrxRenderWork + off;
+    uint8_t* result = Place(candidate, uint32_t(Bytes));
+    if (!result)
     {
         ReadRingToken();
-        if (blocked())
-        {
-            vrxRenderWorkPos = old;
+        result = Place(candidate, uint32_t(Bytes));
+        if (!result)
             return nullptr;
-        }
     }
-    uint8_t* result = vrxRenderWorkPos;
-    vrxRenderWorkPos += Bytes;
+    vrxRenderWorkPos = result + Bytes;
     vrxRenderAllocFlag = true;
     return result;
 }
 
+// Free and write positions back at the start; the pipe has read everything before. The token it passed
+// last may be one written before, whose recorded position is not in the new work: until a token written
+// since is passed, every token frees nothing.
 void vrxResetRenderAlloc()
 {
     vrxRenderWorkPos = vrxRenderWork;
     vrxRenderWorkFree.store(vrxRenderWork);
+    for (uint8_t*& entry : vrxRenderWorkAlloc)
+        entry = vrxRenderWork;
 }
 
 void vrxRenderAllocSetToken()

@@ -315,10 +315,21 @@ TEST_F(ClientYardBodyTest, TheCheckpointsClientBodyIsRestoredByALoadInAFreshEngi
     EXPECT_GT(savedParts.entities.size(), 4u);
     EXPECT_EQ(againParts.entities, std::vector<uint8_t>({0xff, 0xff, 0xff, 0xff}));
     EXPECT_EQ(againParts.head.size(), savedParts.head.size());
-    // The one value that may differ: the effects' clock, which the restore holds back to the client's
-    // time at the restore when the save ran ahead of it (the loading client has no time yet). It is the
-    // big-endian word that covers the first difference, smaller than the saved one.
+    // The values that may differ: the effects' unique handles, which a restore gives anew, and the
+    // effects' clock, which the restore holds back to the client's time at the restore when the save ran
+    // ahead of it (the loading client has no time yet). The clock is the big-endian word that covers the
+    // first difference once the handles are the saved ones, smaller than the saved one.
     std::vector<uint8_t> againHead = againParts.head;
+    size_t effectsAt = 4;
+    while (effectsAt < againHead.size() && againHead[effectsAt])
+        effectsAt += std::strlen(reinterpret_cast<const char*>(&againHead[effectsAt])) + 1 + 4;
+    effectsAt += 1 + 2608;
+    for (size_t effect = 0; effect < 512; ++effect)
+    {
+        const size_t handleAt = effectsAt + effect * 180 + 176;
+        if (handleAt + 4 <= againHead.size() && handleAt + 4 <= savedParts.head.size())
+            std::copy_n(savedParts.head.begin() + long(handleAt), 4, againHead.begin() + long(handleAt));
+    }
     const auto mismatchAt = [&](const std::vector<uint8_t>& bytes) {
         return size_t(std::mismatch(bytes.begin(), bytes.end(), savedParts.head.begin(), savedParts.head.end())
                           .first -

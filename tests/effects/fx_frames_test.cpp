@@ -61,6 +61,27 @@ TEST(FxFramesTest, SinCosFollowsTheLibraryWithinFloatAccuracyOverManyTurns)
     }
 }
 
+// One odd polynomial of a quarter turn serves both: its coefficients give cos 0 within a float's last place
+// of 1, and the sine is the same polynomial taken at the angle plus 3 pi / 2 (4.712389), so the two agree
+// bit for bit wherever the angles meet.
+TEST(FxFramesTest, SinCosIsOnePolynomialTheSineTakenAThreeQuarterTurnOn)
+{
+    float s, c;
+    FX_SinCos(0.0f, &s, &c);
+    EXPECT_NEAR(c, 1.0, 3e-8);
+    EXPECT_NEAR(s, 0.0, 3e-8);
+    int differ = 0;
+    for (int i = -6000; i < 6000; ++i)
+    {
+        const float angle = 0.0137f * static_cast<float>(i);
+        float sinA, cosA, sinB, cosB;
+        FX_SinCos(angle, &sinA, &cosA);
+        FX_SinCos(angle + 4.712389f, &sinB, &cosB);
+        differ += sinA != cosB;
+    }
+    EXPECT_EQ(differ, 0) << "angles whose sine is not the polynomial at the angle plus 4.712389";
+}
+
 TEST(FxFramesTest, TheSpawnOriginRangeTurnsWithTheFrameOnlyWhenAskedTo)
 {
     const FxSpatialFrame frame = Frame(kQuatYaw90, 100.0f, 200.0f, 300.0f);

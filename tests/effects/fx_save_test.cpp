@@ -314,8 +314,8 @@ TEST_F(FxSaveTest, SaveWritesEveryMemberAtItsStoredOffsetBigEndian)
     EXPECT_EQ(BE(stream, SystemAt() + 1500, 1), 1u) << "isInitialized";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT, 4), 1u) << "the first effect's definition key";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 2 * EFFECT_BYTES, 4), 0u) << "a free effect";
-    EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 176, 4), 0u)
-        << "the unique handle, given anew on restore";
+    EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 176, 4), effect->uniqueHandle)
+        << "the unique handle it had, which a restore gives anew";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 20, 2), 0u) << "the first effect owns itself";
     EXPECT_EQ(BE(stream, BuffersAt() + EFFECTS_AT + 8 + 2, 2), modelHandle) << "list 1";
     EXPECT_EQ(BE(stream, BuffersAt() + ELEMS_AT + model * ELEM_BYTES + 4, 2), 0xFFFFu) << "the model's next";
@@ -336,9 +336,10 @@ TEST_F(FxSaveTest, SaveWritesEveryMemberAtItsStoredOffsetBigEndian)
 
 TEST_F(FxSaveTest, NoLiveEffectsGivesTheTableBothImagesTheBaseAndNoBodies)
 {
-    // The table lists only what effects name: here nothing, though the database holds a definition.
+    // The table lists the loaded definition, though no effect names it.
     const std::vector<uint8_t> stream = Save();
-    EXPECT_EQ(int(stream.size()), 1 + SYSTEM_BYTES + BUFFER_BYTES + 4);
+    EXPECT_EQ(int(stream.size()), TableBytes() + SYSTEM_BYTES + BUFFER_BYTES + 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data())), "fx/save_test");
     AddEffect();
     ASSERT_FALSE(Restore(stream).raised);
     EXPECT_EQ(system_->firstActiveEffect, system_->firstFreeEffect);
@@ -384,7 +385,55 @@ TEST_F(FxSaveTest, RestoreGivesBackTheSavedSystemWithItsDefinitionsAndBuffersLin
               0);
     EXPECT_EQ(system_->activeElemCount, saved.activeElemCount);
     EXPECT_EQ(system_->firstFreeTrailElem, saved.firstFreeTrailElem);
-    EXPECT_EQ(Save(), stream) << "the restored system saves to the same bytes";
+    // The restored system saves to the same bytes but for the unique handles, which are new.
+    std::vector<uint8_t> again = stream;
+    for (int i = 0; i < 2; ++i)
+        PutBE(again, BuffersAt() + EFFECTS_AT + i * EFFECT_BYTES + 176, 4, system_->effects[i].uniqueHandle);
+    EXPECT_EQ(Save(), again);
+}
+
+// Every loaded definition goes in the table, named and keyed in the database's order, whether an effect
+// names it or not; the effects name theirs by its key.
+TEST_F(FxSaveTest, TheTableListsEveryLoadedDefinition)
+{
+    TestEffectDef other{"fx/unused"};
+    other.AddOneShot(FX_ELEM_TYPE_SPRITE_BILLBOARD);
+    const FxEffectDef* otherDef = DB_AddXAsset(ASSET_TYPE_FX, {.fx = other.Def()}).fx;
+    BuildSystem();
+    const std::vector<uint8_t> stream = Save();
+
+    std::vector<std::string> names;
+    std::vector<uint32_t> keys;
+    size_t at = 0;
+    while (stream.at(at))
+    {
+        names.emplace_back(reinterpret_cast<const char*>(&stream[at]));
+        at += names.back().size() + 1;
+        keys.push_back(BE(stream, int(at), 4));
+        at += 4;
+    }
+    ++at;
+    std::vector<std::string> loaded;
+    DB_EnumXAssets_FastFile(
+        ASSET_TYPE_FX,
+        [](XAssetHeader header, void* data)
+        { static_cast<std::vector<std::string>*>(data)->push_back(header.fx->name); },
+        &loaded, false);
+    EXPECT_EQ(names, loaded);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(keys[0], 0u);
+    EXPECT_NE(keys[1], 0u);
+    EXPECT_NE(keys[0], keys[1]);
+    const uint32_t key = keys[names[0] == "fx/save_test" ? 0 : 1];
+    const int buffers = int(at) + SYSTEM_BYTES;
+    EXPECT_EQ(BE(stream, buffers + EFFECTS_AT, 4), key);
+    EXPECT_EQ(BE(stream, buffers + EFFECTS_AT + EFFECT_BYTES, 4), key);
+
+    FX_InitSystem(0);
+    ASSERT_FALSE(Restore(stream).raised);
+    EXPECT_EQ(system_->effects[0].def, def_);
+    EXPECT_EQ(system_->effects[1].def, def_);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_FX, "fx/unused", false, 0).fx, otherDef);
 }
 
 TEST_F(FxSaveTest, ClampTimeBringsTheUpdateTimeBackButNeverForward)

@@ -176,7 +176,6 @@ TEST_P(FxSpriteHandlerTest, WritesItsQuadAroundTheElement)
 }
 
 constexpr uint8_t kC0 = 128, kC1 = 64, kC2 = 0, kC3 = 127;
-// The polynomial's cosine of 0 is 1.0000007: the goldens carry it.
 INSTANTIATE_TEST_SUITE_P(
     Handlers, FxSpriteHandlerTest,
     ::testing::Values(
@@ -184,34 +183,34 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"Billboard",
                     FX_ELEM_TYPE_SPRITE_BILLBOARD,
                     FX_DrawElem_BillboardSprite,
-                    {{{100.0f, 2.00000143f, -3.00000215f}, {kC0, kC1, kC2, kC3}, {0, 256}},
-                     {{100.0f, 2.00000143f, 3.00000215f}, {kC0, kC1, kC2, kC3}, {0, 0}},
-                     {{100.0f, -2.00000143f, 3.00000215f}, {kC0, kC1, kC2, kC3}, {256, 0}},
-                     {{100.0f, -2.00000143f, -3.00000215f}, {kC0, kC1, kC2, kC3}, {256, 256}}}},
+                    {{{100.0f, 2.0f, -3.0f}, {kC0, kC1, kC2, kC3}, {0, 256}},
+                     {{100.0f, 2.0f, 3.0f}, {kC0, kC1, kC2, kC3}, {0, 0}},
+                     {{100.0f, -2.0f, 3.0f}, {kC0, kC1, kC2, kC3}, {256, 0}},
+                     {{100.0f, -2.0f, -3.0f}, {kC0, kC1, kC2, kC3}, {256, 256}}}},
         // In the element's own frame: width along its second axis (z), height along its third (x).
         HandlerCase{"Oriented",
                     FX_ELEM_TYPE_SPRITE_ORIENTED,
                     FX_DrawElem_OrientedSprite,
-                    {{{97.0f, 0.0f, -2.00000143f}, {kC0, kC1, kC2, kC3}, {0, 256}},
-                     {{103.0f, 0.0f, -2.00000143f}, {kC0, kC1, kC2, kC3}, {0, 0}},
-                     {{103.0f, 0.0f, 2.00000143f}, {kC0, kC1, kC2, kC3}, {256, 0}},
-                     {{97.0f, 0.0f, 2.00000143f}, {kC0, kC1, kC2, kC3}, {256, 256}}}},
+                    {{{97.0f, 0.0f, -2.0f}, {kC0, kC1, kC2, kC3}, {0, 256}},
+                     {{103.0f, 0.0f, -2.0f}, {kC0, kC1, kC2, kC3}, {0, 0}},
+                     {{103.0f, 0.0f, 2.0f}, {kC0, kC1, kC2, kC3}, {256, 0}},
+                     {{97.0f, 0.0f, 2.0f}, {kC0, kC1, kC2, kC3}, {256, 256}}}},
         // Turned about its direction of travel to face the camera, spanning 2 x 3 behind the element.
         HandlerCase{"Tail",
                     FX_ELEM_TYPE_TAIL,
                     FX_DrawElem_Tail,
-                    {{{100.0f, 2.00000143f, -6.00000191f}, {kC0, kC1, kC2, kC3}, {0, 256}},
-                     {{100.0f, 2.00000143f, 2.14576721e-06f}, {kC0, kC1, kC2, kC3}, {0, 0}},
-                     {{100.0f, -2.00000143f, 2.14576721e-06f}, {kC0, kC1, kC2, kC3}, {256, 0}},
-                     {{100.0f, -2.00000143f, -6.00000191f}, {kC0, kC1, kC2, kC3}, {256, 256}}}},
+                    {{{100.0f, 2.0f, -6.0f}, {kC0, kC1, kC2, kC3}, {0, 256}},
+                     {{100.0f, 2.0f, 0.0f}, {kC0, kC1, kC2, kC3}, {0, 0}},
+                     {{100.0f, -2.0f, 0.0f}, {kC0, kC1, kC2, kC3}, {256, 0}},
+                     {{100.0f, -2.0f, -6.0f}, {kC0, kC1, kC2, kC3}, {256, 256}}}},
         // ... and a line ahead of it.
         HandlerCase{"Line",
                     FX_ELEM_TYPE_LINE,
                     FX_DrawElem_Line,
-                    {{{100.0f, 2.00000143f, -2.14576721e-06f}, {kC0, kC1, kC2, kC3}, {0, 256}},
-                     {{100.0f, 2.00000143f, 6.00000191f}, {kC0, kC1, kC2, kC3}, {0, 0}},
-                     {{100.0f, -2.00000143f, 6.00000191f}, {kC0, kC1, kC2, kC3}, {256, 0}},
-                     {{100.0f, -2.00000143f, -2.14576721e-06f}, {kC0, kC1, kC2, kC3}, {256, 256}}}}),
+                    {{{100.0f, 2.0f, 0.0f}, {kC0, kC1, kC2, kC3}, {0, 256}},
+                     {{100.0f, 2.0f, 6.0f}, {kC0, kC1, kC2, kC3}, {0, 0}},
+                     {{100.0f, -2.0f, 6.0f}, {kC0, kC1, kC2, kC3}, {256, 0}},
+                     {{100.0f, -2.0f, 0.0f}, {kC0, kC1, kC2, kC3}, {256, 256}}}}),
     [](const ::testing::TestParamInfo<HandlerCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FxSpriteTest, ATailAtRestCollapsesToAPointAndIsStillEmitted)

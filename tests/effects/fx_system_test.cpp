@@ -3,6 +3,7 @@
 #include "effects/fx_system.h"
 
 #include "core/dvar.h"
+#include "core/pmem.h"
 #include "effects/fx_cgame.h"
 #include "fx_test_defs.h"
 #include "support/test_support.h"
@@ -14,6 +15,21 @@
 
 namespace
 {
+// Whether bytes at p lie, 32-byte aligned, in the high end of the first bank: taken from physical memory
+// there at static start-up, not from the program's own statics.
+bool InFirstBanksHighEnd(const void* p, size_t bytes)
+{
+    const auto* at = static_cast<const uint8_t*>(p);
+    return at >= g_mem.buf + g_mem.prim[PHYS_ALLOC_HIGH].pos && at + bytes <= g_mem.buf + g_mem.size &&
+           reinterpret_cast<uintptr_t>(at) % 32 == 0;
+}
+
+TEST(FxSystemMemoryTest, TheBuffersAndTheMarksBlockAreTakenFromTheFirstBanksHighEnd)
+{
+    EXPECT_TRUE(InFirstBanksHighEnd(FX_GetSystemBuffers(0), sizeof(FxSystemBuffers)));
+    EXPECT_TRUE(InFirstBanksHighEnd(FX_MarksSystemPoolForTest(), 78876));
+}
+
 uint32_t RefCount(const FxEffect* effect)
 {
     return effect->status & FX_STATUS_REF_COUNT_MASK;

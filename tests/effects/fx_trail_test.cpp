@@ -160,12 +160,11 @@ TEST_F(FxTrailTest, ASegmentPlacesTheCrossSectionAcrossItsBasis)
     GfxSpriteVertex out[3];
     FX_GenTrail_VertsForSegment(&segment, out);
 
-    // Rotation 0: x of the cross-section along the first basis vector, y against the second (the
-    // polynomial's cosine of 0 is 1.0000007).
+    // Rotation 0: x of the cross-section along the first basis vector, y against the second.
     const MeshVertex expected[3] = {
-        {{10.0f, 17.9999981f, 30.0f}, {10, 20, 30, 40}, {192, 0}},
-        {{10.0f, 22.0000019f, 30.0f}, {10, 20, 30, 40}, {192, 256}},
-        {{10.0f, 20.0f, 26.9999981f}, {10, 20, 30, 40}, {192, 128}},
+        {{10.0f, 18.0f, 30.0f}, {10, 20, 30, 40}, {192, 0}},
+        {{10.0f, 22.0f, 30.0f}, {10, 20, 30, 40}, {192, 256}},
+        {{10.0f, 20.0f, 27.0f}, {10, 20, 30, 40}, {192, 128}},
     };
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(fxtest::DecodeMeshVertex(out[i]), expected[i]) << "vertex " << i;

@@ -18,6 +18,7 @@
 #include "sound/snd_local.h"
 #include "support/disc_flash.h"
 #include "vrx/vrx.h"
+#include "vrx/vrx_ring.h"
 
 namespace
 {
@@ -465,6 +466,25 @@ TEST_F(WiiErrorsTest, DrawingMemoryPassesFromTheRenderRingToItsOwnPhaseAndBack)
     WiiSimpleDraw::Done();
     EXPECT_STREQ(PMem_GetAllocName(1), "level");
     EXPECT_EQ(WiiSimpleDraw::nested, 0);
+    PMem_EndAlloc("level", 1);
+}
+// The ring's first block is still unread after the switch to plain drawing: a block that misses the ring's
+// end cannot go to its start, and comes from the drawing's own phase instead.
+TEST_F(WiiErrorsTest, DrawingMemoryThatMissesTheRingsEndIsNotPlacedOverItsFirstBlock)
+{
+    PMem_BeginAlloc("level", 1, TRACK_MISC);
+    WiiSimpleDraw::Init();
+    constexpr unsigned long FIRST = 1000001;
+    const unsigned long second = vrxRenderWorkSize - (FIRST + 31) / 32 * 32 + 1;
+    ASSERT_LT(FIRST + second, WII_SIMPLE_DRAW_RENDER_WORK) << "both within the ring's share";
+    const uint8_t* a = static_cast<uint8_t*>(WiiSimpleDraw::Alloc(FIRST));
+    EXPECT_EQ(a, vrxRenderWork);
+    const uint8_t* b = static_cast<uint8_t*>(WiiSimpleDraw::Alloc(second));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b >= a + FIRST || b + second <= a) << "the second block lies over the first";
+    EXPECT_STREQ(PMem_GetAllocName(1), "WiiSimpleDraw");
+    WiiSimpleDraw::Done();
+    EXPECT_STREQ(PMem_GetAllocName(1), "level");
     PMem_EndAlloc("level", 1);
 }
 TEST_F(WiiErrorsTest, TheSampleDiscCarriesTheMenusFiles)

@@ -2,6 +2,7 @@
 // by fire and grenades, on a small world of its own.
 #include "anim/xmodel.h"
 #include "core/com_print.h"
+#include "core/pmem.h"
 #include "database/xasset.h"
 #include "render/r_backend_data.h"
 #include "render/r_foliage.h"
@@ -131,6 +132,16 @@ class FoliageTest : public ::testing::Test
     MaterialTechnique grass_{};
     MaterialTechnique plain_{};
 };
+
+// The squash bytes are taken at static start-up from the high end of the first bank, not from the
+// program's own statics.
+TEST(FoliageMemoryTest, TheSquashTableIsTakenFromTheFirstBanksHighEnd)
+{
+    const auto* at = reinterpret_cast<const uint8_t*>(g_modelInfos);
+    EXPECT_GE(at, g_mem.buf + g_mem.prim[PHYS_ALLOC_HIGH].pos);
+    EXPECT_LE(at + FOLIAGE_MODELS_MAX * sizeof(FoliageModelInfo), g_mem.buf + g_mem.size);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % 32, 0u);
+}
 
 TEST_F(FoliageTest, TheWorldLoadClearsTheRingAndSquashAndMarksModelsWithAGrassTechnique)
 {

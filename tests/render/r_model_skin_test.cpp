@@ -266,6 +266,47 @@ TEST_F(RModelSkinTest, AnObjectOfRigidSurfacesOnlyEndsDoneWithItsSurfaceCount)
     EXPECT_EQ(frontEndDataOut->surfPos, 2 * RIGID);
 }
 
+// The scratch area holds 128 rigid records; a mix fits while the records' own sizes do, the skinned ones
+// last here, where room is short.
+TEST_F(RModelSkinTest, AnObjectIsDrawnWhileItsRecordsFitTheScratchAreaWhateverTheirMix)
+{
+    const struct
+    {
+        int rigid, skinned;
+        bool drawn;
+    } cases[] = {
+        {128, 0, true},
+        {126, 3, true},
+        {127, 2, false},
+        {128, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(c.rigid * RIGID + c.skinned * SKINNED <= MODEL_SURF_SCRATCH_BYTES, c.drawn);
+        XRigidVertList list = {};
+        std::vector<XSurface> surfs(static_cast<size_t>(c.rigid), Rigid(0, &list));
+        for (int i = 0; i < c.skinned; ++i)
+            surfs.push_back(Skinned({0}, 10));
+        XModel& model = Model("crowd", 1, surfs);
+        XModel* models[1] = {&model};
+        std::vector<DObjAnimMat> posed(1, DObjAnimMat{{0, 0, 0, 1}, {0, 0, 0}, 2.0f});
+        DObj_s obj = {};
+        obj.numModels = 1;
+        obj.numBones = 1;
+        obj.models = models;
+        obj.skel.mat = posed.data();
+        GfxSceneEntity ent = {};
+        ent.obj = &obj;
+        ent.cull.state = CULL_STATE_BOUNDED;
+        frontEndDataOut->surfPos = 0;
+        R_SkinSceneDObj(&ent, &ent, &obj, posed.data(), 0);
+        const unsigned int count = static_cast<unsigned int>(c.rigid + c.skinned);
+        EXPECT_EQ(ent.cull.state, CULL_STATE_DONE + (c.drawn ? count : 0u)) << c.rigid << " + " << c.skinned;
+        EXPECT_EQ(frontEndDataOut->surfPos, c.drawn ? c.rigid * RIGID + c.skinned * SKINNED : 0)
+            << c.rigid << " + " << c.skinned;
+    }
+}
+
 TEST(RSkelMatTest, MatricesComposeAsTheFirstThenTheSecond)
 {
     // a: a quarter turn about z; b: a move by (5, 0, 0).

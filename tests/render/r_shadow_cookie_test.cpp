@@ -28,10 +28,11 @@ namespace
 {
 constexpr int SURFACES = 5;
 
-// The weight of an object on the x axis of a camera at the origin.
+// The weight of an object on the x axis of a camera at the origin: the distance to the power of the float
+// 1.2 over the size, in double precision.
 float Weight(float x, float radius)
 {
-    return std::pow(x, 1.2f) / (2.0f * radius);
+    return float(std::pow(double(x), double(1.2f)) / double(2.0f * radius));
 }
 
 // A world of one cell whose cull group holds five surfaces, all seen by the camera but s1:
@@ -232,6 +233,26 @@ TEST_F(ShadowCookieTest, AnObjectCastsUnlessItsHintStateOrPlaceRulesItOut)
     Object(100, 0, 0, 100, 0x800).cull.state = CULL_STATE_DONE;
     Generate();
     EXPECT_EQ(Stage(), 0);
+}
+
+// Distances at which the weight worked in single precision falls on either side of the double one: the
+// horizon at the weight leaves the object out, the next float above it takes it in.
+TEST_F(ShadowCookieTest, TheWeightIsWorkedInDoublePrecision)
+{
+    for (float x : {7.0f, 16.0f, 25.0f})
+    {
+        SCOPED_TRACE(x);
+        const float w = Weight(x, 10.0f);
+        for (const float cap : {w, std::nextafter(w, 1e9f)})
+        {
+            scene->sceneDObjCount = 0;
+            Object(x, 0, 0, 10);
+            shadowCookieGlob.weightCap = cap;
+            shadowCookieGlob.lastTime = -1;
+            Generate();
+            EXPECT_EQ(info_.casterCount, cap == w ? 0 : 1) << "horizon " << cap;
+        }
+    }
 }
 
 TEST_F(ShadowCookieTest, ObjectsFadeInOverTheLastPartOfTheHorizon)

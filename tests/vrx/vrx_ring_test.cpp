@@ -79,6 +79,70 @@ TEST_F(VrxRingTest, NoStallRestoresItsPositionAndAlignmentWhenFull)
     EXPECT_EQ(vrxRenderWorkPos, At(528));
 }
 
+// Work written since a reset is unread until the pipe passes a token written after it: the token it last
+// passed before the reset frees nothing of the new work.
+TEST_F(VrxRingTest, AfterAResetAWrappingRequestWaitsForTheUnreadWork)
+{
+    vrxRenderWorkPos = At(1000);
+    vrxRenderAllocFlag = true;
+    vrxRenderAllocSetToken(); // token 0 records 1000; the GPU passes it at once
+    GXFlush();
+    vrxResetRenderAlloc();
+    EXPECT_EQ(vrxRenderAlloc(3500, 32), At(0));
+    EXPECT_COM_ERROR(ERR_FATAL, "Render work allocation overflow. Reserved = 4096 Requested=800 Free=576.\n",
+                     vrxRenderAlloc(800, 32));
+    EXPECT_EQ(vrxRenderWorkPos, At(3500));
+    EXPECT_EQ(vrxRenderWorkFree.load(), At(0));
+}
+
+// A placement for each allocator on a ring whose unread work is [free, write), going round the end when
+// write < free; a refusal is null from the no-stall allocator and the overflow from the other.
+struct RingCase
+{
+    const char* what;
+    bool noStall;
+    uint32_t write, free;
+    uint32_t bytes, align;
+    int64_t place; // -1: refused
+};
+
+TEST_F(VrxRingTest, RequestsArePlacedOnlyOverReadWork)
+{
+    const RingCase cases[] = {
+        {"no-stall, wrapped to the start under fresh work", true, 3500, 0, 800, 32, -1},
+        {"no-stall, wrapped to the start below the free position", true, 3500, 1000, 800, 32, 0},
+        {"no-stall, wrapped over unread work at the start", true, 2900, 3000, 1500, 32, -1},
+        {"no-stall, in the gap before the free position", true, 100, 3000, 2000, 32, 128},
+        {"stalling, aligned past the free position", false, 2990, 3000, 8, 128, -1},
+        {"stalling, in the gap before the free position", false, 2900, 3000, 64, 32, 2912},
+        {"stalling, wrapped to the start below the free position", false, 3500, 1000, 800, 32, 0},
+    };
+    for (const RingCase& c : cases)
+    {
+        VGX::vrxSetDrawSync(0x8000); // the GPU's last token frees nothing
+        GXFlush();
+        vrxRenderWorkPos = At(c.write);
+        vrxRenderWorkFree.store(At(c.free));
+        void* got = nullptr;
+        const CaughtComError e = CatchComError(
+            [&] {
+                got = c.noStall ? vrxRenderAllocNoStall(c.bytes, c.align) : vrxRenderAlloc(c.bytes, c.align);
+            });
+        if (c.place < 0)
+        {
+            EXPECT_EQ(got, nullptr) << c.what;
+            EXPECT_EQ(e.raised, !c.noStall) << c.what;
+            EXPECT_EQ(vrxRenderWorkPos, At(c.write)) << c.what;
+        }
+        else
+        {
+            EXPECT_FALSE(e.raised) << c.what;
+            EXPECT_EQ(got, At(uint32_t(c.place))) << c.what;
+            EXPECT_EQ(vrxRenderWorkPos, At(uint32_t(c.place) + c.bytes)) << c.what;
+        }
+    }
+}
+
 TEST_F(VrxRingTest, TokenAfter16383IsZero)
 {
     vrxRenderWorkNextToken = VRX_RING_TOKENS - 1;
