@@ -2286,7 +2286,7 @@ extern DBStoredType db_type_pathnode_tree;
 namespace
 {
 // The two views of a tree node: a leaf lists node indices, any other node splits. A child is a
-// reference into the tree's own array, so the load never recurses down a tree.
+// reference into the tree's array, or a node of its own that follows in place.
 const DBField s_pathnodeTreeLeafFields[] = {
     F_INT32(pathnode_tree_t, axis, 0),
     F_INT32(pathnode_tree_t, dist, 4),
@@ -2296,7 +2296,7 @@ const DBField s_pathnodeTreeLeafFields[] = {
 const DBField s_pathnodeTreeSplitFields[] = {
     F_INT32(pathnode_tree_t, axis, 0),
     F_INT32(pathnode_tree_t, dist, 4),
-    DB_FIELD(pathnode_tree_t, u.child, DBF_PTR, 8, 2, &db_type_pathnode_tree, DBF_UNKNOWN, -1, {}, 0),
+    DB_FIELD(pathnode_tree_t, u.child, DBF_PTR, 8, 2, &db_type_pathnode_tree, 0, -1, COUNT_CONST(1), 0),
 };
 const DBField s_pathnodeTreeFields[] = {
     DB_FIELD(pathnode_tree_t, axis, DBF_BYTES, 0, 16, nullptr, 0, -1, DBCountRule(), 0),

@@ -129,6 +129,25 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
     DB_PopStreamPos();
 }
 
+// Pointees that follow in place may hold pointees in place again (a tree's children, a brush's sides and
+// their planes), each level a nest of the walk on the loader's stack: deeper nests than any record needs
+// are refused before they can exhaust it.
+constexpr int DB_POINTEE_NEST_LIMIT = 128;
+int s_pointeeNest;
+
+struct DBPointeeNest
+{
+    DBPointeeNest()
+    {
+        if (s_pointeeNest == DB_POINTEE_NEST_LIMIT)
+            DB_CorruptZone("records nest too deeply");
+        ++s_pointeeNest;
+    }
+    DBPointeeNest(const DBPointeeNest&) = delete;
+    DBPointeeNest& operator=(const DBPointeeNest&) = delete;
+    ~DBPointeeNest() { --s_pointeeNest; }
+};
+
 void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const DBField* f, void* slot)
 {
     uint32_t code = DB_SlotCode(slot);
@@ -153,6 +172,7 @@ void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const 
         DB_CorruptZone("element count out of range");
     if ((f->type->flags & DBT_UNKNOWN) && count)
         DB_RefuseStoredType(f->type);
+    DBPointeeNest nest;
     if (f->pushBlock >= 0)
         DB_PushStreamPos(f->pushBlock);
     uint8_t* native = (uint8_t*)DB_LoadPiece(f->type, (uint32_t)count);
