@@ -1,8 +1,7 @@
 // The level's path data in the fast file: what the builder writes is what the loader gives back (nodes,
 // links, visibility bits, the node tree with its children pointing into the tree or stored in place, the
 // friendly chains and their order), and a graph whose counts, indices or tree leave their arrays is
-// refused with the zone. The
-// builder makes friendly chains from the map's node targets.
+// refused with the zone. The builder makes friendly chains from the map's node targets.
 #include "support/fastfile_support.h"
 
 #include "ai/ai_path.h"
