@@ -1,6 +1,7 @@
 // The clip-map builder: a kd node tree over the world's brushes, a brush tree per leaf, inline models.
 #include "tools/cm_builder.h"
 
+#include "collision/cm_db.h"
 #include "collision/collision.h"
 
 #include "anim/dobj.h"
@@ -948,6 +949,8 @@ void CMB_Install(CMB_Map* map)
     }
     cm.num_constraints = (int)m.constraints.size();
     cm.constraints = m.constraints.empty() ? nullptr : m.constraints.data();
+    // Every record lies in the map's arrays; what an earlier loaded map had apart is forgotten.
+    CM_NoteRecordsApart(&cm);
 }
 
 std::string CMB_GivePropAssets(CMB_Map* map, const CMB_PropAssets& assets)

@@ -6,6 +6,7 @@
 #include "anim/xmodel.h"
 #include "anim/xmodel_trace.h"
 #include "bgame/bg_weapons_def.h"
+#include "collision/cm_db.h"
 #include "collision/cm_physconstraint.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
@@ -508,14 +509,16 @@ DBStoredType db_type_CollisionAabbTree =
 
 namespace
 {
+// The sub-records a clip map's records point to lie in the map's arrays, named by reference, or follow
+// in place as records of their own (the collision model is told of those as the map loads).
 const DBField s_cbrushsideFields[] = {
-    F_INTO(cbrushside_t, plane, 0, db_type_cplane),
+    F_SHARED(cbrushside_t, plane, 0, &db_type_cplane, COUNT_CONST(1), 0),
     F_INT32(cbrushside_t, materialNum, 4),
     F_INT16(cbrushside_t, firstAdjacentSideOffset, 8),
     F_INT8(cbrushside_t, edgeCount, 10),
 };
 const DBField s_cNodeFields[] = {
-    F_INTO(cNode_t, plane, 0, db_type_cplane),
+    F_SHARED(cNode_t, plane, 0, &db_type_cplane, COUNT_CONST(1), 0),
     F_INT16N(cNode_t, children, 4, 2),
 };
 const DBField s_cmodelFields[] = {
@@ -530,14 +533,16 @@ const DBField s_collisionPartitionFields[] = {
     F_INT32(CollisionPartition, firstTri, 4),
     F_INT32(CollisionPartition, nuinds, 8),
     F_INT32(CollisionPartition, fuind, 12),
-    F_INTO(CollisionPartition, borders, 16, db_type_CollisionBorder),
+    F_SHARED(CollisionPartition, borders, 16, &db_type_CollisionBorder,
+             COUNT_UFIELD(CollisionPartition, borderCount, 0), DBF_BOUNDED),
 };
 // The two views of a brush-tree node: a leaf lists brushes, any other node splits.
 const DBField s_cLeafBrushNodeLeafFields[] = {
     F_INT8(cLeafBrushNode_s, axis, 0),
     F_INT16(cLeafBrushNode_s, leafBrushCount, 2),
     F_INT32(cLeafBrushNode_s, contents, 4),
-    F_INTO(cLeafBrushNode_s, data.leaf.brushes, 8, db_type_LeafBrush),
+    F_SHARED(cLeafBrushNode_s, data.leaf.brushes, 8, &db_type_LeafBrush,
+             COUNT_UFIELD(cLeafBrushNode_s, leafBrushCount, 0), DBF_BOUNDED),
 };
 const DBField s_cLeafBrushNodeChildrenFields[] = {
     F_INT8(cLeafBrushNode_s, axis, 0),
@@ -555,13 +560,14 @@ const DBField s_cbrushFields[] = {
     F_INT32(cbrush_t, contents, 12),
     F_INT32N(cbrush_t, maxs, 16, 3),
     F_INT32(cbrush_t, numsides, 28),
-    F_INTO(cbrush_t, sides, 32, db_type_cbrushside),
+    F_SHARED(cbrush_t, sides, 32, &db_type_cbrushside, COUNT_FIELD(cbrush_t, numsides, 0), DBF_BOUNDED),
     F_INT16N(cbrush_t, axialMaterialNum, 36, 6),
-    F_INTO(cbrush_t, baseAdjacentSide, 48, db_type_raw_byte),
+    // A byte pointer without a count: in place, one byte follows.
+    F_SHARED(cbrush_t, baseAdjacentSide, 48, &db_type_raw_byte, COUNT_CONST(1), 0),
     F_INT16N(cbrush_t, firstAdjacentSideOffsets, 52, 6),
     F_INT8N(cbrush_t, edgeCount, 64, 6),
     F_INT32(cbrush_t, numverts, 72),
-    F_INTO(cbrush_t, verts, 76, db_type_vec3),
+    F_SHARED(cbrush_t, verts, 76, &db_type_vec3, COUNT_FIELD(cbrush_t, numverts, 0), DBF_BOUNDED),
 };
 // A placed model: its sector link, the model asset (a reference, or the model itself inline) and its
 // placement.
@@ -736,33 +742,35 @@ namespace
 
 // Walk order: an array that others point into comes before them (the brush lists before the brush
 // trees, the planes, sides, edges and corners before the brushes, the borders before the partitions).
+// Such an array may itself be a reference (to another map's, say): it must leave its whole count there,
+// as the map's loading and checks walk every entry.
 const DBField s_clipMapFields[] = {
     F_STRING(clipMap_t, name, 0),
     F_INT32(clipMap_t, isInUse, 4),
     F_INT32(clipMap_t, planeCount, 8),
-    F_CM_ARRAY(planes, 12, db_type_cplane, 0, CM_COUNT(planeCount)),
+    F_CM_ARRAY(planes, 12, db_type_cplane, DBF_BOUNDED, CM_COUNT(planeCount)),
     F_INT32(clipMap_t, numStaticModels, 16),
-    F_CM_ARRAY(staticModelList, 20, db_type_cStaticModel, 0, CM_COUNT(numStaticModels)),
+    F_CM_ARRAY(staticModelList, 20, db_type_cStaticModel, DBF_BOUNDED, CM_COUNT(numStaticModels)),
     F_INT32(clipMap_t, numMaterials, 24),
     F_CM_ARRAY(materials, 28, db_type_dmaterial, DBF_OWNED, CM_COUNT(numMaterials)),
     F_INT32(clipMap_t, numBrushSides, 32),
-    F_CM_ARRAY(brushsides, 36, db_type_cbrushside, 0, CM_COUNT(numBrushSides)),
+    F_CM_ARRAY(brushsides, 36, db_type_cbrushside, DBF_BOUNDED, CM_COUNT(numBrushSides)),
     F_INT32(clipMap_t, numBrushEdges, 40),
-    F_CM_ARRAY(brushEdges, 44, db_type_raw_byte, 0, CM_COUNT(numBrushEdges)),
+    F_CM_ARRAY(brushEdges, 44, db_type_raw_byte, DBF_BOUNDED, CM_COUNT(numBrushEdges)),
     F_INT32(clipMap_t, numNodes, 48),
     F_CM_ARRAY(nodes, 52, db_type_cNode, DBF_OWNED, CM_COUNT(numNodes)),
     F_INT32(clipMap_t, numLeafs, 56),
     F_CM_ARRAY(leafs, 60, db_type_cLeaf, DBF_OWNED, CM_COUNT(numLeafs)),
     F_INT32(clipMap_t, leafbrushNodesCount, 64),
     F_INT32(clipMap_t, numLeafBrushes, 72),
-    F_CM_ARRAY(leafbrushes, 76, db_type_LeafBrush, 0, CM_COUNT(numLeafBrushes)),
+    F_CM_ARRAY(leafbrushes, 76, db_type_LeafBrush, DBF_BOUNDED, CM_COUNT(numLeafBrushes)),
     F_CM_ARRAY(leafbrushNodes, 68, db_type_cLeafBrushNode, DBF_OWNED, CM_COUNT(leafbrushNodesCount)),
     F_INT32(clipMap_t, numLeafSurfaces, 80),
     F_CM_ARRAY(leafsurfaces, 84, db_type_int, DBF_OWNED, CM_COUNT(numLeafSurfaces)),
     F_INT32(clipMap_t, vertCount, 88),
     F_CM_ARRAY(verts, 92, db_type_vec3, DBF_OWNED, CM_COUNT(vertCount)),
     F_INT32(clipMap_t, numBrushVerts, 96),
-    F_CM_ARRAY(brushVerts, 100, db_type_vec3, 0, CM_COUNT(numBrushVerts)),
+    F_CM_ARRAY(brushVerts, 100, db_type_vec3, DBF_BOUNDED, CM_COUNT(numBrushVerts)),
     F_INT32(clipMap_t, nuinds, 104),
     F_CM_ARRAY(uinds, 108, db_type_LeafBrush, DBF_OWNED, CM_COUNT(nuinds)),
     F_INT32(clipMap_t, triCount, 112),
@@ -771,7 +779,7 @@ const DBField s_clipMapFields[] = {
     F_CM_ARRAY(triEdgeIsWalkable, 120, db_type_byte4, DBF_OWNED,
                (DBCountRule{3, (int16_t)offsetof(clipMap_t, triCount), -1, 0, 0, 0, 1})),
     F_INT32(clipMap_t, borderCount, 124),
-    F_CM_ARRAY(borders, 128, db_type_CollisionBorder, 0, CM_COUNT(borderCount)),
+    F_CM_ARRAY(borders, 128, db_type_CollisionBorder, DBF_BOUNDED, CM_COUNT(borderCount)),
     F_INT32(clipMap_t, partitionCount, 132),
     F_CM_ARRAY(partitions, 136, db_type_CollisionPartition, DBF_OWNED, CM_COUNT(partitionCount)),
     F_INT32(clipMap_t, aabbTreeCount, 140),
@@ -825,7 +833,9 @@ namespace
 // would make unloading its zone a fatal error.
 void DB_ClipMapLoaded(uint8_t* native)
 {
-    reinterpret_cast<clipMap_t*>(native)->isInUse = 0;
+    clipMap_t* map = reinterpret_cast<clipMap_t*>(native);
+    map->isInUse = 0;
+    CM_NoteRecordsApart(map);
 }
 } // namespace
 

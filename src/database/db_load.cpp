@@ -130,9 +130,10 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
 }
 
 // Pointees that follow in place may hold pointees in place again (a tree's children, a brush's sides and
-// their planes), each level a nest of the walk on the loader's stack: deeper nests than any record needs
-// are refused before they can exhaust it.
-constexpr int DB_POINTEE_NEST_LIMIT = 128;
+// their planes, a chain of key handlers), each level a nest of the walk on the loader's stack: deeper
+// nests than any record needs (a path tree 64 levels, a menu's handlers 128) are refused before they can
+// exhaust it.
+constexpr int DB_POINTEE_NEST_LIMIT = 256;
 int s_pointeeNest;
 
 struct DBPointeeNest
@@ -282,8 +283,8 @@ void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
         {
             const uint8_t* target;
             memcpy(&target, p, sizeof(target));
-            // A pointer into a table the record does not own (a brush's sides) is only ever a reference,
-            // as the load refuses any other: the table's own field walks it, and the pointer has no count.
+            // A pointer whose pointee's layout is not known here was only ever loaded as a reference: the
+            // table's own field walks what it points to, and the pointer has no count.
             if (!target || !f->type || !(f->type->flags & DBT_WALK) || (f->flags & DBF_UNKNOWN))
                 break;
             int64_t count = DB_FieldCount(f, native);
