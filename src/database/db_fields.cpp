@@ -18,6 +18,7 @@
 #include "platform/sys_services.h"
 #include "render/r_db.h"
 #include "render/r_font.h"
+#include "render/r_water_sim.h"
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 #include "sound/snd_data.h"
@@ -119,6 +120,7 @@ DBStoredType db_type_raw_byte = {"raw_byte", 1, 1, 1, 1, s_noFields, 0, -1, 0, n
 DBStoredType db_type_byte4 = {"byte4", 1, 4, 1, 4, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_byte32 = {"byte32", 1, 32, 1, 32, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_int = DB_LEAF("int", 4, 4, 4, 4, s_intFields);
+DBStoredType db_type_float = DB_LEAF("float", 4, 4, 4, 4, s_intFields);
 DBStoredType db_type_short = DB_LEAF("short", 2, 2, 2, 2, s_shortFields);
 DBStoredType db_type_XString = DB_LEAF("XString", 4, 4, sizeof(void*), alignof(void*), s_stringFields);
 DBStoredType db_type_alias = DB_LEAF("alias", 4, 4, sizeof(void*), alignof(void*), s_aliasFields);
@@ -2474,11 +2476,40 @@ const DBField s_materialInfoFields[] = {
     F_INT32(MaterialInfo, layeredSurfaceTypes, 20),
 };
 
-// The union of the image and the water record is chosen by the semantic (see DB_MaterialTextureDefRead).
+// The union of the image and the water record is chosen by the semantic (DB_MaterialTextureDefMember).
+#define F_TEXTURE_DEF_HEAD                                                                                   \
+    F_INT32(MaterialTextureDef, nameHash, 0), F_INT8(MaterialTextureDef, nameStart, 4),                      \
+        F_INT8(MaterialTextureDef, nameEnd, 5), F_INT8(MaterialTextureDef, samplerState, 6),                 \
+        F_INT8(MaterialTextureDef, semantic, 7)
+const DBField s_materialTextureDefImageFields[] = {
+    F_TEXTURE_DEF_HEAD,
+    F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
+};
+const DBField s_materialTextureDefWaterFields[] = {
+    F_TEXTURE_DEF_HEAD,
+    F_OWNED(MaterialTextureDef, u.water, 8, db_type_water, COUNT_CONST(1)),
+};
+#undef F_TEXTURE_DEF_HEAD
 const DBField s_materialTextureDefFields[] = {
-    F_INT32(MaterialTextureDef, nameHash, 0), F_INT8(MaterialTextureDef, nameStart, 4),
-    F_INT8(MaterialTextureDef, nameEnd, 5),   F_INT8(MaterialTextureDef, samplerState, 6),
-    F_INT8(MaterialTextureDef, semantic, 7),  F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
+    DB_FIELD(MaterialTextureDef, nameHash, DBF_BYTES, 0, 16, nullptr, 0, -1, DBCountRule(), 0),
+};
+
+// The spectrum's halves and the dispersion term hold a value for each of the M x N grid points.
+const DBField s_waterFields[] = {
+    F_INT32(water_t, writable.floatTime, 0),
+    F_OWNED(water_t, H0X, 4, db_type_float, COUNT_PRODUCT(water_t, M, N)),
+    F_OWNED(water_t, H0Y, 8, db_type_float, COUNT_PRODUCT(water_t, M, N)),
+    F_OWNED(water_t, wTerm, 12, db_type_float, COUNT_PRODUCT(water_t, M, N)),
+    F_INT32(water_t, M, 16),
+    F_INT32(water_t, N, 20),
+    F_INT32(water_t, Lx, 24),
+    F_INT32(water_t, Lz, 28),
+    F_INT32(water_t, gravity, 32),
+    F_INT32(water_t, windvel, 36),
+    F_INT32N(water_t, winddir, 40, 2),
+    F_INT32(water_t, amplitude, 48),
+    F_INT32N(water_t, codeConstant, 52, 4),
+    F_ASSETN(water_t, image, 68, 1, ASSET_TYPE_IMAGE),
 };
 
 const DBField s_materialConstantDefFields[] = {
@@ -2491,6 +2522,21 @@ const DBField s_gfxStateBitsFields[] = {F_INT32N(GfxStateBits, loadBits, 0, 2)};
 } // namespace
 
 DBStoredType db_type_MaterialInfo = DB_TYPE("MaterialInfo", 24, 4, MaterialInfo, s_materialInfoFields, -1);
+DBStoredType db_type_water = DB_TYPE("water_t", 72, 4, water_t, s_waterFields, -1);
+DBStoredType db_type_MaterialTextureDefImage =
+    DB_TYPE("MaterialTextureDefInfo", 16, 4, MaterialTextureDef, s_materialTextureDefImageFields, -1);
+DBStoredType db_type_MaterialTextureDefWater = {"MaterialTextureDefInfo",
+                                                16,
+                                                4,
+                                                sizeof(MaterialTextureDef),
+                                                alignof(MaterialTextureDef),
+                                                s_materialTextureDefWaterFields,
+                                                (uint16_t)std::size(s_materialTextureDefWaterFields),
+                                                -1,
+                                                0,
+                                                nullptr,
+                                                DB_MaterialTextureDefWaterLoaded,
+                                                nullptr};
 DBStoredType db_type_MaterialTextureDef = {"MaterialTextureDef",
                                            16,
                                            4,
@@ -2500,14 +2546,15 @@ DBStoredType db_type_MaterialTextureDef = {"MaterialTextureDef",
                                            (uint16_t)std::size(s_materialTextureDefFields),
                                            -1,
                                            0,
-                                           DB_MaterialTextureDefRead,
                                            nullptr,
-                                           nullptr};
+                                           nullptr,
+                                           nullptr,
+                                           0,
+                                           0,
+                                           DB_MaterialTextureDefMember};
 DBStoredType db_type_MaterialConstantDef =
     DB_TYPE("MaterialConstantDef", 32, 16, MaterialConstantDef, s_materialConstantDefFields, -1);
 DBStoredType db_type_GfxStateBits = DB_TYPE("GfxStateBits", 8, 4, GfxStateBits, s_gfxStateBitsFields, -1);
-// The water record's layout is not known to this build.
-DBStoredType db_type_water = {"water_t", 72, 4, 144, 8, nullptr, 0, -1, 0, nullptr, nullptr, nullptr};
 
 namespace
 {
@@ -3035,10 +3082,13 @@ DBStoredType* const s_allTypes[] = {
     &db_type_GameWorldSp,
     &db_type_GfxDrawSurf,
     &db_type_MaterialInfo,
+    &db_type_float,
+    &db_type_water,
+    &db_type_MaterialTextureDefImage,
+    &db_type_MaterialTextureDefWater,
     &db_type_MaterialTextureDef,
     &db_type_MaterialConstantDef,
     &db_type_GfxStateBits,
-    &db_type_water,
     &db_type_Material,
     &db_type_GfxLightImage,
     &db_type_GfxLightDef,

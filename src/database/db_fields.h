@@ -128,6 +128,7 @@ extern DBStoredType db_type_raw_byte; // raw bytes, alignment 1
 extern DBStoredType db_type_byte4;    // bytes aligned to 4
 extern DBStoredType db_type_byte32;   // bytes aligned to 32
 extern DBStoredType db_type_int;      // 4-byte integers
+extern DBStoredType db_type_float;    // 4-byte floats
 extern DBStoredType db_type_short;    // 2-byte integers
 extern DBStoredType db_type_XString;  // a lone string field (the cells of a string table)
 extern DBStoredType db_type_alias;    // a 4-byte alias slot of block 4 (native: the asset's address)
@@ -170,6 +171,9 @@ extern DBStoredType db_type_MaterialTextureDef;
 extern DBStoredType db_type_MaterialConstantDef;
 extern DBStoredType db_type_GfxStateBits;
 extern DBStoredType db_type_water;
+// A texture definition's two members: an image reference, or the water record it owns.
+extern DBStoredType db_type_MaterialTextureDefImage;
+extern DBStoredType db_type_MaterialTextureDefWater;
 extern DBStoredType db_type_Material;
 extern DBStoredType db_type_GfxLightImage;
 extern DBStoredType db_type_GfxLightDef;

@@ -26,7 +26,11 @@ int64_t DB_MaterialPassArgCount(const void* native);
 // Refuses a pass whose code vertex-constant arguments the pass set-up would take past the constant
 // slots, the code constants or a matrix's rows.
 void DB_MaterialPassLoaded(uint8_t* native);
-void DB_MaterialTextureDefRead(uint8_t* native);
+// A water texture's record is loaded, then handed to the renderer's hook.
+void DB_MaterialTextureDefWaterLoaded(uint8_t* native);
+// The member of a texture definition: a water record for the water semantic, an image reference for any
+// other.
+const DBStoredType* DB_MaterialTextureDefMember(const uint8_t* record, bool stored);
 // Refuses a material of more textures than the pipe has maps, or whose state-bits entries would take a
 // technique's passes past its state-bits table.
 void DB_MaterialLoaded(uint8_t* native);

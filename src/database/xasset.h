@@ -291,7 +291,7 @@ struct MaterialTextureDef
     union
     {
         GfxImage* image;
-        water_t* water; // semantic TS_WATER_MAP; not loaded by this build
+        water_t* water; // semantic TS_WATER_MAP
     } u;
 };
 
