@@ -882,7 +882,6 @@ DBStoredType db_type_ComBurnableCell =
 
 namespace
 {
-// The water cells' layout is not known to this build: a world with water cells is refused.
 const DBField s_comWorldFields[] = {
     F_STRING(ComWorld, name, 0),
     F_INT32(ComWorld, isInUse, 4),
@@ -891,7 +890,7 @@ const DBField s_comWorldFields[] = {
             COUNT_FIELD(ComWorld, primaryLightCount, 0)),
     F_INT32N(ComWorld, waterHeader.minx, 16, 4),
     F_INT32(ComWorld, numWaterCells, 32),
-    F_NULL_ONLY(ComWorld, waterCells, 36, 1),
+    F_OWNED(ComWorld, waterCells, 36, db_type_ComBurnableCell, COUNT_FIELD(ComWorld, numWaterCells, 0)),
     F_INT32N(ComWorld, burnableHeader.minx, 40, 4),
     F_INT32(ComWorld, numBurnableCells, 56),
     F_OWNED(ComWorld, burnableCells, 60, db_type_ComBurnableCell, COUNT_FIELD(ComWorld, numBurnableCells, 0)),
