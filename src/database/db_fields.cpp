@@ -1890,10 +1890,8 @@ DBStoredType db_type_WeaponDef = {"WeaponDef",
 namespace
 {
 // Models: bone names are script strings of the zone, materials and physics presets asset references.
-// Surfaces carry their triangles, rigid vertex lists and collision vertices; the vertex definition
-// of the geometry, the surfaces' collision trees and the physics geometry lists are not stored by
-// this build (they load only as null). Stored bytes 52 to 75 of a surface and 224 to 227 of a model
-// are not read.
+// Surfaces carry their triangles, rigid vertex lists (each with its collision tree, when it has one) and
+// collision vertices. Stored bytes 52 to 75 of a surface and 224 to 227 of a model are not read.
 struct Vec4
 {
     float v[4];
@@ -1903,12 +1901,46 @@ struct Floats6
     float v[6];
 };
 const DBField s_colVertFields[] = {F_INT32N(Vec4, v, 0, 4)};
+const DBField s_collisionNodeFields[] = {
+    F_INT16N(XSurfaceCollisionNode, aabb.mins, 0, 3),
+    F_INT16N(XSurfaceCollisionNode, aabb.maxs, 6, 3),
+    F_INT16(XSurfaceCollisionNode, childBeginIndex, 12),
+    F_INT16(XSurfaceCollisionNode, childCount, 14),
+};
+const DBField s_collisionLeafFields[] = {F_INT16(XSurfaceCollisionLeaf, triangleBeginIndex, 0)};
+} // namespace
+
+DBStoredType db_type_XSurfaceCollisionNode =
+    DB_TYPE("XSurfaceCollisionNode", 16, 16, XSurfaceCollisionNode, s_collisionNodeFields, -1);
+DBStoredType db_type_XSurfaceCollisionLeaf =
+    DB_TYPE("XSurfaceCollisionLeaf", 2, 2, XSurfaceCollisionLeaf, s_collisionLeafFields, -1);
+
+namespace
+{
+// The tree's nodes and leaves are its own; nothing reads them, so their indices are taken as stored.
+const DBField s_collisionTreeFields[] = {
+    F_INT32N(XSurfaceCollisionTree, trans, 0, 3),
+    F_INT32N(XSurfaceCollisionTree, scale, 12, 3),
+    F_INT32(XSurfaceCollisionTree, nodeCount, 24),
+    F_OWNED(XSurfaceCollisionTree, nodes, 28, db_type_XSurfaceCollisionNode,
+            COUNT_FIELD(XSurfaceCollisionTree, nodeCount, 0)),
+    F_INT32(XSurfaceCollisionTree, leafCount, 32),
+    F_OWNED(XSurfaceCollisionTree, leafs, 36, db_type_XSurfaceCollisionLeaf,
+            COUNT_FIELD(XSurfaceCollisionTree, leafCount, 0)),
+};
+} // namespace
+
+DBStoredType db_type_XSurfaceCollisionTree =
+    DB_TYPE("XSurfaceCollisionTree", 40, 4, XSurfaceCollisionTree, s_collisionTreeFields, -1);
+
+namespace
+{
 const DBField s_rigidVertListFields[] = {
     F_INT16(XRigidVertList, boneOffset, 0),
     F_INT16(XRigidVertList, vertCount, 2),
     F_INT16(XRigidVertList, triOffset, 4),
     F_INT16(XRigidVertList, triCount, 6),
-    F_NULL_ONLY(XRigidVertList, collisionTree, 8, 1),
+    F_OWNED(XRigidVertList, collisionTree, 8, db_type_XSurfaceCollisionTree, COUNT_CONST(1)),
 };
 // A vertex definition's arrays point into its surface's vertex pools (placed before it), or are null
 // where skinning fills them; its list of components, update batches and display list are its own.
@@ -3057,6 +3089,9 @@ DBStoredType* const s_allTypes[] = {
     &db_type_WeaponDef,
     &db_type_ColVert,
     &db_type_r_index16,
+    &db_type_XSurfaceCollisionNode,
+    &db_type_XSurfaceCollisionLeaf,
+    &db_type_XSurfaceCollisionTree,
     &db_type_XRigidVertList,
     &db_type_GfxWiiSurface,
     &db_type_XSurface,
