@@ -116,6 +116,7 @@ const DBField s_xassetFields[] = {
 } // namespace
 
 DBStoredType db_type_char = {"ConstChar", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
+DBStoredType db_type_void = {"void", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_raw_byte = {"raw_byte", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_byte4 = {"byte4", 1, 4, 1, 4, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_byte32 = {"byte32", 1, 32, 1, 32, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
@@ -2432,9 +2433,21 @@ DBStoredType db_type_GameWorldSp = {"GameWorldSp",
 namespace
 {
 // Materials, the passes of their techniques and light definitions.
+// The program's pointer has no count: in place, one byte follows.
+const DBField s_materialVertexShaderProgramFields[] = {
+    F_SHARED(MaterialVertexShaderProgram, program, 0, &db_type_void, COUNT_CONST(1), 0),
+};
+} // namespace
+
+DBStoredType db_type_MaterialVertexShaderProgram =
+    DB_TYPE("MaterialVertexShaderProgram", 4, 4, MaterialVertexShaderProgram,
+            s_materialVertexShaderProgramFields, -1);
+
+namespace
+{
 const DBField s_materialVertexShaderFields[] = {
     F_STRING(MaterialVertexShader, name, 0),
-    F_NULL_ONLY(MaterialVertexShader, prog, 4, 1),
+    F_EMBED(MaterialVertexShader, prog, 4, db_type_MaterialVertexShaderProgram),
 };
 
 // The union is stored in its code-constant form: a 16-bit index then two bytes, each swapped as its own
@@ -3007,6 +3020,7 @@ namespace
 {
 DBStoredType* const s_allTypes[] = {
     &db_type_char,
+    &db_type_void,
     &db_type_raw_byte,
     &db_type_byte4,
     &db_type_byte32,
@@ -3030,6 +3044,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_vrxPalette,
     &db_type_GfxTexture,
     &db_type_GfxImage,
+    &db_type_MaterialVertexShaderProgram,
     &db_type_MaterialVertexShader,
     &db_type_MaterialShaderArgument,
     &db_type_MaterialPass,

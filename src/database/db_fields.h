@@ -124,6 +124,7 @@ inline uint16_t DB_NativeUnionSelector(const uint8_t* native, const DBStoredType
 
 // Primitive and container types.
 extern DBStoredType db_type_char;     // ConstChar: characters of strings
+extern DBStoredType db_type_void;     // bytes of a pointer to anything
 extern DBStoredType db_type_raw_byte; // raw bytes, alignment 1
 extern DBStoredType db_type_byte4;    // bytes aligned to 4
 extern DBStoredType db_type_byte32;   // bytes aligned to 32
