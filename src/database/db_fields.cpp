@@ -10,6 +10,7 @@
 #include "collision/cm_physconstraint.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
+#include "core/kx_base.h"
 
 #include "database/db_gfx.h"
 #include "database/db_local.h"
@@ -350,9 +351,19 @@ const DBField s_materialTechniqueSetFields[] = {
              -1, COUNT_CONST(1), 0),
 };
 
-// Where the vertex pool's component names come from is not known to this build. Its data is NVerts
-// vertices of Stride bytes, which the components of its surface's vertex definition point into; a
-// pool that a skin pool fills has none.
+// A vertex pool's data is NVerts vertices of Stride bytes, which the components of its surface's vertex
+// definition point into; a pool that a skin pool fills has none. Its components' names are records of
+// their own (a name and its hash), or a reference to another pool's.
+const DBField s_ozmStringFields[] = {
+    F_STRING(ozmString, Text, 0),
+    F_INT32(ozmString, Hash, 4),
+};
+} // namespace
+
+DBStoredType db_type_ozmString = DB_TYPE("ozmString", 8, 4, ozmString, s_ozmStringFields, -1);
+
+namespace
+{
 const DBField s_gfxVertexPoolFields[] = {
     F_INT16(GfxVertexPool, Type, 0),
     F_INT16(GfxVertexPool, NVerts, 2),
@@ -360,7 +371,8 @@ const DBField s_gfxVertexPoolFields[] = {
     F_INT8(GfxVertexPool, Stride, 6),
     F_INT8(GfxVertexPool, NComps, 7),
     F_INT16N(GfxVertexPool, Comps, 8, 8),
-    F_SHARED(GfxVertexPool, CompNames, 24, nullptr, COUNT_CONST(0), DBF_UNKNOWN),
+    F_SHARED(GfxVertexPool, CompNames, 24, &db_type_ozmString, COUNT_UFIELD(GfxVertexPool, NComps, 0),
+             DBF_BOUNDED),
     F_SHARED(GfxVertexPool, Base, 28, &db_type_byte32,
              DB_CountRuleSized(0, offsetof(GfxVertexPool, NVerts), 2, offsetof(GfxVertexPool, Stride), 1),
              DBF_BOUNDED),
@@ -3050,6 +3062,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_MaterialPass,
     &db_type_MaterialTechnique,
     &db_type_MaterialTechniqueSet,
+    &db_type_ozmString,
     &db_type_GfxVertexPool,
     &db_type_GfxSkinPool,
     &db_type_GfxPool,
