@@ -2444,6 +2444,17 @@ DBStoredType db_type_GameWorldSp = {"GameWorldSp",
 
 namespace
 {
+const DBField s_gameWorldMpFields[] = {
+    F_STRING(GameWorldMp, name, 0),
+    F_EMBED(GameWorldMp, path, 4, db_type_PathData),
+};
+} // namespace
+
+DBStoredType db_type_GameWorldMp =
+    DB_TYPE("GameWorldMp", 44, 4, GameWorldMp, s_gameWorldMpFields, XFILE_BLOCK_VIRTUAL);
+
+namespace
+{
 // Materials, the passes of their techniques and light definitions.
 // The program's pointer has no count: in place, one byte follows.
 const DBField s_materialVertexShaderProgramFields[] = {
@@ -3142,6 +3153,7 @@ DBStoredType* const s_allTypes[] = {
     &db_type_pathnode_tree,
     &db_type_PathData,
     &db_type_GameWorldSp,
+    &db_type_GameWorldMp,
     &db_type_GfxDrawSurf,
     &db_type_MaterialInfo,
     &db_type_float,
@@ -3202,6 +3214,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_WEAPON, &db_type_WeaponDef},
     {ASSET_TYPE_XMODEL, &db_type_XModel},
     {ASSET_TYPE_GAMEWORLD_SP, &db_type_GameWorldSp},
+    {ASSET_TYPE_GAMEWORLD_MP, &db_type_GameWorldMp},
     {ASSET_TYPE_GFXWORLD, &db_type_GfxWorld},
     {ASSET_TYPE_SOUND, &db_type_snd_alias_list},
     {ASSET_TYPE_LOADED_SOUND, &db_type_LoadedSound},
@@ -3250,10 +3263,7 @@ void DB_FieldExtent(const DBField* f, uint32_t* stored, uint32_t* native, uint32
 bool DB_CheckStoredType(DBStoredType* t)
 {
     if (!t->fields)
-    {
-        t->flags = DBT_UNKNOWN;
-        return t->storedAlign && t->nativeAlign;
-    }
+        return false;
     uint8_t flags = 0;
     // A hook or a union member needs the walk to run.
     if (t->readHook || t->loadHook || t->unionMember || t->unionMemberOf)

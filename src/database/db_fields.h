@@ -76,7 +76,6 @@ constexpr uint8_t DBT_WALK = 0x1;        // has fields that need work after the 
 constexpr uint8_t DBT_SAME_LAYOUT = 0x2; // the native layout equals the stored one (no pointers)
 constexpr uint8_t DBT_NO_SWAP = 0x4;     // stored bytes are the native bytes as they are
 constexpr uint8_t DBT_STRING = 0x8;      // a string's characters (a reference may point into it)
-constexpr uint8_t DBT_UNKNOWN = 0x10;    // the layout is not known to this build
 
 struct DBStoredType
 {
@@ -85,7 +84,7 @@ struct DBStoredType
     uint32_t storedAlign;
     uint32_t nativeSize;
     uint32_t nativeAlign;
-    const DBField* fields; // null when this build does not know the layout: such records are refused
+    const DBField* fields;
     uint16_t fieldCount;
     int8_t pushBlock; // block pushed around all the record's pointees, -1 for none
     uint8_t flags;    // DBT_*, derived
@@ -377,7 +376,7 @@ struct menuDef_t;
 // read).
 void DB_MenuRegistered(menuDef_t* menu);
 
-// The record type of each loadable asset type, null for the types whose stored layout is not built yet.
+// The record type of each loadable asset type, null for the types the asset list skips.
 const DBStoredType* DB_GetAssetStoredType(int type);
 
 // Checks every table against its type's stored size and alignment and derives the flags; a table that

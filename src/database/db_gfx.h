@@ -50,7 +50,5 @@ const DBStoredType* DB_GfxPoolMember(uint16_t type);
 // past the first 96 out of letter order.
 void DB_FontLoaded(uint8_t* native);
 
-// The loaders' walk of a record whose bytes have been read, and the refusal of a record type whose
-// layout this build does not know (a corrupt-file style ERR_DROP naming the type).
+// The loaders' walk of a record whose bytes have been read.
 void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t);
-[[noreturn]] void DB_RefuseStoredType(const DBStoredType* t);

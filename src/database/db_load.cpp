@@ -7,6 +7,7 @@
 #include "database/db_gfx.h"
 #include "sound/snd_alias_load.h"
 
+#include <cassert>
 #include <cstring>
 
 XAssetList g_varXAssetList;
@@ -23,14 +24,6 @@ uint32_t DB_SlotCode(const void* slot)
 void DB_SetSlot(void* slot, const void* value)
 {
     memcpy(slot, &value, sizeof(value));
-}
-
-[[noreturn]] void DB_RefuseAssetType(int type)
-{
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds assets of type '%s', which this build cannot load.",
-              g_load.filename, DB_GetXAssetTypeName(type));
-    __builtin_unreachable();
 }
 
 [[noreturn]] void DB_RefuseField(const DBStoredType* t, const DBField* f)
@@ -112,9 +105,9 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
     void* result = nullptr;
     if (code == DB_PTR_INLINE || code == DB_PTR_INLINE_ALIAS)
     {
+        // Every type the asset list loads, and every type a record names, has its record's table.
         const DBStoredType* t = DB_GetAssetStoredType(type);
-        if (!t)
-            DB_RefuseAssetType(type);
+        assert(t);
         void** alias = code == DB_PTR_INLINE_ALIAS ? DB_InsertPointer(type) : nullptr;
         uint8_t* native = (uint8_t*)DB_LoadPiece(t, 1);
         if (t->flags & DBT_WALK)
@@ -171,8 +164,6 @@ void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const 
     int64_t count = DB_FieldCount(f, record);
     if (count < 0 || (f->type->storedSize && count > 0xFFFFFFFFll / f->type->storedSize))
         DB_CorruptZone("element count out of range");
-    if ((f->type->flags & DBT_UNKNOWN) && count)
-        DB_RefuseStoredType(f->type);
     DBPointeeNest nest;
     if (f->pushBlock >= 0)
         DB_PushStreamPos(f->pushBlock);
@@ -321,14 +312,6 @@ void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t)
 {
     if (t->flags & DBT_WALK)
         DB_WalkRecord(native, t);
-}
-
-void DB_RefuseStoredType(const DBStoredType* t)
-{
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds records of type '%s', which this build cannot load.",
-              g_load.filename, t->name);
-    __builtin_unreachable();
 }
 
 void Load_XAssetListCustom()

@@ -1,6 +1,7 @@
 // Writer-made zones load back into the pools with every field, string, reference and alias right.
 #include "support/fastfile_support.h"
 
+#include "ai/ai_path.h"
 #include "anim/xanim_parts.h"
 #include "database/database.h"
 #include "script/scr_stringlist.h"
@@ -157,22 +158,36 @@ TEST_F(LoadTest, SkippedAssetTypesLoadNothing)
     }
 }
 
-TEST_F(LoadTest, AssetTypesWithoutLayoutAreRefusedByName)
+// A multiplayer world loads as the single-player one does, name and path data, and then cannot be
+// registered: its type has no object, so the load ends as on an exhausted pool, after listing the
+// type's assets (none).
+TEST_F(LoadTest, AMultiplayerWorldLoadsAndIsRefusedAsAPoolWithoutRoom)
 {
-    std::vector<uint8_t> c;
-    uint32_t blocks[8] = {0, 0, 0, 0, 8, 0, 0, 0};
-    FF_PutXFile(c, blocks);
-    FF_PutU32(c, 0);
-    FF_PutU32(c, 0);
-    FF_PutU32(c, 1);
-    FF_PutU32(c, DB_PTR_INLINE);
-    FF_PutU32(c, ASSET_TYPE_GAMEWORLD_MP);
-    FF_PutU32(c, DB_PTR_INLINE);
-    EXPECT_COM_ERROR(
-        ERR_DROP,
-        "Fastfile for zone 'z' holds assets of type 'game_map_mp', which this build cannot load.",
-        FF_LoadZoneBytes(FF_WrapFile(c), "z"));
+    pathnode_tree_t leaf = {-1, 0.0f, {}};
+    GameWorldMp world = {"maps/mp_test.d3dbsp", {}};
+    world.path.nodeTreeCount = 1;
+    world.path.nodeTree = &leaf;
+    RawFile raw = {"after.txt", 1, "x"};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_GAMEWORLD_MP, {.gameWorldMp = &world}},
+                   {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    const std::vector<uint8_t> content = FF_WriteInflated(zone);
+    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 1 'game_map_mp' assets.\n",
+                     FF_LoadZoneBytes(FF_WrapFile(content), "z"));
+    EXPECT_TRUE(ConsoleHistoryHolds("Exceeded limit of 1 'game_map_mp' assets."));
+    EXPECT_EQ(DB_WriteLockCountForTest(), 0);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "after.txt", false, 0).rawfile, nullptr);
+    DB_ResetDatabaseForTest();
+
+    // The record is walked before its registration: a tree past its block ends the load first. The
+    // record follows the zone header, the asset list and the two-entry asset array.
+    std::vector<uint8_t> spoiled = content;
+    const size_t treeCount = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 2 * 8 + 4 + 32;
+    ASSERT_EQ(spoiled[treeCount + 3], 1);
+    spoiled[treeCount + 1] = 0x10;
+    EXPECT_CORRUPT_ZONE("z", "data past the end of its block", FF_LoadZoneBytes(FF_WrapFile(spoiled), "z"));
 }
+
 // An animation's stream stored as null but with a count is refused before the track check reads it: a
 // one-bone yaw track reads its key count from the shorts, its frame table from the bytes and its keys
 // from the random shorts, and each other stream is spoiled the same way.
