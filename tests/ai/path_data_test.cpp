@@ -240,11 +240,9 @@ TEST_F(PathDataTest, ChildrenStoredInPlaceLoadAsNodesOfTheirOwn)
 {
     Build();
     PB_Graph graph = Copy();
-    pathnode_tree_t& root = graph.tree[0];
-    ASSERT_GE(root.axis, 0);
-    pathnode_tree_t apart[2] = {*root.u.child[0], *root.u.child[1]};
-    root.u.child[0] = &apart[0];
-    root.u.child[1] = &apart[1];
+    ASSERT_GE(graph.tree[0].axis, 0);
+    PB_StoreRootChildrenInPlace(&graph);
+    ASSERT_EQ(graph.treeApart.size(), 2u);
     zone_.assets = {{ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &graph.world}}};
     ASSERT_TRUE(LoadGraph()) << com_errorMessage;
     const PathData& loaded = gameWorldSp.path;

@@ -163,73 +163,6 @@ TEST_F(ClipMapFastFileTest, MarkingTheLoadedMapInUseWalksEachTableOnce)
     EXPECT_TRUE(map->inuse);
 }
 
-// A map's sub-records apart from its arrays: the file stores them in place of references, each run a
-// record set of its own. The record's pointers lead to copies kept here.
-struct RecordsApart
-{
-    std::deque<cplane_s> planes;
-    std::deque<std::vector<cbrushside_t>> sides;
-    std::deque<std::vector<float>> verts;
-    std::deque<std::vector<uint16_t>> brushLists;
-    std::deque<std::vector<CollisionBorder>> borders;
-    std::vector<cLeafBrushNode_s> brushNodes;
-    std::vector<cNode_t> nodes;
-    std::vector<cbrush_t> brushes;
-    std::vector<CollisionPartition> partitions;
-    uint8_t edge = 7;
-
-    const cplane_s* Plane(const cplane_s* plane)
-    {
-        planes.push_back(*plane);
-        return &planes.back();
-    }
-
-    // Moves every second sub-record of record apart (the others stay references into its arrays).
-    void Take(clipMap_t* record)
-    {
-        nodes.assign(record->nodes, record->nodes + record->numNodes);
-        for (size_t i = 0; i < nodes.size(); i += 2)
-            nodes[i].plane = const_cast<cplane_s*>(Plane(nodes[i].plane));
-        record->nodes = nodes.data();
-        brushes.assign(record->brushes, record->brushes + record->numBrushes);
-        for (size_t i = 0; i < brushes.size(); i += 2)
-        {
-            cbrush_t& b = brushes[i];
-            if (b.numsides)
-            {
-                sides.emplace_back(b.sides, b.sides + b.numsides);
-                for (cbrushside_t& side : sides.back())
-                    side.plane = const_cast<cplane_s*>(Plane(side.plane));
-                b.sides = sides.back().data();
-            }
-            verts.emplace_back(&b.verts[0][0], &b.verts[0][0] + 3 * b.numverts);
-            b.verts = reinterpret_cast<float(*)[3]>(verts.back().data());
-            b.baseAdjacentSide = &edge;
-        }
-        record->brushes = brushes.data();
-        brushNodes.assign(record->leafbrushNodes, record->leafbrushNodes + record->leafbrushNodesCount);
-        for (size_t i = 0; i < brushNodes.size(); i += 2)
-        {
-            cLeafBrushNode_s& n = brushNodes[i];
-            if (n.leafBrushCount <= 0)
-                continue;
-            brushLists.emplace_back(n.data.leaf.brushes, n.data.leaf.brushes + n.leafBrushCount);
-            n.data.leaf.brushes = brushLists.back().data();
-        }
-        record->leafbrushNodes = brushNodes.data();
-        partitions.assign(record->partitions, record->partitions + record->partitionCount);
-        for (size_t i = 0; i < partitions.size(); i += 2)
-        {
-            CollisionPartition& p = partitions[i];
-            if (!p.borderCount)
-                continue;
-            borders.emplace_back(p.borders, p.borders + p.borderCount);
-            p.borders = borders.back().data();
-        }
-        record->partitions = partitions.data();
-    }
-};
-
 // Sub-records stored in place load as records of their own, which the map's check takes and the traces
 // walk as the arrays' own; a pointer moved after the load to where nothing was noted apart is refused.
 TEST_F(ClipMapFastFileTest, SubRecordsStoredInPlaceLoadApartAndTraceAsBuilt)
@@ -257,9 +190,10 @@ TEST_F(ClipMapFastFileTest, SubRecordsStoredInPlaceLoadApartAndTraceAsBuilt)
 
     clipMap_t record = cm;
     CM_Shutdown();
-    RecordsApart apart;
-    apart.Take(&record);
+    CMB_RecordsApart apart;
+    CMB_MoveRecordsApart(&record, &apart);
     ASSERT_FALSE(apart.sides.empty());
+    ASSERT_FALSE(apart.corners.empty());
     ASSERT_FALSE(apart.brushLists.empty());
     ASSERT_FALSE(apart.borders.empty());
     FFZone zone;
