@@ -3,10 +3,17 @@
 
 #include "ai/ai_path.h"
 #include "anim/xanim_parts.h"
+#include "anim/xmodel.h"
+#include "collision/cm_types.h"
+#include "core/com_config.h"
 #include "database/database.h"
+#include "render/r_xsurface.h"
 #include "script/scr_stringlist.h"
+#include "vrx/vrx_pool.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -186,6 +193,61 @@ TEST_F(LoadTest, AMultiplayerWorldLoadsAndIsRefusedAsAPoolWithoutRoom)
     ASSERT_EQ(spoiled[treeCount + 3], 1);
     spoiled[treeCount + 1] = 0x10;
     EXPECT_CORRUPT_ZONE("z", "data past the end of its block", FF_LoadZoneBytes(FF_WrapFile(spoiled), "z"));
+}
+
+// The fast-file targets' seeds of the records a zone holds in place of references or of their own
+// (fuzz/seed_zones) still hold them: each loads, and the multiplayer world's ends the load as its pool
+// has no room.
+std::vector<uint8_t> FuzzSeedFile(const char* seed)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/../../fuzz/corpus/fastfile_load/" + seed,
+                     std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Past the seed's first byte, odd: the file as it is.
+    if (bytes.empty() || !(bytes[0] & 1))
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + 1, bytes.end());
+}
+
+TEST_F(LoadTest, TheSeedsOfRecordsInPlaceHoldThem)
+{
+    const std::vector<uint8_t> file = FuzzSeedFile("raw_records_in_place");
+    ASSERT_FALSE(file.empty());
+    FF_LoadZoneBytes(file, "seed");
+    const Material* water = Find(ASSET_TYPE_MATERIAL, "records_in_place").material;
+    ASSERT_NE(water, nullptr);
+    ASSERT_EQ(water->textureCount, 2);
+    EXPECT_EQ(water->textureTable[1].semantic, TS_WATER_MAP);
+    ASSERT_NE(water->textureTable[1].u.water, nullptr);
+    const MaterialTechnique* technique = water->techniqueSet->techniques[4];
+    ASSERT_NE(technique, nullptr);
+    ASSERT_NE(technique->passArray[0].vertexShader->prog.program, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(technique->passArray[0].vertexShader->prog.program), 0x5a);
+    const XModel* crate = Find(ASSET_TYPE_XMODEL, "records_in_place_crate").model;
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NE(crate->surfs[0].vertList[0].collisionTree, nullptr);
+    EXPECT_NE(crate->surfs[0].wiiSurf.pools[0].vertex.CompNames, nullptr);
+    const clipMap_t* map = Find(ASSET_TYPE_CLIPMAP_PVS, "maps/records_in_place.d3dbsp").clipMap;
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->nodes[0].plane >= map->planes && map->nodes[0].plane < map->planes + map->planeCount);
+    EXPECT_EQ(comWorld.numWaterCells, 3u);
+    const PathData& path = gameWorldSp.path;
+    ASSERT_GT(path.nodeTreeCount, 0);
+    ASSERT_GE(path.nodeTree->axis, 0);
+    EXPECT_FALSE(path.nodeTree->u.child[0] >= path.nodeTree &&
+                 path.nodeTree->u.child[0] < path.nodeTree + path.nodeTreeCount);
+    cm = clipMap_t();
+    comWorld = {};
+    gameWorldSp = GameWorldSp();
+}
+
+TEST_F(LoadTest, TheSeedOfAMultiplayerWorldEndsTheLoadAtItsRegistration)
+{
+    const std::vector<uint8_t> file = FuzzSeedFile("raw_multiplayer_world");
+    ASSERT_FALSE(file.empty());
+    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 1 'game_map_mp' assets.\n", FF_LoadZoneBytes(file, "seed"));
+    cm = clipMap_t();
+    gameWorldSp = GameWorldSp();
 }
 
 // An animation's stream stored as null but with a count is refused before the track check reads it: a
