@@ -156,6 +156,7 @@ extern DBStoredType db_type_MaterialShaderArgument;
 extern DBStoredType db_type_MaterialPass;
 extern DBStoredType db_type_MaterialTechnique;
 extern DBStoredType db_type_MaterialTechniqueSet;
+extern DBStoredType db_type_ozmString; // a vertex pool's component names
 extern DBStoredType db_type_GfxVertexPool;
 extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
@@ -187,6 +188,8 @@ extern DBStoredType db_type_DynEntityClient;
 extern DBStoredType db_type_DynEntityServer;
 extern DBStoredType db_type_DynEntityColl;
 extern DBStoredType db_type_PhysConstraint;
+extern DBStoredType db_type_cbrushside;
+extern DBStoredType db_type_cbrush;
 extern DBStoredType db_type_clipMap;
 extern DBStoredType db_type_ComPrimaryLight;
 extern DBStoredType db_type_ComBurnableCell;
@@ -223,6 +226,8 @@ extern DBStoredType db_type_XQuat2;
 extern DBStoredType db_type_ByteVec;
 extern DBStoredType db_type_UShortVec;
 // Models and their surfaces.
+extern DBStoredType db_type_XSurfaceCollisionNode;
+extern DBStoredType db_type_XSurfaceCollisionTree;
 extern DBStoredType db_type_XSurface;
 extern DBStoredType db_type_BrushWrapper;
 extern DBStoredType db_type_PhysGeomInfo;
@@ -259,6 +264,7 @@ extern DBStoredType db_type_pathbasenode;
 extern DBStoredType db_type_pathnode_tree;
 extern DBStoredType db_type_PathData;
 extern DBStoredType db_type_GameWorldSp;
+extern DBStoredType db_type_GameWorldMp;
 
 // The render world and its records (db_gfxworld.cpp); the model surface's geometry and the plane are
 // shared with the models and the clip map.

@@ -6,7 +6,10 @@
 #include "anim/xmodel.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
+#include "core/kx_base.h"
 #include "database/database.h"
+#include "database/db_fields.h"
+#include "render/r_water_sim.h"
 #include "render/r_xsurface.h"
 #include "script/scr_stringlist.h"
 #include "vrx/vrx_pool.h"
@@ -193,6 +196,113 @@ TEST_F(LoadTest, AMultiplayerWorldLoadsAndIsRefusedAsAPoolWithoutRoom)
     ASSERT_EQ(spoiled[treeCount + 3], 1);
     spoiled[treeCount + 1] = 0x10;
     EXPECT_CORRUPT_ZONE("z", "data past the end of its block", FF_LoadZoneBytes(FF_WrapFile(spoiled), "z"));
+}
+
+// The stored bytes of one record written alone at the start of block 4.
+std::vector<uint8_t> StoredRecord(const DBStoredType* t, const void* record)
+{
+    const std::vector<uint8_t> content = FF_WriteRecords(t, record, 1, XFILE_BLOCK_VIRTUAL);
+    return std::vector<uint8_t>(content.begin() + DB_XFILE_BYTES,
+                                content.begin() + DB_XFILE_BYTES + (ptrdiff_t)t->storedSize);
+}
+
+// The records a zone holds in place or of their own sit at their stored offsets, big-endian, their
+// pointees' codes where the record points.
+TEST(StoredLayoutTest, RecordsInPlaceAndOfTheirOwnSitAtTheirOffsets)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> stored;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    float values[6] = {};
+    water_t water = {{1.0f}, values, values, values, 2, 3, 0, 0, 0, 0, {0, 0}, 0, {0, 0, 0, 2.0f}, nullptr};
+    XSurfaceCollisionNode nodes[1] = {{{{0x0102, 0x0304, 0x0506}, {0x0708, 0x090A, 0x0B0C}}, 0x0D0E, 0x0F10}};
+    XSurfaceCollisionLeaf leaves[2] = {};
+    XSurfaceCollisionTree tree = {{1.0f, 0, 0}, {0, 0, 0}, 1, nodes, 2, leaves};
+    char text[] = "n";
+    ozmString name = {text, 0x11223344};
+    ComBurnableSample samples[32] = {};
+    ComBurnableCell cell = {5, 6, samples};
+    ComWorld world = {};
+    world.name = "w";
+    world.numWaterCells = 1;
+    world.waterCells = &cell;
+    pathnode_tree_t leaf = {-1, 0.0f, {}};
+    GameWorldMp mp = {"mp", {}};
+    mp.path.nodeTreeCount = 1;
+    mp.path.nodeTree = &leaf;
+    uint8_t program = 1;
+    MaterialVertexShader shader = {nullptr, {&program}};
+    MaterialTextureDef def = {0x01020304, 'a', 'b', 5, TS_WATER_MAP, {}};
+    def.u.water = &water;
+    cplane_s plane = {};
+    cbrushside_t side = {&plane, 0, 0, 0};
+    float corner[1][3] = {};
+    uint8_t edge = 0;
+    cbrush_t brush = {};
+    brush.numsides = 1;
+    brush.sides = &side;
+    brush.baseAdjacentSide = &edge;
+    brush.numverts = 1;
+    brush.verts = corner;
+    pathnode_tree_t split = {0, 0.0f, {}};
+    split.u.child[0] = &leaf;
+    split.u.child[1] = nullptr;
+    const std::vector<uint8_t> inPlace = {0xFF, 0xFF, 0xFF, 0xFF};
+    const Case cases[] = {
+        {"water grid", StoredRecord(&db_type_water, &water), 16, {0, 0, 0, 2, 0, 0, 0, 3}},
+        {"water spectrum", StoredRecord(&db_type_water, &water), 4, inPlace},
+        {"water code constant", StoredRecord(&db_type_water, &water), 64, {0x40, 0, 0, 0, 0, 0, 0, 0}},
+        {"tree bounds", StoredRecord(&db_type_XSurfaceCollisionTree, &tree), 0, {0x3F, 0x80, 0, 0}},
+        {"tree nodes",
+         StoredRecord(&db_type_XSurfaceCollisionTree, &tree),
+         24,
+         {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"tree leaves",
+         StoredRecord(&db_type_XSurfaceCollisionTree, &tree),
+         32,
+         {0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"tree node",
+         StoredRecord(&db_type_XSurfaceCollisionNode, nodes),
+         0,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"component name",
+         StoredRecord(&db_type_ozmString, &name),
+         0,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x22, 0x33, 0x44}},
+        {"water cells", StoredRecord(&db_type_ComWorld, &world), 32, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"multiplayer tree",
+         StoredRecord(&db_type_GameWorldMp, &mp),
+         36,
+         {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"vertex shader program",
+         StoredRecord(&db_type_MaterialVertexShader, &shader),
+         0,
+         {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"water texture",
+         StoredRecord(&db_type_MaterialTextureDef, &def),
+         4,
+         {'a', 'b', 5, 12, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"brush sides", StoredRecord(&db_type_cbrush, &brush), 28, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"brush edge", StoredRecord(&db_type_cbrush, &brush), 48, inPlace},
+        {"brush corners", StoredRecord(&db_type_cbrush, &brush), 72, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"brush side plane", StoredRecord(&db_type_cbrushside, &side), 0, inPlace},
+        {"tree children",
+         StoredRecord(&db_type_pathnode_tree, &split),
+         8,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.at + c.bytes.size(), c.stored.size());
+        EXPECT_EQ(std::vector<uint8_t>(c.stored.begin() + (ptrdiff_t)c.at,
+                                       c.stored.begin() + (ptrdiff_t)(c.at + c.bytes.size())),
+                  c.bytes);
+    }
 }
 
 // The fast-file targets' seeds of the records a zone holds in place of references or of their own
