@@ -1,6 +1,7 @@
 // The clip-map builder: a kd node tree over the world's brushes, a brush tree per leaf, inline models.
 #include "tools/cm_builder.h"
 
+#include "collision/cm_db.h"
 #include "collision/collision.h"
 
 #include "anim/dobj.h"
@@ -948,6 +949,61 @@ void CMB_Install(CMB_Map* map)
     }
     cm.num_constraints = (int)m.constraints.size();
     cm.constraints = m.constraints.empty() ? nullptr : m.constraints.data();
+    // Every record lies in the map's arrays; what an earlier loaded map had apart is forgotten.
+    CM_NoteRecordsApart(&cm);
+}
+
+void CMB_MoveRecordsApart(clipMap_t* record, CMB_RecordsApart* apart)
+{
+    CMB_RecordsApart& a = *apart;
+    auto planeApart = [&](const cplane_s* plane)
+    {
+        a.planes.push_back(*plane);
+        return &a.planes.back();
+    };
+    a.nodes.assign(record->nodes, record->nodes + record->numNodes);
+    for (size_t i = 0; i < a.nodes.size(); i += 2)
+        a.nodes[i].plane = planeApart(a.nodes[i].plane);
+    record->nodes = a.nodes.data();
+    a.brushes.assign(record->brushes, record->brushes + record->numBrushes);
+    for (size_t i = 0; i < a.brushes.size(); i += 2)
+    {
+        cbrush_t& b = a.brushes[i];
+        if (b.numsides)
+        {
+            a.sides.emplace_back(b.sides, b.sides + b.numsides);
+            for (cbrushside_t& side : a.sides.back())
+                side.plane = planeApart(side.plane);
+            b.sides = a.sides.back().data();
+        }
+        if (b.numverts)
+        {
+            a.corners.emplace_back(&b.verts[0][0], &b.verts[0][0] + 3 * b.numverts);
+            b.verts = reinterpret_cast<float(*)[3]>(a.corners.back().data());
+        }
+        b.baseAdjacentSide = &a.edge;
+    }
+    record->brushes = a.brushes.data();
+    a.brushNodes.assign(record->leafbrushNodes, record->leafbrushNodes + record->leafbrushNodesCount);
+    for (size_t i = 0; i < a.brushNodes.size(); i += 2)
+    {
+        cLeafBrushNode_s& n = a.brushNodes[i];
+        if (n.leafBrushCount <= 0)
+            continue;
+        a.brushLists.emplace_back(n.data.leaf.brushes, n.data.leaf.brushes + n.leafBrushCount);
+        n.data.leaf.brushes = a.brushLists.back().data();
+    }
+    record->leafbrushNodes = a.brushNodes.data();
+    a.partitions.assign(record->partitions, record->partitions + record->partitionCount);
+    for (size_t i = 0; i < a.partitions.size(); i += 2)
+    {
+        CollisionPartition& p = a.partitions[i];
+        if (!p.borderCount)
+            continue;
+        a.borders.emplace_back(p.borders, p.borders + p.borderCount);
+        p.borders = a.borders.back().data();
+    }
+    record->partitions = a.partitions.data();
 }
 
 std::string CMB_GivePropAssets(CMB_Map* map, const CMB_PropAssets& assets)

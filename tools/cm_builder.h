@@ -164,6 +164,26 @@ void CMB_StaticModelBounds(const CMB_StaticModel& placed, float* mins, float* ma
 // Fills cm with the map's records (cm then points into map).
 void CMB_Install(CMB_Map* map);
 
+// Sub-records of a map's record moved apart from its arrays, so that a file stores them in place of their
+// references: every second node's plane, every second brush's sides (each with its plane apart), corners
+// and an edge byte, every second brush-tree leaf's brush list and every second partition's borders. The
+// record's node, brush, brush-tree and partition arrays become copies kept here, pointing at the records
+// apart; what stays behind still points into the map's arrays.
+struct CMB_RecordsApart
+{
+    std::deque<cplane_s> planes;
+    std::deque<std::vector<cbrushside_t>> sides;
+    std::deque<std::vector<float>> corners;
+    std::deque<std::vector<uint16_t>> brushLists;
+    std::deque<std::vector<CollisionBorder>> borders;
+    std::vector<cNode_t> nodes;
+    std::vector<cbrush_t> brushes;
+    std::vector<cLeafBrushNode_s> brushNodes;
+    std::vector<CollisionPartition> partitions;
+    uint8_t edge = 7;
+};
+void CMB_MoveRecordsApart(clipMap_t* record, CMB_RecordsApart* apart);
+
 // The assets a map's props name, found by name (null when there is none).
 struct CMB_PropAssets
 {

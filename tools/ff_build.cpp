@@ -9,7 +9,10 @@
 //   clipmap <name> movement            the clip map of the walkable movement level
 //   clipmap <name> yard                the clip map of the yard level (rooms, a door and a yard)
 //                                      with its props, whose models, presets and effects the zone
-//                                      builds before it
+//                                      builds before it; "inplace" after any layout stores every
+//                                      second node's plane, brush's sides, corners and edge byte,
+//                                      brush list and partition's borders in place of their references
+//                                      into the map's arrays
 //   gfxworld <name> <layout> [xmodel] the render world of a level (layouts as the clip map's), its cells
 //                                      the yard's rooms and yard, the walkable level's four quarters or
 //                                      the movement level's one; the materials of its faces those of the
@@ -25,7 +28,10 @@
 //                                      name without its folder and extension); the world's model stream
 //                                      buffer holds the zone's streamed models
 //   comworld <name>                    the level's world record ("com_map") with its primary light 0,
-//                                      the empty light; each light line after it adds the next light
+//                                      the empty light; each light line after it adds the next light,
+//                                      each watercell line a water cell
+//   watercell <x> <y>                  a water cell of the last world record, every sample set; the
+//                                      water grid grows to cover it
 //   light <spot|omni> <origin> <dir> <color> <radius> [<cosOuter> <cosInner> <exponent>]
 //                                      a primary light of the last world record: origin, dir (pointing
 //                                      back at the source) and color three numbers each; a spot light's
@@ -64,7 +70,9 @@
 //                                      it stays aligned with the model). A brush is the oriented box with
 //                                      its eight corners and six sides (geom brush 8 8 8 angles 0 45 0);
 //                                      "constraints <set>" gives it an earlier constraint set, which its
-//                                      articulated bodies hang from
+//                                      articulated bodies hang from; "colltree" gives each rigid vertex
+//                                      list a box tree over its triangles, "compnames" names the
+//                                      components of its vertex pools
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -98,9 +106,13 @@
 //                                      names of ones built before it; a float not named is 0. A number
 //                                      that is not finite, or a segment count past 128, is refused as the
 //                                      loader would
-//   pathdata <name> <file>             the level's path-node graph (the single-player world) from the
+//   pathdata <name> <file> [inplace]   the level's path-node graph (the single-player world) from the
 //                                      path-node entities of the map entity <file>, linked and seen
-//                                      through the last clip map of the zone
+//                                      through the last clip map of the zone; with "inplace" the tree
+//                                      root's children are stored in place of their references
+//   gameworldmp <name>                 a multiplayer world record with the path data of the last path
+//                                      data before it (none without): it loads, and its registration
+//                                      ends the zone's load (this game keeps no such world)
 //   impactfx <name> [<kinds> <surface> <effect>]...
 //                                      an impact-effect table: each triple gives the impact kinds (a
 //                                      number 0 to 15, or a range "0-4") that effect, built before it, on a
@@ -130,13 +142,17 @@
 //                                      <prim|obj|stable> <type> <dest> <index> <firstRow> <rowCount>"
 //                                      adds an argument to its last pass's per-primitive, per-object or
 //                                      stable list (type 3 a code vertex constant: index the code
-//                                      constant, 103 on a code matrix); numbers may be hex (0x...). A
-//                                      material of the set has a state-bits entry for each pass
+//                                      constant, 103 on a code matrix); numbers may be hex (0x...);
+//                                      "program <byte>" gives its last pass's vertex shader a program
+//                                      of that one byte. A material of the set has a state-bits entry
+//                                      for each pass
 //   material <name> <techset|-> [<field> <value>]...
 //                                      a material of an earlier technique set (- for none) with its own
 //                                      tables; fields sortKey, gameFlags, stateFlags, cameraRegion, rows
 //                                      and columns (of the sprite atlas, 1 each by default) take numbers,
-//                                      colorMap and normalMap an earlier image as the next texture
+//                                      colorMap and normalMap an earlier image as the next texture, water
+//                                      one as the image of a next texture of the water semantic (a water
+//                                      record over a 2 x 2 grid)
 //   materials <list> <techset|-> [<field> <value>]...
 //                                      such a material for every name of the <list> file (one a line,
 //                                      '#' comments), but the names the zone has built already
@@ -228,9 +244,11 @@
 #include "effects/fx_flame.h"
 #include "game_physics/destructible.h"
 #include "host/os/os.h"
+#include "render/r_water_sim.h"
 #include "sound/snd_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +290,12 @@ std::deque<std::unique_ptr<CMB_Map>> g_clipMaps;
 std::deque<std::unique_ptr<GWB_World>> g_gfxWorlds;
 std::deque<clipMap_t> g_clipRecords;
 std::deque<ComWorld> g_worlds;
+// Per world record, its water cells and their samples.
+std::deque<std::vector<ComBurnableCell>> g_waterCells;
+std::deque<std::array<ComBurnableSample, 32>> g_waterSamples;
+// The sub-records of clip maps written in place of their references.
+std::deque<CMB_RecordsApart> g_clipApart;
+std::deque<GameWorldMp> g_mpWorlds;
 std::deque<std::vector<FxImpactEntry>> g_impactEntries;
 std::deque<FxImpactTable> g_impactTables;
 // The zone's effects, each compiled from its source; a weapon, an impact table or another effect names
@@ -845,6 +869,11 @@ std::deque<std::vector<MaterialTextureDef>> g_textureTables;
 std::deque<std::vector<MaterialConstantDef>> g_constantTables;
 std::deque<std::vector<GfxStateBits>> g_stateBitTables;
 std::deque<Material> g_materials;
+// Water textures: each record's spectrum halves and dispersion term over its 2 x 2 grid.
+std::deque<water_t> g_waters;
+std::deque<std::array<float, 4>> g_waterValues;
+// The vertex shaders' programs, one byte each.
+std::deque<uint8_t> g_programs;
 std::deque<GfxLightDef> g_lightDefs;
 std::deque<std::unique_ptr<SndDriverGlobals>> g_sndDriverGlobals;
 
@@ -1053,6 +1082,35 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
     table.push_back(def);
     m->textureTable = table.data();
     m->textureCount = (uint8_t)table.size();
+}
+
+// A texture of the water semantic: a simulation record over a 2 x 2 grid, its image the given one.
+void AddMaterialWater(Material* m, GfxImage* image)
+{
+    AddMaterialTexture(m, "waterMap", nullptr);
+    MaterialTextureDef& def = const_cast<MaterialTextureDef&>(m->textureTable[m->textureCount - 1]);
+    def.semantic = TS_WATER_MAP;
+    std::array<float, 4>* values[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        g_waterValues.push_back({0.25f * (float)(k + 1), -0.5f, 0.75f, 1.0f + (float)k});
+        values[k] = &g_waterValues.back();
+    }
+    g_waters.push_back({{0.0f},
+                        values[0]->data(),
+                        values[1]->data(),
+                        values[2]->data(),
+                        2,
+                        2,
+                        256.0f,
+                        256.0f,
+                        9.8f,
+                        4.0f,
+                        {0.6f, 0.8f},
+                        0.05f,
+                        {1.0f, 1.0f, 0.0f, 0.0f},
+                        image});
+    def.u.water = &g_waters.back();
 }
 } // namespace
 
@@ -1405,7 +1463,8 @@ int main(int argc, char** argv)
             std::string prefix, floats;
             words >> mass >> bounce >> friction >> prefix >> floats;
             g_presets.push_back({Keep(name), 0, mass, bounce, friction, 1, 1,
-                                 prefix.empty() ? nullptr : Keep(prefix), 0, 0, floats == "float" ? 1 : 0, 1});
+                                 prefix.empty() ? nullptr : Keep(prefix), 0, 0, floats == "float" ? 1 : 0,
+                                 1});
             zone.assets.push_back({ASSET_TYPE_PHYSPRESET, {.physPreset = &g_presets.back()}});
         }
         else if (type == "clipmap" || type == "gfxworld")
@@ -1431,8 +1490,9 @@ int main(int argc, char** argv)
             XModel* placed = nullptr;
             XModel *grass = nullptr, *pole = nullptr;
             bool streamNorth = false;
+            bool inPlace = false;
             size_t at = 0;
-            if (layout == "walkable" && at < rest.size() && rest[at] != "grass")
+            if (layout == "walkable" && at < rest.size() && rest[at] != "grass" && rest[at] != "inplace")
                 placed = model(rest[at++]);
             while (known && at < rest.size())
             {
@@ -1444,6 +1504,8 @@ int main(int argc, char** argv)
                 else if (type == "gfxworld" && layout == "yard" && feature == "stream" && at < rest.size() &&
                          rest[at] == "north")
                     streamNorth = (++at, true);
+                else if (type == "clipmap" && feature == "inplace")
+                    inPlace = true;
                 else
                 {
                     std::fprintf(stderr, "%s:%d: a %s of the %s layout takes no '%s'\n", source.c_str(),
@@ -1552,17 +1614,45 @@ int main(int argc, char** argv)
             g_clipRecords.push_back(cm);
             g_clipRecords.back().isInUse = 0;
             cm = clipMap_t();
+            if (inPlace)
+                CMB_MoveRecordsApart(&g_clipRecords.back(), &g_clipApart.emplace_back());
             zone.assets.push_back({ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &g_clipRecords.back()}});
         }
         else if (type == "comworld")
         {
             g_lights.emplace_back(1, ComPrimaryLight{});
+            g_waterCells.emplace_back();
             g_worlds.push_back({});
             ComWorld& world = g_worlds.back();
             world.name = Keep(name);
             world.primaryLightCount = 1;
             world.primaryLights = g_lights.back().data();
             zone.assets.push_back({ASSET_TYPE_COMWORLD, {.comWorld = &world}});
+        }
+        else if (type == "watercell")
+        {
+            // watercell <x> <y>: a water cell of the last world record, every sample set; the water
+            // grid grows to cover it.
+            int x = 0, y = 0;
+            std::istringstream first(name);
+            if (g_worlds.empty() || !(first >> x) || !(words >> y))
+            {
+                std::fprintf(stderr, "%s:%d: a water cell after a world record: its x and y\n",
+                             source.c_str(), lineNumber);
+                return 1;
+            }
+            g_waterSamples.emplace_back();
+            for (ComBurnableSample& sample : g_waterSamples.back())
+                sample.state = 0xFF;
+            std::vector<ComBurnableCell>& cells = g_waterCells.back();
+            cells.push_back({x, y, g_waterSamples.back().data()});
+            ComWorld& world = g_worlds.back();
+            ComWaterHeader& h = world.waterHeader;
+            if (cells.size() == 1)
+                h = {x, y, x + 1, y + 1};
+            h = {std::min(h.minx, x), std::min(h.miny, y), std::max(h.maxx, x + 1), std::max(h.maxy, y + 1)};
+            world.numWaterCells = (unsigned int)cells.size();
+            world.waterCells = cells.data();
         }
         else if (type == "light")
         {
@@ -1617,8 +1707,14 @@ int main(int argc, char** argv)
             std::vector<PhysGeomEntry> geomEntries[2]; // physGeoms, collmap
             PhysConstraints* constraints = nullptr;
             PhysGeomEntry* lastGeom = nullptr;
+            bool collisionTrees = false, componentNames = false;
             while (words >> word)
             {
+                if (word == "colltree" || word == "compnames")
+                {
+                    (word == "colltree" ? collisionTrees : componentNames) = true;
+                    continue;
+                }
                 if (word == "geom" || word == "collmap")
                 {
                     std::vector<PhysGeomEntry>& list = geomEntries[word == "collmap"];
@@ -1826,6 +1922,10 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
+            if (collisionTrees)
+                XModelAddCollisionTrees(&built.surfaces);
+            if (componentNames)
+                XModelNameComponents(&built.surfaces);
             for (Material*& surfaceMaterial : built.surfaces.materials)
                 surfaceMaterial = material;
             if (lodDist > 0.0f)
@@ -2066,8 +2166,14 @@ int main(int argc, char** argv)
         }
         else if (type == "pathdata")
         {
-            std::string file;
-            words >> file;
+            std::string file, option;
+            words >> file >> option;
+            if (!option.empty() && option != "inplace")
+            {
+                std::fprintf(stderr, "%s:%d: path data takes no '%s'\n", source.c_str(), lineNumber,
+                             option.c_str());
+                return 1;
+            }
             std::vector<PB_Node> nodes;
             std::string error;
             if (!PB_NodesFromEntities(ReadText(base + file), &nodes, &error))
@@ -2095,7 +2201,16 @@ int main(int argc, char** argv)
                 [&](const std::string& text) { return text.empty() ? (uint16_t)0 : ZoneString(&zone, text); },
                 &g_graphs.back());
             cm = clipMap_t();
+            if (option == "inplace")
+                PB_StoreRootChildrenInPlace(&g_graphs.back());
             zone.assets.push_back({ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &g_graphs.back().world}});
+        }
+        else if (type == "gameworldmp")
+        {
+            // The multiplayer world record, with the path data of the zone's last path data (none
+            // without): it loads, and its registration ends the load.
+            g_mpWorlds.push_back({Keep(name), g_graphs.empty() ? PathData{} : g_graphs.back().world.path});
+            zone.assets.push_back({ASSET_TYPE_GAMEWORLD_MP, {.gameWorldMp = &g_mpWorlds.back()}});
         }
         else if (type == "font")
         {
@@ -2299,6 +2414,15 @@ int main(int argc, char** argv)
                     passes->args.emplace_back();
                     passes->bits.push_back({});
                 }
+                else if (word == "program" && last)
+                {
+                    uint32_t byte = 0;
+                    if (passes->passes.empty() || !number(0xFF, &byte))
+                        return fail("a pass's vertex shader program is \"program <byte>\" after the pass");
+                    g_programs.push_back((uint8_t)byte);
+                    const_cast<MaterialVertexShader*>(passes->passes.back().vertexShader)->prog.program =
+                        &g_programs.back();
+                }
                 else if (word == "bits" && last)
                 {
                     uint32_t b0 = 0, b1 = 0;
@@ -2420,7 +2544,7 @@ int main(int argc, char** argv)
                         m->info.textureAtlasRowCount = (uint8_t)v;
                     else if (key == "columns")
                         m->info.textureAtlasColumnCount = (uint8_t)v;
-                    else if (key == "colorMap" || key == "normalMap")
+                    else if (key == "colorMap" || key == "normalMap" || key == "water")
                     {
                         GfxImage* image = FindImage(value);
                         if (!image)
@@ -2429,13 +2553,16 @@ int main(int argc, char** argv)
                                          lineNumber, value.c_str());
                             return 1;
                         }
-                        AddMaterialTexture(m, key, image);
+                        if (key == "water")
+                            AddMaterialWater(m, image);
+                        else
+                            AddMaterialTexture(m, key, image);
                     }
                     else
                     {
                         std::fprintf(stderr,
                                      "%s:%d: a material takes sortKey, gameFlags, stateFlags, "
-                                     "cameraRegion, rows, columns, colorMap and normalMap\n",
+                                     "cameraRegion, rows, columns, colorMap, normalMap and water\n",
                                      source.c_str(), lineNumber);
                         return 1;
                     }

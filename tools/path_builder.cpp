@@ -440,3 +440,15 @@ void PB_Build(const char* name, const std::vector<PB_Node>& in, const PB_Clear& 
     path.nodeTreeCount = (int)out->tree.size();
     path.nodeTree = out->tree.empty() ? nullptr : out->tree.data();
 }
+
+void PB_StoreRootChildrenInPlace(PB_Graph* graph)
+{
+    if (graph->tree.empty() || graph->tree[0].axis < 0)
+        return;
+    pathnode_tree_t& root = graph->tree[0];
+    for (pathnode_tree_t*& child : root.u.child)
+    {
+        graph->treeApart.push_back(*child);
+        child = &graph->treeApart.back();
+    }
+}

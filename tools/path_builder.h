@@ -42,8 +42,14 @@ struct PB_Graph
     std::vector<uint8_t> vis;
     std::vector<pathnode_tree_t> tree;
     std::deque<std::vector<uint16_t>> leaves;
+    std::deque<pathnode_tree_t> treeApart; // nodes PB_StoreRootChildrenInPlace moved out of the array
     GameWorldSp world{};
 };
+
+// Moves the root's two children out of the tree's array, so that a file stores them in place of their
+// references: the root points at copies kept in the graph, whose own children stay in the array. Nothing
+// for a root that is a leaf.
+void PB_StoreRootChildrenInPlace(PB_Graph* graph);
 
 // Whether an actor passes from one point to the other (walk) or sees one from the other (sight).
 using PB_Clear = std::function<bool(const float* from, const float* to)>;

@@ -104,6 +104,62 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
     model->collModelSource = 0;
 }
 
+void XModelAddCollisionTrees(XModelBoxSurfaces* storage)
+{
+    for (XSurface& surf : storage->surfs)
+    {
+        if (surf.deformed)
+            continue;
+        for (uint32_t j = 0; j < surf.vertListCount; ++j)
+        {
+            XRigidVertList& list = surf.vertList[j];
+            float mins[3] = {0, 0, 0}, maxs[3] = {0, 0, 0};
+            for (int v = 0; v < list.vertCount && v < surf.vertCount; ++v)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float c = surf.colVerts[v].xyz[k];
+                    mins[k] = v == 0 || c < mins[k] ? c : mins[k];
+                    maxs[k] = v == 0 || c > maxs[k] ? c : maxs[k];
+                }
+            XSurfaceCollisionTree tree{};
+            for (int k = 0; k < 3; ++k)
+            {
+                tree.trans[k] = mins[k];
+                tree.scale[k] = (maxs[k] - mins[k]) / 65535.0f;
+            }
+            storage->treeNodes.push_back({{{0, 0, 0}, {65535, 65535, 65535}}, 0, 0});
+            storage->treeLeaves.push_back({list.triOffset});
+            tree.nodeCount = 1;
+            tree.nodes = &storage->treeNodes.back();
+            tree.leafCount = 1;
+            tree.leafs = &storage->treeLeaves.back();
+            storage->trees.push_back(tree);
+            list.collisionTree = &storage->trees.back();
+        }
+    }
+}
+
+void XModelNameComponents(XModelBoxSurfaces* storage)
+{
+    static char names[4][9] = {"position", "normal", "color", "texcoord"};
+    for (XSurfaceGeometry& g : storage->geometry)
+        for (GfxPool& pool : g.pools)
+        {
+            if (pool.vertex.Type != GFX_POOL_TYPE_VERTEX || !pool.vertex.NComps)
+                continue;
+            std::vector<ozmString>& list = storage->componentNames.emplace_back();
+            for (int c = 0; c < pool.vertex.NComps; ++c)
+            {
+                char* text = names[c % 4];
+                uint32_t hash = 0;
+                for (const char* t = text; *t; ++t)
+                    hash = hash * 33 ^ (uint8_t)*t;
+                list.push_back({text, hash});
+            }
+            pool.vertex.CompNames = list.data();
+        }
+}
+
 namespace
 {
 constexpr uint32_t VERTEX_BYTES = 24;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "anim/xmodel.h"
+#include "core/kx_base.h"
 #include "render/r_xsurface.h"
 #include "tools/skin_builder.h"
 #include "vrx/vrx_vtx.h"
 
+#include <deque>
 #include <vector>
 
 // What the pipe draws a surface from: its pools with their data, and the vertex definition of its
@@ -35,7 +37,20 @@ struct XModelBoxSurfaces
     std::vector<std::vector<uint16_t>> tris;
     std::vector<XRigidVertList> lists;
     std::vector<XSurfaceGeometry> geometry;
+    // The records of XModelAddCollisionTrees and XModelNameComponents.
+    std::deque<XSurfaceCollisionTree> trees;
+    std::deque<XSurfaceCollisionNode> treeNodes;
+    std::deque<XSurfaceCollisionLeaf> treeLeaves;
+    std::deque<std::vector<ozmString>> componentNames;
 };
+
+// Gives each rigid vertex list of the surfaces a box tree over its triangles: one node spanning the
+// list's vertices (the tree's trans and scale quantise them over its box) and one leaf, the list's first
+// triangle. Nothing of this game walks the trees; the file carries them.
+void XModelAddCollisionTrees(XModelBoxSurfaces* storage);
+// Names the components of each vertex pool of the surfaces' geometry ("position", "normal", "color",
+// "texcoord" in their order), each name with its hash.
+void XModelNameComponents(XModelBoxSurfaces* storage);
 
 // Builds the surfaces of model's collision records (collSurfs, numCollSurfs) into storage and points
 // the model's level 0 and collision source at them; each surface's bones are its record's bone, and the

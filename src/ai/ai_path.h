@@ -181,6 +181,14 @@ struct GameWorldSp
     PathData path;
 };
 
+// The multiplayer world record, laid out as the single-player one. This game keeps no object for it: the
+// record loads, and registering it fails as an exhausted pool does.
+struct GameWorldMp
+{
+    const char* name;
+    PathData path;
+};
+
 // The single-player world record the database loads into, and the world the level uses.
 extern GameWorldSp gameWorldSp;
 extern GameWorldSp* gameWorldCurrent;

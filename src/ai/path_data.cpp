@@ -3,6 +3,7 @@
 // bounded once, when the level's zone loads, and the readers trust it from then on.
 #include "ai/ai_path.h"
 
+#include <unordered_set>
 #include <vector>
 
 GameWorldSp gameWorldSp;
@@ -70,7 +71,9 @@ const char* Path_CheckTree(const PathData* path)
         return nullptr;
     const pathnode_tree_t* first = path->nodeTree;
     const pathnode_tree_t* end = first + path->nodeTreeCount;
+    // A child is a node of the tree's array or a node of its own, stored in place of the reference.
     std::vector<uint8_t> seen((size_t)path->nodeTreeCount, 0);
+    std::unordered_set<const pathnode_tree_t*> seenApart;
     struct Pending
     {
         const pathnode_tree_t* tree;
@@ -81,14 +84,21 @@ const char* Path_CheckTree(const PathData* path)
     {
         const Pending p = stack.back();
         stack.pop_back();
-        if (p.tree < first || p.tree >= end)
-            return "node tree pointer outside the tree";
+        if (!p.tree)
+            return "node tree split without its child";
         if (p.depth > PATH_TREE_MAX_DEPTH)
             return "node tree too deep";
-        uint8_t& mark = seen[(size_t)(p.tree - first)];
-        if (mark)
+        bool again;
+        if (p.tree >= first && p.tree < end)
+        {
+            uint8_t& mark = seen[(size_t)(p.tree - first)];
+            again = mark;
+            mark = 1;
+        }
+        else
+            again = !seenApart.insert(p.tree).second;
+        if (again)
             return "node tree that is not a tree";
-        mark = 1;
         if (p.tree->axis < 0)
         {
             const pathnode_tree_nodes_t& s = p.tree->u.s;

@@ -1,5 +1,6 @@
 // The one check of a clip map when it loads: every index, count, pointer and tree link the queries
 // follow, so that no walk can leave its arrays or loop.
+#include "collision/cm_db.h"
 #include "collision/cm_local.h"
 #include "collision/cm_physconstraint.h"
 
@@ -46,6 +47,40 @@ template <typename T> bool CM_RunInArray(const T* first, uint64_t n, const T* ba
            offset / sizeof(T) <= count && count - offset / sizeof(T) >= n;
 }
 
+// Runs of records, as [first, end) byte ranges in address order, that the map's file stored in place of
+// references into its arrays (CM_NoteRecordsApart): the loader placed each, so a pointer that leaves its
+// array is taken when it names one of them and refused otherwise.
+std::vector<std::pair<uintptr_t, uintptr_t>> g_recordsApart;
+
+// Whether n records of elementSize bytes from first lie inside one noted run, on its record bounds.
+bool CM_IsNotedApart(const void* first, uint64_t n, uint64_t elementSize)
+{
+    const uintptr_t begin = (uintptr_t)first;
+    auto after =
+        std::upper_bound(g_recordsApart.begin(), g_recordsApart.end(), std::make_pair(begin, UINTPTR_MAX));
+    if (after == g_recordsApart.begin())
+        return false;
+    const std::pair<uintptr_t, uintptr_t>& run = *(after - 1);
+    return (begin - run.first) % elementSize == 0 && begin < run.second &&
+           n <= (run.second - begin) / elementSize;
+}
+
+template <typename T> bool CM_InArrayOrApart(const T* p, const T* base, uint64_t count)
+{
+    return CM_InArray(p, base, count) || (p && CM_IsNotedApart(p, 1, sizeof(T)));
+}
+
+template <typename T> bool CM_RunInArrayOrApart(const T* first, uint64_t n, const T* base, uint64_t count)
+{
+    return CM_RunInArray(first, n, base, count) || (first && CM_IsNotedApart(first, n, sizeof(T)));
+}
+
+template <typename T> void CM_NoteRunApart(const T* first, uint64_t n, const T* base, uint64_t count)
+{
+    if (first && !CM_RunInArray(first, n, base, count))
+        g_recordsApart.emplace_back((uintptr_t)first, (uintptr_t)first + n * sizeof(T));
+}
+
 void CM_CheckCount(int count, const char* what)
 {
     if (count < 0)
@@ -54,7 +89,7 @@ void CM_CheckCount(int count, const char* what)
 
 void CM_CheckPlane(const cplane_s* plane, const char* owner, unsigned index)
 {
-    if (!CM_InArray(plane, cm.planes, (uint64_t)cm.planeCount))
+    if (!CM_InArrayOrApart(plane, cm.planes, (uint64_t)cm.planeCount))
         CM_Corrupt("%s %u has a plane outside the %d planes", owner, index, cm.planeCount);
 }
 
@@ -67,7 +102,16 @@ void CM_CheckMaterial(unsigned material, const char* owner, unsigned index)
 void CM_CheckBrush(const cbrush_t* brush, unsigned index)
 {
     if (!CM_RunInArray(brush->sides, brush->numsides, cm.brushsides, cm.numBrushSides))
-        CM_Corrupt("brush %u has sides outside the %u brush sides", index, cm.numBrushSides);
+    {
+        if (!CM_RunInArrayOrApart(brush->sides, brush->numsides, cm.brushsides, cm.numBrushSides))
+            CM_Corrupt("brush %u has sides outside the %u brush sides", index, cm.numBrushSides);
+        // Sides of its own are not among the map's sides, whose check covers those.
+        for (unsigned i = 0; i < brush->numsides; ++i)
+        {
+            CM_CheckPlane(brush->sides[i].plane, "brush side of brush", index);
+            CM_CheckMaterial(brush->sides[i].materialNum, "brush side of brush", index);
+        }
+    }
     for (int row = 0; row < 2; ++row)
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -75,9 +119,10 @@ void CM_CheckBrush(const cbrush_t* brush, unsigned index)
                 CM_Corrupt("brush %u names material %d", index, brush->axialMaterialNum[row][axis]);
             CM_CheckMaterial((unsigned)brush->axialMaterialNum[row][axis], "brush", index);
         }
-    if (!CM_RunInArray(brush->verts, brush->numverts, cm.brushVerts, cm.numBrushVerts))
+    if (!CM_RunInArrayOrApart(brush->verts, brush->numverts, cm.brushVerts, cm.numBrushVerts))
         CM_Corrupt("brush %u has corners outside the %u brush corners", index, cm.numBrushVerts);
-    if (brush->baseAdjacentSide && !CM_InArray(brush->baseAdjacentSide, cm.brushEdges, cm.numBrushEdges))
+    if (brush->baseAdjacentSide &&
+        !CM_InArrayOrApart(brush->baseAdjacentSide, cm.brushEdges, cm.numBrushEdges))
         CM_Corrupt("brush %u has edges outside the %u brush edges", index, cm.numBrushEdges);
 }
 
@@ -124,7 +169,7 @@ void CM_CheckBrushNode(int n)
     if (node->leafBrushCount > 0)
     {
         const uint16_t* list = node->data.leaf.brushes;
-        if (!CM_RunInArray(list, (uint64_t)node->leafBrushCount, cm.leafbrushes, cm.numLeafBrushes))
+        if (!CM_RunInArrayOrApart(list, (uint64_t)node->leafBrushCount, cm.leafbrushes, cm.numLeafBrushes))
             CM_Corrupt("brush node %d lists brushes outside the %u leaf brushes", n, cm.numLeafBrushes);
         for (int i = 0; i < node->leafBrushCount; ++i)
             if (list[i] >= cm.numBrushes)
@@ -452,6 +497,41 @@ void CM_CheckDynEnts()
 }
 } // namespace
 
+void CM_NoteRecordsApart(const clipMap_t* map)
+{
+    g_recordsApart.clear();
+    // The loader has placed every run these counts give, in the arrays or apart from them.
+    for (unsigned i = 0; i < map->numBrushSides; ++i)
+        CM_NoteRunApart(map->brushsides[i].plane, 1, map->planes, (uint64_t)map->planeCount);
+    for (unsigned i = 0; i < map->numNodes; ++i)
+        CM_NoteRunApart(map->nodes[i].plane, 1, map->planes, (uint64_t)map->planeCount);
+    for (unsigned i = 0; i < map->numBrushes; ++i)
+    {
+        const cbrush_t& brush = map->brushes[i];
+        if (brush.sides && !CM_RunInArray(brush.sides, brush.numsides, map->brushsides, map->numBrushSides))
+        {
+            CM_NoteRunApart(brush.sides, brush.numsides, map->brushsides, map->numBrushSides);
+            for (unsigned k = 0; k < brush.numsides; ++k)
+                CM_NoteRunApart(brush.sides[k].plane, 1, map->planes, (uint64_t)map->planeCount);
+        }
+        CM_NoteRunApart(brush.verts, brush.numverts, map->brushVerts, map->numBrushVerts);
+        CM_NoteRunApart(brush.baseAdjacentSide, 1, map->brushEdges, map->numBrushEdges);
+    }
+    for (unsigned i = 0; i < map->leafbrushNodesCount; ++i)
+    {
+        const cLeafBrushNode_s& node = map->leafbrushNodes[i];
+        if (node.leafBrushCount > 0)
+            CM_NoteRunApart(node.data.leaf.brushes, (uint64_t)node.leafBrushCount, map->leafbrushes,
+                            map->numLeafBrushes);
+    }
+    for (int i = 0; i < map->partitionCount; ++i)
+    {
+        const CollisionPartition& p = map->partitions[i];
+        CM_NoteRunApart(p.borders, p.borderCount, map->borders, (uint64_t)map->borderCount);
+    }
+    std::sort(g_recordsApart.begin(), g_recordsApart.end());
+}
+
 void CM_ValidateMap()
 {
     // Every map made current passes here: caches of the map before it are stale from now on.
@@ -541,7 +621,7 @@ void CM_ValidateMap()
         const CollisionPartition* p = &cm.partitions[i];
         if (p->firstTri < 0 || (int64_t)p->firstTri + p->triCount > cm.triCount || p->fuind < 0 ||
             p->nuinds < 0 || (int64_t)p->fuind + p->nuinds > (int64_t)cm.nuinds ||
-            !CM_RunInArray(p->borders, p->borderCount, cm.borders, (uint64_t)cm.borderCount))
+            !CM_RunInArrayOrApart(p->borders, p->borderCount, cm.borders, (uint64_t)cm.borderCount))
             CM_Corrupt("partition %d reaches outside its triangles, vertices or borders", i);
     }
     CM_CheckDynEnts();

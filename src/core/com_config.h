@@ -30,7 +30,7 @@ struct ComPrimaryLight
     const char* defName; // the light definition's name; null for none
 };
 
-// The water grid: the area in cells, like the burnable one. Its cells' layout is not known to this build.
+// The water grid: the area in cells, like the burnable one.
 struct ComWaterHeader
 {
     int minx;
@@ -38,7 +38,6 @@ struct ComWaterHeader
     int maxx;
     int maxy;
 };
-struct ComWaterCell;
 
 // What may burn: the burnable area in cells of 384 units and, per cell, a 16 x 16 bit map of samples.
 struct ComBurnableHeader
@@ -68,7 +67,8 @@ struct ComWorld
     ComPrimaryLight* primaryLights;
     ComWaterHeader waterHeader;
     unsigned int numWaterCells;
-    ComWaterCell* waterCells;
+    // The water grid's cells are stored in the burnable cells' record: a cell's place and its samples.
+    ComBurnableCell* waterCells;
     ComBurnableHeader burnableHeader;
     unsigned int numBurnableCells;
     ComBurnableCell* burnableCells;

@@ -13,6 +13,14 @@ struct kxFileBuf
     uint32_t UserData;
 };
 
+// A text with its hash, computed ahead. One the base library made owns its text (destroying it frees the
+// text with kxMemFree); one a zone loads lives in the zone's memory.
+struct ozmString
+{
+    char* Text;
+    uint32_t Hash;
+};
+
 // Filled by the engine at the start of GameMain; the base library never decides where memory comes
 // from itself.
 struct kxSystemCallbacks

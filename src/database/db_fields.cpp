@@ -6,9 +6,11 @@
 #include "anim/xmodel.h"
 #include "anim/xmodel_trace.h"
 #include "bgame/bg_weapons_def.h"
+#include "collision/cm_db.h"
 #include "collision/cm_physconstraint.h"
 #include "collision/cm_types.h"
 #include "core/com_config.h"
+#include "core/kx_base.h"
 
 #include "database/db_gfx.h"
 #include "database/db_local.h"
@@ -17,6 +19,7 @@
 #include "platform/sys_services.h"
 #include "render/r_db.h"
 #include "render/r_font.h"
+#include "render/r_water_sim.h"
 #include "render/r_xsurface.h"
 #include "render_back/rb_db.h"
 #include "sound/snd_data.h"
@@ -114,10 +117,12 @@ const DBField s_xassetFields[] = {
 } // namespace
 
 DBStoredType db_type_char = {"ConstChar", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
+DBStoredType db_type_void = {"void", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_raw_byte = {"raw_byte", 1, 1, 1, 1, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_byte4 = {"byte4", 1, 4, 1, 4, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_byte32 = {"byte32", 1, 32, 1, 32, s_noFields, 0, -1, 0, nullptr, nullptr, nullptr};
 DBStoredType db_type_int = DB_LEAF("int", 4, 4, 4, 4, s_intFields);
+DBStoredType db_type_float = DB_LEAF("float", 4, 4, 4, 4, s_intFields);
 DBStoredType db_type_short = DB_LEAF("short", 2, 2, 2, 2, s_shortFields);
 DBStoredType db_type_XString = DB_LEAF("XString", 4, 4, sizeof(void*), alignof(void*), s_stringFields);
 DBStoredType db_type_alias = DB_LEAF("alias", 4, 4, sizeof(void*), alignof(void*), s_aliasFields);
@@ -346,9 +351,19 @@ const DBField s_materialTechniqueSetFields[] = {
              -1, COUNT_CONST(1), 0),
 };
 
-// Where the vertex pool's component names come from is not known to this build. Its data is NVerts
-// vertices of Stride bytes, which the components of its surface's vertex definition point into; a
-// pool that a skin pool fills has none.
+// A vertex pool's data is NVerts vertices of Stride bytes, which the components of its surface's vertex
+// definition point into; a pool that a skin pool fills has none. Its components' names are records of
+// their own (a name and its hash), or a reference to another pool's.
+const DBField s_ozmStringFields[] = {
+    F_STRING(ozmString, Text, 0),
+    F_INT32(ozmString, Hash, 4),
+};
+} // namespace
+
+DBStoredType db_type_ozmString = DB_TYPE("ozmString", 8, 4, ozmString, s_ozmStringFields, -1);
+
+namespace
+{
 const DBField s_gfxVertexPoolFields[] = {
     F_INT16(GfxVertexPool, Type, 0),
     F_INT16(GfxVertexPool, NVerts, 2),
@@ -356,7 +371,8 @@ const DBField s_gfxVertexPoolFields[] = {
     F_INT8(GfxVertexPool, Stride, 6),
     F_INT8(GfxVertexPool, NComps, 7),
     F_INT16N(GfxVertexPool, Comps, 8, 8),
-    F_SHARED(GfxVertexPool, CompNames, 24, nullptr, COUNT_CONST(0), DBF_UNKNOWN),
+    F_SHARED(GfxVertexPool, CompNames, 24, &db_type_ozmString, COUNT_UFIELD(GfxVertexPool, NComps, 0),
+             DBF_BOUNDED),
     F_SHARED(GfxVertexPool, Base, 28, &db_type_byte32,
              DB_CountRuleSized(0, offsetof(GfxVertexPool, NVerts), 2, offsetof(GfxVertexPool, Stride), 1),
              DBF_BOUNDED),
@@ -508,14 +524,16 @@ DBStoredType db_type_CollisionAabbTree =
 
 namespace
 {
+// The sub-records a clip map's records point to lie in the map's arrays, named by reference, or follow
+// in place as records of their own (the collision model is told of those as the map loads).
 const DBField s_cbrushsideFields[] = {
-    F_INTO(cbrushside_t, plane, 0, db_type_cplane),
+    F_SHARED(cbrushside_t, plane, 0, &db_type_cplane, COUNT_CONST(1), 0),
     F_INT32(cbrushside_t, materialNum, 4),
     F_INT16(cbrushside_t, firstAdjacentSideOffset, 8),
     F_INT8(cbrushside_t, edgeCount, 10),
 };
 const DBField s_cNodeFields[] = {
-    F_INTO(cNode_t, plane, 0, db_type_cplane),
+    F_SHARED(cNode_t, plane, 0, &db_type_cplane, COUNT_CONST(1), 0),
     F_INT16N(cNode_t, children, 4, 2),
 };
 const DBField s_cmodelFields[] = {
@@ -530,14 +548,16 @@ const DBField s_collisionPartitionFields[] = {
     F_INT32(CollisionPartition, firstTri, 4),
     F_INT32(CollisionPartition, nuinds, 8),
     F_INT32(CollisionPartition, fuind, 12),
-    F_INTO(CollisionPartition, borders, 16, db_type_CollisionBorder),
+    F_SHARED(CollisionPartition, borders, 16, &db_type_CollisionBorder,
+             COUNT_UFIELD(CollisionPartition, borderCount, 0), DBF_BOUNDED),
 };
 // The two views of a brush-tree node: a leaf lists brushes, any other node splits.
 const DBField s_cLeafBrushNodeLeafFields[] = {
     F_INT8(cLeafBrushNode_s, axis, 0),
     F_INT16(cLeafBrushNode_s, leafBrushCount, 2),
     F_INT32(cLeafBrushNode_s, contents, 4),
-    F_INTO(cLeafBrushNode_s, data.leaf.brushes, 8, db_type_LeafBrush),
+    F_SHARED(cLeafBrushNode_s, data.leaf.brushes, 8, &db_type_LeafBrush,
+             COUNT_UFIELD(cLeafBrushNode_s, leafBrushCount, 0), DBF_BOUNDED),
 };
 const DBField s_cLeafBrushNodeChildrenFields[] = {
     F_INT8(cLeafBrushNode_s, axis, 0),
@@ -555,13 +575,14 @@ const DBField s_cbrushFields[] = {
     F_INT32(cbrush_t, contents, 12),
     F_INT32N(cbrush_t, maxs, 16, 3),
     F_INT32(cbrush_t, numsides, 28),
-    F_INTO(cbrush_t, sides, 32, db_type_cbrushside),
+    F_SHARED(cbrush_t, sides, 32, &db_type_cbrushside, COUNT_FIELD(cbrush_t, numsides, 0), DBF_BOUNDED),
     F_INT16N(cbrush_t, axialMaterialNum, 36, 6),
-    F_INTO(cbrush_t, baseAdjacentSide, 48, db_type_raw_byte),
+    // A byte pointer without a count: in place, one byte follows.
+    F_SHARED(cbrush_t, baseAdjacentSide, 48, &db_type_raw_byte, COUNT_CONST(1), 0),
     F_INT16N(cbrush_t, firstAdjacentSideOffsets, 52, 6),
     F_INT8N(cbrush_t, edgeCount, 64, 6),
     F_INT32(cbrush_t, numverts, 72),
-    F_INTO(cbrush_t, verts, 76, db_type_vec3),
+    F_SHARED(cbrush_t, verts, 76, &db_type_vec3, COUNT_FIELD(cbrush_t, numverts, 0), DBF_BOUNDED),
 };
 // A placed model: its sector link, the model asset (a reference, or the model itself inline) and its
 // placement.
@@ -736,33 +757,35 @@ namespace
 
 // Walk order: an array that others point into comes before them (the brush lists before the brush
 // trees, the planes, sides, edges and corners before the brushes, the borders before the partitions).
+// Such an array may itself be a reference (to another map's, say): it must leave its whole count there,
+// as the map's loading and checks walk every entry.
 const DBField s_clipMapFields[] = {
     F_STRING(clipMap_t, name, 0),
     F_INT32(clipMap_t, isInUse, 4),
     F_INT32(clipMap_t, planeCount, 8),
-    F_CM_ARRAY(planes, 12, db_type_cplane, 0, CM_COUNT(planeCount)),
+    F_CM_ARRAY(planes, 12, db_type_cplane, DBF_BOUNDED, CM_COUNT(planeCount)),
     F_INT32(clipMap_t, numStaticModels, 16),
-    F_CM_ARRAY(staticModelList, 20, db_type_cStaticModel, 0, CM_COUNT(numStaticModels)),
+    F_CM_ARRAY(staticModelList, 20, db_type_cStaticModel, DBF_BOUNDED, CM_COUNT(numStaticModels)),
     F_INT32(clipMap_t, numMaterials, 24),
     F_CM_ARRAY(materials, 28, db_type_dmaterial, DBF_OWNED, CM_COUNT(numMaterials)),
     F_INT32(clipMap_t, numBrushSides, 32),
-    F_CM_ARRAY(brushsides, 36, db_type_cbrushside, 0, CM_COUNT(numBrushSides)),
+    F_CM_ARRAY(brushsides, 36, db_type_cbrushside, DBF_BOUNDED, CM_COUNT(numBrushSides)),
     F_INT32(clipMap_t, numBrushEdges, 40),
-    F_CM_ARRAY(brushEdges, 44, db_type_raw_byte, 0, CM_COUNT(numBrushEdges)),
+    F_CM_ARRAY(brushEdges, 44, db_type_raw_byte, DBF_BOUNDED, CM_COUNT(numBrushEdges)),
     F_INT32(clipMap_t, numNodes, 48),
     F_CM_ARRAY(nodes, 52, db_type_cNode, DBF_OWNED, CM_COUNT(numNodes)),
     F_INT32(clipMap_t, numLeafs, 56),
     F_CM_ARRAY(leafs, 60, db_type_cLeaf, DBF_OWNED, CM_COUNT(numLeafs)),
     F_INT32(clipMap_t, leafbrushNodesCount, 64),
     F_INT32(clipMap_t, numLeafBrushes, 72),
-    F_CM_ARRAY(leafbrushes, 76, db_type_LeafBrush, 0, CM_COUNT(numLeafBrushes)),
+    F_CM_ARRAY(leafbrushes, 76, db_type_LeafBrush, DBF_BOUNDED, CM_COUNT(numLeafBrushes)),
     F_CM_ARRAY(leafbrushNodes, 68, db_type_cLeafBrushNode, DBF_OWNED, CM_COUNT(leafbrushNodesCount)),
     F_INT32(clipMap_t, numLeafSurfaces, 80),
     F_CM_ARRAY(leafsurfaces, 84, db_type_int, DBF_OWNED, CM_COUNT(numLeafSurfaces)),
     F_INT32(clipMap_t, vertCount, 88),
     F_CM_ARRAY(verts, 92, db_type_vec3, DBF_OWNED, CM_COUNT(vertCount)),
     F_INT32(clipMap_t, numBrushVerts, 96),
-    F_CM_ARRAY(brushVerts, 100, db_type_vec3, 0, CM_COUNT(numBrushVerts)),
+    F_CM_ARRAY(brushVerts, 100, db_type_vec3, DBF_BOUNDED, CM_COUNT(numBrushVerts)),
     F_INT32(clipMap_t, nuinds, 104),
     F_CM_ARRAY(uinds, 108, db_type_LeafBrush, DBF_OWNED, CM_COUNT(nuinds)),
     F_INT32(clipMap_t, triCount, 112),
@@ -771,7 +794,7 @@ const DBField s_clipMapFields[] = {
     F_CM_ARRAY(triEdgeIsWalkable, 120, db_type_byte4, DBF_OWNED,
                (DBCountRule{3, (int16_t)offsetof(clipMap_t, triCount), -1, 0, 0, 0, 1})),
     F_INT32(clipMap_t, borderCount, 124),
-    F_CM_ARRAY(borders, 128, db_type_CollisionBorder, 0, CM_COUNT(borderCount)),
+    F_CM_ARRAY(borders, 128, db_type_CollisionBorder, DBF_BOUNDED, CM_COUNT(borderCount)),
     F_INT32(clipMap_t, partitionCount, 132),
     F_CM_ARRAY(partitions, 136, db_type_CollisionPartition, DBF_OWNED, CM_COUNT(partitionCount)),
     F_INT32(clipMap_t, aabbTreeCount, 140),
@@ -825,7 +848,9 @@ namespace
 // would make unloading its zone a fatal error.
 void DB_ClipMapLoaded(uint8_t* native)
 {
-    reinterpret_cast<clipMap_t*>(native)->isInUse = 0;
+    clipMap_t* map = reinterpret_cast<clipMap_t*>(native);
+    map->isInUse = 0;
+    CM_NoteRecordsApart(map);
 }
 } // namespace
 
@@ -870,7 +895,6 @@ DBStoredType db_type_ComBurnableCell =
 
 namespace
 {
-// The water cells' layout is not known to this build: a world with water cells is refused.
 const DBField s_comWorldFields[] = {
     F_STRING(ComWorld, name, 0),
     F_INT32(ComWorld, isInUse, 4),
@@ -879,7 +903,7 @@ const DBField s_comWorldFields[] = {
             COUNT_FIELD(ComWorld, primaryLightCount, 0)),
     F_INT32N(ComWorld, waterHeader.minx, 16, 4),
     F_INT32(ComWorld, numWaterCells, 32),
-    F_NULL_ONLY(ComWorld, waterCells, 36, 1),
+    F_OWNED(ComWorld, waterCells, 36, db_type_ComBurnableCell, COUNT_FIELD(ComWorld, numWaterCells, 0)),
     F_INT32N(ComWorld, burnableHeader.minx, 40, 4),
     F_INT32(ComWorld, numBurnableCells, 56),
     F_OWNED(ComWorld, burnableCells, 60, db_type_ComBurnableCell, COUNT_FIELD(ComWorld, numBurnableCells, 0)),
@@ -1879,10 +1903,8 @@ DBStoredType db_type_WeaponDef = {"WeaponDef",
 namespace
 {
 // Models: bone names are script strings of the zone, materials and physics presets asset references.
-// Surfaces carry their triangles, rigid vertex lists and collision vertices; the vertex definition
-// of the geometry, the surfaces' collision trees and the physics geometry lists are not stored by
-// this build (they load only as null). Stored bytes 52 to 75 of a surface and 224 to 227 of a model
-// are not read.
+// Surfaces carry their triangles, rigid vertex lists (each with its collision tree, when it has one) and
+// collision vertices. Stored bytes 52 to 75 of a surface and 224 to 227 of a model are not read.
 struct Vec4
 {
     float v[4];
@@ -1892,12 +1914,46 @@ struct Floats6
     float v[6];
 };
 const DBField s_colVertFields[] = {F_INT32N(Vec4, v, 0, 4)};
+const DBField s_collisionNodeFields[] = {
+    F_INT16N(XSurfaceCollisionNode, aabb.mins, 0, 3),
+    F_INT16N(XSurfaceCollisionNode, aabb.maxs, 6, 3),
+    F_INT16(XSurfaceCollisionNode, childBeginIndex, 12),
+    F_INT16(XSurfaceCollisionNode, childCount, 14),
+};
+const DBField s_collisionLeafFields[] = {F_INT16(XSurfaceCollisionLeaf, triangleBeginIndex, 0)};
+} // namespace
+
+DBStoredType db_type_XSurfaceCollisionNode =
+    DB_TYPE("XSurfaceCollisionNode", 16, 16, XSurfaceCollisionNode, s_collisionNodeFields, -1);
+DBStoredType db_type_XSurfaceCollisionLeaf =
+    DB_TYPE("XSurfaceCollisionLeaf", 2, 2, XSurfaceCollisionLeaf, s_collisionLeafFields, -1);
+
+namespace
+{
+// The tree's nodes and leaves are its own; nothing reads them, so their indices are taken as stored.
+const DBField s_collisionTreeFields[] = {
+    F_INT32N(XSurfaceCollisionTree, trans, 0, 3),
+    F_INT32N(XSurfaceCollisionTree, scale, 12, 3),
+    F_INT32(XSurfaceCollisionTree, nodeCount, 24),
+    F_OWNED(XSurfaceCollisionTree, nodes, 28, db_type_XSurfaceCollisionNode,
+            COUNT_FIELD(XSurfaceCollisionTree, nodeCount, 0)),
+    F_INT32(XSurfaceCollisionTree, leafCount, 32),
+    F_OWNED(XSurfaceCollisionTree, leafs, 36, db_type_XSurfaceCollisionLeaf,
+            COUNT_FIELD(XSurfaceCollisionTree, leafCount, 0)),
+};
+} // namespace
+
+DBStoredType db_type_XSurfaceCollisionTree =
+    DB_TYPE("XSurfaceCollisionTree", 40, 4, XSurfaceCollisionTree, s_collisionTreeFields, -1);
+
+namespace
+{
 const DBField s_rigidVertListFields[] = {
     F_INT16(XRigidVertList, boneOffset, 0),
     F_INT16(XRigidVertList, vertCount, 2),
     F_INT16(XRigidVertList, triOffset, 4),
     F_INT16(XRigidVertList, triCount, 6),
-    F_NULL_ONLY(XRigidVertList, collisionTree, 8, 1),
+    F_OWNED(XRigidVertList, collisionTree, 8, db_type_XSurfaceCollisionTree, COUNT_CONST(1)),
 };
 // A vertex definition's arrays point into its surface's vertex pools (placed before it), or are null
 // where skinning fills them; its list of components, update batches and display list are its own.
@@ -2286,7 +2342,7 @@ extern DBStoredType db_type_pathnode_tree;
 namespace
 {
 // The two views of a tree node: a leaf lists node indices, any other node splits. A child is a
-// reference into the tree's own array, so the load never recurses down a tree.
+// reference into the tree's array, or a node of its own that follows in place.
 const DBField s_pathnodeTreeLeafFields[] = {
     F_INT32(pathnode_tree_t, axis, 0),
     F_INT32(pathnode_tree_t, dist, 4),
@@ -2296,7 +2352,7 @@ const DBField s_pathnodeTreeLeafFields[] = {
 const DBField s_pathnodeTreeSplitFields[] = {
     F_INT32(pathnode_tree_t, axis, 0),
     F_INT32(pathnode_tree_t, dist, 4),
-    DB_FIELD(pathnode_tree_t, u.child, DBF_PTR, 8, 2, &db_type_pathnode_tree, DBF_UNKNOWN, -1, {}, 0),
+    DB_FIELD(pathnode_tree_t, u.child, DBF_PTR, 8, 2, &db_type_pathnode_tree, 0, -1, COUNT_CONST(1), 0),
 };
 const DBField s_pathnodeTreeFields[] = {
     DB_FIELD(pathnode_tree_t, axis, DBF_BYTES, 0, 16, nullptr, 0, -1, DBCountRule(), 0),
@@ -2388,10 +2444,33 @@ DBStoredType db_type_GameWorldSp = {"GameWorldSp",
 
 namespace
 {
+const DBField s_gameWorldMpFields[] = {
+    F_STRING(GameWorldMp, name, 0),
+    F_EMBED(GameWorldMp, path, 4, db_type_PathData),
+};
+} // namespace
+
+DBStoredType db_type_GameWorldMp =
+    DB_TYPE("GameWorldMp", 44, 4, GameWorldMp, s_gameWorldMpFields, XFILE_BLOCK_VIRTUAL);
+
+namespace
+{
 // Materials, the passes of their techniques and light definitions.
+// The program's pointer has no count: in place, one byte follows.
+const DBField s_materialVertexShaderProgramFields[] = {
+    F_SHARED(MaterialVertexShaderProgram, program, 0, &db_type_void, COUNT_CONST(1), 0),
+};
+} // namespace
+
+DBStoredType db_type_MaterialVertexShaderProgram =
+    DB_TYPE("MaterialVertexShaderProgram", 4, 4, MaterialVertexShaderProgram,
+            s_materialVertexShaderProgramFields, -1);
+
+namespace
+{
 const DBField s_materialVertexShaderFields[] = {
     F_STRING(MaterialVertexShader, name, 0),
-    F_NULL_ONLY(MaterialVertexShader, prog, 4, 1),
+    F_EMBED(MaterialVertexShader, prog, 4, db_type_MaterialVertexShaderProgram),
 };
 
 // The union is stored in its code-constant form: a 16-bit index then two bytes, each swapped as its own
@@ -2464,11 +2543,40 @@ const DBField s_materialInfoFields[] = {
     F_INT32(MaterialInfo, layeredSurfaceTypes, 20),
 };
 
-// The union of the image and the water record is chosen by the semantic (see DB_MaterialTextureDefRead).
+// The union of the image and the water record is chosen by the semantic (DB_MaterialTextureDefMember).
+#define F_TEXTURE_DEF_HEAD                                                                                   \
+    F_INT32(MaterialTextureDef, nameHash, 0), F_INT8(MaterialTextureDef, nameStart, 4),                      \
+        F_INT8(MaterialTextureDef, nameEnd, 5), F_INT8(MaterialTextureDef, samplerState, 6),                 \
+        F_INT8(MaterialTextureDef, semantic, 7)
+const DBField s_materialTextureDefImageFields[] = {
+    F_TEXTURE_DEF_HEAD,
+    F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
+};
+const DBField s_materialTextureDefWaterFields[] = {
+    F_TEXTURE_DEF_HEAD,
+    F_OWNED(MaterialTextureDef, u.water, 8, db_type_water, COUNT_CONST(1)),
+};
+#undef F_TEXTURE_DEF_HEAD
 const DBField s_materialTextureDefFields[] = {
-    F_INT32(MaterialTextureDef, nameHash, 0), F_INT8(MaterialTextureDef, nameStart, 4),
-    F_INT8(MaterialTextureDef, nameEnd, 5),   F_INT8(MaterialTextureDef, samplerState, 6),
-    F_INT8(MaterialTextureDef, semantic, 7),  F_ASSETN(MaterialTextureDef, u.image, 8, 1, ASSET_TYPE_IMAGE),
+    DB_FIELD(MaterialTextureDef, nameHash, DBF_BYTES, 0, 16, nullptr, 0, -1, DBCountRule(), 0),
+};
+
+// The spectrum's halves and the dispersion term hold a value for each of the M x N grid points.
+const DBField s_waterFields[] = {
+    F_INT32(water_t, writable.floatTime, 0),
+    F_OWNED(water_t, H0X, 4, db_type_float, COUNT_PRODUCT(water_t, M, N)),
+    F_OWNED(water_t, H0Y, 8, db_type_float, COUNT_PRODUCT(water_t, M, N)),
+    F_OWNED(water_t, wTerm, 12, db_type_float, COUNT_PRODUCT(water_t, M, N)),
+    F_INT32(water_t, M, 16),
+    F_INT32(water_t, N, 20),
+    F_INT32(water_t, Lx, 24),
+    F_INT32(water_t, Lz, 28),
+    F_INT32(water_t, gravity, 32),
+    F_INT32(water_t, windvel, 36),
+    F_INT32N(water_t, winddir, 40, 2),
+    F_INT32(water_t, amplitude, 48),
+    F_INT32N(water_t, codeConstant, 52, 4),
+    F_ASSETN(water_t, image, 68, 1, ASSET_TYPE_IMAGE),
 };
 
 const DBField s_materialConstantDefFields[] = {
@@ -2481,6 +2589,21 @@ const DBField s_gfxStateBitsFields[] = {F_INT32N(GfxStateBits, loadBits, 0, 2)};
 } // namespace
 
 DBStoredType db_type_MaterialInfo = DB_TYPE("MaterialInfo", 24, 4, MaterialInfo, s_materialInfoFields, -1);
+DBStoredType db_type_water = DB_TYPE("water_t", 72, 4, water_t, s_waterFields, -1);
+DBStoredType db_type_MaterialTextureDefImage =
+    DB_TYPE("MaterialTextureDefInfo", 16, 4, MaterialTextureDef, s_materialTextureDefImageFields, -1);
+DBStoredType db_type_MaterialTextureDefWater = {"MaterialTextureDefInfo",
+                                                16,
+                                                4,
+                                                sizeof(MaterialTextureDef),
+                                                alignof(MaterialTextureDef),
+                                                s_materialTextureDefWaterFields,
+                                                (uint16_t)std::size(s_materialTextureDefWaterFields),
+                                                -1,
+                                                0,
+                                                nullptr,
+                                                DB_MaterialTextureDefWaterLoaded,
+                                                nullptr};
 DBStoredType db_type_MaterialTextureDef = {"MaterialTextureDef",
                                            16,
                                            4,
@@ -2490,14 +2613,15 @@ DBStoredType db_type_MaterialTextureDef = {"MaterialTextureDef",
                                            (uint16_t)std::size(s_materialTextureDefFields),
                                            -1,
                                            0,
-                                           DB_MaterialTextureDefRead,
                                            nullptr,
-                                           nullptr};
+                                           nullptr,
+                                           nullptr,
+                                           0,
+                                           0,
+                                           DB_MaterialTextureDefMember};
 DBStoredType db_type_MaterialConstantDef =
     DB_TYPE("MaterialConstantDef", 32, 16, MaterialConstantDef, s_materialConstantDefFields, -1);
 DBStoredType db_type_GfxStateBits = DB_TYPE("GfxStateBits", 8, 4, GfxStateBits, s_gfxStateBitsFields, -1);
-// The water record's layout is not known to this build.
-DBStoredType db_type_water = {"water_t", 72, 4, 144, 8, nullptr, 0, -1, 0, nullptr, nullptr, nullptr};
 
 namespace
 {
@@ -2919,6 +3043,7 @@ namespace
 {
 DBStoredType* const s_allTypes[] = {
     &db_type_char,
+    &db_type_void,
     &db_type_raw_byte,
     &db_type_byte4,
     &db_type_byte32,
@@ -2942,11 +3067,13 @@ DBStoredType* const s_allTypes[] = {
     &db_type_vrxPalette,
     &db_type_GfxTexture,
     &db_type_GfxImage,
+    &db_type_MaterialVertexShaderProgram,
     &db_type_MaterialVertexShader,
     &db_type_MaterialShaderArgument,
     &db_type_MaterialPass,
     &db_type_MaterialTechnique,
     &db_type_MaterialTechniqueSet,
+    &db_type_ozmString,
     &db_type_GfxVertexPool,
     &db_type_GfxSkinPool,
     &db_type_GfxPool,
@@ -3001,6 +3128,9 @@ DBStoredType* const s_allTypes[] = {
     &db_type_WeaponDef,
     &db_type_ColVert,
     &db_type_r_index16,
+    &db_type_XSurfaceCollisionNode,
+    &db_type_XSurfaceCollisionLeaf,
+    &db_type_XSurfaceCollisionTree,
     &db_type_XRigidVertList,
     &db_type_GfxWiiSurface,
     &db_type_XSurface,
@@ -3023,12 +3153,16 @@ DBStoredType* const s_allTypes[] = {
     &db_type_pathnode_tree,
     &db_type_PathData,
     &db_type_GameWorldSp,
+    &db_type_GameWorldMp,
     &db_type_GfxDrawSurf,
     &db_type_MaterialInfo,
+    &db_type_float,
+    &db_type_water,
+    &db_type_MaterialTextureDefImage,
+    &db_type_MaterialTextureDefWater,
     &db_type_MaterialTextureDef,
     &db_type_MaterialConstantDef,
     &db_type_GfxStateBits,
-    &db_type_water,
     &db_type_Material,
     &db_type_GfxLightImage,
     &db_type_GfxLightDef,
@@ -3080,6 +3214,7 @@ const DBAssetStoredType s_assetStoredTypes[] = {
     {ASSET_TYPE_WEAPON, &db_type_WeaponDef},
     {ASSET_TYPE_XMODEL, &db_type_XModel},
     {ASSET_TYPE_GAMEWORLD_SP, &db_type_GameWorldSp},
+    {ASSET_TYPE_GAMEWORLD_MP, &db_type_GameWorldMp},
     {ASSET_TYPE_GFXWORLD, &db_type_GfxWorld},
     {ASSET_TYPE_SOUND, &db_type_snd_alias_list},
     {ASSET_TYPE_LOADED_SOUND, &db_type_LoadedSound},
@@ -3128,10 +3263,7 @@ void DB_FieldExtent(const DBField* f, uint32_t* stored, uint32_t* native, uint32
 bool DB_CheckStoredType(DBStoredType* t)
 {
     if (!t->fields)
-    {
-        t->flags = DBT_UNKNOWN;
-        return t->storedAlign && t->nativeAlign;
-    }
+        return false;
     uint8_t flags = 0;
     // A hook or a union member needs the walk to run.
     if (t->readHook || t->loadHook || t->unionMember || t->unionMemberOf)

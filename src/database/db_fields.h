@@ -76,7 +76,6 @@ constexpr uint8_t DBT_WALK = 0x1;        // has fields that need work after the 
 constexpr uint8_t DBT_SAME_LAYOUT = 0x2; // the native layout equals the stored one (no pointers)
 constexpr uint8_t DBT_NO_SWAP = 0x4;     // stored bytes are the native bytes as they are
 constexpr uint8_t DBT_STRING = 0x8;      // a string's characters (a reference may point into it)
-constexpr uint8_t DBT_UNKNOWN = 0x10;    // the layout is not known to this build
 
 struct DBStoredType
 {
@@ -85,7 +84,7 @@ struct DBStoredType
     uint32_t storedAlign;
     uint32_t nativeSize;
     uint32_t nativeAlign;
-    const DBField* fields; // null when this build does not know the layout: such records are refused
+    const DBField* fields;
     uint16_t fieldCount;
     int8_t pushBlock; // block pushed around all the record's pointees, -1 for none
     uint8_t flags;    // DBT_*, derived
@@ -124,10 +123,12 @@ inline uint16_t DB_NativeUnionSelector(const uint8_t* native, const DBStoredType
 
 // Primitive and container types.
 extern DBStoredType db_type_char;     // ConstChar: characters of strings
+extern DBStoredType db_type_void;     // bytes of a pointer to anything
 extern DBStoredType db_type_raw_byte; // raw bytes, alignment 1
 extern DBStoredType db_type_byte4;    // bytes aligned to 4
 extern DBStoredType db_type_byte32;   // bytes aligned to 32
 extern DBStoredType db_type_int;      // 4-byte integers
+extern DBStoredType db_type_float;    // 4-byte floats
 extern DBStoredType db_type_short;    // 2-byte integers
 extern DBStoredType db_type_XString;  // a lone string field (the cells of a string table)
 extern DBStoredType db_type_alias;    // a 4-byte alias slot of block 4 (native: the asset's address)
@@ -155,6 +156,7 @@ extern DBStoredType db_type_MaterialShaderArgument;
 extern DBStoredType db_type_MaterialPass;
 extern DBStoredType db_type_MaterialTechnique;
 extern DBStoredType db_type_MaterialTechniqueSet;
+extern DBStoredType db_type_ozmString; // a vertex pool's component names
 extern DBStoredType db_type_GfxVertexPool;
 extern DBStoredType db_type_GfxSkinPool;
 extern DBStoredType db_type_GfxPool;
@@ -170,6 +172,9 @@ extern DBStoredType db_type_MaterialTextureDef;
 extern DBStoredType db_type_MaterialConstantDef;
 extern DBStoredType db_type_GfxStateBits;
 extern DBStoredType db_type_water;
+// A texture definition's two members: an image reference, or the water record it owns.
+extern DBStoredType db_type_MaterialTextureDefImage;
+extern DBStoredType db_type_MaterialTextureDefWater;
 extern DBStoredType db_type_Material;
 extern DBStoredType db_type_GfxLightImage;
 extern DBStoredType db_type_GfxLightDef;
@@ -183,6 +188,8 @@ extern DBStoredType db_type_DynEntityClient;
 extern DBStoredType db_type_DynEntityServer;
 extern DBStoredType db_type_DynEntityColl;
 extern DBStoredType db_type_PhysConstraint;
+extern DBStoredType db_type_cbrushside;
+extern DBStoredType db_type_cbrush;
 extern DBStoredType db_type_clipMap;
 extern DBStoredType db_type_ComPrimaryLight;
 extern DBStoredType db_type_ComBurnableCell;
@@ -219,6 +226,8 @@ extern DBStoredType db_type_XQuat2;
 extern DBStoredType db_type_ByteVec;
 extern DBStoredType db_type_UShortVec;
 // Models and their surfaces.
+extern DBStoredType db_type_XSurfaceCollisionNode;
+extern DBStoredType db_type_XSurfaceCollisionTree;
 extern DBStoredType db_type_XSurface;
 extern DBStoredType db_type_BrushWrapper;
 extern DBStoredType db_type_PhysGeomInfo;
@@ -255,6 +264,7 @@ extern DBStoredType db_type_pathbasenode;
 extern DBStoredType db_type_pathnode_tree;
 extern DBStoredType db_type_PathData;
 extern DBStoredType db_type_GameWorldSp;
+extern DBStoredType db_type_GameWorldMp;
 
 // The render world and its records (db_gfxworld.cpp); the model surface's geometry and the plane are
 // shared with the models and the clip map.
@@ -372,7 +382,7 @@ struct menuDef_t;
 // read).
 void DB_MenuRegistered(menuDef_t* menu);
 
-// The record type of each loadable asset type, null for the types whose stored layout is not built yet.
+// The record type of each loadable asset type, null for the types the asset list skips.
 const DBStoredType* DB_GetAssetStoredType(int type);
 
 // Checks every table against its type's stored size and alignment and derives the flags; a table that

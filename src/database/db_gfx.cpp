@@ -121,11 +121,19 @@ void DB_MaterialPassLoaded(uint8_t* native)
     }
 }
 
-void DB_MaterialTextureDefRead(uint8_t* native)
+void DB_MaterialTextureDefWaterLoaded(uint8_t* native)
 {
-    const MaterialTextureDef* def = (const MaterialTextureDef*)native;
-    if (def->semantic == TS_WATER_MAP && def->u.water)
-        DB_RefuseStoredType(&db_type_water);
+    MaterialTextureDef* def = (MaterialTextureDef*)native;
+    if (def->u.water)
+        Load_PicmipWater(&def->u.water);
+}
+
+const DBStoredType* DB_MaterialTextureDefMember(const uint8_t* record, bool)
+{
+    // The semantic is the eighth byte of the stored record and of the native one.
+    static_assert(offsetof(MaterialTextureDef, semantic) == 7);
+    return record[offsetof(MaterialTextureDef, semantic)] == TS_WATER_MAP ? &db_type_MaterialTextureDefWater
+                                                                          : &db_type_MaterialTextureDefImage;
 }
 
 void DB_MaterialLoaded(uint8_t* native)

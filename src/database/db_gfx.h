@@ -26,7 +26,11 @@ int64_t DB_MaterialPassArgCount(const void* native);
 // Refuses a pass whose code vertex-constant arguments the pass set-up would take past the constant
 // slots, the code constants or a matrix's rows.
 void DB_MaterialPassLoaded(uint8_t* native);
-void DB_MaterialTextureDefRead(uint8_t* native);
+// A water texture's record is loaded, then handed to the renderer's hook.
+void DB_MaterialTextureDefWaterLoaded(uint8_t* native);
+// The member of a texture definition: a water record for the water semantic, an image reference for any
+// other.
+const DBStoredType* DB_MaterialTextureDefMember(const uint8_t* record, bool stored);
 // Refuses a material of more textures than the pipe has maps, or whose state-bits entries would take a
 // technique's passes past its state-bits table.
 void DB_MaterialLoaded(uint8_t* native);
@@ -46,7 +50,5 @@ const DBStoredType* DB_GfxPoolMember(uint16_t type);
 // past the first 96 out of letter order.
 void DB_FontLoaded(uint8_t* native);
 
-// The loaders' walk of a record whose bytes have been read, and the refusal of a record type whose
-// layout this build does not know (a corrupt-file style ERR_DROP naming the type).
+// The loaders' walk of a record whose bytes have been read.
 void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t);
-[[noreturn]] void DB_RefuseStoredType(const DBStoredType* t);

@@ -7,6 +7,7 @@
 #include "database/db_gfx.h"
 #include "sound/snd_alias_load.h"
 
+#include <cassert>
 #include <cstring>
 
 XAssetList g_varXAssetList;
@@ -23,14 +24,6 @@ uint32_t DB_SlotCode(const void* slot)
 void DB_SetSlot(void* slot, const void* value)
 {
     memcpy(slot, &value, sizeof(value));
-}
-
-[[noreturn]] void DB_RefuseAssetType(int type)
-{
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds assets of type '%s', which this build cannot load.",
-              g_load.filename, DB_GetXAssetTypeName(type));
-    __builtin_unreachable();
 }
 
 [[noreturn]] void DB_RefuseField(const DBStoredType* t, const DBField* f)
@@ -112,9 +105,9 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
     void* result = nullptr;
     if (code == DB_PTR_INLINE || code == DB_PTR_INLINE_ALIAS)
     {
+        // Every type the asset list loads, and every type a record names, has its record's table.
         const DBStoredType* t = DB_GetAssetStoredType(type);
-        if (!t)
-            DB_RefuseAssetType(type);
+        assert(t);
         void** alias = code == DB_PTR_INLINE_ALIAS ? DB_InsertPointer(type) : nullptr;
         uint8_t* native = (uint8_t*)DB_LoadPiece(t, 1);
         if (t->flags & DBT_WALK)
@@ -128,6 +121,26 @@ void DB_LoadAssetPtr(XAssetType type, void* slot)
     DB_SetSlot(slot, result);
     DB_PopStreamPos();
 }
+
+// Pointees that follow in place may hold pointees in place again (a tree's children, a brush's sides and
+// their planes, a chain of key handlers), each level a nest of the walk on the loader's stack: deeper
+// nests than any record needs (a path tree 64 levels, a menu's handlers 128) are refused before they can
+// exhaust it.
+constexpr int DB_POINTEE_NEST_LIMIT = 256;
+int s_pointeeNest;
+
+struct DBPointeeNest
+{
+    DBPointeeNest()
+    {
+        if (s_pointeeNest == DB_POINTEE_NEST_LIMIT)
+            DB_CorruptZone("records nest too deeply");
+        ++s_pointeeNest;
+    }
+    DBPointeeNest(const DBPointeeNest&) = delete;
+    DBPointeeNest& operator=(const DBPointeeNest&) = delete;
+    ~DBPointeeNest() { --s_pointeeNest; }
+};
 
 void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const DBField* f, void* slot)
 {
@@ -151,8 +164,7 @@ void DB_LoadPointerField(uint8_t* record, const DBStoredType* recordType, const 
     int64_t count = DB_FieldCount(f, record);
     if (count < 0 || (f->type->storedSize && count > 0xFFFFFFFFll / f->type->storedSize))
         DB_CorruptZone("element count out of range");
-    if ((f->type->flags & DBT_UNKNOWN) && count)
-        DB_RefuseStoredType(f->type);
+    DBPointeeNest nest;
     if (f->pushBlock >= 0)
         DB_PushStreamPos(f->pushBlock);
     uint8_t* native = (uint8_t*)DB_LoadPiece(f->type, (uint32_t)count);
@@ -262,8 +274,8 @@ void DB_MarkRecord(const uint8_t* native, const DBStoredType* t)
         {
             const uint8_t* target;
             memcpy(&target, p, sizeof(target));
-            // A pointer into a table the record does not own (a brush's sides) is only ever a reference,
-            // as the load refuses any other: the table's own field walks it, and the pointer has no count.
+            // A pointer whose pointee's layout is not known here was only ever loaded as a reference: the
+            // table's own field walks what it points to, and the pointer has no count.
             if (!target || !f->type || !(f->type->flags & DBT_WALK) || (f->flags & DBF_UNKNOWN))
                 break;
             int64_t count = DB_FieldCount(f, native);
@@ -300,14 +312,6 @@ void DB_WalkStoredRecord(uint8_t* native, const DBStoredType* t)
 {
     if (t->flags & DBT_WALK)
         DB_WalkRecord(native, t);
-}
-
-void DB_RefuseStoredType(const DBStoredType* t)
-{
-    DB_CancelLoadXFile();
-    Com_Error(ERR_DROP, "Fastfile for zone '%s' holds records of type '%s', which this build cannot load.",
-              g_load.filename, t->name);
-    __builtin_unreachable();
 }
 
 void Load_XAssetListCustom()

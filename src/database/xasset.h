@@ -184,11 +184,18 @@ typedef bool (*ObjectSetupFunc)(const GfxCmdBufContext& context, const GfxMatrix
 // Separate-alpha layers of a technique (flags): 0x800 << layer.
 constexpr uint16_t MTL_TECHFLAG_SEPA0 = 0x800;
 
-// A vertex shader as a pass names it; its program is not loaded by this build (a shader must have none).
+// What a vertex shader holds of its program: the pipe runs none, so nothing reads it; in place, the file
+// stores one byte.
+struct MaterialVertexShaderProgram
+{
+    void* program;
+};
+
+// A vertex shader as a pass names it.
 struct MaterialVertexShader
 {
     const char* name;
-    void* prog;
+    MaterialVertexShaderProgram prog;
 };
 
 // The code-constant form of a shader argument: rowCount slots from row firstRow of code constant index
@@ -291,7 +298,7 @@ struct MaterialTextureDef
     union
     {
         GfxImage* image;
-        water_t* water; // semantic TS_WATER_MAP; not loaded by this build
+        water_t* water; // semantic TS_WATER_MAP
     } u;
 };
 

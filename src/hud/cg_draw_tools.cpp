@@ -32,9 +32,11 @@ float ToPhysical(const ScreenPlacement* scrPlace, float virt, int axis)
     return virt * cg_hudSplitscreenScale * scrPlace->scaleVirtualToReal[axis];
 }
 
+// A water texture holds its simulation record, not an image.
 const GfxImage* FirstImage(const Material* material)
 {
-    if (!material || !material->textureCount || !material->textureTable)
+    if (!material || !material->textureCount || !material->textureTable ||
+        material->textureTable[0].semantic == TS_WATER_MAP)
         return nullptr;
     return material->textureTable[0].u.image;
 }

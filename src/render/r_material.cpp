@@ -169,11 +169,13 @@ void Material_LoadBuiltIn(const MaterialBuiltIn* table, int count)
     }
 }
 
-// The image of a material's first texture; null for a material without textures. (Reading entry 0 of an
-// empty table would read whatever follows the material's tables.)
+// The image of a material's first texture; null for a material without textures, or whose first texture
+// is a water record rather than an image. (Reading entry 0 of an empty table would read whatever follows
+// the material's tables.)
 GfxImage* Material_FirstImage(const Material* material)
 {
-    if (!material || !material->textureCount || !material->textureTable)
+    if (!material || !material->textureCount || !material->textureTable ||
+        material->textureTable[0].semantic == TS_WATER_MAP)
         return nullptr;
     return material->textureTable[0].u.image;
 }

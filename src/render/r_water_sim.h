@@ -4,7 +4,35 @@
 #pragma once
 
 struct GfxCmdBufSourceState;
+struct GfxImage;
 struct dvar_s;
+
+// What the simulation writes while it runs.
+struct water_writable_t
+{
+    float floatTime;
+};
+
+// A water texture's simulation record (a material's texture of the water semantic holds one in place of
+// an image): the spectrum's two halves and the dispersion term, M x N values each over the grid, its
+// extents, the wind, the amplitude, the code constant and the image. Loaded and kept, never simulated.
+struct water_t
+{
+    water_writable_t writable;
+    float* H0X;
+    float* H0Y;
+    float* wTerm;
+    int M;
+    int N;
+    float Lx;
+    float Lz;
+    float gravity;
+    float windvel;
+    float winddir[2];
+    float amplitude;
+    float codeConstant[4];
+    GfxImage* image;
+};
 
 // The back end's code constants of the water: a far plane for the simulated surface and its scroll.
 constexpr int CONST_SRC_CODE_WATER_FAR_PLANE = 61;

@@ -5,9 +5,36 @@
 #include <cstdint>
 
 struct XModel;
-struct XSurfaceCollisionTree;
 struct vrxVtxDef;
 union GfxPool;
+
+// A box tree over a rigid vertex list's triangles, loaded and kept with its model; no trace of this game
+// walks it. A node's box is quantised over the tree's bounds (trans and scale); a node with children names
+// the run of nodes below it, a leaf the first triangle of its run.
+struct XSurfaceCollisionAabb
+{
+    uint16_t mins[3];
+    uint16_t maxs[3];
+};
+struct XSurfaceCollisionNode
+{
+    XSurfaceCollisionAabb aabb;
+    uint16_t childBeginIndex;
+    uint16_t childCount;
+};
+struct XSurfaceCollisionLeaf
+{
+    uint16_t triangleBeginIndex;
+};
+struct XSurfaceCollisionTree
+{
+    float trans[3];
+    float scale[3];
+    unsigned int nodeCount;
+    XSurfaceCollisionNode* nodes;
+    unsigned int leafCount;
+    XSurfaceCollisionLeaf* leafs;
+};
 
 struct XRigidVertList
 {

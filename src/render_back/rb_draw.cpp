@@ -68,9 +68,13 @@ void SetMaterialStages(const Material* material, unsigned char samplerFlags)
     const MaterialTechnique* technique = Material_GetTechnique(material, TECHNIQUE_UNLIT);
     if (material->textureCount && technique)
     {
+        // A water texture holds its simulation record, not an image: its sampler has no texture.
         for (unsigned int i = 0; i < material->textureCount; ++i)
+        {
+            const MaterialTextureDef& texture = material->textureTable[i];
             R_SetSampler(gfxCmdBufContext, i, samplerFlags | SAMPLER_2D_FILTER,
-                         material->textureTable[i].u.image);
+                         texture.semantic == TS_WATER_MAP ? nullptr : texture.u.image);
+        }
         if (technique->matSetup)
             technique->matSetup(gfxCmdBufContext);
         technique->objSetup(gfxCmdBufContext, nullptr, 1);

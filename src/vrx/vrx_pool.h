@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ozmString;
+
 struct GfxVertexPool
 {
     uint16_t Type;
@@ -12,7 +14,7 @@ struct GfxVertexPool
     uint8_t Stride;
     uint8_t NComps;
     uint16_t Comps[8];
-    const char* CompNames;
+    ozmString* CompNames; // the components' names, NComps of them; nothing reads them
     void* Base;
 };
 

@@ -1,7 +1,7 @@
 // The level's path data in the fast file: what the builder writes is what the loader gives back (nodes,
-// links, visibility bits, the node tree with its children pointing into the tree, the friendly chains and
-// their order), and a graph whose counts, indices or tree leave their arrays is refused with the zone. The
-// builder makes friendly chains from the map's node targets.
+// links, visibility bits, the node tree with its children pointing into the tree or stored in place, the
+// friendly chains and their order), and a graph whose counts, indices or tree leave their arrays is
+// refused with the zone. The builder makes friendly chains from the map's node targets.
 #include "support/fastfile_support.h"
 
 #include "ai/ai_path.h"
@@ -77,12 +77,19 @@ class PathDataTest : public DatabaseTest
         DatabaseTest::TearDown();
     }
 
-    // The two trees are alike, node for node; every loaded child lies in the loaded array.
+    // The two trees are alike, node for node; a loaded node lies in the loaded array exactly when the
+    // built one lies in the built array (the others were stored in place of their references).
     static void ExpectSameTree(const pathnode_tree_t* built, const pathnode_tree_t* loaded,
-                               const PathData& path)
+                               const PathData& builtPath, const PathData& path)
     {
-        ASSERT_GE(loaded, path.nodeTree);
-        ASSERT_LT(loaded, path.nodeTree + path.nodeTreeCount);
+        const bool builtInArray =
+            built >= builtPath.nodeTree && built < builtPath.nodeTree + builtPath.nodeTreeCount;
+        const bool loadedInArray = loaded >= path.nodeTree && loaded < path.nodeTree + path.nodeTreeCount;
+        ASSERT_EQ(loadedInArray, builtInArray);
+        if (builtInArray)
+        {
+            ASSERT_EQ(loaded - path.nodeTree, built - builtPath.nodeTree);
+        }
         EXPECT_EQ(loaded->axis, built->axis);
         if (built->axis < 0)
         {
@@ -93,7 +100,32 @@ class PathDataTest : public DatabaseTest
         }
         EXPECT_EQ(loaded->dist, built->dist);
         for (int k = 0; k < 2; ++k)
-            ExpectSameTree(built->u.child[k], loaded->u.child[k], path);
+            ExpectSameTree(built->u.child[k], loaded->u.child[k], builtPath, path);
+    }
+
+    // A copy of the built graph whose pointers lead into the copy's own arrays.
+    PB_Graph Copy() const
+    {
+        PB_Graph copy = graph_;
+        copy.world.path.nodes = copy.nodes.data();
+        copy.world.path.basenodes = copy.basenodes.data();
+        copy.world.path.chainNodeForNode = copy.chainNodeForNode.data();
+        copy.world.path.nodeForChainNode = copy.nodeForChainNode.data();
+        copy.world.path.pathVis = copy.vis.data();
+        copy.world.path.nodeTree = copy.tree.data();
+        for (size_t i = 0; i < copy.nodes.size(); ++i)
+            copy.nodes[i].constant.Links = copy.links[i].empty() ? nullptr : copy.links[i].data();
+        for (pathnode_tree_t& t : copy.tree)
+        {
+            if (t.axis >= 0)
+                for (pathnode_tree_t*& child : t.u.child)
+                    child = copy.tree.data() + (child - graph_.tree.data());
+        }
+        size_t leaf = 0;
+        for (pathnode_tree_t& t : copy.tree)
+            if (t.axis < 0)
+                t.u.s.nodes = copy.leaves[leaf++].data();
+        return copy;
     }
 
     std::vector<PB_Node> nodes_;
@@ -151,7 +183,7 @@ TEST_F(PathDataTest, TheLoaderGivesBackTheGraphTheBuilderWrote)
         EXPECT_EQ(loaded.pathVis[i], built.pathVis[i]) << i;
     ASSERT_EQ(loaded.nodeTreeCount, built.nodeTreeCount);
     ASSERT_GT(loaded.nodeTreeCount, 1);
-    ExpectSameTree(built.nodeTree, loaded.nodeTree, loaded);
+    ExpectSameTree(built.nodeTree, loaded.nodeTree, built, loaded);
 }
 
 TEST_F(PathDataTest, AGraphThatLeavesItsArraysIsRefusedWithTheZone)
@@ -191,26 +223,7 @@ TEST_F(PathDataTest, AGraphThatLeavesItsArraysIsRefusedWithTheZone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.reason);
-        PB_Graph spoilt = graph_;
-        // The copy's pointers still lead into the built graph's arrays: point them at the copy's.
-        spoilt.world.path.nodes = spoilt.nodes.data();
-        spoilt.world.path.basenodes = spoilt.basenodes.data();
-        spoilt.world.path.chainNodeForNode = spoilt.chainNodeForNode.data();
-        spoilt.world.path.nodeForChainNode = spoilt.nodeForChainNode.data();
-        spoilt.world.path.pathVis = spoilt.vis.data();
-        spoilt.world.path.nodeTree = spoilt.tree.data();
-        for (size_t i = 0; i < spoilt.nodes.size(); ++i)
-            spoilt.nodes[i].constant.Links = spoilt.links[i].empty() ? nullptr : spoilt.links[i].data();
-        for (pathnode_tree_t& t : spoilt.tree)
-        {
-            if (t.axis >= 0)
-                for (pathnode_tree_t*& child : t.u.child)
-                    child = spoilt.tree.data() + (child - graph_.tree.data());
-        }
-        size_t leaf = 0;
-        for (pathnode_tree_t& t : spoilt.tree)
-            if (t.axis < 0)
-                t.u.s.nodes = spoilt.leaves[leaf++].data();
+        PB_Graph spoilt = Copy();
         c.spoil(spoilt);
         zone_.assets = {{ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &spoilt.world}}};
         const std::vector<uint8_t> file = File();
@@ -218,6 +231,85 @@ TEST_F(PathDataTest, AGraphThatLeavesItsArraysIsRefusedWithTheZone)
         DB_ResetZonesForTest();
         DB_MemResetForTest();
         DB_ResetRegistryForTest();
+    }
+}
+
+// A child may follow in place of its reference, as a node of its own outside the tree's array, and its
+// own children may again be references into the array.
+TEST_F(PathDataTest, ChildrenStoredInPlaceLoadAsNodesOfTheirOwn)
+{
+    Build();
+    PB_Graph graph = Copy();
+    ASSERT_GE(graph.tree[0].axis, 0);
+    PB_StoreRootChildrenInPlace(&graph);
+    ASSERT_EQ(graph.treeApart.size(), 2u);
+    zone_.assets = {{ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &graph.world}}};
+    ASSERT_TRUE(LoadGraph()) << com_errorMessage;
+    const PathData& loaded = gameWorldSp.path;
+    ASSERT_EQ(loaded.nodeTreeCount, graph.world.path.nodeTreeCount);
+    ExpectSameTree(graph.world.path.nodeTree, loaded.nodeTree, graph.world.path, loaded);
+}
+
+// A node stored in place is checked as the array's nodes are: reached twice (its own child naming it),
+// or a chain of them deeper than any tree, the zone is refused; a chain deeper than the loader nests
+// records is refused before its walk takes the loader's stack.
+TEST_F(PathDataTest, NodesStoredInPlaceThatAreNoTreeAreRefusedWithTheZone)
+{
+    Build();
+    {
+        PB_Graph graph = Copy();
+        pathnode_tree_t apart = {0, 0.0f, {}};
+        apart.u.child[0] = graph.tree[0].u.child[0];
+        apart.u.child[1] = &apart;
+        graph.tree[0].u.child[1] = &apart;
+        zone_.assets = {{ASSET_TYPE_GAMEWORLD_SP, {.gameWorldSp = &graph.world}}};
+        EXPECT_CORRUPT_ZONE("paths", "node tree that is not a tree", FF_LoadZoneBytes(File(), "paths"));
+        DB_ResetDatabaseForTest();
+    }
+    struct Case
+    {
+        int depth; // nodes in place below the root
+        const char* reason;
+    };
+    const Case cases[] = {{80, "node tree too deep"}, {100000, "records nest too deeply"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        // Built by hand: the writer itself would recurse down the chain. The root and each split below
+        // it have both children following, the first the next split and the second a leaf; the splits
+        // come first in the stream, then the leaves.
+        std::vector<uint8_t> content;
+        const uint32_t treeBytes = 16u * (uint32_t)(2 * c.depth + 3);
+        // Block 4: the asset array, the name and the tree at the next multiple of 4.
+        const uint32_t blocks[8] = {44, 0, 0, 0, 8 + 4 + treeBytes, 0, 0, 0};
+        FF_PutXFile(content, blocks);
+        FF_PutU32(content, 0);
+        FF_PutU32(content, 0);
+        FF_PutU32(content, 1);
+        FF_PutU32(content, DB_PTR_INLINE);
+        FF_PutU32(content, ASSET_TYPE_GAMEWORLD_SP);
+        FF_PutU32(content, DB_PTR_INLINE);
+        FF_PutU32(content, DB_PTR_INLINE); // name
+        for (int i = 0; i < 8; ++i)
+            FF_PutU32(content, 0); // no nodes, chains or visibility
+        FF_PutU32(content, 1);
+        FF_PutU32(content, DB_PTR_INLINE); // the array of the root alone
+        FF_PutString(content, "w");
+        for (int i = 0; i <= c.depth; ++i)
+        {
+            FF_PutU32(content, 0);
+            FF_PutU32(content, 0);
+            FF_PutU32(content, DB_PTR_INLINE);
+            FF_PutU32(content, DB_PTR_INLINE);
+        }
+        for (int i = 0; i < c.depth + 2; ++i)
+        {
+            FF_PutU32(content, 0xFFFFFFFFu); // a leaf of no nodes
+            for (int k = 0; k < 3; ++k)
+                FF_PutU32(content, 0);
+        }
+        EXPECT_CORRUPT_ZONE("paths", c.reason, FF_LoadZoneBytes(FF_WrapFile(content), "paths"));
+        DB_ResetDatabaseForTest();
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -160,6 +161,182 @@ TEST_F(ClipMapFastFileTest, MarkingTheLoadedMapInUseWalksEachTableOnce)
     ASSERT_NE(map, nullptr);
     Mark_XAsset(ASSET_TYPE_CLIPMAP_PVS, map->asset.header);
     EXPECT_TRUE(map->inuse);
+}
+
+// Sub-records stored in place load as records of their own, which the map's check takes and the traces
+// walk as the arrays' own; a pointer moved after the load to where nothing was noted apart is refused.
+TEST_F(ClipMapFastFileTest, SubRecordsStoredInPlaceLoadApartAndTraceAsBuilt)
+{
+    CMB_Description d = CMB_SampleDescription(3, 120);
+    d.leafBrushLimit = 40;
+    d.brushTreeLimit = 1;
+    std::unique_ptr<CMB_Map> map = CMB_Build(d);
+    CMB_Install(map.get());
+    CM_ValidateMap();
+    CM_InitAllThreadData();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> across(-520.0f, 520.0f);
+    std::uniform_real_distribution<float> height(-30.0f, 280.0f);
+    std::vector<Sweep> sweeps;
+    for (int i = 0; i < 2000; ++i)
+    {
+        float r = i % 2 ? 15.0f : 0.0f;
+        sweeps.push_back({{across(rng), across(rng), height(rng)},
+                          {across(rng), across(rng), height(rng)},
+                          {-r, -r, 0.0f},
+                          {r, r, 2 * r}});
+    }
+    const std::vector<trace_t> built = TraceAll(sweeps);
+
+    clipMap_t record = cm;
+    CM_Shutdown();
+    CMB_RecordsApart apart;
+    CMB_MoveRecordsApart(&record, &apart);
+    ASSERT_FALSE(apart.sides.empty());
+    ASSERT_FALSE(apart.corners.empty());
+    ASSERT_FALSE(apart.brushLists.empty());
+    ASSERT_FALSE(apart.borders.empty());
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+    FF_LoadZoneBytes(FF_WriteZone(zone), "cmzone");
+    int checksum = 0;
+    CM_LoadMap(record.name, &checksum);
+
+    auto inPlanes = [](const cplane_s* p) { return p >= cm.planes && p < cm.planes + cm.planeCount; };
+    EXPECT_FALSE(inPlanes(cm.nodes[0].plane));
+    EXPECT_TRUE(cm.numNodes < 2 || inPlanes(cm.nodes[1].plane));
+    EXPECT_EQ(memcmp(cm.nodes[0].plane, record.nodes[0].plane, sizeof(cplane_s)), 0);
+    for (unsigned i = 0; i < cm.numBrushes; ++i)
+    {
+        const cbrush_t& b = cm.brushes[i];
+        const bool sidesApart =
+            b.sides && (b.sides < cm.brushsides || b.sides >= cm.brushsides + cm.numBrushSides);
+        EXPECT_EQ(sidesApart, i % 2 == 0 && b.numsides) << i;
+        for (unsigned k = 0; k < b.numsides; ++k)
+        {
+            EXPECT_EQ(inPlanes(b.sides[k].plane), !sidesApart) << i;
+            EXPECT_EQ(b.sides[k].materialNum, record.brushes[i].sides[k].materialNum);
+            EXPECT_EQ(b.sides[k].plane->dist, record.brushes[i].sides[k].plane->dist);
+        }
+        EXPECT_EQ(memcmp(b.verts, record.brushes[i].verts, sizeof(*b.verts) * b.numverts), 0) << i;
+        if (i % 2 == 0)
+        {
+            ASSERT_NE(b.baseAdjacentSide, nullptr);
+            EXPECT_EQ(*b.baseAdjacentSide, 7);
+        }
+    }
+    const std::vector<trace_t> loaded = TraceAll(sweeps);
+    int hits = 0;
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].startsolid, built[i].startsolid) << i;
+        ASSERT_EQ(loaded[i].allsolid, built[i].allsolid) << i;
+        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
+        ASSERT_EQ(loaded[i].contents, built[i].contents) << i;
+        hits += built[i].fraction < 1.0f;
+    }
+    EXPECT_GT(hits, 300);
+
+    // Inside a plane apart begins no record the loader noted.
+    cm.isInUse = 0;
+    cm.nodes[0].plane = reinterpret_cast<cplane_s*>(reinterpret_cast<uint8_t*>(cm.nodes[0].plane) + 4);
+    CaughtComError caught = CatchComError([] { CM_ValidateMap(); });
+    EXPECT_EQ(caught.code, ERR_DROP);
+    EXPECT_NE(caught.message.find("node 0 has a plane outside"), std::string::npos) << caught.message;
+}
+
+// A reference must leave the brush's count of sides, corners or listed brushes, and the partition's
+// borders, in what it points into.
+TEST_F(ClipMapFastFileTest, AReferencePastItsArrayIsRefusedWithTheZone)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(clipMap_t* record, std::vector<cbrush_t>* brushes,
+                      std::vector<CollisionPartition>* partitions);
+    };
+    const Case cases[] = {
+        {"sides",
+         [](clipMap_t* r, std::vector<cbrush_t>* b, std::vector<CollisionPartition>*)
+         {
+             cbrush_t& last = (*b)[r->numBrushes - 1];
+             last.sides = r->brushsides + (r->numBrushSides - last.numsides);
+             last.numsides += 1;
+         }},
+        {"corners",
+         [](clipMap_t* r, std::vector<cbrush_t>* b, std::vector<CollisionPartition>*)
+         {
+             cbrush_t& last = (*b)[r->numBrushes - 1];
+             last.verts = r->brushVerts + (r->numBrushVerts - last.numverts);
+             last.numverts += 1;
+         }},
+        {"borders",
+         [](clipMap_t* r, std::vector<cbrush_t>*, std::vector<CollisionPartition>* p)
+         {
+             CollisionPartition& last = (*p)[r->partitionCount - 1];
+             last.borders = r->borders + (r->borderCount - last.borderCount);
+             last.borderCount += 1;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CMB_Description d = CMB_SampleDescription(3, 120);
+        std::unique_ptr<CMB_Map> map = CMB_Build(d);
+        CMB_Install(map.get());
+        clipMap_t record = cm;
+        CM_Shutdown();
+        std::vector<cbrush_t> brushes(record.brushes, record.brushes + record.numBrushes);
+        std::vector<CollisionPartition> partitions(record.partitions,
+                                                   record.partitions + record.partitionCount);
+        record.brushes = brushes.data();
+        record.partitions = partitions.data();
+        c.spoil(&record, &brushes, &partitions);
+        FFZone zone;
+        zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record}}};
+        EXPECT_CORRUPT_ZONE("cmzone", "count past the table it points into",
+                            FF_LoadZoneBytes(FF_WriteZone(zone), "cmzone"));
+        DB_ResetDatabaseForTest();
+    }
+}
+
+// A map's table may be a reference to another map's, which must hold the whole count: the map's loading
+// walks every entry of it.
+TEST_F(ClipMapFastFileTest, ATableReferencingAShorterTableIsRefusedWithTheZone)
+{
+    struct Case
+    {
+        const char* what;
+        void (*share)(const clipMap_t& first, clipMap_t* second);
+    };
+    const Case cases[] = {
+        {"planes",
+         [](const clipMap_t& a, clipMap_t* b) { b->planes = a.planes, b->planeCount = a.planeCount + 1; }},
+        {"sides", [](const clipMap_t& a, clipMap_t* b)
+         { b->brushsides = a.brushsides, b->numBrushSides = a.numBrushSides + 1; }},
+        {"corners", [](const clipMap_t& a, clipMap_t* b)
+         { b->brushVerts = a.brushVerts, b->numBrushVerts = a.numBrushVerts + 1; }},
+        {"brush lists", [](const clipMap_t& a, clipMap_t* b)
+         { b->leafbrushes = a.leafbrushes, b->numLeafBrushes = a.numLeafBrushes + 1; }},
+        {"borders", [](const clipMap_t& a, clipMap_t* b)
+         { b->borders = a.borders, b->borderCount = a.borderCount + 1; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        clipMap_t first;
+        std::unique_ptr<CMB_Map> firstMap = BuildRecord(&first);
+        clipMap_t second;
+        std::unique_ptr<CMB_Map> secondMap = BuildRecord(&second);
+        c.share(first, &second);
+        FFZone zone;
+        zone.assets = {{ASSET_TYPE_CLIPMAP, {.clipMap = &first}},
+                       {ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &second}}};
+        EXPECT_CORRUPT_ZONE("cmzone", "count past the table it points into",
+                            FF_LoadZoneBytes(FF_WriteZone(zone), "cmzone"));
+        DB_ResetDatabaseForTest();
+    }
 }
 
 TEST_F(ClipMapFastFileTest, AStoredBoxModelReachingPastTheMapIsRefused)

@@ -2,6 +2,7 @@
 // codes resolve, the load hooks run and the GX texture objects hold the arguments they were built with.
 #include "support/fastfile_support.h"
 
+#include "core/kx_base.h"
 #include "core/pmem.h"
 #include "database/database.h"
 #include "database/db_gfx.h"
@@ -437,30 +438,52 @@ TEST_F(PoolTest, SkinAndVertexPoolsLoadByTheirType)
     EXPECT_EQ(v.Base, nullptr);
 }
 
-TEST_F(PoolTest, PoolDataOfUnknownLayoutIsRefused)
+// A vertex pool's component names are records of their own, a name and its hash for each component; a
+// second pool may name the first's by reference, which must leave its own count of names there.
+TEST_F(PoolTest, AVertexPoolsComponentNamesLoadWithTheirHashes)
 {
+    char position[] = "position", normal[] = "normal";
+    ozmString names[2] = {{position, 0x11223344}, {normal, 0x55667788}};
+    GfxPool pools[2] = {};
+    for (GfxPool& pool : pools)
+    {
+        pool.vertex.Type = GFX_POOL_TYPE_VERTEX;
+        pool.vertex.NComps = 2;
+    }
+    pools[0].vertex.CompNames = names;
+    const std::vector<uint8_t> base = FF_WriteRecords(&db_type_GfxPool, pools, 2, XFILE_BLOCK_VIRTUAL);
+    // Block 4 holds the two pools, then the first pool's names (at 64); the second pool's code is
+    // made a reference to them.
+    const size_t secondCode = DB_XFILE_BYTES + 32 + 24;
     struct Case
     {
-        uint16_t type;
-        size_t codeAt; // stored offset of the pointer code
-        const char* message;
+        const char* what;
+        uint8_t secondCount;
     };
-    // The vertex data (a skin pool's PosNorm, a vertex pool's Base) loads with its model's surfaces.
-    const Case cases[] = {
-        {1, 24,
-         "Fastfile for zone 'zone' holds 'CompNames' data of 'GfxVertexPool', which this build cannot load."},
-    };
-    for (const Case& c : cases)
+    for (const Case& c : {Case{"two names", 2}, Case{"three names", 3}})
     {
-        SCOPED_TRACE(c.message);
-        GfxPool pool = {};
-        pool.Type = c.type;
-        std::vector<uint8_t> content = FF_WriteRecords(&db_type_GfxPool, &pool, 1, XFILE_BLOCK_VIRTUAL);
-        size_t at = DB_XFILE_BYTES + c.codeAt;
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> content = base;
+        const uint32_t code = DB_MakeReferenceCode(XFILE_BLOCK_VIRTUAL, 64);
         for (int b = 0; b < 4; ++b)
-            content[at + b] = 0xFF;
+            content[secondCode + b] = (uint8_t)(code >> (24 - 8 * b));
+        content[DB_XFILE_BYTES + 32 + 7] = c.secondCount;
         Begin(content);
-        EXPECT_COM_ERROR(ERR_DROP, c.message, Load_GfxPoolArray(true, nullptr, 1));
+        if (c.secondCount == 3)
+        {
+            EXPECT_CORRUPT_ZONE("zone", "count past the table it points into",
+                                Load_GfxPoolArray(true, nullptr, 2));
+            break;
+        }
+        GfxPool* loaded = Load_GfxPoolArray(true, nullptr, 2);
+        const ozmString* first = loaded[0].vertex.CompNames;
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(first[0].Text, "position");
+        EXPECT_EQ(first[0].Hash, 0x11223344u);
+        EXPECT_STREQ(first[1].Text, "normal");
+        EXPECT_EQ(first[1].Hash, 0x55667788u);
+        EXPECT_EQ(loaded[1].vertex.CompNames, first);
+        DB_CancelLoadXFile();
         DB_CloseFile(f);
         f = nullptr;
         DatabaseTest::TearDown();

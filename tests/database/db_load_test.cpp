@@ -1,11 +1,22 @@
 // Writer-made zones load back into the pools with every field, string, reference and alias right.
 #include "support/fastfile_support.h"
 
+#include "ai/ai_path.h"
 #include "anim/xanim_parts.h"
+#include "anim/xmodel.h"
+#include "collision/cm_types.h"
+#include "core/com_config.h"
+#include "core/kx_base.h"
 #include "database/database.h"
+#include "database/db_fields.h"
+#include "render/r_water_sim.h"
+#include "render/r_xsurface.h"
 #include "script/scr_stringlist.h"
+#include "vrx/vrx_pool.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -157,22 +168,198 @@ TEST_F(LoadTest, SkippedAssetTypesLoadNothing)
     }
 }
 
-TEST_F(LoadTest, AssetTypesWithoutLayoutAreRefusedByName)
+// A multiplayer world loads as the single-player one does, name and path data, and then cannot be
+// registered: its type has no object, so the load ends as on an exhausted pool, after listing the
+// type's assets (none).
+TEST_F(LoadTest, AMultiplayerWorldLoadsAndIsRefusedAsAPoolWithoutRoom)
 {
-    std::vector<uint8_t> c;
-    uint32_t blocks[8] = {0, 0, 0, 0, 8, 0, 0, 0};
-    FF_PutXFile(c, blocks);
-    FF_PutU32(c, 0);
-    FF_PutU32(c, 0);
-    FF_PutU32(c, 1);
-    FF_PutU32(c, DB_PTR_INLINE);
-    FF_PutU32(c, ASSET_TYPE_GAMEWORLD_MP);
-    FF_PutU32(c, DB_PTR_INLINE);
-    EXPECT_COM_ERROR(
-        ERR_DROP,
-        "Fastfile for zone 'z' holds assets of type 'game_map_mp', which this build cannot load.",
-        FF_LoadZoneBytes(FF_WrapFile(c), "z"));
+    pathnode_tree_t leaf = {-1, 0.0f, {}};
+    GameWorldMp world = {"maps/mp_test.d3dbsp", {}};
+    world.path.nodeTreeCount = 1;
+    world.path.nodeTree = &leaf;
+    RawFile raw = {"after.txt", 1, "x"};
+    FFZone zone;
+    zone.assets = {{ASSET_TYPE_GAMEWORLD_MP, {.gameWorldMp = &world}},
+                   {ASSET_TYPE_RAWFILE, {.rawfile = &raw}}};
+    const std::vector<uint8_t> content = FF_WriteInflated(zone);
+    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 1 'game_map_mp' assets.\n",
+                     FF_LoadZoneBytes(FF_WrapFile(content), "z"));
+    EXPECT_TRUE(ConsoleHistoryHolds("Exceeded limit of 1 'game_map_mp' assets."));
+    EXPECT_EQ(DB_WriteLockCountForTest(), 0);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "after.txt", false, 0).rawfile, nullptr);
+    DB_ResetDatabaseForTest();
+
+    // The record is walked before its registration: a tree past its block ends the load first. The
+    // record follows the zone header, the asset list and the two-entry asset array.
+    std::vector<uint8_t> spoiled = content;
+    const size_t treeCount = DB_XFILE_BYTES + DB_XASSETLIST_BYTES + 2 * 8 + 4 + 32;
+    ASSERT_EQ(spoiled[treeCount + 3], 1);
+    spoiled[treeCount + 1] = 0x10;
+    EXPECT_CORRUPT_ZONE("z", "data past the end of its block", FF_LoadZoneBytes(FF_WrapFile(spoiled), "z"));
 }
+
+// The stored bytes of one record written alone at the start of block 4.
+std::vector<uint8_t> StoredRecord(const DBStoredType* t, const void* record)
+{
+    const std::vector<uint8_t> content = FF_WriteRecords(t, record, 1, XFILE_BLOCK_VIRTUAL);
+    return std::vector<uint8_t>(content.begin() + DB_XFILE_BYTES,
+                                content.begin() + DB_XFILE_BYTES + (ptrdiff_t)t->storedSize);
+}
+
+// The records a zone holds in place or of their own sit at their stored offsets, big-endian, their
+// pointees' codes where the record points.
+TEST(StoredLayoutTest, RecordsInPlaceAndOfTheirOwnSitAtTheirOffsets)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> stored;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    float values[6] = {};
+    water_t water = {{1.0f}, values, values, values, 2, 3, 0, 0, 0, 0, {0, 0}, 0, {0, 0, 0, 2.0f}, nullptr};
+    XSurfaceCollisionNode nodes[1] = {{{{0x0102, 0x0304, 0x0506}, {0x0708, 0x090A, 0x0B0C}}, 0x0D0E, 0x0F10}};
+    XSurfaceCollisionLeaf leaves[2] = {};
+    XSurfaceCollisionTree tree = {{1.0f, 0, 0}, {0, 0, 0}, 1, nodes, 2, leaves};
+    char text[] = "n";
+    ozmString name = {text, 0x11223344};
+    ComBurnableSample samples[32] = {};
+    ComBurnableCell cell = {5, 6, samples};
+    ComWorld world = {};
+    world.name = "w";
+    world.numWaterCells = 1;
+    world.waterCells = &cell;
+    pathnode_tree_t leaf = {-1, 0.0f, {}};
+    GameWorldMp mp = {"mp", {}};
+    mp.path.nodeTreeCount = 1;
+    mp.path.nodeTree = &leaf;
+    uint8_t program = 1;
+    MaterialVertexShader shader = {nullptr, {&program}};
+    MaterialTextureDef def = {0x01020304, 'a', 'b', 5, TS_WATER_MAP, {}};
+    def.u.water = &water;
+    cplane_s plane = {};
+    cbrushside_t side = {&plane, 0, 0, 0};
+    float corner[1][3] = {};
+    uint8_t edge = 0;
+    cbrush_t brush = {};
+    brush.numsides = 1;
+    brush.sides = &side;
+    brush.baseAdjacentSide = &edge;
+    brush.numverts = 1;
+    brush.verts = corner;
+    pathnode_tree_t split = {0, 0.0f, {}};
+    split.u.child[0] = &leaf;
+    split.u.child[1] = nullptr;
+    const std::vector<uint8_t> inPlace = {0xFF, 0xFF, 0xFF, 0xFF};
+    const Case cases[] = {
+        {"water grid", StoredRecord(&db_type_water, &water), 16, {0, 0, 0, 2, 0, 0, 0, 3}},
+        {"water spectrum", StoredRecord(&db_type_water, &water), 4, inPlace},
+        {"water code constant", StoredRecord(&db_type_water, &water), 64, {0x40, 0, 0, 0, 0, 0, 0, 0}},
+        {"tree bounds", StoredRecord(&db_type_XSurfaceCollisionTree, &tree), 0, {0x3F, 0x80, 0, 0}},
+        {"tree nodes",
+         StoredRecord(&db_type_XSurfaceCollisionTree, &tree),
+         24,
+         {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"tree leaves",
+         StoredRecord(&db_type_XSurfaceCollisionTree, &tree),
+         32,
+         {0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"tree node",
+         StoredRecord(&db_type_XSurfaceCollisionNode, nodes),
+         0,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"component name",
+         StoredRecord(&db_type_ozmString, &name),
+         0,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x22, 0x33, 0x44}},
+        {"water cells", StoredRecord(&db_type_ComWorld, &world), 32, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"multiplayer tree",
+         StoredRecord(&db_type_GameWorldMp, &mp),
+         36,
+         {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"vertex shader program",
+         StoredRecord(&db_type_MaterialVertexShader, &shader),
+         0,
+         {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"water texture",
+         StoredRecord(&db_type_MaterialTextureDef, &def),
+         4,
+         {'a', 'b', 5, 12, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"brush sides", StoredRecord(&db_type_cbrush, &brush), 28, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"brush edge", StoredRecord(&db_type_cbrush, &brush), 48, inPlace},
+        {"brush corners", StoredRecord(&db_type_cbrush, &brush), 72, {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"brush side plane", StoredRecord(&db_type_cbrushside, &side), 0, inPlace},
+        {"tree children",
+         StoredRecord(&db_type_pathnode_tree, &split),
+         8,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.at + c.bytes.size(), c.stored.size());
+        EXPECT_EQ(std::vector<uint8_t>(c.stored.begin() + (ptrdiff_t)c.at,
+                                       c.stored.begin() + (ptrdiff_t)(c.at + c.bytes.size())),
+                  c.bytes);
+    }
+}
+
+// The fast-file targets' seeds of the records a zone holds in place of references or of their own
+// (fuzz/seed_zones) still hold them: each loads, and the multiplayer world's ends the load as its pool
+// has no room.
+std::vector<uint8_t> FuzzSeedFile(const char* seed)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/../../fuzz/corpus/fastfile_load/" + seed,
+                     std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Past the seed's first byte, odd: the file as it is.
+    if (bytes.empty() || !(bytes[0] & 1))
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + 1, bytes.end());
+}
+
+TEST_F(LoadTest, TheSeedsOfRecordsInPlaceHoldThem)
+{
+    const std::vector<uint8_t> file = FuzzSeedFile("raw_records_in_place");
+    ASSERT_FALSE(file.empty());
+    FF_LoadZoneBytes(file, "seed");
+    const Material* water = Find(ASSET_TYPE_MATERIAL, "records_in_place").material;
+    ASSERT_NE(water, nullptr);
+    ASSERT_EQ(water->textureCount, 2);
+    EXPECT_EQ(water->textureTable[1].semantic, TS_WATER_MAP);
+    ASSERT_NE(water->textureTable[1].u.water, nullptr);
+    const MaterialTechnique* technique = water->techniqueSet->techniques[4];
+    ASSERT_NE(technique, nullptr);
+    ASSERT_NE(technique->passArray[0].vertexShader->prog.program, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(technique->passArray[0].vertexShader->prog.program), 0x5a);
+    const XModel* crate = Find(ASSET_TYPE_XMODEL, "records_in_place_crate").model;
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NE(crate->surfs[0].vertList[0].collisionTree, nullptr);
+    EXPECT_NE(crate->surfs[0].wiiSurf.pools[0].vertex.CompNames, nullptr);
+    const clipMap_t* map = Find(ASSET_TYPE_CLIPMAP_PVS, "maps/records_in_place.d3dbsp").clipMap;
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->nodes[0].plane >= map->planes && map->nodes[0].plane < map->planes + map->planeCount);
+    EXPECT_EQ(comWorld.numWaterCells, 3u);
+    const PathData& path = gameWorldSp.path;
+    ASSERT_GT(path.nodeTreeCount, 0);
+    ASSERT_GE(path.nodeTree->axis, 0);
+    EXPECT_FALSE(path.nodeTree->u.child[0] >= path.nodeTree &&
+                 path.nodeTree->u.child[0] < path.nodeTree + path.nodeTreeCount);
+    cm = clipMap_t();
+    comWorld = {};
+    gameWorldSp = GameWorldSp();
+}
+
+TEST_F(LoadTest, TheSeedOfAMultiplayerWorldEndsTheLoadAtItsRegistration)
+{
+    const std::vector<uint8_t> file = FuzzSeedFile("raw_multiplayer_world");
+    ASSERT_FALSE(file.empty());
+    EXPECT_COM_ERROR(ERR_DROP, "Exceeded limit of 1 'game_map_mp' assets.\n", FF_LoadZoneBytes(file, "seed"));
+    cm = clipMap_t();
+    gameWorldSp = GameWorldSp();
+}
+
 // An animation's stream stored as null but with a count is refused before the track check reads it: a
 // one-bone yaw track reads its key count from the shorts, its frame table from the bytes and its keys
 // from the random shorts, and each other stream is spoiled the same way.

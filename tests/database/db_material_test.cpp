@@ -5,8 +5,11 @@
 
 #include "database/database.h"
 #include "database/db_fields.h"
+#include "render/r_water_sim.h"
+#include "render/render.h"
 #include "support/test_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,16 +204,101 @@ TEST_F(MaterialLoadTest, TheTemplateKeyIsStoredAsTwoBigEndianWordsHighFirstAndLo
     EXPECT_EQ(memcmp(record.data() + DB_XFILE_BYTES + 8, expected, 8), 0);
 }
 
-TEST_F(MaterialLoadTest, AWaterTextureIsRefusedByItsType)
+// A texture of the water semantic holds its simulation record in place of an image: the record follows
+// the texture table, its spectrum and dispersion term M x N values each and its image a reference. A
+// material whose first texture is water has no first image.
+TEST_F(MaterialLoadTest, AWaterTextureLoadsItsRecordInPlaceOfAnImage)
 {
+    float h0x[6], h0y[6], w[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        h0x[i] = 0.5f * (float)i;
+        h0y[i] = -0.25f * (float)i;
+        w[i] = 100.0f + (float)i;
+    }
+    water_t water = {
+        {1.5f}, h0x, h0y, w, 2, 3, 64.0f, 32.0f, 9.8f, 4.0f, {0.6f, 0.8f}, 0.01f, {1.0f, 2.0f, 3.0f, 4.0f},
+        &image_};
     Material m = Make("~water");
-    MaterialTextureDef water[1] = {{0x99, 'w', 'r', 0, TS_WATER_MAP, {&image_}}};
-    m.textureTable = water;
-    m.textureCount = 1;
+    MaterialTextureDef textures[2] = {{0x99, 'w', 'r', 3, TS_WATER_MAP, {}}, textures_[0]};
+    textures[0].u.water = &water;
+    m.textureTable = textures;
     FFZone zone;
     zone.assets = {{ASSET_TYPE_MATERIAL, {.material = &m}}};
-    EXPECT_COM_ERROR(ERR_DROP,
-                     "Fastfile for zone 'z' holds records of type 'water_t', which this build cannot load.",
-                     FF_LoadZoneBytes(FF_WriteZone(zone), "z"));
+    FF_LoadZoneBytes(FF_WriteZone(zone), "z");
+
+    const Material* loaded = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "~water", false, 0).material;
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->textureCount, 2);
+    const MaterialTextureDef& def = loaded->textureTable[0];
+    EXPECT_EQ(def.nameHash, 0x99u);
+    EXPECT_EQ(def.samplerState, 3);
+    EXPECT_EQ(def.semantic, TS_WATER_MAP);
+    const water_t* lw = def.u.water;
+    ASSERT_NE(lw, nullptr);
+    EXPECT_EQ(lw->writable.floatTime, 1.5f);
+    ASSERT_EQ(lw->M, 2);
+    ASSERT_EQ(lw->N, 3);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(lw->H0X[i], h0x[i]) << i;
+        EXPECT_EQ(lw->H0Y[i], h0y[i]) << i;
+        EXPECT_EQ(lw->wTerm[i], w[i]) << i;
+    }
+    EXPECT_EQ(lw->Lx, 64.0f);
+    EXPECT_EQ(lw->Lz, 32.0f);
+    EXPECT_EQ(lw->gravity, 9.8f);
+    EXPECT_EQ(lw->windvel, 4.0f);
+    EXPECT_EQ(lw->winddir[1], 0.8f);
+    EXPECT_EQ(lw->amplitude, 0.01f);
+    EXPECT_EQ(lw->codeConstant[3], 4.0f);
+    const GfxImage* image = DB_FindXAssetHeader(ASSET_TYPE_IMAGE, "~image", false, 0).image;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(lw->image, image);
+    // The second texture, an image, is named through the alias the water's image left.
+    EXPECT_EQ(loaded->textureTable[1].u.image, image);
+
+    int bytes = -1;
+    EXPECT_EQ(Material_FirstImagePixels(loaded, &bytes), nullptr);
+    EXPECT_EQ(bytes, 0);
+}
+
+// A water record's grid counts past what its block holds, or below 0, are refused as a corrupt zone.
+TEST_F(MaterialLoadTest, AWaterGridOutOfRangeIsACorruptZone)
+{
+    struct Case
+    {
+        int m, n;
+        const char* reason;
+    };
+    const Case cases[] = {{-1, 2, "element count out of range"},
+                          {0x10000, 0x10000, "element count out of range"},
+                          {1000, 1000, "data past the end of its block"}};
+    float values[1] = {0.0f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        water_t water = {{0.0f}, values, values, values, 1, 1, 0, 0, 0, 0, {0, 0}, 0, {0, 0, 0, 0}, nullptr};
+        Material m = Make("~water");
+        MaterialTextureDef textures[1] = {{0x99, 'w', 'r', 3, TS_WATER_MAP, {}}};
+        textures[0].u.water = &water;
+        m.textureTable = textures;
+        m.textureCount = 1;
+        FFZone zone;
+        zone.assets = {{ASSET_TYPE_MATERIAL, {.material = &m}}};
+        std::vector<uint8_t> content = FF_WriteInflated(zone);
+        // The record's grid as stored: M and N right after the dispersion term's code.
+        const uint8_t grid[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0, 0, 0, 1};
+        auto at = std::search(content.begin(), content.end(), grid, grid + 12);
+        ASSERT_NE(at, content.end());
+        at += 4;
+        for (int b = 0; b < 4; ++b)
+        {
+            at[b] = (uint8_t)((uint32_t)c.m >> (24 - 8 * b));
+            at[4 + b] = (uint8_t)((uint32_t)c.n >> (24 - 8 * b));
+        }
+        EXPECT_CORRUPT_ZONE("z", c.reason, FF_LoadZoneBytes(FF_WrapFile(content), "z"));
+        DB_ResetDatabaseForTest();
+    }
 }
 } // namespace

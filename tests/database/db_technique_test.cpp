@@ -134,6 +134,37 @@ TEST_F(TechniqueLoadTest, PassesLoadWithTheirArgumentsMemberByMemberAndTheMateri
     EXPECT_EQ(m->techniqueSet->techniques[TECHNIQUE_UNLIT]->passCount, 1);
 }
 
+// A vertex shader's program follows the shader in place, its one byte after the shader's name; another
+// shader may name the same program by reference.
+TEST_F(TechniqueLoadTest, AVertexShadersProgramLoadsInPlace)
+{
+    uint8_t program = 0xA5;
+    shader_.prog.program = &program;
+    MaterialVertexShader other = {"vs_other", {&program}};
+    litPasses_[1].vertexShader = &other;
+    Load();
+    const Material* m = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "~material", false, 0).material;
+    ASSERT_NE(m, nullptr);
+    const MaterialTechnique* t = m->techniqueSet->techniques[TECHNIQUE_LIT];
+    const MaterialVertexShader* lit = t->passArray[0].vertexShader;
+    ASSERT_NE(lit->prog.program, nullptr);
+    EXPECT_EQ(*static_cast<const uint8_t*>(lit->prog.program), 0xA5);
+    const MaterialVertexShader* second = t->passArray[1].vertexShader;
+    EXPECT_STREQ(second->name, "vs_other");
+    EXPECT_EQ(second->prog.program, lit->prog.program);
+    // The unlit pass names the lit pass's shader, program and all.
+    EXPECT_EQ(m->techniqueSet->techniques[TECHNIQUE_UNLIT]->passArray[0].vertexShader, lit);
+
+    // Stored: the name's code, then the program's.
+    const std::vector<uint8_t> stored =
+        FF_WriteRecords(&db_type_MaterialVertexShader, &shader_, 1, XFILE_BLOCK_VIRTUAL);
+    ASSERT_GE(stored.size(), (size_t)DB_XFILE_BYTES + 8 + 7 + 1);
+    const uint8_t expected[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(memcmp(stored.data() + DB_XFILE_BYTES, expected, 8), 0);
+    EXPECT_EQ(memcmp(stored.data() + DB_XFILE_BYTES + 8, "vs_lit", 7), 0);
+    EXPECT_EQ(stored[DB_XFILE_BYTES + 15], 0xA5);
+}
+
 TEST_F(TechniqueLoadTest, StoredIndicesPastWhatTheyIndexAreRefusedAsACorruptZone)
 {
     struct Case

@@ -1,5 +1,5 @@
 // The level's world record: a zone's com_map lands in the engine's own world record with its primary
-// lights and burnable cells, keeps none of the file's in-use state, and is refused with water cells.
+// lights, water cells and burnable cells, and keeps none of the file's in-use state.
 #include "support/fastfile_support.h"
 
 #include "core/com_config.h"
@@ -119,21 +119,50 @@ TEST_F(WorldLoadTest, TheWorldLandsInTheEngineRecordWithItsLightsAndCells)
     }
 }
 
-TEST_F(WorldLoadTest, AWorldWithWaterCellsIsRefused)
+// Water cells are stored as the burnable cells are, each with its place and its 32 bytes of samples.
+TEST_F(WorldLoadTest, WaterCellsLoadWithTheirPlacesAndSamples)
 {
     MakeWorld();
+    ComBurnableSample water[3][32] = {};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 32; ++i)
+            water[c][i].state = static_cast<unsigned char>(0x40 + 3 * c + i);
+    ComBurnableCell waterCells[3] = {{0, 2, water[0]}, {1, 2, water[1]}, {-1, 3, water[2]}};
+    world_.numWaterCells = 3;
+    world_.waterCells = waterCells;
+    FF_LoadZoneBytes(FF_WrapFile(Content()), "z");
+    ASSERT_EQ(comWorld.numWaterCells, 3u);
+    ASSERT_NE(comWorld.waterCells, nullptr);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(comWorld.waterCells[c].x, waterCells[c].x) << c;
+        EXPECT_EQ(comWorld.waterCells[c].y, waterCells[c].y) << c;
+        ASSERT_NE(comWorld.waterCells[c].data, nullptr);
+        EXPECT_EQ(memcmp(comWorld.waterCells[c].data, water[c], 32), 0) << c;
+    }
+    // The burnable cells follow the water's in the stream and load as before.
+    ASSERT_EQ(comWorld.numBurnableCells, 2u);
+    EXPECT_EQ(comWorld.burnableCells[1].x, 4);
+    EXPECT_EQ(comWorld.burnableCells[1].data[5].state, 0xFF - 5);
+}
+
+// A water cell count past the stream is refused as a corrupt zone.
+TEST_F(WorldLoadTest, AWaterCellCountPastTheBlockIsACorruptZone)
+{
+    MakeWorld();
+    ComBurnableSample water[32] = {};
+    ComBurnableCell waterCells[1] = {{0, 2, water}};
+    world_.numWaterCells = 1;
+    world_.waterCells = waterCells;
     std::vector<uint8_t> content = Content();
-    // The water cells' pointer follows the water header and its cell count.
+    // The cell count follows the water header.
     const uint8_t marker[4] = {0x11, 0x22, 0x33, 0x44};
     auto at = std::search(content.begin(), content.end(), marker, marker + 4);
     ASSERT_NE(at, content.end());
-    const size_t cells = static_cast<size_t>(at - content.begin()) + 20;
-    for (int b = 0; b < 4; ++b)
-        content[cells + b] = 0xFF;
-    EXPECT_COM_ERROR(
-        ERR_DROP,
-        "Fastfile for zone 'z' holds 'waterCells' data of 'ComWorld', which this build cannot load.",
-        FF_LoadZoneBytes(FF_WrapFile(content), "z"));
+    const size_t count = static_cast<size_t>(at - content.begin()) + 16;
+    ASSERT_EQ(content[count + 3], 1);
+    content[count] = 0x10;
+    EXPECT_CORRUPT_ZONE("z", "data past the end of its block", FF_LoadZoneBytes(FF_WrapFile(content), "z"));
 }
 
 TEST_F(WorldLoadTest, ALightCountBeyondTheStreamIsACorruptZone)

@@ -171,6 +171,44 @@ TEST_F(XSurfaceLoadTest, RigidAndSkinnedSurfacesRoundTripWithTheirGeometry)
     }
 }
 
+// A rigid vertex list may come with a box tree over its triangles, which loads with its nodes and leaves.
+TEST_F(XSurfaceLoadTest, ARigidListsCollisionTreeLoadsWithItsNodesAndLeaves)
+{
+    SurfaceFixture f;
+    XSurfaceCollisionNode nodes[3] = {{{{0, 0, 0}, {65535, 65535, 65535}}, 1, 2},
+                                      {{{0, 0, 0}, {32767, 65535, 40000}}, 0, 1},
+                                      {{{32768, 0, 100}, {65535, 65535, 65535}}, 1, 1}};
+    XSurfaceCollisionLeaf leaves[2] = {{0}, {6}};
+    XSurfaceCollisionTree tree = {{-4, -4, 0}, {8.0f / 65535, 8.0f / 65535, 8.0f / 65535}, 3, nodes, 2,
+                                  leaves};
+    XSurface& rigid = f.surfaces.surfs[0];
+    ASSERT_GE(rigid.vertListCount, 1u);
+    rigid.vertList[0].collisionTree = &tree;
+    XModel* m = Load(f);
+    ASSERT_NE(m, nullptr);
+    const XSurfaceCollisionTree* loaded = m->surfs[0].vertList[0].collisionTree;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->trans[1], -4.0f);
+    EXPECT_EQ(loaded->scale[2], 8.0f / 65535);
+    ASSERT_EQ(loaded->nodeCount, 3u);
+    ASSERT_EQ(loaded->leafCount, 2u);
+    EXPECT_EQ((uintptr_t)loaded->nodes % alignof(XSurfaceCollisionNode), 0u);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(loaded->nodes[i].aabb.mins[k], nodes[i].aabb.mins[k]) << i;
+            EXPECT_EQ(loaded->nodes[i].aabb.maxs[k], nodes[i].aabb.maxs[k]) << i;
+        }
+        EXPECT_EQ(loaded->nodes[i].childBeginIndex, nodes[i].childBeginIndex) << i;
+        EXPECT_EQ(loaded->nodes[i].childCount, nodes[i].childCount) << i;
+    }
+    EXPECT_EQ(loaded->leafs[1].triangleBeginIndex, 6);
+    // The skinned surface's lists have none.
+    for (uint32_t i = 0; i < m->surfs[1].vertListCount; ++i)
+        EXPECT_EQ(m->surfs[1].vertList[i].collisionTree, nullptr);
+}
+
 TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
 {
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
@@ -212,11 +250,13 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     std::vector<uint64_t> side(file.size() * GEOMSTREAM_SIDE_BYTES_PER_IMAGE_BYTE / 8 + 1);
     const GeomStreamSurfLimits limits = {
         soldier->lodInfo[0].numsurfs, soldier->numBones,
-        [](const void* owner, uint32_t surf) { return static_cast<const XModel*>(owner)->surfs[surf].wiiSurf.numPools; },
+        [](const void* owner, uint32_t surf)
+        { return static_cast<const XModel*>(owner)->surfs[surf].wiiSurf.numPools; },
         soldier};
     GeomStreamParsedGroup parsed{};
     ASSERT_EQ(R_GeomStreamParseFile(image.data()->bytes, uint32_t(file.size()), limits,
-                                    reinterpret_cast<uint8_t*>(side.data()), uint32_t(side.size() * 8), &parsed),
+                                    reinterpret_cast<uint8_t*>(side.data()), uint32_t(side.size() * 8),
+                                    &parsed),
               GEOMSTREAM_FILE_OK);
     ASSERT_EQ(parsed.count, 1u);
     EXPECT_EQ(parsed.entries[0].surfIndex, 0u);

@@ -5,6 +5,7 @@
 #include "client/cl_scrplace.h"
 #include "hud/cg_draw_tools.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace
@@ -105,6 +106,22 @@ TEST_F(HudDrawToolsTest, ALineIsAQuadAcrossItsWidth)
     // A width of 0 gives a degenerate quad along the line.
     CG_Draw2DLine(&square, 10.0f, 10.0f, 30.0f, 10.0f, 0.0f, 0, 0, white_, nullptr);
     ExpectCorners(QuadCorners(TakeDrawLog().at(0)), {{x1, y}, {x2, y}, {x2, y}, {x1, y}});
+}
+
+// A material's first texture of the water semantic holds a water record, never an image: the picture
+// has no size, whatever the record's bytes.
+TEST_F(HudDrawToolsTest, APictureWhoseFirstTextureIsWaterHasNoSize)
+{
+    alignas(8) uint8_t record[512];
+    memset(record, 0x55, sizeof(record));
+    MaterialTextureDef texture = {};
+    texture.semantic = TS_WATER_MAP;
+    texture.u.water = reinterpret_cast<water_t*>(record);
+    Material material = {};
+    material.textureCount = 1;
+    material.textureTable = &texture;
+    EXPECT_EQ(CG_GetPicWidth(&material), 0.0f);
+    EXPECT_EQ(CG_GetPicHeight(&material), 0.0f);
 }
 
 TEST_F(HudDrawToolsTest, FadeAlphasAndColours)

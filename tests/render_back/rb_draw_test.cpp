@@ -6,6 +6,7 @@
 
 #include "render/r_backend_data.h"
 #include "render/r_font.h"
+#include "render/r_water_sim.h"
 #include "render_back/rb_backend.h"
 #include "render_back/rb_codematrix.h"
 #include "render_back/rb_draw.h"
@@ -288,6 +289,23 @@ TEST_F(DrawTest, ATexturedMaterialDrawsThroughItsUnlitTechniqueWithoutAMatrix)
     EXPECT_EQ(tevdump::Stages(StateAt(draws[0])),
               std::vector<std::string>{"stage 0: map 0 coord 0 | C(ZERO, TEXC, RASC, ZERO) -> PREV | A(ZERO, "
                                        "ZERO, ZERO, TEXA) -> PREV"});
+}
+
+// A texture of the water semantic holds the water's simulation record, never an image: its stage samples
+// no texture, and the textures after it keep theirs.
+TEST_F(DrawTest, AWaterTextureBindsNoTextureToItsStage)
+{
+    UseOneTexture("water");
+    water_t water{};
+    MaterialTextureDef def = textures[0];
+    def.semantic = TS_WATER_MAP;
+    def.u.water = &water;
+    textures.insert(textures.begin(), def);
+    material.textureCount = uint8_t(textures.size());
+    material.textureTable = textures.data();
+    RB_DrawStretchPic(&material, 0, 0, 8, 8, 0, 0, 1, 1, 0xFFFFFFFF, GFX_PRIM_STATS_CODE);
+    EXPECT_EQ(gfxCmdBufState.samplerTexture[0], nullptr);
+    EXPECT_EQ(gfxCmdBufState.samplerTexture[1], &images[0].texture);
 }
 
 struct CornerCase
