@@ -1,4 +1,4 @@
-// The sound settings the server's level scripts send: reverb, bus volumes, local sounds and amplify.
+// The sound settings the server's level scripts send: reverb, bus volumes, local sounds, music and amplify.
 #include "bgame/bg_shock.h"
 
 #include "cgame/cg_servercmd_services.h"
@@ -141,6 +141,19 @@ void LocalSoundStop(int localClientNum)
         return;
     CG_StopClientSoundAliasByName(localClientNum,
                                   CL_GetConfigString(localClientNum, CS_SOUND_ALIASES + index));
+}
+
+void CG_MusicPlayCmd(int localClientNum)
+{
+    // The server sends the alias by name, then a 1 that nothing reads.
+    const int count = Cmd_Argc();
+    if (count < 2)
+    {
+        Com_PrintError(CON_CHANNEL_SOUND, "ERROR: CG_MusicPlayCmd called with %i args (should be >= 2)\n",
+                       count);
+        return;
+    }
+    CG_PlayClientSoundAliasByName(localClientNum, Cmd_Argv(1));
 }
 
 void CG_ParseAmp()

@@ -582,4 +582,18 @@ TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
                              "Q 0 0 0 0 4 0.5 0.25 0", "Q 0 0 0 0 4 0 1 -1", "Q 0 0 0 0 4 0 1"})
         EXPECT_EQ(Run(text), (CallList{})) << text;
 }
+
+// The level scripts' music ("o", the alias by its name) plays on the local player of the next snapshot;
+// a command without its alias plays nothing and says so.
+TEST_F(ServerCmdTest, TheMusicLetterPlaysItsAliasOnThePlayer)
+{
+    cg->nextSnap = &cg->activeSnapshots[1];
+    cg->nextSnap->ps.clientNum = 3;
+    EXPECT_EQ(Run("o yard_theme 1"), (CallList{"Com_PickSoundAlias yard_theme 3"}));
+    const int errors = com_errorPrintsCount;
+    MarkConsole();
+    EXPECT_EQ(Run("o"), (CallList{}));
+    EXPECT_EQ(com_errorPrintsCount, errors + 1);
+    EXPECT_EQ(ConsoleText(), "^1ERROR: CG_MusicPlayCmd called with 1 args (should be >= 2)\n");
+}
 } // namespace
