@@ -15,10 +15,12 @@
 #include "platform/nand_save.h"
 #include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
+#include "tools/nand_banner_art.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -45,13 +47,31 @@ int main(int argc, char** argv)
     FS_ResetFiles();
     Memcard_InitializeSystem();
     Com_InitPlayerProfiles(0);
-    // The save's banner looks its pictures up as materials; no zone is loaded here, so the names fall back
-    // to a default material of no textures.
+    // The save's banner looks its pictures up as materials. No zone is loaded here: the pictures the sample
+    // disc carries are given as materials of their names, so that the banner is the one the game builds
+    // and finds again on the flash at its start; any other name falls back to a default material of no
+    // textures.
     static Material defaultMaterial = {};
     defaultMaterial.info.name = "$default";
     defaultMaterial.info.textureAtlasRowCount = defaultMaterial.info.textureAtlasColumnCount = 1;
     DB_Init();
     DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &defaultMaterial});
+    static std::vector<uint8_t> texels[NAND_BANNER_PICTURE_COUNT];
+    static GfxImage images[NAND_BANNER_PICTURE_COUNT];
+    static MaterialTextureDef textures[NAND_BANNER_PICTURE_COUNT];
+    static Material materials[NAND_BANNER_PICTURE_COUNT];
+    for (int i = 0; i < NAND_BANNER_PICTURE_COUNT; ++i)
+    {
+        texels[i] = NandBanner_PictureTexels(nandBannerPictures[i]);
+        images[i].pixels = texels[i].data();
+        images[i].cardMemory.platform = int(texels[i].size());
+        textures[i].u.image = &images[i];
+        materials[i].info.name = nandBannerPictures[i].name;
+        materials[i].info.textureAtlasRowCount = materials[i].info.textureAtlasColumnCount = 1;
+        materials[i].textureCount = 1;
+        materials[i].textureTable = &textures[i];
+        DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &materials[i]});
+    }
     // The save area first, as the start-up's creation makes it (its files are written asynchronously).
     WiiCreateSave();
     for (int waited = 0; Dvar_GetBool("wii_nandProcessing"); ++waited)
