@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "game/g_configstring_index.h"
+#include "sound/snd_play.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -153,7 +154,10 @@ void CG_MusicPlayCmd(int localClientNum)
                        count);
         return;
     }
-    CG_PlayClientSoundAliasByName(localClientNum, Cmd_Argv(1));
+    // A looping sound of the client game lives only while something asks for it again each frame; the
+    // music is a local sound of the menus' alias system instead, whose looping stream plays on by itself
+    // until a full fade-out of the sound stops it.
+    SND_PlayLocalSoundAliasByName(localClientNum, Cmd_Argv(1), SASYS_UI);
 }
 
 void CG_ParseAmp()

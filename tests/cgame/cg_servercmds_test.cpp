@@ -583,13 +583,12 @@ TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
         EXPECT_EQ(Run(text), (CallList{})) << text;
 }
 
-// The level scripts' music ("o", the alias by its name) plays on the local player of the next snapshot;
-// a command without its alias plays nothing and says so.
-TEST_F(ServerCmdTest, TheMusicLetterPlaysItsAliasOnThePlayer)
+// The level scripts' music ("o", the alias by its name) plays as a local sound of the menus' alias system,
+// whose loop plays on by itself; a command without its alias plays nothing and says so.
+TEST_F(ServerCmdTest, TheMusicLetterPlaysItsAliasAsALocalSound)
 {
-    cg->nextSnap = &cg->activeSnapshots[1];
-    cg->nextSnap->ps.clientNum = 3;
-    EXPECT_EQ(Run("o yard_theme 1"), (CallList{"Com_PickSoundAlias yard_theme 3"}));
+    EXPECT_EQ(Run("o yard_theme 1"),
+              (CallList{"SND_PlayLocalSoundAliasByName 0 yard_theme 0", "Com_PickSoundAlias yard_theme 0"}));
     const int errors = com_errorPrintsCount;
     MarkConsole();
     EXPECT_EQ(Run("o"), (CallList{}));
