@@ -4,10 +4,10 @@
 // The banner (192 by 64) in olive drab, and an emblem that glows up and dies down again over the icon's
 // eight frames (48 by 48 each).
 const NandBannerPicture nandBannerPictures[NAND_BANNER_PICTURE_COUNT] = {
-    {"wii_nand_banner", 192, 64, {60, 70, 40}},   {"wii_nand_icon0", 48, 48, {96, 72, 32}},
-    {"wii_nand_icon1", 48, 48, {128, 92, 36}},    {"wii_nand_icon2", 48, 48, {160, 112, 40}},
-    {"wii_nand_icon3", 48, 48, {192, 132, 44}},   {"wii_nand_icon4", 48, 48, {224, 152, 48}},
-    {"wii_nand_icon5", 48, 48, {192, 132, 44}},   {"wii_nand_icon6", 48, 48, {160, 112, 40}},
+    {"wii_nand_banner", 192, 64, {60, 70, 40}}, {"wii_nand_icon0", 48, 48, {96, 72, 32}},
+    {"wii_nand_icon1", 48, 48, {128, 92, 36}},  {"wii_nand_icon2", 48, 48, {160, 112, 40}},
+    {"wii_nand_icon3", 48, 48, {192, 132, 44}}, {"wii_nand_icon4", 48, 48, {224, 152, 48}},
+    {"wii_nand_icon5", 48, 48, {192, 132, 44}}, {"wii_nand_icon6", 48, 48, {160, 112, 40}},
     {"wii_nand_icon7", 48, 48, {128, 92, 36}},
 };
 
