@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -56,22 +55,7 @@ int main(int argc, char** argv)
     defaultMaterial.info.textureAtlasRowCount = defaultMaterial.info.textureAtlasColumnCount = 1;
     DB_Init();
     DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &defaultMaterial});
-    static std::vector<uint8_t> texels[NAND_BANNER_PICTURE_COUNT];
-    static GfxImage images[NAND_BANNER_PICTURE_COUNT];
-    static MaterialTextureDef textures[NAND_BANNER_PICTURE_COUNT];
-    static Material materials[NAND_BANNER_PICTURE_COUNT];
-    for (int i = 0; i < NAND_BANNER_PICTURE_COUNT; ++i)
-    {
-        texels[i] = NandBanner_PictureTexels(nandBannerPictures[i]);
-        images[i].pixels = texels[i].data();
-        images[i].cardMemory.platform = int(texels[i].size());
-        textures[i].u.image = &images[i];
-        materials[i].info.name = nandBannerPictures[i].name;
-        materials[i].info.textureAtlasRowCount = materials[i].info.textureAtlasColumnCount = 1;
-        materials[i].textureCount = 1;
-        materials[i].textureTable = &textures[i];
-        DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &materials[i]});
-    }
+    NandBanner_AddPictureMaterials();
     // The save area first, as the start-up's creation makes it (its files are written asynchronously).
     WiiCreateSave();
     for (int waited = 0; Dvar_GetBool("wii_nandProcessing"); ++waited)

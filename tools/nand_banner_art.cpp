@@ -1,6 +1,9 @@
 // The sample disc's save banner pictures and their texels.
 #include "tools/nand_banner_art.h"
 
+#include "database/database.h"
+#include "database/xasset.h"
+
 // The banner (192 by 64) in olive drab, and an emblem that glows up and dies down again over the icon's
 // eight frames (48 by 48 each).
 const NandBannerPicture nandBannerPictures[NAND_BANNER_PICTURE_COUNT] = {
@@ -23,4 +26,27 @@ std::vector<uint8_t> NandBanner_PictureTexels(const NandBannerPicture& picture)
         texels[i + 1] = uint8_t(texel);
     }
     return texels;
+}
+
+void NandBanner_AddPictureMaterials()
+{
+    static std::vector<uint8_t> texels[NAND_BANNER_PICTURE_COUNT];
+    static GfxImage images[NAND_BANNER_PICTURE_COUNT];
+    static MaterialTextureDef textures[NAND_BANNER_PICTURE_COUNT];
+    static Material materials[NAND_BANNER_PICTURE_COUNT];
+    for (int i = 0; i < NAND_BANNER_PICTURE_COUNT; ++i)
+    {
+        texels[i] = NandBanner_PictureTexels(nandBannerPictures[i]);
+        images[i] = {};
+        images[i].pixels = texels[i].data();
+        images[i].cardMemory.platform = int(texels[i].size());
+        textures[i] = {};
+        textures[i].u.image = &images[i];
+        materials[i] = {};
+        materials[i].info.name = nandBannerPictures[i].name;
+        materials[i].info.textureAtlasRowCount = materials[i].info.textureAtlasColumnCount = 1;
+        materials[i].textureCount = 1;
+        materials[i].textureTable = &textures[i];
+        DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &materials[i]});
+    }
 }

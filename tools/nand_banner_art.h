@@ -21,3 +21,8 @@ extern const NandBannerPicture nandBannerPictures[NAND_BANNER_PICTURE_COUNT];
 
 // The picture's texels: 4 x 4 tiles of opaque RGB5A3, each 16-bit texel big-endian.
 std::vector<uint8_t> NandBanner_PictureTexels(const NandBannerPicture& picture);
+// Adds the pictures to the asset database as materials of their names drawing their images, as the
+// disc's zone holds them: for a program that builds the banner without the disc's zones, so that the
+// banner it stores is the one the game builds and finds again on the flash at its start. The records are
+// this module's own, made anew at each call.
+void NandBanner_AddPictureMaterials();
