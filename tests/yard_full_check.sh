@@ -4,7 +4,7 @@
 # with the C library's maths variants for the oldest x86-64 processors), each run writing its first
 # checkpoint to the new profile's save file at flip SAVE_FLIP (savegame_lastcommit). It checks:
 # - each run ends by the main menu's Quit with exit code 0, no error but the disconnect that ends the
-#   level, and its summary lines;
+#   level, no line on the console's error channel, and its summary lines;
 # - the level's events come in the order the level plays them (its notes, "sample_yard events: ..."):
 #   the door, the first checkpoint, the tank, the convoy's truck, plane and helicopter, the jeep, the
 #   helicopter flown, the second checkpoint and the end; the car breaks through its stages, the jeep's
@@ -33,7 +33,8 @@ rm -rf "$work"
 mkdir -p "$work" || exit 1
 
 # Fails unless the run's output ($2, named $1) ended by the main menu's Quit, free of errors but the
-# disconnect with which the level's end goes back to the menu, with the run's summary.
+# disconnect with which the level's end goes back to the menu and of lines of the error channel (each
+# console line is led by its channel's name), with the run's summary.
 clean_end() {
     if ! grep -a -q -F "quitting..." "$2"; then
         echo "$1: it did not end by the main menu's Quit"
@@ -42,6 +43,11 @@ clean_end() {
     fi
     if grep -a "Com_ERROR" "$2" | grep -a -q -v -F "Com_ERROR: PLATFORM_DISCONNECTED_FROM_SERVER"; then
         echo "$1: $(grep -a "Com_ERROR" "$2" | grep -a -v -F PLATFORM_DISCONNECTED_FROM_SERVER | head -1)"
+        return 1
+    fi
+    if grep -a -q "^\[error\]" "$2"; then
+        echo "$1: the error channel printed:"
+        grep -a "^\[error\]" "$2" | head -5
         return 1
     fi
     yard_clean "$1" "$2" "runtime error" "script error" "Unknown command" "ThreadSanitizer" || return 1

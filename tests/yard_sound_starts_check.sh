@@ -63,7 +63,7 @@ if [ "$voices" -ne 2 ]; then
     echo "the music's stream voices started $voices times, expected its two voices once"
     fail=1
 fi
-# The music fades in over the 2 seconds its client script gives it.
+# The music is heard from its start, over as long as the room's fade-in.
 quiet=$(awk -v n="$music" -v min="$min_peak" '$1 == "start" && $6 == n && $10 < min' "$work/fades.txt")
 if [ -n "$quiet" ]; then
     echo "the music is not heard over its fade from its start:"

@@ -31,9 +31,9 @@ if [ "$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/out.txt")" != \
     exit 1
 fi
 vehicles=$(grep -a -o 'sample_yard vehicles: [^[]*' "$work/out.txt" | tail -1)
-# The tank's use hint, drawn as the player stands at its side (the disc gives the hint strings no text of
-# their own, so the key itself is drawn).
-if ! grep -a -q 'text "PLATFORM_USEVEHICLE"' "$work/draw.txt"; then
+# The tank's use hint, drawn as the player stands at its side: the disc's text of "PLATFORM_USEVEHICLE"
+# with the use button's glyph.
+if ! grep -a -q 'text "Press .* to get in"' "$work/draw.txt"; then
     echo "the tank's use hint is never drawn"
     exit 1
 fi

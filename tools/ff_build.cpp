@@ -156,6 +156,8 @@
 //   materials <list> <techset|-> [<field> <value>]...
 //                                      such a material for every name of the <list> file (one a line,
 //                                      '#' comments), but the names the zone has built already
+//   nandbanner <techset|->             the save banner's pictures (tools/nand_banner_art.h), each an
+//                                      image and a material of that set drawing it, both of its name
 //   lightdef <name> <image> [lmapLookupStart]
 //                                      a light definition attenuated by an earlier image
 //   loadedsound <name> <description>   a loaded sound synthesised from a description (the sample rate,
@@ -224,6 +226,7 @@
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
 #include "tools/menu_compiler.h"
+#include "tools/nand_banner_art.h"
 #include "tools/path_builder.h"
 #include "tools/phys_geom_builder.h"
 #include "tools/sound_files.h"
@@ -2567,6 +2570,25 @@ int main(int argc, char** argv)
                         return 1;
                     }
                 }
+                zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
+            }
+        }
+        else if (type == "nandbanner")
+        {
+            MaterialTechniqueSet* techset = name == "-" ? nullptr : FindTechset(name);
+            if (!techset && name != "-")
+            {
+                std::fprintf(stderr, "%s:%d: no technique set '%s' before the banner\n", source.c_str(),
+                             lineNumber, name.c_str());
+                return 1;
+            }
+            for (const NandBannerPicture& picture : nandBannerPictures)
+            {
+                GfxImage* image = BuildImageOf(picture.name, picture.width, picture.height, GX_TF_RGB5A3,
+                                               NandBanner_PictureTexels(picture));
+                zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
+                Material* m = NewMaterial(picture.name, techset);
+                AddMaterialTexture(m, "colorMap", image);
                 zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
             }
         }

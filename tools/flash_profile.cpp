@@ -15,6 +15,7 @@
 #include "platform/nand_save.h"
 #include "platform/sys_main.h"
 #include "script/scr_stringlist.h"
+#include "tools/nand_banner_art.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,13 +46,16 @@ int main(int argc, char** argv)
     FS_ResetFiles();
     Memcard_InitializeSystem();
     Com_InitPlayerProfiles(0);
-    // The save's banner looks its pictures up as materials; no zone is loaded here, so the names fall back
-    // to a default material of no textures.
+    // The save's banner looks its pictures up as materials. No zone is loaded here: the pictures the sample
+    // disc carries are given as materials of their names, so that the banner is the one the game builds
+    // and finds again on the flash at its start; any other name falls back to a default material of no
+    // textures.
     static Material defaultMaterial = {};
     defaultMaterial.info.name = "$default";
     defaultMaterial.info.textureAtlasRowCount = defaultMaterial.info.textureAtlasColumnCount = 1;
     DB_Init();
     DB_AddXAsset(ASSET_TYPE_MATERIAL, XAssetHeader{.material = &defaultMaterial});
+    NandBanner_AddPictureMaterials();
     // The save area first, as the start-up's creation makes it (its files are written asynchronously).
     WiiCreateSave();
     for (int waited = 0; Dvar_GetBool("wii_nandProcessing"); ++waited)

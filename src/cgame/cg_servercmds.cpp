@@ -277,6 +277,9 @@ void CG_DeployServerCommand(int localClientNum)
     case 'k':
         LocalSoundStop(localClientNum);
         return;
+    case 'o':
+        CG_MusicPlayCmd(localClientNum);
+        return;
     case 'q':
         if (atof(Cmd_Argv(1)) >= 1.52879e-05)
             SND_FadeIn();

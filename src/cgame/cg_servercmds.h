@@ -72,4 +72,6 @@ void CG_SetBusVolCmd(int localClientNum);
 void CG_DeactivateBusVolCmd();
 int LocalSound(int localClientNum); // 1 when played, 0 on a bad command
 void LocalSoundStop(int localClientNum);
+// The level scripts' music ("o"): the alias of that name as a local sound that loops by itself.
+void CG_MusicPlayCmd(int localClientNum);
 void CG_ParseAmp();

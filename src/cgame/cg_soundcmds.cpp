@@ -1,4 +1,4 @@
-// The sound settings the server's level scripts send: reverb, bus volumes, local sounds and amplify.
+// The sound settings the server's level scripts send: reverb, bus volumes, local sounds, music and amplify.
 #include "bgame/bg_shock.h"
 
 #include "cgame/cg_servercmd_services.h"
@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "game/g_configstring_index.h"
+#include "sound/snd_play.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -141,6 +142,22 @@ void LocalSoundStop(int localClientNum)
         return;
     CG_StopClientSoundAliasByName(localClientNum,
                                   CL_GetConfigString(localClientNum, CS_SOUND_ALIASES + index));
+}
+
+void CG_MusicPlayCmd(int localClientNum)
+{
+    // The server sends the alias by name, then a 1 that nothing reads.
+    const int count = Cmd_Argc();
+    if (count < 2)
+    {
+        Com_PrintError(CON_CHANNEL_SOUND, "ERROR: CG_MusicPlayCmd called with %i args (should be >= 2)\n",
+                       count);
+        return;
+    }
+    // A looping sound of the client game lives only while something asks for it again each frame; the
+    // music is a local sound of the menus' alias system instead, whose looping stream plays on by itself
+    // until a full fade-out of the sound stops it.
+    SND_PlayLocalSoundAliasByName(localClientNum, Cmd_Argv(1), SASYS_UI);
 }
 
 void CG_ParseAmp()

@@ -1566,12 +1566,25 @@ void Dvar_Reset(const dvar_s* dvar, DvarSetSource setSource)
     Dvar_SetVariant(Dvar_Malleable(dvar), dvar->reset, setSource);
 }
 
+// Whether the dvar's guarding flags refuse every set from this source.
+static bool Dvar_RefusesSource(const dvar_s* dvar, DvarSetSource source)
+{
+    if (source == DVAR_SOURCE_INTERNAL)
+        return false;
+    if (dvar->flags & (DVAR_ROM | DVAR_INIT))
+        return true;
+    return source == DVAR_SOURCE_EXTERNAL && (dvar->flags & DVAR_CHEAT) && Dvar_CheatsOff();
+}
+
+// A reset from the console's source (a profile change resets every dvar from it, so that latched dvars
+// only latch) passes over what that source may not set: the set would be refused anyway, leaving the dvar
+// as it was, and print an error for each read-only, write-protected and cheat dvar of the registry.
 void Dvar_ResetDvars(uint16_t filter, DvarSetSource setSource)
 {
     Sys_LockRead(&g_dvarCritSect);
     for (int i = 0; i < dvarCount; ++i)
     {
-        if (dvarPool[i].flags & filter)
+        if ((dvarPool[i].flags & filter) && !Dvar_RefusesSource(&dvarPool[i], setSource))
             Dvar_Reset(&dvarPool[i], setSource);
     }
     Sys_UnlockRead(&g_dvarCritSect);

@@ -346,7 +346,7 @@ enum DvarConfigText
     DVAR_CONFIG_COMMON_DEFAULTS = 3,  // "setwc" lines of the reset values (Dvar_WriteWiiCommonDefaults)
 };
 // Hands every line of one config text, in name order, to `emit`; the file writers pass each line on to
-// the file.
+// the file. No read-only or write-protected dvar has a line.
 void Dvar_ForEachConfigLine(DvarConfigText which, void (*emit)(const char* line, void* userData),
                             void* userData);
 // The config texts written to an open file; the caller writes the header and chooses the file.

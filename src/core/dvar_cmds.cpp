@@ -491,6 +491,10 @@ static void Dvar_ConfigLineSingle(const dvar_s* dvar, void* userData)
     auto* walk = static_cast<DvarConfigWalk*>(userData);
     if ((dvar->flags & walk->flagsTested) != walk->flagsHeld)
         return;
+    // A config's line marks the dvar it names even where its set is refused; a read-only or
+    // write-protected dvar so marked is left out, as the text's next exec could only refuse it again.
+    if (dvar->flags & (DVAR_ROM | DVAR_INIT))
+        return;
     char line[MAXPRINTMSG];
     Com_sprintf(line, sizeof(line), "%s %s \"%s\"\n", walk->command, dvar->name,
                 Dvar_ValueToString(dvar, dvar->*walk->value));

@@ -24,6 +24,7 @@
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_frame_services.h"
+#include "game/g_handle.h"
 #include "game/g_hudelem.h"
 #include "game/g_level_change.h"
 #include "game/g_local.h"
@@ -226,7 +227,9 @@ namespace
 // The entities, actors, sentients, vehicles and turrets refer to each other by number, each record on its own: a
 // load keeps only records whose owners agree, since the level's frames and its shutdown go from one to the
 // other without a test (an actor's entity, a sentient's entity, an entity's actor, sentient, vehicle and
-// turret).
+// turret). A sentient handle (an actor's favourite enemy, a turret's detaching sentient, a node's owner)
+// names a sentient in use: the frames read the sentient's entity through it, and a freed sentient has
+// none, as freeing one empties its handles.
 void CheckLoadedOwners()
 {
     for (int i = 0; i < MAX_GENTITIES; ++i)
@@ -252,6 +255,8 @@ void CheckLoadedOwners()
         const sentient_s& sentient = level.sentients[i];
         if (sentient.inuse &&
             (!sentient.ent || !sentient.ent->r.inuse || sentient.ent->sentient != &sentient))
+            G_SaveBad();
+        if (!sentient.inuse && g_sentientsHandleList[i].infoIndex)
             G_SaveBad();
     }
 }

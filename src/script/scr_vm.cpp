@@ -602,6 +602,19 @@ void CallBuiltin(scriptInstance_t inst, function_stack_t& fs, const Reader& rd, 
     vm.outparamcount = count;
     const unsigned int index = rd.U16(fs.pos);
     vm.function_frame->fs.pos = fs.pos;
+    // A thread of a damaged save resumed where the code only looks like a call names no builtin of the
+    // program; the call's object, which is no argument, is released here, as for a call on a non-entity.
+    if (index >= SCR_FUNC_TABLE_SIZE || !gScrCompilePub[inst].func_table[index].function)
+    {
+        vm.top = method ? fs.top - 1 : fs.top;
+        if (method)
+        {
+            Release(inst, fs.top);
+            fs.top->type = VAR_UNDEFINED;
+            gScrVarPub[inst].error_index = -1;
+        }
+        Scr_ErrorF(inst, "builtin %u is not a function of the program", index);
+    }
     const ScrBuiltin builtin = gScrCompilePub[inst].func_table[index];
     if (method)
     {

@@ -582,4 +582,17 @@ TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
                              "Q 0 0 0 0 4 0.5 0.25 0", "Q 0 0 0 0 4 0 1 -1", "Q 0 0 0 0 4 0 1"})
         EXPECT_EQ(Run(text), (CallList{})) << text;
 }
+
+// The level scripts' music ("o", the alias by its name) plays as a local sound of the menus' alias system,
+// whose loop plays on by itself; a command without its alias plays nothing and says so.
+TEST_F(ServerCmdTest, TheMusicLetterPlaysItsAliasAsALocalSound)
+{
+    EXPECT_EQ(Run("o yard_theme 1"),
+              (CallList{"SND_PlayLocalSoundAliasByName 0 yard_theme 0", "Com_PickSoundAlias yard_theme 0"}));
+    const int errors = com_errorPrintsCount;
+    MarkConsole();
+    EXPECT_EQ(Run("o"), (CallList{}));
+    EXPECT_EQ(com_errorPrintsCount, errors + 1);
+    EXPECT_EQ(ConsoleText(), "^1ERROR: CG_MusicPlayCmd called with 1 args (should be >= 2)\n");
+}
 } // namespace

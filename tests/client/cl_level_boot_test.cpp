@@ -154,17 +154,13 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         calls.insert(calls.end(), {"Load_ScriptMenu", "UI_LoadMenus", "UI_AddMenuList"});
     calls.insert(calls.end(), {"CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "Flame_Init_DVars"});
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
-    // client-only slot fades in (the yard's music on a second one), then its effect and its sound, each
-    // sound picked from the sound system's aliases by name. The yard's sounds are on its disc and play,
-    // the level's are not and fall silent.
+    // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's
+    // aliases by name. The yard's sounds are on its disc and play, the level's are not and fall silent.
     const bool heard = map == "sample_yard";
     calls.push_back("G_ResetEntityParsePoint");
     calls.push_back("Com_PickSoundAlias");
     if (heard)
     {
-        calls.push_back("Com_PickSoundAliasFromList");
-        calls.push_back("SND_FadeInSoundAlias");
-        calls.push_back("Com_PickSoundAlias");
         calls.push_back("Com_PickSoundAliasFromList");
         calls.push_back("SND_FadeInSoundAlias");
     }
@@ -182,9 +178,9 @@ std::vector<std::string> ClientGameStart(const std::string& map)
 
 // The client game's shutdown, each of its entities released in turn (the 1,024 network entities and the
 // predicted player), its client-only entities each shut down and its object freed (the eight of the fire sounds,
-// the yard's flag, which its map makes a client-side script model, and those of the level's client script, the
-// yard's music among them; sample_level's second, its looped effect, lets go of the effect it holds), then the
-// physics and the menus that stop with it as hunk users.
+// the yard's flag, which its map makes a client-side script model, and those of the level's client script;
+// sample_level's second, its looped effect, lets go of the effect it holds), then the physics and the menus
+// that stop with it as hunk users.
 std::vector<std::string> ClientGameShutdown(const std::string& map)
 {
     std::vector<std::string> calls = {"CG_ClearPredictionCollisionCache",

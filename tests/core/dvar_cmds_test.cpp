@@ -313,6 +313,28 @@ TEST_F(DvarListingTest, ConfigTextGolden)
     EXPECT_EQ(ConfigText(DVAR_CONFIG_COMMON_DEFAULTS), "setwc r_quality \"medium\"\n");
 }
 
+// A config's line marks the dvar it names even where its set is refused, so a read-only or write-protected
+// dvar can carry a config's flag; the texts leave such a dvar out, since the next exec of the text could
+// only refuse its line again, with an error print.
+TEST_F(DvarListingTest, ConfigTextsHoldNoDvarTheConsoleMayNotSet)
+{
+    Dvar_RegisterInt("ro_rom", 1, 0, 9, DVAR_ROM, "");
+    Dvar_RegisterInt("ro_init", 1, 0, 9, DVAR_INIT, "");
+    Run("setw ro_rom 2");
+    Run("setwc ro_init 2");
+    Run("setw dedicated 1");
+    ASSERT_TRUE(Dvar_FindVar("ro_rom")->flags & DVAR_ARCHIVE);
+    ASSERT_TRUE(Dvar_FindVar("ro_init")->flags & DVAR_COMMON_ARCHIVE);
+    EXPECT_EQ(ConsoleText(), "ro_rom is read only.\nro_init is write protected.\ndedicated is read only.\n");
+    for (DvarConfigText which : {DVAR_CONFIG_PROFILE, DVAR_CONFIG_PROFILE_DEFAULTS})
+        EXPECT_EQ(ConfigText(which).find("ro_"), std::string::npos) << ConfigText(which);
+    EXPECT_EQ(ConfigText(DVAR_CONFIG_PROFILE), "setw cg_fov \"65\"\n"
+                                               "setw name \"Hero\"\n"
+                                               "setw snd_volume \"0.8\"\n");
+    EXPECT_EQ(ConfigText(DVAR_CONFIG_COMMON), "setwc r_quality \"high\"\n");
+    EXPECT_EQ(ConfigText(DVAR_CONFIG_COMMON_DEFAULTS), "setwc r_quality \"medium\"\n");
+}
+
 // The config writers through the file system into flash files, read back as the bytes on flash.
 class DvarConfigFileTest : public DvarListingTest
 {

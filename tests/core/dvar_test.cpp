@@ -424,6 +424,35 @@ TEST_F(DvarRegistryTest, ResetsByFlagAndScriptInfo)
     EXPECT_EQ(other->flags, 0);
 }
 
+// A reset of every dvar from the console's source (a profile change) resets what the console may set,
+// latches what it latches, and passes over, without a word, what it may not set: the read-only, the
+// write-protected and, while cheats are off, the cheat dvars.
+TEST_F(DvarRegistryTest, AResetFromOutsidePassesOverWhatOutsideMayNotSet)
+{
+    const dvar_s* plain = Dvar_RegisterInt("ro_plain", 1, 0, 9, DVAR_ARCHIVE, "");
+    const dvar_s* latched = Dvar_RegisterInt("ro_latched", 1, 0, 9, DVAR_LATCH, "");
+    const dvar_s* rom = Dvar_RegisterInt("ro_rom", 1, 0, 9, DVAR_ROM, "");
+    const dvar_s* init = Dvar_RegisterInt("ro_init", 1, 0, 9, DVAR_INIT, "");
+    const dvar_s* cheat = Dvar_RegisterInt("ro_cheat", 1, 0, 9, DVAR_CHEAT, "");
+    Dvar_SetBool(dvar_cheats, false);
+    for (const dvar_s* dvar : {plain, latched, rom, init, cheat})
+        Dvar_SetInt(dvar, 5);
+    MarkConsole();
+    Dvar_ResetDvars(0xFFFF, DVAR_SOURCE_EXTERNAL);
+    EXPECT_EQ(ConsoleText(), "ro_latched will be changed upon restarting.\n");
+    EXPECT_EQ(plain->current.integer, 1);
+    EXPECT_EQ(latched->current.integer, 5);
+    EXPECT_EQ(latched->latched.integer, 1);
+    for (const dvar_s* dvar : {rom, init, cheat})
+        EXPECT_EQ(dvar->current.integer, 5) << dvar->name;
+
+    // With cheats on the console may set cheat dvars, and so resets them.
+    Dvar_SetBool(dvar_cheats, true);
+    Dvar_ResetDvars(DVAR_CHEAT, DVAR_SOURCE_EXTERNAL);
+    EXPECT_EQ(cheat->current.integer, 1);
+    EXPECT_EQ(ConsoleText(), "");
+}
+
 // The globals a table fills, one per row, and a table with a row of each type.
 const dvar_s* g_rowDvars[9];
 constexpr DvarTableRow kRowOfEachType[] = {

@@ -21,6 +21,7 @@
 #include "support/disc_front_end.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
+#include "tools/nand_banner_art.h"
 #include "ui/ui.h"
 #include "ui/ui_menus.h"
 
@@ -211,8 +212,9 @@ TEST_F(SysMainTest, BootSelectsTheStoredProfileAndRunsItsSettings)
         Dvar_Init();
         Memcard_InitializeSystem();
         Com_InitPlayerProfiles(0);
-        // The save area's banner is drawn from the disc's material, which start-up has loaded.
+        // The save area's banner is drawn from the disc's pictures, which start-up has loaded.
         GfxDefaults_Load();
+        NandBanner_AddPictureMaterials();
         WiiCreateSave();
         NANDHostDrain();
         GfxDefaults_Unload();

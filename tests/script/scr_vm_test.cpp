@@ -923,6 +923,11 @@ TEST_F(ScriptVmTest, RuntimeErrorMessages)
          { a.Op(OP_GetZero).Int(3).Op(OP_EvalArray).Op(OP_DecTop); }},
         {"parameter 2 does not exist",
          [](ScrAssembler& a, ScrAssembler::Label) { a.Int(1).Builtin(SecondIntSv, 1).Op(OP_DecTop); }},
+        // A resumed thread of a damaged save can read bytes as a call of no builtin of the program.
+        {"builtin 900 is not a function of the program",
+         [](ScrAssembler& a, ScrAssembler::Label) { a.Int(4).Op(OP_CallBuiltin1).U16(900).Op(OP_DecTop); }},
+        {"builtin 901 is not a function of the program", [](ScrAssembler& a, ScrAssembler::Label)
+         { a.Int(4).Op(OP_Level).Op(OP_CallBuiltinMethod1).U16(901).Op(OP_DecTop); }},
     };
     for (const Case& c : cases)
     {

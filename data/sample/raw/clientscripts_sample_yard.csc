@@ -1,13 +1,10 @@
-// The yard's client script: a wind loop over the yard on a client-only slot, the yard's music, which
-// streams from the sound pack and loops for as long as the slot asks for it, and a client-only marker at
+// The yard's client script: a wind loop over the yard on a client-only slot, and a client-only marker at
 // the platform's foot that the script finds again by its name.
 main()
 {
 	wind = spawnfakeent(0);
 	playloopsound(0, wind, "sample_yard_wind", 1);
 	setfakeentorg(0, wind, (200, 0, 256));
-	music = spawnfakeent(0);
-	playloopsound(0, music, "sample_yard_music", 2);
 
 	marker = spawn(0, (200, 0, 0), "script_origin");
 	marker.targetname = "sample_client_marker";

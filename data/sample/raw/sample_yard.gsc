@@ -55,6 +55,7 @@ main()
 	level thread lift_after_door();
 	level thread turret_shots();
 	level thread yard_room();
+	level thread yard_music();
 	level thread summary();
 	level thread orders();
 	level thread props();
@@ -145,6 +146,13 @@ yard_room()
 {
 	player = wait_for_player();
 	player setreverb("snd_enveffectsprio_level", "sample_yard", 1, 0.5, 2);
+}
+
+// The yard's music, which streams from the sound pack and loops, once the player is in the game.
+yard_music()
+{
+	wait_for_player();
+	musicplay("sample_yard_music");
 }
 
 // Once the level's events have played out (the checkpoint committed, the lift back down, a grenade thrown
