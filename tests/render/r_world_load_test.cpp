@@ -75,13 +75,13 @@ class RendererWorldTest : public DvarTestOn<DatabaseTest>
         Com_InitHunkMemory();
         rg = {};
         rgp = {};
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
     }
     void TearDown() override
     {
         rg = {};
         rgp = {};
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
         Hunk_ResetForTest();
         DvarTestOn<DatabaseTest>::TearDown();
     }
