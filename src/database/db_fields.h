@@ -372,7 +372,9 @@ struct menuDef_t;
 // read).
 void DB_MenuRegistered(menuDef_t* menu);
 
-// The record type of each loadable asset type, null for the types whose stored layout is not built yet.
+// The record type of each loadable asset type; null for the types without records (model pieces, which
+// are no asset of their own, and 19, 28 to 31), and for the multiplayer game world, whose stored fields the
+// program does not know: a zone holding one is refused.
 const DBStoredType* DB_GetAssetStoredType(int type);
 
 // Checks every table against its type's stored size and alignment and derives the flags; a table that
