@@ -133,14 +133,15 @@ void XAnimProcessClientNotify(const XAnimTree_s* tree, const XAnimInfo* info, fl
     int n = XAnimGetNextNotifyIndex(parts, old);
     if (n < 0)
         return;
-    SelectNotetracks(parts, n, old, cur,
-                     [&](int i, bool wrapped)
-                     {
-                         float time = parts->notify[i].time;
-                         XAnimAddClientNotify(parts->notify[i].name,
-                                              ((wrapped ? 1.0f : 0.0f) + time - old) / d, info->notifyType);
-                     },
-                     [] {});
+    SelectNotetracks(
+        parts, n, old, cur,
+        [&](int i, bool wrapped)
+        {
+            float time = parts->notify[i].time;
+            XAnimAddClientNotify(parts->notify[i].name, ((wrapped ? 1.0f : 0.0f) + time - old) / d,
+                                 info->notifyType);
+        },
+        [] {});
 }
 
 // Moves a state from its step's start by d; false when the position would move backwards.

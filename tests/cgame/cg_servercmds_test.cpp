@@ -157,7 +157,7 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"R", {}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "UI_Popup victoryscreen"}},
         {"$ 1 2 3 4 0.5", {}}, // the water plop: no water is simulated
-        {"* 5 33 9", {}}, // no snapshot yet: no view to play the event against
+        {"* 5 33 9", {}},      // no snapshot yet: no view to play the event against
         {"2 0 0 -1", {}},
         {"Y 0 x", {}},
     };

@@ -130,8 +130,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // environment slots 1 and 2 and bus-volume groups 1 to 4), its pause settings and resets, the
         // master faded in last.
         "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
-        "SND_FadeIn",
-        "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
+        "SND_FadeIn", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
         // Past the game check.
         // The media's item weapons are registered in between, which records nothing (the registration's own
         // tests are the view model's).
@@ -139,8 +138,8 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // The render world's set-up, in the world load's order.
         "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
         "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
-        "R_ClearSkyboxModel", "RB_SetBspImages", "DynEntCl_InitFilter",
-        "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity",
+        "R_ClearSkyboxModel", "RB_SetBspImages", "DynEntCl_InitFilter", "R_GenerateShadowMapCasterCells",
+        "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity",
         // The flames start over with the media (their console variables are registered once).
         "Flame_Init_DVars", "UI_LoadMenus", "UI_AddMenuList",
         // The client-only entities spawned from the entity string, read from its start and rewound after.

@@ -222,9 +222,9 @@ TEST_F(RRenderCmdsTest, TheRemainingEffectsEndTheirUpdateBeforeTheirDrawSurfaces
     FxCmd cmd = {};
     R_UpdateRemainingEffects(&cmd);
     // The last update pass ends in the client game's scene hooks, whose flames record their calls.
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"FX_UpdateRemaining", "CG_Flame_Render", "Flame_Generate_Verts",
-                                                 "FX_EndUpdate", "FX_AddNonSpriteDrawSurfs",
-                                                 "FX_FillGenerateVertsCmd", "FX_GenerateVerts"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{
+                           "FX_UpdateRemaining", "CG_Flame_Render", "Flame_Generate_Verts", "FX_EndUpdate",
+                           "FX_AddNonSpriteDrawSurfs", "FX_FillGenerateVertsCmd", "FX_GenerateVerts"}));
 }
 
 TEST_F(RRenderCmdsTest, WorkerTypesWithoutACommandDoNothing)
