@@ -10,9 +10,7 @@
 #include "render/r_model_skin.h"
 #include "render/r_water_sim.h"
 
-jqBatch g_NugePhysicsCmd[NUGE_PHYSICS_CMD_COUNT] = {
-    {.GroupID = -1}, {.GroupID = -1}, {.GroupID = -1}, {.GroupID = -1}, {.GroupID = -1}, {.GroupID = -1},
-};
+jqBatch g_NugePhysicsCmd[NUGE_PHYSICS_CMD_COUNT];
 
 namespace
 {

@@ -38,12 +38,12 @@ struct jqModule
 };
 struct jqBatch
 {
-    void* Input;
-    void* Output;
-    unsigned int ParamData[12];
-    jqModule* Module;
-    int GroupID; // -1 once built
-    void* _Batch;
+    void* Input = nullptr;
+    void* Output = nullptr;
+    unsigned int ParamData[12] = {};
+    jqModule* Module = nullptr;
+    int GroupID = -1; // -1 once built
+    void* _Batch = nullptr;
 };
 constexpr int NUGE_PHYSICS_CMD_COUNT = 6;
 // Built with the module's data; nothing in this program issues them.
