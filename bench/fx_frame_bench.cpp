@@ -88,10 +88,11 @@ struct Level
         cb.MemAlloc = RingAlloc;
         kxSetSystemCallbacks(&cb);
         vrxSetBufferSize(VRX_BUFFER_RENDER_WORK, RING_BYTES, true);
-        const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
-        R_ConfigureRenderer(&config);
+        // The scene is in place before the configuration, which gives it its visibility buffers.
         static GfxScene s_scene;
         scene = &s_scene;
+        const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+        R_ConfigureRenderer(&config);
         R_InitScene();
         world.sunLight = &sun;
         world.models = &worldModel;

@@ -36,13 +36,14 @@ inline void Fuzz_StartEngineOnce()
     // The base library's allocations go to physical memory, as the engine's start sets them up: the
     // client's start carves the physics arena through them.
     Sys_SetupKXCallbacks(0, 0);
+    // The scene the renderer's start sets up, for the adds of the client game and the effects; in place
+    // before the configuration, which gives it its visibility buffers.
+    static GfxScene s_scene;
+    scene = &s_scene;
     // The client configures the renderer at its start, which opens the first frame; every draw after that
     // writes into an open frame, as the targets' draws do.
     const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
     R_ConfigureRenderer(&config);
-    // The scene the renderer's start sets up, for the adds of the client game and the effects.
-    static GfxScene s_scene;
-    scene = &s_scene;
     R_InitScene();
     GfxDefaults_Load();
     started = true;

@@ -139,6 +139,15 @@ void AimAssist_CalcSlowdown(const AimInput* input, float* pitchScale, float* yaw
     }
 }
 
+bool Wii_UseCinematicControlSettings(const playerState_s* ps)
+{
+    if (UsingTurretOrVehicle(ps))
+        return false;
+    if (ScriptedOrFrozen(ps))
+        return true;
+    return ps->pm_type != PM_NORMAL && ps->pm_type != 6;
+}
+
 bool Wii_ForceLookspringOff(const playerState_s* ps)
 {
     if (!On(wii_aim_lookspring_enabled))

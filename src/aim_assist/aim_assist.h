@@ -183,6 +183,10 @@ extern GraphFloat aaInputGraph[4];
 void AimAssist_CalcAdjustedAxis(const AimInput* input, float* pitchAxis, float* yawAxis);
 bool AimAssist_IsSlowdownActive(const AimInput* input);
 void AimAssist_CalcSlowdown(const AimInput* input, float* pitchScale, float* yawScale);
+// Player-state predicates the pointer code shares: the cinematic settings are off on a turret or in a
+// vehicle, on while frozen or in a scripted animation, else on for every move type but normal and last
+// stand.
+bool Wii_UseCinematicControlSettings(const playerState_s* ps);
 bool Wii_ForceLookspringOff(const playerState_s* ps);
 bool Wii_ShouldDisableDeltaAngles(const playerState_s* ps);
 #ifdef BRANDVELL_TEST_HOOKS

@@ -50,9 +50,10 @@ void NotifyServerNotetrack(const DObj_s* obj, unsigned int notifyName, unsigned 
     Scr_NotifyNum(SCRIPTINSTANCE_SERVER, obj->entnum - 1, 0, notifyName, 1);
 }
 
-// Sends the notetracks from index n that the step from cur to t passed (t < cur: wrapped).
-template <typename Send>
-void SelectNotetracks(const XAnimParts* parts, int n, float cur, float t, Send&& send)
+// Sends the notetracks from index n that the step from cur to t passed (t < cur: wrapped). Within a
+// step that neither wraps nor ends, between runs before each send after the first.
+template <typename Send, typename Between>
+void SelectNotetracks(const XAnimParts* parts, int n, float cur, float t, Send&& send, Between&& between)
 {
     const XAnimNotifyInfo* notify = parts->notify;
     int count = parts->notifyCount;
@@ -80,7 +81,11 @@ void SelectNotetracks(const XAnimParts* parts, int n, float cur, float t, Send&&
     else if (cur <= notify[n].time && notify[n].time < t)
     {
         for (int i = n; i < count && notify[i].time < t; ++i)
+        {
+            if (i != n)
+                between();
             send(i, false);
+        }
     }
 }
 
@@ -103,10 +108,11 @@ void XAnimProcessServerNotify(const DObj_s* obj, XAnimInfo* info, const XAnimTre
             NotifyServerNotetrack(obj, info->notifyName, EndName());
         return;
     }
-    // The pending script threads are not run between notifies here: this build has no thread runner yet.
-    SelectNotetracks(parts, info->notifyIndex, cur, t,
-                     [&](int i, bool)
-                     { NotifyServerNotetrack(obj, info->notifyName, parts->notify[i].name); });
+    // The threads each notify wakes run before the next notify, so that each is handled in its turn.
+    SelectNotetracks(
+        parts, info->notifyIndex, cur, t,
+        [&](int i, bool) { NotifyServerNotetrack(obj, info->notifyName, parts->notify[i].name); },
+        [] { Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER); });
 }
 
 void XAnimProcessClientNotify(const XAnimTree_s* tree, const XAnimInfo* info, float d)
@@ -127,13 +133,15 @@ void XAnimProcessClientNotify(const XAnimTree_s* tree, const XAnimInfo* info, fl
     int n = XAnimGetNextNotifyIndex(parts, old);
     if (n < 0)
         return;
-    SelectNotetracks(parts, n, old, cur,
-                     [&](int i, bool wrapped)
-                     {
-                         float time = parts->notify[i].time;
-                         XAnimAddClientNotify(parts->notify[i].name,
-                                              ((wrapped ? 1.0f : 0.0f) + time - old) / d, info->notifyType);
-                     });
+    SelectNotetracks(
+        parts, n, old, cur,
+        [&](int i, bool wrapped)
+        {
+            float time = parts->notify[i].time;
+            XAnimAddClientNotify(parts->notify[i].name, ((wrapped ? 1.0f : 0.0f) + time - old) / d,
+                                 info->notifyType);
+        },
+        [] {});
 }
 
 // Moves a state from its step's start by d; false when the position would move backwards.
@@ -216,6 +224,13 @@ void UpdateState(DObj_s* obj, XAnimInfo* info, float d, bool loop, int notifyFla
 
 void XAnimResetEndNotetrackName()
 {
+    g_endNotetrackName = 0;
+}
+
+void XAnimReleaseEndNotetrackName()
+{
+    if (g_endNotetrackName)
+        SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, g_endNotetrackName);
     g_endNotetrackName = 0;
 }
 

@@ -40,5 +40,7 @@ float XAnimGetNextServerNotifyFrac(const DObj_s* obj, XAnimInfo* info, const XAn
                                    const XAnimState* nextSyncState, float d);
 float XAnimGetNotifyFracLeaf(const XAnimState* state, const XAnimState* nextState, float notifyTime, float d);
 void XAnimUpdateServerNotifyIndex(XAnimInfo* info, const XAnimParts* parts);
-// "end" is made on first use; the string tables are made again with each start of the animation system.
+// "end" is made on first use. A start of the animation system forgets it (a test's string table may be
+// new); its shutdown gives its reference back.
 void XAnimResetEndNotetrackName();
+void XAnimReleaseEndNotetrackName();

@@ -144,7 +144,7 @@ void XAnimInit()
 
 void XAnimShutdown()
 {
-    COM_TRACE_CALL();
+    XAnimReleaseEndNotetrackName();
 }
 
 bool XAnimIsDefaultParts(const XAnimParts* parts)

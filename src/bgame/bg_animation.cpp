@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+// Swapped with the running thread, so the server's thinks and the client game's frame each see their
+// own context.
+bgs_t* bgs;
+
 #define ANIM_KEYWORD(text)                                                                                   \
     {                                                                                                        \
         text, -1                                                                                             \

@@ -261,7 +261,7 @@ void PM_Footsteps_NotMoving(pmove_t* pm, int stance);
 int PM_Footsteps_TurnAnim(clientInfo_t* ci);
 void PM_Footstep_NotTryingToMove(pmove_t* pm);
 
-// ---- fire grid and wind (bg_placeholder.cpp until built) -----------------------------------------------
+// ---- fire grid and wind -------------------------------------------------------------------------------
 
 void BG_Flame_RegisterDvars();
 void BG_Wind_RegisterDvars();

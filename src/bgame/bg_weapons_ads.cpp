@@ -104,6 +104,12 @@ void PM_UpdateFilterPreset(const playerState_s* ps, const WeaponDef* def)
 }
 } // namespace
 
+bool BG_UsingSniperScope(const playerState_s* ps)
+{
+    const WeaponDef* def = BG_GetWeaponDef(ps->weapon);
+    return def && def->overlayMaterial && ps->fWeaponPosFrac > 0.0f;
+}
+
 void PM_ExitAimDownSight(playerState_s* ps)
 {
     PM_AddEvent(ps, EV_RESET_ADS);

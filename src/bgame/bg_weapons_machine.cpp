@@ -5,6 +5,7 @@
 #include "bgame/bg_weapons_local.h"
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_player.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
 
@@ -383,6 +384,13 @@ void PM_ContinueWeaponAnim(playerState_s* ps, int anim)
 {
     if ((ps->weapAnim & ~ANIM_TOGGLEBIT) != anim)
         PM_StartWeaponAnim(ps, anim);
+}
+
+int BG_GetViewmodelWeaponIndex(const playerState_s* ps)
+{
+    if (ps->weapFlags & PWF_USING_OFFHAND)
+        return static_cast<int>(ps->offHandIndex);
+    return static_cast<int>(ps->weapon);
 }
 
 void PM_ResetWeaponState(playerState_s* ps)

@@ -302,7 +302,7 @@ struct shellshock_t
     int hasSavedScreen;
 };
 
-// Least record until the scoreboard issue fills it.
+// One scoreboard line; the campaign never fills one, but the client game keeps its record.
 struct score_t
 {
     int client;

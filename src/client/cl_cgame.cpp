@@ -7,7 +7,11 @@
 #include "client/cl_console.h"
 #include "client/cl_parse.h"
 #include "client/client.h"
+#include "collision/cm_world.h"
+#include "collision/collision.h"
+#include "core/call_trace.h"
 #include "core/cmd.h"
+#include "core/com_config.h"
 #include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
@@ -155,6 +159,22 @@ snd_alias_t* CL_PickSoundAlias(const char* aliasname, int entitynum)
 {
     return Com_PickSoundAlias(aliasname, entitynum);
 }
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+void CL_CM_LoadMap(const char* mapname)
+{
+    COM_TRACE_CALL();
+    int checksum;
+    CM_LoadMap(mapname, &checksum);
+    // A server in this process linked the world and loaded its entities when it spawned the map.
+    if (Dvar_BoolValue(com_sv_running))
+        return;
+    CM_LinkWorld();
+    Com_LoadWorld(mapname);
+}
+
+void CL_FinishLoadingModels() {}
 
 // ---- the client game's lifetime ---------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // console's size, scrolling and opening.
 #include "client/cl_console.h"
 
+#include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/cl_scrplace.h"
 #include "core/call_trace.h"
@@ -351,11 +352,12 @@ void Con_DrawMessageLineOnHUD(int localClientNum, const ScreenPlacement* scrPlac
         float base[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         for (int i = 0; i < 3 && con_typewriterColorBase; ++i)
             base[i] = con_typewriterColorBase->current.vector[i];
-        // The client game's text-decode materials are not loaded until it is built.
+        // The client game's text-decode materials: null before its media are registered.
         R_AddCmdDrawConsoleTextPulseFX(msgwnd->circularTextBuffer, msgwnd->textBufSize, line->textBufPos,
                                        line->textBufSize, font, xf, yf, xScale, yScale, base, textStyle,
                                        TypewriterGlowColor(line->flags, glow), line->typingStartTime, speed,
-                                       decayStart, decayDuration, nullptr, nullptr);
+                                       decayStart, decayDuration, cgMedia.textDecodeCharacters,
+                                       cgMedia.textDecodeCharactersGlow);
     }
     else if (typewriter)
     {

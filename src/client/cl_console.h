@@ -268,8 +268,8 @@ bool Con_IsDvarCommand(const char* cmd);
 void ConDraw_Box(float x, float y, float w, float h, const float* color);
 const char* Con_GetVersionString();
 
-// Until the screen update, the client's drawing glue and its connection are built, the few of their
-// services the console uses.
+// The few services of the screen update, the client's drawing glue and its connection that the console
+// uses.
 void SCR_DrawSmallStringExt(int x, int y, const char* string, const float* setColor);
 void CL_DrawTextWithCursor(const ScreenPlacement* scrPlace, const char* text, int maxChars, Font_s* font,
                            float x, float y, int horzAlign, int vertAlign, float xScale, float yScale,

@@ -4,6 +4,7 @@
 
 #include "client/cl_console.h"
 
+#include "cgame/cg_local.h"
 #include "cgame/cg_public.h"
 #include "client/cl_viewport.h"
 #include "core/com_dobj.h"
@@ -112,6 +113,12 @@ int CL_IsLocalClientActive(int localClientNum)
 int CL_GetLocalClientActiveCount()
 {
     return clientUIActives[0].active ? 1 : 0;
+}
+
+bool CL_IsClientHosting(int localClientNum)
+{
+    // The client game's records exist from the first level spawn on.
+    return localClientNum == 0 && cgsArray && cgsArray[0].localServer;
 }
 
 bool CL_IsClientSplitscreenHost(int localClientNum)

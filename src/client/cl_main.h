@@ -116,7 +116,8 @@ void CL_CreateCmdsDuringConnection(int localClientNum);
 
 // ---- console commands of the screen, UI glue and menus ----------------------------------------------
 
-// Registered by start-up; stand-ins until the screen update, the UI glue and the menus are built.
+// The handlers of the commands start-up registers, which the screen update, the UI glue and the menus
+// hold.
 void CL_Configstrings_f();
 void CL_Clientinfo_f();
 void CL_PlayCinematic_f();

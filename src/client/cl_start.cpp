@@ -32,6 +32,7 @@
 #include "render/r_font.h"
 #include "render/r_init.h"
 #include "render/render.h"
+#include "render_back/render_back.h"
 #include "script/scr_main.h"
 #include "server/msg_delta.h" // cl_shownet
 #include "sound/sound.h"
@@ -51,6 +52,7 @@ const dvar_s* cl_nodelta;
 const dvar_s* cl_showSend;
 const dvar_s* cl_ingame;
 const dvar_s* splitscreen;
+const dvar_s* missionGlobals[MISSION_GLOBAL_MAX_DVARS];
 int frame_msec;
 
 namespace
@@ -58,7 +60,6 @@ namespace
 constexpr float FLOAT_ANY = 3.402823466e+38f;
 constexpr int INT_ANY = 2147483647;
 constexpr int ARCADE_SCORE_COUNT = 19;
-constexpr int MISSION_GLOBAL_COUNT = 30;
 constexpr int BUILT_NAME_CHARS = 32;
 constexpr int FRAME_MSEC_MAX = 200;
 constexpr int CLIENT_RENDERER_MAX_VIEWS = 1;
@@ -69,7 +70,7 @@ bool cl_shutdownUnderWay;
 
 // A registered dvar keeps its name pointer, so built names live here.
 char cl_arcadeScoreNames[ARCADE_SCORE_COUNT][BUILT_NAME_CHARS];
-char cl_missionGlobalNames[MISSION_GLOBAL_COUNT][BUILT_NAME_CHARS];
+char cl_missionGlobalNames[MISSION_GLOBAL_MAX_DVARS][BUILT_NAME_CHARS];
 
 void CL_Connect_f() {}
 void CL_ShowIP_f() {}
@@ -233,12 +234,7 @@ void CL_RegisterDvarsBeforeZapper()
         Dvar_RegisterInt(cl_arcadeScoreNames[i], 0, 0, INT_ANY, 0x4001,
                          "Used by script for keeping track of arcade scores");
     }
-    for (int i = 0; i < MISSION_GLOBAL_COUNT; ++i)
-    {
-        snprintf(cl_missionGlobalNames[i], BUILT_NAME_CHARS, "mg%d", i);
-        Dvar_RegisterInt(cl_missionGlobalNames[i], 0, 0, INT_ANY, 0x4001,
-                         "Used by script for keeping track of mission globals");
-    }
+    CL_RegisterMissionGlobals();
     Dvar_RegisterBool("input_invertPitch", false, 0x800, "Invert gamepad pitch");
     Dvar_RegisterFloat("input_viewSensitivity", 1.0f, 0.0001f, 5.0f, 0x800, "View Sensitivity");
     Dvar_RegisterBool("input_autoAim", true, 0x800, "Turn on auto aim for consoles");
@@ -316,6 +312,18 @@ void CL_RegisterCommands()
 } // namespace
 
 // ---- start-up ---------------------------------------------------------------------------------------
+
+// The persistent profile values that the scripts' "setpersistentprofilevar" and
+// "getpersistentprofilevar" reach by index are these variables.
+void CL_RegisterMissionGlobals()
+{
+    for (int i = 0; i < MISSION_GLOBAL_MAX_DVARS; ++i)
+    {
+        snprintf(cl_missionGlobalNames[i], BUILT_NAME_CHARS, "mg%d", i);
+        missionGlobals[i] = Dvar_RegisterInt(cl_missionGlobalNames[i], 0, 0, INT_ANY, 0x4001,
+                                             "Used by script for keeping track of mission globals");
+    }
+}
 
 void CL_InitOnceForAllClients()
 {

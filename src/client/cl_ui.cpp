@@ -210,13 +210,13 @@ void CL_StopControllerRumbles()
     CG_StopAllRumbles(0);
 }
 
-void CL_AcceptInputFromActiveControl_f()
+void CL_AcceptInputFromActiveControl()
 {
     ReactivateLocalClient0();
     CL_MapControllerIndexToLocalClient(cl_lastActiveControllerPort, 0);
 }
 
-void CL_AcceptInputFromAllControls_f()
+void CL_AcceptInputFromAllControls()
 {
     ReactivateLocalClient0();
     CL_MapControllerIndexToLocalClient(0, 0);

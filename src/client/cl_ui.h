@@ -15,15 +15,16 @@ void CL_Setenv_f();
 void CL_Pause_f();
 void CL_ToggleMenu_f();
 void CL_StopControllerRumbles();
-void CL_AcceptInputFromActiveControl_f();
-void CL_AcceptInputFromAllControls_f();
+// The port maps start over, local client 0 is deactivated (which disconnects it while it is connecting or
+// connected) and activated again, and then takes the last active port, or both ports.
+void CL_AcceptInputFromActiveControl();
+void CL_AcceptInputFromAllControls();
 void CL_EnableSpecialInput();
 void CL_DisableSpecialInput();
 void CL_WII_DisableSplitscreenControls();
 void CL_WII_EnableSplitscreenControls();
 void CL_UpdateGamerProfile();
 void CL_UpdateDvarsFromProfile();
-// Registers the commands above, the movie and logo commands and the view commands.
 
 // Millisecond time of the last accepted pause toggle.
 extern int pauseTime;

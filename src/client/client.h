@@ -136,7 +136,7 @@ void SCR_UpdateRumble();
 void ScrPlace_Init();
 
 #ifdef BRANDVELL_TEST_HOOKS
-// Until the console is built, tests read what reached it here.
+// The last prints that reached the console, with their channels and flags, for tests to read.
 struct ClConsoleRecord
 {
     int channel;
@@ -158,7 +158,8 @@ const char* CL_GetCommandFromKey(int localClientNum, const char* keyName);
 // Whether the named key or button is held on the local client (false for a name that is not a key).
 bool CL_IsKeyPressed(int localClientNum, const char* keyName);
 
-// The persistent per-profile mission values (integer dvars, 0 to 255) stored with the player profile.
+// The persistent per-profile mission values, stored with the player profile: the integer dvars "mg0" to
+// "mg29", which the scripts set to 0 to 255. Null until the client's start-up registers them.
 constexpr int MISSION_GLOBAL_MAX_DVARS = 30;
 extern const dvar_s* missionGlobals[MISSION_GLOBAL_MAX_DVARS];
 void CL_RegisterMissionGlobals();
@@ -184,13 +185,16 @@ void CL_LoadServerCommands(int localClientNum, SaveGame* save);
 // ---- client services the client game calls ----------------------------------------------------------
 
 struct Font_s;
-// True for local client 0 only: it hosts the level and owns the client script instance.
+// True only for local client 0, and only while the client game's state says the server runs in this
+// process.
 bool CL_IsClientHosting(int localClientNum);
 bool CL_IsClientSplitscreenHost(int localClientNum);
 void CL_SetADS(int localClientNum, bool ads);
 void SCR_UpdateLoadScreen();
 Font_s* CL_RegisterFont(const char* fontName, int imageTrack);
 void CL_GetScreenDimensions(int* width, int* height, float* aspect);
+// Loads the collision map; without a server in this process also links the world and loads the world
+// entities, which the server's spawn does otherwise.
 void CL_CM_LoadMap(const char* mapname);
 // Loads the world of the map; its checksum.
 int LoadWorld(const char* mapname);

@@ -45,6 +45,14 @@ void CM_LoadMap(const char* name, int* checksum)
     if (!name || !name[0])
         Com_Error(ERR_DROP, "CM_LoadMap: NULL name");
     CM_LoadMapData(name);
+    // A map in use passed its checks when it was loaded, and its records cannot have been replaced since
+    // (the database refuses to unload it): the client's load of the server's map is not checked again.
+    if (cm.isInUse)
+    {
+        CM_InitAllThreadData();
+        *checksum = (int)cm.checksum;
+        return;
+    }
     // A map its checks refuse is forgotten at once, so that no query or prop walks its records.
     struct ForgetUnlessChecked
     {

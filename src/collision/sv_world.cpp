@@ -9,6 +9,7 @@
 #include "core/q_math.h"
 #include "effects/fx_dynent.h"
 #include "game/game.h"
+#include "render/r_water_sim.h"
 #include "server/sv_world_data.h"
 
 #include <cmath>
@@ -649,8 +650,7 @@ int SV_PointContents(const float* p, int skip, int contentmask)
 
 float SV_GetWaterHeight(const float* pos)
 {
-    // The renderer's water simulation is not built yet: it reports no surface.
-    float height = -10000.0f;
+    float height = R_WaterSimulationGetHeightGlobal(pos);
     float start[3] = {pos[0], pos[1], pos[2] + 150.0f};
     float end[3] = {pos[0], pos[1], pos[2] - 1000.0f};
     float hit[3];

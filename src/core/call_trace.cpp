@@ -1,4 +1,4 @@
-// A record of calls into the placeholder entry points.
+// A record of calls into the traced entry points.
 #include "core/call_trace.h"
 
 #ifdef BRANDVELL_TEST_HOOKS

@@ -1,5 +1,6 @@
-// A record of calls into the placeholder entry points, so that tests can check the order in which
-// start-up and the frame reach the other subsystems. Empty outside test builds.
+// A record of calls into traced entry points, so that tests can check the order in which start-up and
+// the frame reach the other subsystems. Empty outside test builds. A function traces its call beside
+// its work; a body that only traces is a stand-in.
 #pragma once
 
 #ifdef BRANDVELL_TEST_HOOKS

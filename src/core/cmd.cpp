@@ -869,6 +869,25 @@ static void Cmd_List_f()
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%i commands\n", count);
 }
 
+// The game's "echo" client command, which the game runs with the client's line tokenized as a server
+// command: its arguments after the name, joined by single blanks, on one line. A line longer than a
+// command line is cut there.
+void Cmd_Echo_f()
+{
+    char line[CMD_MAX_LINE];
+    int length = 0;
+    const int argc = SV_Cmd_Argc();
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1 && length < CMD_MAX_LINE - 1)
+            line[length++] = ' ';
+        for (const char* arg = SV_Cmd_Argv(i); *arg && length < CMD_MAX_LINE - 1; ++arg)
+            line[length++] = *arg;
+    }
+    line[length] = 0;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", line);
+}
+
 static cmd_function_s Cmd_List_f_VAR;
 static cmd_function_s Cmd_Exec_f_VAR;
 static cmd_function_s Cmd_Vstr_f_VAR;

@@ -75,7 +75,7 @@ void Cmd_Shutdown();
 void Cmd_ExecuteSingleCommand(int localClientNum, int controllerIndex, const char* text);
 void Cmd_ExecuteServerString(const char* text);
 void Cmd_ComErrorCleanup();
-// Prints the current server command's arguments after its name.
+// Prints the current server command's arguments after its name, joined by blanks, on one line.
 void Cmd_Echo_f();
 
 // ---- tokenizing and arguments ----------------------------------------------------------------------

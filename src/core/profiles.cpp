@@ -20,8 +20,8 @@
 
 PlayerProfileList gActiveProfiles;
 
-// The selected profile's settings could not be read from flash. The values in use are then stand-ins
-// (defaults), and writing them would destroy the stored settings: no settings are written until they
+// The selected profile's settings could not be read from flash. The values in use are then the
+// defaults, and writing them would destroy the stored settings: no settings are written until they
 // have been read, or the player has reset them.
 static bool s_profileSettingsUnread;
 

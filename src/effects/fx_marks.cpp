@@ -6,7 +6,6 @@
 #include "effects/fx_worker.h"
 
 #include "cgame/cg_players_services.h"
-#include "core/call_trace.h"
 
 void FX_InitMarksSystem(FxMarksSystem*) {}
 
@@ -38,8 +37,5 @@ void FX_EndGeneratingMarkVertsForEntModels(int) {}
 
 void FX_GenerateMarkVertsForStaticModels(int, unsigned int, const uint8_t*) {}
 
-// The frame's order of the effects' worker steps is checked through this trace.
-void FX_GenerateMarkVertsForWorld(int)
-{
-    COM_TRACE_CALL();
-}
+// Impact marks are not drawn on this platform: there are no world mark vertices to generate.
+void FX_GenerateMarkVertsForWorld(int) {}

@@ -261,10 +261,8 @@ void FX_AddNonSpriteDrawSurfs(FxCmd* cmd)
     FX_DrawNonSpriteElems(cmd->system, reflect);
 }
 
-void FX_RunPhysics(int)
-{
-    COM_TRACE_CALL();
-}
+// Effect elements move by their own trajectories; no physics step runs for them.
+void FX_RunPhysics(int) {}
 
 // ---- the passes ---------------------------------------------------------------------------------------
 

@@ -238,7 +238,10 @@ void G_FreeEntityRefs(gentity_s* ed)
 
 void G_FreeAllEntityRefs()
 {
-    // Actor pile-ups are cleared by the AI as it is built.
+    if (level.actors)
+        for (int i = 0; i < MAX_GAME_ACTORS; ++i)
+            if (level.actors[i].inuse)
+                Actor_ClearPileUp(&level.actors[i]);
     for (EntHandle& cue : level.droppedWeaponCue)
         cue.setEnt(nullptr);
     Targ_RemoveAll();

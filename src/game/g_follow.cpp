@@ -60,10 +60,8 @@ int Cmd_FollowCycle_f(gentity_s* ent, int dir)
     return 0;
 }
 
-void Cmd_Score_f(gentity_s* ent)
-{
-    COM_TRACE_CALL();
-}
+// The campaign keeps no scoreboard: "score" answers nothing.
+void Cmd_Score_f(gentity_s* ent) {}
 
 void StopFollowing(gentity_s* ent)
 {

@@ -233,11 +233,16 @@ void G_LocateGameData()
 
 // ---- the per-kind callbacks --------------------------------------------------------------------------
 
-// A kind's callbacks are filled in here as the code of that kind is built; a kind whose code is not
-// built yet has none, and no entity is given its row until then.
+// An entity's handler byte selects its row; a callback a kind does not have is null.
 const entityHandler_t entityHandlers[ENTITY_HANDLER_COUNT] = {
     /* EH_NULL */ {},
-    /* EH_ACTOR_NOTHINK */ {},
+    // A restored actor until its think is set up again: everything of an actor but the think.
+    /* EH_ACTOR_NOTHINK */
+    {.touch = Actor_Touch,
+     .pain = Actor_Pain,
+     .die = Actor_Die,
+     .entinfo = Actor_EntInfo,
+     .controller = actor_controller},
     /* EH_ACTOR */
     {.think = Actor_Think,
      .touch = Actor_Touch,

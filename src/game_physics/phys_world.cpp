@@ -367,10 +367,8 @@ void Phys_LevelLoaded(int time)
     physGlob->timeNowLerpFrac = 1.0f;
 }
 
-void Phys_Shutdown()
-{
-    COM_TRACE_CALL();
-}
+// Nothing is freed here: objects go with their owners (Phys_ObjDestroy), the worlds with the level.
+void Phys_Shutdown() {}
 
 void Phys_RunToTime(int timeNow)
 {

@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
+#include "game/g_local.h"
 #include "script/scr_stringlist.h"
 
 #include <cstring>
@@ -53,14 +54,25 @@ void EnsureIKSystem()
         IK_InitSystem();
 }
 
-// The entity state the imports read: the server entity's for a server object (none is kept until the
-// server game is built), else the client game's predicted player or client entity.
+// The server entity of a number, or null outside the server's entities.
+const gentity_s* ServerEntity(int entNum)
+{
+    return entNum >= 0 && entNum < MAX_GENTITIES ? &g_entities[entNum] : nullptr;
+}
+
+// The entity state the imports read: the server entity's for a server object, else the client game's
+// predicted player or client entity. An entity that does not exist reads as an empty state.
 const entityState_s* IKImport_GetEntityState(const IKState* state, int entNum)
 {
     static const entityState_s none{};
     if (entNum < 0)
         entNum = state->entityNum;
-    if (IKImport_IsServer(state) || !cgArray)
+    if (IKImport_IsServer(state))
+    {
+        const gentity_s* ent = ServerEntity(entNum);
+        return ent ? &ent->s : &none;
+    }
+    if (!cgArray)
         return &none;
     if (entNum == cgArray->predictedPlayerState.clientNum)
         return &cgArray->predictedPlayerEntity.nextState;
@@ -249,12 +261,22 @@ const LerpEntityState* IKImport_GetLerpEntityState(const IKState* state, int ent
 
 void IKImport_GetEntityXform(IKState* state)
 {
-    // Server entities keep no state until the server game is built: the transform stays as it was.
-    if (IKImport_IsServer(state) || !cgArray)
-        return;
+    // An entity that is not there leaves the transform as it was.
     const float* origin;
     const float* yawSource;
-    if (IKImport_IsLocalClient(state) && cgArray->predictedPlayerState.clientNum == state->entityNum)
+    if (IKImport_IsServer(state))
+    {
+        const gentity_s* ent = ServerEntity(state->entityNum);
+        if (!ent || !ent->r.inuse)
+            return;
+        origin = ent->r.currentOrigin;
+        yawSource = ent->r.currentAngles;
+        if (ent->client)
+            std::memcpy(state->angles, ent->client->ps.viewangles, sizeof(state->angles));
+    }
+    else if (!cgArray)
+        return;
+    else if (IKImport_IsLocalClient(state) && cgArray->predictedPlayerState.clientNum == state->entityNum)
     {
         origin = cgArray->predictedPlayerEntity.pose.origin;
         yawSource = cgArray->predictedPlayerEntity.pose.angles;
@@ -267,6 +289,9 @@ void IKImport_GetEntityXform(IKState* state)
             return;
         origin = cent->pose.origin;
         yawSource = cent->pose.angles;
+        const clientInfo_t& player = cgArray->bgs.clientinfo[0];
+        if (state->entityNum == 0 && player.infoValid)
+            std::memcpy(state->angles, player.playerAngles, sizeof(state->angles));
     }
     std::memcpy(state->origin, origin, sizeof(state->origin));
     const float yaw[3] = {0, yawSource[1], 0};
@@ -333,8 +358,13 @@ float IKImport_GetLayerLerp(IKState* state, IKLayerNames layer, float lerpTime)
     bool gunner = layer == IKLAYER_VEHICLE_GUNNER_OFFSET;
     bool vehicle = gunner ? (eFlags & EF_VEHICLE_ACTIVE) && !(eFlags & EF_VEHICLE_TRANSITION)
                           : (eFlags & (EF_VEHICLE_ACTIVE | EF_VEHICLE_TRANSITION)) != 0;
-    // The reload rule needs the server entity's client, which the server game does not keep yet.
+    // A player the server game keeps under the state's number holds the IK off while he reloads.
     bool reloading = false;
+    if (const gentity_s* ent = ServerEntity(state->entityNum); ent && ent->client)
+    {
+        const int weaponState = ent->client->ps.weaponstate;
+        reloading = weaponState >= WEAPON_RELOADING && weaponState <= WEAPON_RELOAD_END;
+    }
     struct Rule
     {
         bool condition;

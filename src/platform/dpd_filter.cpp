@@ -3,6 +3,7 @@
 // stays away, and the light-gun calibration.
 #include "platform/dpd_filter.h"
 
+#include "aim_assist/aim_assist.h"
 #include "cgame/cg_local.h"
 #include "core/dvar.h"
 #include "host/os/os.h"

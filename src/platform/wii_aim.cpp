@@ -1,6 +1,7 @@
 // Pointer aiming and the queries about the pointer controls.
 #include "platform/wii_aim.h"
 
+#include "aim_assist/aim_assist.h"
 #include "cgame/cg_local.h"
 #include "client/cl_input.h"
 #include "client/client.h"

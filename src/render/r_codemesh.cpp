@@ -4,6 +4,7 @@
 #include "host/os/os.h"
 #include "platform/sys_services.h"
 #include "render/r_drawsurf.h"
+#include "render/r_init.h"
 #include "render/r_material.h"
 #include "render/r_warning.h"
 #include "render/r_xsurface.h"
@@ -107,6 +108,10 @@ void R_SetQuadMesh(GfxQuadMeshData* quad, float x, float y, float width, float h
     quad->t1 = t1;
     quad->color = color;
 }
+
+// The meshes' vertex memory is taken from the render-work ring each frame, so there is no dynamic buffer
+// to create.
+void R_CreateDynamicBuffers() {}
 
 // ---- vertex definitions ----------------------------------------------------------------------------------
 

@@ -8,16 +8,29 @@
 #include "core/com_print.h"
 #include "effects/fx_dynent.h"
 #include "render/r_scene.h"
+#include "render/r_utils.h"
 #include "render/r_world.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <iterator>
 
 DpvsGlob dpvsGlob;
 
 namespace
 {
 constexpr unsigned int CELL_ROW_WORDS = 256;
+
+// What the scene's visibility buffers were taken for: an entity count and a view count of 0 until the
+// first configuration.
+unsigned int s_sceneBufferEntCount;
+unsigned int s_sceneBufferViewCount;
+
+template <class T> T* TakeSceneBuffer(unsigned int bytes)
+{
+    return static_cast<T*>(R_AllocGlobalVariable(bytes, "R_InitSceneBuffers"));
+}
 
 // Entity n's bit in a row of entity bits, the most significant bit first.
 constexpr uint32_t EntBit(unsigned int n)
@@ -172,6 +185,45 @@ void UnfilterEntFromCells(unsigned int localClientNum, unsigned int entnum)
 
 // ---- the scene's buffers --------------------------------------------------------------------------------
 
+void R_InitSceneBuffers()
+{
+    R_AllocScene();
+    const unsigned int entCount = gfxCfg.entCount;
+    const unsigned int viewCount = gfxCfg.maxClientViews;
+    assert(viewCount <= GFX_LOD_CLIENT_COUNT);
+    if (scene->entOverflowedDrawBuf && entCount <= s_sceneBufferEntCount && viewCount <= s_sceneBufferViewCount)
+        return;
+    GfxSceneDpvs& dpvs = scene->dpvs;
+    scene->entOverflowedDrawBuf = TakeSceneBuffer<uint8_t>(entCount >> 3);
+    for (uint8_t*& visData : dpvs.entVisData)
+        visData = TakeSceneBuffer<uint8_t>(entCount);
+    dpvs.sceneXModelIndex = TakeSceneBuffer<uint16_t>(2 * entCount);
+    dpvs.sceneDObjIndex = TakeSceneBuffer<uint16_t>(2 * entCount);
+    for (unsigned int client = 0; client < viewCount; ++client)
+    {
+        dpvsGlob.entVisBits[client] = TakeSceneBuffer<uint32_t>((entCount >> 3) & ~3u);
+        // A filter record holds a pointer: 8 bytes an entity on this host.
+        dpvs.entInfo[client] = TakeSceneBuffer<GfxEntCellRefInfo>(sizeof(GfxEntCellRefInfo) * entCount);
+    }
+    s_sceneBufferEntCount = entCount;
+    s_sceneBufferViewCount = viewCount;
+}
+
+#ifdef BRANDVELL_TEST_HOOKS
+void R_ClearDpvsGlobForTest()
+{
+    uint32_t* entVisBits[GFX_LOD_CLIENT_COUNT];
+    std::copy(std::begin(dpvsGlob.entVisBits), std::end(dpvsGlob.entVisBits), entVisBits);
+    dpvsGlob = {};
+    for (int client = 0; client < GFX_LOD_CLIENT_COUNT; ++client)
+    {
+        dpvsGlob.entVisBits[client] = entVisBits[client];
+        if (entVisBits[client])
+            std::memset(entVisBits[client], 0, (gfxCfg.entCount >> 3) & ~3u);
+    }
+}
+#endif
+
 void R_InitSceneData(int localClientNum)
 {
     COM_TRACE_CALL();
@@ -191,10 +243,12 @@ void R_InitSceneData(int localClientNum)
 void R_ClearDpvsScene()
 {
     GfxSceneDpvs& dpvs = scene->dpvs;
-    std::fill_n(dpvs.sceneXModelIndex, SCENE_ENTITY_NUMBERS, SCENE_NO_RECORD);
-    std::fill_n(dpvs.sceneDObjIndex, SCENE_ENTITY_NUMBERS, SCENE_NO_RECORD);
-    std::memset(scene->entOverflowedDrawBuf, 0, sizeof(scene->entOverflowedDrawBuf));
-    std::memset(dpvs.entVisData, 0, sizeof(dpvs.entVisData));
+    const unsigned int entCount = gfxCfg.entCount;
+    std::fill_n(dpvs.sceneXModelIndex, entCount, SCENE_NO_RECORD);
+    std::fill_n(dpvs.sceneDObjIndex, entCount, SCENE_NO_RECORD);
+    std::memset(scene->entOverflowedDrawBuf, 0, entCount >> 3);
+    for (uint8_t* visData : dpvs.entVisData)
+        std::memset(visData, 0, entCount);
     GfxWorld* world = rgp.world;
     const unsigned int surfaceCount = world->models[0].surfaceCount;
     for (int view = 0; view < DPVS_VIEW_COUNT; ++view)

@@ -17,7 +17,6 @@ struct mnode_t;
 constexpr int DPVS_MAX_CELLS = 1024;
 constexpr int DPVS_CHILD_PLANES = 2048;
 constexpr int DPVS_FRUSTUM_PLANES = 14;
-constexpr int DPVS_ENT_VIS_WORDS = SCENE_ENTITY_WORDS;
 
 // What one view culls with: its planes, and the render flags that hide a scene entity in it.
 struct DpvsView
@@ -58,8 +57,9 @@ struct DpvsGlob
     float cullDist; // the map's; 0 for none
     DpvsPlane childPlanes[DPVS_CHILD_PLANES];
     DpvsView views[GFX_LOD_CLIENT_COUNT][DPVS_VIEW_COUNT];
-    // A bit per entity filtered into at least one cell (entity n: bit 31 - (n & 31) of word n >> 5).
-    uint32_t entVisBits[GFX_LOD_CLIENT_COUNT][DPVS_ENT_VIS_WORDS];
+    // Per local client below the configuration's view count, a bit per entity filtered into at least one
+    // cell (entity n: bit 31 - (n & 31) of word n >> 5); taken by R_InitSceneBuffers.
+    uint32_t* entVisBits[GFX_LOD_CLIENT_COUNT];
     uint32_t* cellBits; // where a visited cell is marked
     uint32_t cellVisibleBits[DPVS_MAX_CELLS / 32];
 };
@@ -132,6 +132,14 @@ extern DpvsView* g_dpvsView;
 // position still moves on).
 bool R_DrawBModel(BModelDrawInfo* info, const GfxBrushModel* bmodel, const GfxPlacement* placement);
 
+// Sizes and takes the scene's visibility buffers for the renderer's configuration, as its commands are
+// set up. Buffers already held for as many entities and views are kept, so the configuration may be
+// applied again.
+void R_InitSceneBuffers();
+#ifdef BRANDVELL_TEST_HOOKS
+// The walk's state as before the first walk; the scene buffers it points into stay, their bits cleared.
+void R_ClearDpvsGlobForTest();
+#endif
 // Clears a local client's entities from the cell rows, its linked bits and its filter records, as its
 // first snapshot starts.
 void R_InitSceneData(int localClientNum);

@@ -377,10 +377,8 @@ void R_FoliageNotifyVehiclePosition(const float* pos)
     AddInstantForce({{pos[0], pos[1], pos[2]}, grassForceVehicleRad, grassForceStrengthVehiclePos, 0.0f});
 }
 
-void R_FoliageNotifyFootstep(int localClientNum, const float*)
-{
-    COM_TRACE_CALL_ARGS("%d", localClientNum);
-}
+// Footsteps do not bend the grass on this platform.
+void R_FoliageNotifyFootstep(int localClientNum, const float*) {}
 
 void R_FoliageSetGrassWindForces(int, const float* pos, float radius, float strength)
 {

@@ -7,6 +7,7 @@
 #include "core/pmem.h"
 #include "core/q_shared.h"
 #include "database/database.h"
+#include "render/r_db.h"
 
 #include <algorithm>
 #include <iterator>
@@ -205,6 +206,12 @@ void Image_TrackTexture(GfxImage* image, int imageFlags, GXTexFmt format, int wi
     if (format == GX_TF_C8)
         bytes += (int)IMAGE_C8_PALETTE_BYTES;
     image->cardMemory.platform = bytes;
+}
+
+// The database's image loader has placed the pixels; the texture only points at them.
+void Load_Texture(gpuTexture* texture, unsigned long size, GfxImage* image)
+{
+    texture->Data = image->pixels;
 }
 
 void Image_Setup(GfxImage* image, int width, int height, int depth, int imageFlags, GXTexFmt imageFormat,

@@ -1,7 +1,6 @@
 // The renderer's configuration, registration and shutdown, the video configuration and the team colours.
 #include "render/r_init.h"
 
-#include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
@@ -254,10 +253,8 @@ int R_IsWideScreen()
     return vidConfig.isWideScreen;
 }
 
-void R_InitOnce()
-{
-    COM_TRACE_CALL();
-}
+// Everything the renderer sets up once is set up by its registration on this platform.
+void R_InitOnce() {}
 
 void R_ShutdownStreams() {}
 

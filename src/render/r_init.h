@@ -38,7 +38,6 @@ void R_ImageList_f();
 void R_InitLightDefs();
 void R_ShutdownLightDefs();
 void R_SortWorldSurfaces();
-void R_InitSceneBuffers();
 void R_StreamInit();
 void R_GeomStreamInit();
 void R_SimpleWaterInit();

@@ -2,7 +2,6 @@
 // lights, the static models' cached settings and loading it all into the pipe.
 #include "render/r_light_grid.h"
 
-#include "core/call_trace.h"
 #include "host/gx/gx.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
@@ -315,7 +314,5 @@ unsigned int LightGrid2d_SetLights(GfxCmdBufSourceState* source, float ambientBo
     return mask;
 }
 
-void R_ShowWiiLightGrid(const float*)
-{
-    COM_TRACE_CALL();
-}
+// The light-grid debug display draws nothing on this platform.
+void R_ShowWiiLightGrid(const float*) {}

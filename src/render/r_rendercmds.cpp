@@ -8,9 +8,11 @@
 #include "core/telemetry.h"
 #include "core/threads.h"
 #include "platform/kes/kes.h"
+#include "render/r_dpvs.h"
 #include "render/r_draw2d.h"
 #include "render/r_dvars.h"
 #include "render/r_init.h"
+#include "render/r_utils.h"
 #include "render_back/render_back.h"
 
 #include <cstring>
@@ -73,16 +75,11 @@ constexpr unsigned int MARK_MESH_VERT_BYTES = 44;
 constexpr float SKIN_CACHE_THRESHOLD_BYTES = 4010803.25f;
 constexpr int HIGH_WATER_SKIN_VERTEXBUF = 11;
 
-void* R_AllocGlobalVariable(unsigned int bytes, unsigned int align, const char* name)
-{
-    return PMem_AllocNamed(bytes, align, PHYS_MEM2, PHYS_ALLOC_HIGH, name, TRACK_RENDERER_GLOBALS);
-}
-
 void AllocCommandBuffers(unsigned int bytes)
 {
     for (GfxCmdArray& array : g_frontEndCmds)
     {
-        array.cmds = static_cast<uint8_t*>(R_AllocGlobalVariable(bytes, 128, "rendercmds"));
+        array.cmds = static_cast<uint8_t*>(R_AllocGlobalVariable(bytes, "rendercmds"));
         array.usedTotal = 0;
         array.usedCritical = 0;
         array.lastCmd = nullptr;

@@ -92,11 +92,7 @@ struct GfxSceneBrush
     uint8_t reflectionProbeIndex;
 };
 
-// Entity numbers the renderer keeps a slot for (the configuration's entity count, which the scene's
-// tables are sized by once rather than allocated).
-constexpr int SCENE_ENTITY_NUMBERS = 2048;
 constexpr int SCENE_ENT_VIS_ARRAYS = 7;
-constexpr int SCENE_ENTITY_WORDS = SCENE_ENTITY_NUMBERS / 32; // an entity bit row's words
 constexpr unsigned int SCENE_NO_RECORD = 0xFFFF;
 
 // What an entity was filtered into the cells with: its radius (animated entities and models) or its
@@ -107,18 +103,20 @@ union GfxEntCellRefInfo
     const GfxBrushModel* bmodel;
 };
 
-// The scene's parts that visibility reads and writes.
+// The scene's parts that visibility reads and writes. Each array has an entry per entity number of the
+// renderer's configuration (gfxCfg.entCount), taken once by R_InitSceneBuffers.
 struct GfxSceneDpvs
 {
     unsigned int localClientNum;
     // Per view 0 to 2: 0 not found visible, 1 visible, 2 outside the view's frustum; 3 to 6 are only
     // cleared and carried into the scene records.
-    uint8_t entVisData[SCENE_ENT_VIS_ARRAYS][SCENE_ENTITY_NUMBERS];
+    uint8_t* entVisData[SCENE_ENT_VIS_ARRAYS];
     // Which scene model or scene object an entity became this frame, by entity number (SCENE_NO_RECORD:
     // none).
-    uint16_t sceneXModelIndex[SCENE_ENTITY_NUMBERS];
-    uint16_t sceneDObjIndex[SCENE_ENTITY_NUMBERS];
-    GfxEntCellRefInfo entInfo[GFX_LOD_CLIENT_COUNT][SCENE_ENTITY_NUMBERS];
+    uint16_t* sceneXModelIndex;
+    uint16_t* sceneDObjIndex;
+    // Per local client below the configuration's view count.
+    GfxEntCellRefInfo* entInfo[GFX_LOD_CLIENT_COUNT];
 };
 
 // A dynamic model or brush the camera found, in the world's lists.
@@ -191,7 +189,7 @@ struct GfxScene
     GfxVisibleLight visLightShadow[4];
     const GfxLight* visibleLights[4];
     int visibleLightCount;
-    uint8_t entOverflowedDrawBuf[SCENE_ENTITY_NUMBERS / 8]; // a bit per brush entity whose records did not fit
+    uint8_t* entOverflowedDrawBuf; // a bit per brush entity whose records did not fit; R_InitSceneBuffers
 
     int sceneDObjCount;
     GfxSceneEntity sceneDObj[MAX_SCENE_DOBJS];

@@ -2,6 +2,7 @@
 #include "render/r_utils.h"
 
 #include "core/dvar.h"
+#include "core/pmem.h"
 #include "render/r_dvars.h"
 #include "render/r_globals.h"
 
@@ -19,6 +20,11 @@ uint32_t R_HashString(const char* s)
         hash = (hash * 33) ^ static_cast<uint32_t>(static_cast<int32_t>(folded));
     }
     return hash;
+}
+
+void* R_AllocGlobalVariable(unsigned int size, const char* name)
+{
+    return PMem_AllocNamed(size, 128, PHYS_MEM1, PHYS_ALLOC_HIGH, name, TRACK_RENDERER_GLOBALS);
 }
 
 bool R_CullPointAndRadius(const float* point, float radius, const DpvsPlane* planes, int planeCount)

@@ -1,5 +1,6 @@
 // Small functions the renderer's front and back ends share: the name hash of the technique tables, the
-// sphere test against planes, the colour bytes of 2-D commands and the colour the frame is cleared to.
+// allocator of renderer-global memory, the sphere test against planes, the colour bytes of 2-D commands
+// and the colour the frame is cleared to.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,9 @@ struct DpvsPlane
     unsigned char pad;
 };
 
+// Renderer-global memory for the life of the run: size bytes, 128-byte aligned and zero-filled, from the
+// high end of the first memory bank; running out stops the program there.
+void* R_AllocGlobalVariable(unsigned int size, const char* name);
 // Case-blind: each byte is hashed with the 0x20 bit set, so upper- and lower-case letters hash alike.
 uint32_t R_HashString(const char* s);
 // True when the sphere lies wholly behind one of the planes (touching one from behind is not culled).

@@ -1,11 +1,9 @@
 // The water-simulation interface: the game's disturbances and queries of a simulated water surface, which
 // this platform does without. Only the scroll setting and the two code constants live on, so that
-// materials that read them draw as they would over still water. The disturbances and queries are
-// recorded, so that their callers' tests see them arrive.
+// materials that read them draw as they would over still water.
 #include "render/r_water_sim.h"
 
 #include "cgame/cg_world.h"
-#include "core/call_trace.h"
 #include "core/dvar.h"
 #include "render/r_backend_data.h"
 #include "render/r_cgame.h"
@@ -44,27 +42,15 @@ void R_InitWaterSimulation()
                                           "XY coords to scroll water in");
 }
 
-void R_WaterSimulationRestart()
-{
-    COM_TRACE_CALL();
-}
+void R_WaterSimulationRestart() {}
 
-void R_WaterSimulationNotifyBullet(const float* pos)
-{
-    COM_TRACE_CALL();
-}
+void R_WaterSimulationNotifyBullet(const float* pos) {}
 
 void R_WaterSimulationNotifyExplosion(const float* pos) {}
 
-void R_WaterSimulationNotifyExplosionEx(const float* p, int n, float f)
-{
-    COM_TRACE_CALL_ARGS("%g %g %g %i %g", p[0], p[1], p[2], n, f);
-}
+void R_WaterSimulationNotifyExplosionEx(const float* p, int n, float f) {}
 
-void R_WaterSimulationSetHeight(const float* origin, float radius, float depth, float lerpRate)
-{
-    COM_TRACE_CALL_ARGS("%g %g %g %g %g %g", origin[0], origin[1], origin[2], radius, depth, lerpRate);
-}
+void R_WaterSimulationSetHeight(const float* origin, float radius, float depth, float lerpRate) {}
 
 void R_WaterSimulationCmd(void* cmd) {}
 
@@ -80,7 +66,6 @@ float R_WaterSimulationGetHeightGlobal(const float* pos)
 
 float R_WaterSimulationGetHeight(const float* point)
 {
-    COM_TRACE_CALL_ARGS("%g %g %g", point[0], point[1], point[2]);
     return WATER_HEIGHT_UNSIMULATED;
 }
 

@@ -46,6 +46,8 @@ constexpr float WATER_HEIGHT_UNSIMULATED = -32768.0f;
 extern const dvar_s* r_watersim_scroll;
 
 void R_WaterSimulationSetHeight(const float* origin, float radius, float depth, float lerpRate);
+// The world's sea level when its simple water has a material, else -10000; the position is not used.
+float R_WaterSimulationGetHeightGlobal(const float* pos);
 // The water surface's height under a point; -32768 where no water is simulated.
 float R_WaterSimulationGetHeight(const float* point);
 // Whether a point is under the simulated water's surface; no water is simulated under the eye here.

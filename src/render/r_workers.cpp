@@ -8,13 +8,12 @@
 #include "render/r_cgame.h"
 #include "render/r_model_pose.h"
 #include "render/r_model_skin.h"
+#include "render/r_water_sim.h"
+
+jqBatch g_NugePhysicsCmd[NUGE_PHYSICS_CMD_COUNT];
 
 namespace
 {
-constexpr int WORKER_CMD_TYPES = 17;
-
-// The types whose handlers live with the scene, visibility, models and water: set as those are built.
-WorkerCmdHandler s_handlers[WORKER_CMD_TYPES];
 
 void R_ProcessCmd_UpdateFxRemaining(FxCmd* cmd)
 {
@@ -35,6 +34,9 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
 {
     switch (type)
     {
+    case WRKCMD_WATER_SIMULATION:
+        R_WaterSimulationCmd(data);
+        return;
     case WRKCMD_UPDATE_FX_SPOT_LIGHT:
         // The pass ends by adding the spot light, the one scene entry of the effects outside their
         // non-sprite drawing.
@@ -81,21 +83,18 @@ void R_ProcessWorkerCmdInternal(WorkerCmdType type, void* data)
     case WRKCMD_SKIN_XMODEL:
         R_SkinXModelCmd(data);
         return;
+    case WRKCMD_NUGE_PHYSICS:
+    {
+        jqBatch* batch = static_cast<jqBatch*>(data);
+        batch->Module->Code(batch);
+        return;
+    }
     default:
         // Type 10 has no command, and types past the table do nothing.
-        if (type < 0 || type >= WORKER_CMD_TYPES || !s_handlers[type])
-            return;
-        s_handlers[type](data);
         return;
     }
 }
 } // namespace
-
-void R_SetWorkerCmdHandler(WorkerCmdType type, WorkerCmdHandler handler)
-{
-    if (type >= 0 && type < WORKER_CMD_TYPES && type != 10)
-        s_handlers[type] = handler;
-}
 
 void R_AddWorkerCmd(WorkerCmdType type, void* data)
 {

@@ -29,6 +29,22 @@ void R_WaitWorkerCmds();
 void R_UpdateXModelBoundsDelayed(GfxSceneEntity* sceneEnt);
 void R_SkinGfxEntityDelayed(GfxSceneEntity* sceneEnt);
 
-// The handlers the scene, visibility, models and water provide; until they are built they do nothing.
-typedef void (*WorkerCmdHandler)(void* data);
-void R_SetWorkerCmdHandler(WorkerCmdType type, WorkerCmdHandler handler);
+// A job batch of the physics job interface: the physics command runs its module's code with the batch.
+struct jqBatch;
+struct jqModule
+{
+    void (*Code)(jqBatch* batch);
+    const char* Name;
+};
+struct jqBatch
+{
+    void* Input = nullptr;
+    void* Output = nullptr;
+    unsigned int ParamData[12] = {};
+    jqModule* Module = nullptr;
+    int GroupID = -1; // -1 once built
+    void* _Batch = nullptr;
+};
+constexpr int NUGE_PHYSICS_CMD_COUNT = 6;
+// Built with the module's data; nothing in this program issues them.
+extern jqBatch g_NugePhysicsCmd[NUGE_PHYSICS_CMD_COUNT];

@@ -191,7 +191,5 @@ void R_RegisterSkyboxModel()
         R_RegisterSkyboxModel(name);
 }
 
-void R_InitDynamicData()
-{
-    COM_TRACE_CALL();
-}
+// A world keeps no dynamic render data on this platform.
+void R_InitDynamicData() {}

@@ -47,8 +47,6 @@ void R_ComErrorCleanup();
 void R_Shutdown(int destroyWindow);
 void R_Cinematic_AllocateMemory();
 void R_Cinematic_UpdateFrame();
-// Shuts the graphics down before the program returns to the resident loader.
-void R_ShutdownWii();
 // Movies: requests, queries and the frame drawn over the display.
 void R_Cinematic_SetNextPlayback(const char* name, unsigned int playbackFlags);
 void R_Cinematic_UnsetNextPlayback();

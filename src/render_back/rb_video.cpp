@@ -222,6 +222,11 @@ void Wii_SwitchToGX()
     vrxResetRenderAlloc();
 }
 
+void R_ShutdownWii()
+{
+    Wii_SwitchToGX();
+}
+
 void Wii_SwitchFromGX()
 {
     if (!s_lentToGX)

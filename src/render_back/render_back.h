@@ -7,6 +7,9 @@ void InitWiiTechniques();
 // Hands the graphics pipe to the loader's drawing class and back.
 void Wii_SwitchToGX();
 void Wii_SwitchFromGX();
+// Shuts the graphics down before the program hands the console to the multiplayer module: the pipe is
+// lent to plain GX use for good.
+void R_ShutdownWii();
 bool R_WiiIsWideScreen();
 
 // The area over which cloud models float: centre x, centre y, radius, 0; the lit passes read it relative to

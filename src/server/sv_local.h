@@ -395,7 +395,7 @@ void SV_Netchan_AddOOBProfilePacket(int iLength);
 client_t* SV_FindClientByAddress(netadr_t from, int qport);
 int SV_FindClientNumByAddress(netadr_t from, int qport);
 
-// ---- saves (the least the loop needs until the save handshake is built) -------------------------------
+// ---- saves: the requests the server collects for the server game -----------------------------------
 
 struct PendingSave
 {

@@ -133,6 +133,33 @@ TEST_F(XAnimTimeTest, ServerNotetracksGoToTheEntityUnderTheNotifyName)
     EXPECT_NEAR(State(2).currentAnimTime, 0.2f, 1e-6);
 }
 
+// The name a finished animation notifies is made when it is first sent and held until the animation
+// system shuts down, which gives its reference back once.
+TEST_F(XAnimTimeTest, TheEndNameIsHeldUntilShutdown)
+{
+    const unsigned int end = SL_GetString("end", 0, SCRIPTINSTANCE_SERVER);
+    const unsigned int held = RefString_RefCount(GetRefString(SCRIPTINSTANCE_SERVER, end));
+    unsigned int name = SL_GetString("standanim", 0, SCRIPTINSTANCE_SERVER);
+    XAnimSetGoalWeight(&obj_, 1, 1, 0, 1, name, 0, false);
+    // The first frame stops just short of the end; the next one finishes.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        DObjInitServerTime(&obj_, 0.0f);
+        XAnimUpdateTimeAndNotetrack(&obj_, obj_.tree->children, 40.0f, XANIM_NOTIFY_SERVER);
+    }
+    ASSERT_GE(Scr_CaptureCallCount(), 1);
+    const ScrCaptureCall* call = Scr_CaptureCall(Scr_CaptureCallCount() - 1);
+    ASSERT_EQ(call->paramCount, 1);
+    EXPECT_EQ(static_cast<unsigned int>(call->params[0].value), end);
+    EXPECT_EQ(RefString_RefCount(GetRefString(SCRIPTINSTANCE_SERVER, end)), held + 1);
+    XAnimShutdown();
+    EXPECT_EQ(RefString_RefCount(GetRefString(SCRIPTINSTANCE_SERVER, end)), held);
+    XAnimShutdown();
+    EXPECT_EQ(RefString_RefCount(GetRefString(SCRIPTINSTANCE_SERVER, end)), held);
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, end);
+    SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, name);
+}
+
 TEST_F(XAnimTimeTest, FadingNodesReportNothingAndFadedOnesAreFreed)
 {
     XAnimSetGoalWeight(&obj_, 2, 1, 0, 1, 0, 0, false);

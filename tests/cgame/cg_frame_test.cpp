@@ -117,7 +117,6 @@ TEST_F(CgFrameTest, AFullFrameRunsItsStepsInOrder)
                                                "CG_Flame_Age_All_Objects",
                                                "FX_UpdateRemaining",
                                                "FX_EndUpdate",
-                                               "FX_GenerateMarkVertsForWorld",
                                                "FX_AddNonSpriteDrawSurfs",
                                                "FX_FillGenerateVertsCmd",
                                                "FX_GenerateVerts",

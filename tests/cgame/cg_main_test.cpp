@@ -75,7 +75,6 @@ TEST_F(CgInitTest, AWrongGameNameDropsTheLevelAfterTheStepsBeforeTheCheck)
                                                    "Snd_AutoSimReset",
                                                    "Snd_WaterInit",
                                                    "SND_FadeIn",
-                                                   "CL_IsClientHosting",
                                                    "CG_ParseAllObjectives",
                                                    "CG_ParseAllMarkers"};
         const std::vector<std::string> trace = Trace();

@@ -156,8 +156,8 @@ TEST_F(ServerCmdTest, EachLetterReachesItsConsumer)
         {"Q 1 2 3 10 10 0.5 0.5 0", {}}, // the amplifier: the next test
         {"R", {}},
         {"1", {"SND_ResetPauseSettingsToDefaults", "UI_Popup victoryscreen"}},
-        {"$ 1 2 3 4 0.5", {"R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"}},
-        {"* 5 33 9", {}}, // no snapshot yet: no view to play the event against
+        {"$ 1 2 3 4 0.5", {}}, // the water plop: no water is simulated
+        {"* 5 33 9", {}},      // no snapshot yet: no view to play the event against
         {"2 0 0 -1", {}},
         {"Y 0 x", {}},
     };

@@ -155,7 +155,6 @@ TEST_F(CgWaterTrailTest, BothFeetOfAShallowWaderRippleOnTheOldDueTime)
               (std::vector<std::string>{Ripple(7, 0, 0, surface_), Ripple(7, 0, 0, surface_)}));
     const int due = cent.nextRippleTime;
     EXPECT_GE(due, cg().time + 600);
-    EXPECT_TRUE(Calls("R_WaterSimulationSetHeight").empty()); // standing still
     EXPECT_EQ(Calls("SND_UpdateWaterEnt"), (std::vector<std::string>{Sound("28 0 60")}));
     // Moving (speed above 5 a frame) brings the next ripple closer: (2 x 1100 / 3) x 100 / 1000 = 73.
     Com_ClearCallTrace();
@@ -163,7 +162,6 @@ TEST_F(CgWaterTrailTest, BothFeetOfAShallowWaderRippleOnTheOldDueTime)
     CG_DrawWaterTrail(0, &cent);
     EXPECT_TRUE(Calls("FX_PlayOrientedEffect").empty());
     EXPECT_EQ(cent.nextRippleTime, due - 73);
-    EXPECT_EQ(Calls("R_WaterSimulationSetHeight"), (std::vector<std::string>{"0 0 -10 30 -0.5 0.15"}));
 }
 
 TEST_F(CgWaterTrailTest, AnActorDeepUnderIsHeldSixtyBelowTheSurface)

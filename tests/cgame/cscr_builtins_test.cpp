@@ -604,19 +604,16 @@ TEST_F(CScrClientEffectTest, TracersWaterSunAndFog)
 {
     arrays_.cg->time = 900;
     CG_InitLocalEntities(0);
-    const std::vector<std::string> traced = {"R_WaterSimulationNotifyExplosionEx",
-                                             "R_WaterSimulationGetHeight", "R_SetFogFromServer",
-                                             "R_SwitchFog"};
+    const std::vector<std::string> traced = {"R_SetFogFromServer", "R_SwitchFog"};
     RunCases(
         {
             // Without a tracer chance only a forced tracer is drawn.
             {"bullettracer((0, 0, 0), (1, 0, 0)); bullettracer((0, 0, 0), (1, 0, 0), 0); record(1);", "1", "",
              ""},
             {"bullettracer((0, 0, 0), (1, 0, 0), 1); record(1);", "1", "", ""},
-            {"waterplop(0, (1, 2, 3), 4, 0.5); record(1);", "1", "",
-             "R_WaterSimulationNotifyExplosionEx 1 2 3 4 0.5"},
+            {"waterplop(0, (1, 2, 3), 4, 0.5); record(1);", "1", "", ""},
             {"waterplop(0, (1, 2, 3), 4); record(1);", "1", "waterplop() called with wrong params.\n", ""},
-            {"record(getwaterheight((1, 2, 3)));", "-32768", "", "R_WaterSimulationGetHeight 1 2 3"},
+            {"record(getwaterheight((1, 2, 3)));", "-32768", "", ""},
             {"resetsunlight(1); record(1);", "1", "Incorrect number of parameters\n", ""},
             {"setvolfog(10, 200, 0.5, 4, 1, 0.5, 0, 1.5); record(1);", "1", "",
              "R_SetFogFromServer 10 255 128 0 0.005 0 4; R_SwitchFog 1 900 1500"},

@@ -2,6 +2,7 @@
 // channels each window shows, typewriter timing, eviction, fades, time changes and scrolling.
 #include "console_fixture.h"
 
+#include "cgame/cg_local.h"
 #include "core/call_trace.h"
 #include "core/com_print.h"
 #include "core/common.h"
@@ -327,6 +328,32 @@ TEST_F(ConsolePrintTest, TypewriterSoundsPlayOncePerLetterAndNotAtNoSpeed)
     EXPECT_TRUE(LocalSounds().empty());
     EXPECT_NE(R_DrawLog().find("contypewriter \"abc\""), std::string::npos);
     EXPECT_NE(R_DrawLog().find("letter=0"), std::string::npos) << "typed at no speed: whole at once";
+}
+
+// A typewriter line with the pulse effect is drawn with the client game's two text-decode materials.
+TEST_F(ConsolePrintTest, PulseLinesDrawWithTheClientGamesDecodeMaterials)
+{
+    Material plain{};
+    plain.info.name = "decode_characters";
+    Material glow{};
+    glow.info.name = "decode_characters_glow";
+    cgMedia.textDecodeCharacters = &plain;
+    cgMedia.textDecodeCharactersGlow = &glow;
+    Dvar_SetStringByName("con_gameMsgWindow0Filter", "gamenotify");
+    SetTime(1000);
+    Print(CON_CHANNEL_GAMENOTIFY, "abc", MESSAGE_LINE_TYPEWRITER | MESSAGE_LINE_PULSE);
+    R_ClearDrawLog();
+    SetTime(1300);
+    const float white[4] = {1, 1, 1, 1};
+    Con_DrawGameMessageWindow(0, 0, 0, 0, 1, 1, cls.consoleFont, 0.25f, white, 0, 0, MWM_BOTTOMUP_ALIGN_TOP);
+    cgMedia.textDecodeCharacters = nullptr;
+    cgMedia.textDecodeCharactersGlow = nullptr;
+    const std::string log = R_DrawLog();
+    const size_t line = log.find("conpulse \"abc\"");
+    ASSERT_NE(line, std::string::npos) << log;
+    const std::string drawn = log.substr(line, log.find('\n', line) - line);
+    EXPECT_NE(drawn.find("material=decode_characters material=decode_characters_glow"), std::string::npos)
+        << drawn;
 }
 
 TEST_F(ConsolePrintTest, PulseTextSoundsTypeEachLetterAndDeleteOnceAfterTheDecay)

@@ -130,8 +130,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // environment slots 1 and 2 and bus-volume groups 1 to 4), its pause settings and resets, the
         // master faded in last.
         "SND_ResetPauseSettingsToDefaults", "Snd_WhizbyReset", "Snd_AutoSimReset", "Snd_WaterInit",
-        "SND_FadeIn",
-        "CL_IsClientHosting", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
+        "SND_FadeIn", "CG_ParseAllObjectives", "CG_ParseAllMarkers", "UI_LoadIngameMenus",
         // Past the game check.
         // The media's item weapons are registered in between, which records nothing (the registration's own
         // tests are the view model's).
@@ -139,8 +138,8 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // The render world's set-up, in the world load's order.
         "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
         "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
-        "R_ClearSkyboxModel", "R_InitDynamicData", "RB_SetBspImages", "DynEntCl_InitFilter",
-        "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity",
+        "R_ClearSkyboxModel", "RB_SetBspImages", "DynEntCl_InitFilter", "R_GenerateShadowMapCasterCells",
+        "R_VertexStream2_Init", "FX_InitSystem", "G_LoadMapEntity",
         // The flames start over with the media (their console variables are registered once).
         "Flame_Init_DVars", "UI_LoadMenus", "UI_AddMenuList",
         // The client-only entities spawned from the entity string, read from its start and rewound after.
@@ -152,7 +151,7 @@ std::vector<std::string> ClientGameStart(const std::string& map)
     // The yard's script menu (its orders), named by a config string, loaded with its own list.
     if (map == "sample_yard")
         calls.insert(calls.end(), {"Load_ScriptMenu", "UI_LoadMenus", "UI_AddMenuList"});
-    calls.insert(calls.end(), {"CL_FinishLoadingModels", "R_SwitchFog", "R_WaterSimulationRestart", "Flame_Init_DVars"});
+    calls.insert(calls.end(), {"R_SwitchFog", "Flame_Init_DVars"});
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's
     // aliases by name. The yard's sounds are on its disc and play, the level's are not and fall silent.
@@ -207,7 +206,7 @@ std::vector<std::string> ClientGameShutdown(const std::string& map)
         calls.push_back("UniqueHandleToEffect");
         calls.push_back("FX_ThroughWithEffect");
     }
-    for (const char* call : {"CG_ClearCompassPingData", "Phys_Shutdown", "UI_Shutdown"})
+    for (const char* call : {"CG_ClearCompassPingData", "UI_Shutdown"})
         calls.push_back(call);
     return calls;
 }

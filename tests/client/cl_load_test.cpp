@@ -5,13 +5,20 @@
 #include "support/test_support.h"
 
 #include "client/client.h"
+#include "collision/cm_world.h"
+#include "collision/collision.h"
+#include "core/com_config.h"
+#include "core/common.h"
 #include "core/dvar.h"
 #include "core/dvar_fixture.h"
+#include "core/hunk.h"
 #include "database/database.h"
 #include "render/r_cinematic.h"
 #include "render/render.h"
 #include "server/msg.h"
 #include "server/net_loopback.h"
+#include "support/static_pools.h"
+#include "tools/cm_builder.h"
 
 #include <cstring>
 #include <string>
@@ -259,4 +266,56 @@ TEST_F(MapLoadingTest, InitLoadSetsTheStateOnlyForARunningClient)
     CL_InitLoad("pel1", "sp");
     EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
 }
+// The collision map of the client game's load: the map alone while a server runs in this process, which
+// linked the world and loaded its entities when it spawned the map; with the world linked and its
+// entities loaded too when none does.
+class ClientCollisionMapTest : public DvarTestOn<DatabaseTest>
+{
+  protected:
+    void SetUp() override
+    {
+        DvarTestOn<DatabaseTest>::SetUp();
+        StaticPools_ResetPhysicalMemory();
+        Hunk_ResetForTest();
+        Com_InitHunkMemory();
+        map_ = CMB_Build(CMB_SampleDescription(2, 10));
+        CMB_Install(map_.get());
+        record_ = cm;
+        CM_Shutdown();
+        world_.name = record_.name;
+        FFZone zone;
+        zone.assets = {{ASSET_TYPE_CLIPMAP_PVS, {.clipMap = &record_}},
+                       {ASSET_TYPE_COMWORLD, {.comWorld = &world_}}};
+        FF_LoadZoneBytes(FF_WriteZone(zone), "cmzone");
+        com_sv_running = Dvar_RegisterBool("sv_running", false, 0, "Server is running");
+    }
+    void TearDown() override
+    {
+        com_sv_running = nullptr;
+        CM_Shutdown();
+        DvarTestOn<DatabaseTest>::TearDown();
+        Hunk_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
+    }
+
+    std::unique_ptr<CMB_Map> map_;
+    clipMap_t record_;
+    ComWorld world_ = {};
+};
+
+TEST_F(ClientCollisionMapTest, TheWorldIsLinkedOnlyWithoutAServer)
+{
+    for (const bool server : {true, false})
+    {
+        SCOPED_TRACE(server ? "a server in this process" : "no server");
+        Dvar_SetBool(com_sv_running, server);
+        // A world sector tree the link would build again.
+        cm_world.freeHead = 0;
+        CL_CM_LoadMap(record_.name);
+        EXPECT_EQ(cm.isInUse, 1);
+        EXPECT_STREQ(cm.name, record_.name);
+        EXPECT_EQ(cm_world.freeHead != 0, !server);
+    }
+}
+
 } // namespace

@@ -2,12 +2,15 @@
 // activity queries, the per-local-client memory and the skeleton stamp.
 #include "tests/client/cl_fixture.h"
 
+#include "cgame/cg_local.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/pmem.h"
 #include "platform/sys_main.h"
+#include "render_back/render_back.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -307,8 +310,11 @@ TEST_F(ClientStartTest, StartMultiplayerRunsTheLoaderSequenceToTheHostsExit)
     }
     EXPECT_TRUE(quit);
     std::vector<std::string> trace(com_callTrace, com_callTrace + com_callTraceCount);
-    EXPECT_EQ(trace,
-              (std::vector<std::string>{"SCR_StopCinematic", "R_ShutdownWii"}));
+    // The graphics are shut down by lending the pipe to plain GX use (the video tests' case), which
+    // records nothing.
+    EXPECT_EQ(trace, (std::vector<std::string>{"SCR_StopCinematic"}));
+    // The next test's frames have the pipe back, had an earlier one started it.
+    Wii_SwitchFromGX();
 }
 
 // ---- local clients --------------------------------------------------------------------------------------
@@ -328,6 +334,79 @@ TEST_F(ClientStartTest, PortMapAnswers)
     EXPECT_EQ(CL_ControllerIndexFromLocalClient(0), 0);
     EXPECT_FALSE(CL_IsAllLegalMappings());
     EXPECT_EQ(CL_LocalClientNumFromControllerIndex(1), 0);
+}
+
+// Both commands start the port map over and take local client 0 through a deactivation, which drops its
+// connection, and back; then it takes the last active port, or both.
+TEST_F(ClientStartTest, AcceptInputCommandsMapThePortsAfreshToAReactivatedClient)
+{
+    struct Case
+    {
+        const char* command;
+        int lastActivePort;
+        int port0; // the local client port 0 drives afterwards, -1 none
+        int port1;
+    };
+    const Case cases[] = {
+        {"AcceptInputFromAllControls", 1, 0, 0},
+        {"AcceptInputFromActiveControl", 1, -1, 0},
+        {"AcceptInputFromActiveControl", 0, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.command) + " with last active port " + std::to_string(c.lastActivePort));
+        cl_PortToClientNumMap[0] = 5;
+        cl_PortToClientNumMap[1] = 5;
+        cl_PortRestrictInput[0] = 1;
+        cl_PortRestrictInput[1] = 1;
+        cl_lastActiveControllerPort = c.lastActivePort;
+        clientUIActives[0].active = true;
+        clientUIActives[0].connectionState = CA_CONNECTED;
+        Cmd_ExecuteSingleCommand(0, 0, c.command);
+        EXPECT_EQ(cl_PortToClientNumMap[0], c.port0);
+        EXPECT_EQ(cl_PortToClientNumMap[1], c.port1);
+        EXPECT_EQ(cl_PortRestrictInput[0], 0);
+        EXPECT_EQ(cl_PortRestrictInput[1], 0);
+        EXPECT_TRUE(clientUIActives[0].active);
+        EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+    }
+}
+
+// Only local client 0 hosts, and only while its client game says the server runs in this process.
+TEST_F(ClientStartTest, HostingIsTheClientGamesLocalServerForClientZero)
+{
+    cgs_t* const saved = cgsArray;
+    auto cgs = std::make_unique<cgs_t>();
+    struct Case
+    {
+        bool clientGame;
+        int localServer;
+        int localClientNum;
+        bool hosting;
+    };
+    const Case cases[] = {
+        {false, 0, 0, false}, {true, 0, 0, false}, {true, 1, 0, true}, {true, 1, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        cgs->localServer = c.localServer;
+        cgsArray = c.clientGame ? cgs.get() : nullptr;
+        EXPECT_EQ(CL_IsClientHosting(c.localClientNum), c.hosting)
+            << c.clientGame << " " << c.localServer << " " << c.localClientNum;
+    }
+    cgsArray = saved;
+}
+
+// The scripts' persistent profile values are the start-up's "mg" variables.
+TEST_F(ClientStartTest, TheMissionGlobalsAreTheMissionGlobalVariables)
+{
+    for (int i = 0; i < MISSION_GLOBAL_MAX_DVARS; ++i)
+    {
+        const std::string name = "mg" + std::to_string(i);
+        ASSERT_NE(missionGlobals[i], nullptr) << name;
+        EXPECT_EQ(missionGlobals[i], Dvar_FindVar(name.c_str())) << name;
+        EXPECT_EQ(missionGlobals[i]->flags & 0x4001, 0x4001) << name;
+    }
 }
 
 TEST_F(ClientStartTest, OnlyLocalClientZeroBecomesActiveAndSplitScreenNeverRenders)

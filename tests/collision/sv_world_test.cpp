@@ -5,11 +5,15 @@
 #include "collision/sv_world.h"
 #include "core/com_dobj.h"
 #include "core/q_math.h"
+#include "database/xasset.h"
+#include "render/r_backend_data.h"
+#include "render/r_world.h"
 #include "server/sv_world_data.h"
 #include "support/static_pools.h"
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -176,6 +180,22 @@ TEST_F(ServerWorldTest, TheWorldComesFirstAndEntitiesOnlyShortenIt)
     EXPECT_EQ(tr2.hitId, 30);
     EXPECT_NEAR(tr2.normal[1], -1.0f, 1e-5f);
     EXPECT_EQ(SV_GetWaterHeight(inside), -10000.0f);
+}
+
+// Without a water brush below, the water height is the world's sea level once its simple water has a
+// material, and -10000 before.
+TEST_F(ServerWorldTest, TheWaterHeightIsTheWorldsSeaLevelAboveDryGround)
+{
+    const float dry[3] = {0, 0, 55};
+    GfxWorld* const saved = rgp.world;
+    auto world = std::make_unique<GfxWorld>();
+    world->simpleWaterData.seaLevel = 40.0f;
+    rgp.world = world.get();
+    EXPECT_EQ(SV_GetWaterHeight(dry), -10000.0f);
+    Material water{};
+    world->simpleWaterData.waterMaterial = &water;
+    EXPECT_EQ(SV_GetWaterHeight(dry), 40.0f);
+    rgp.world = saved;
 }
 
 TEST_F(ServerWorldTest, ATraceThatStartsInTwoEntitiesReportsTheOneItNames)

@@ -157,7 +157,7 @@ TEST_F(CommonTest, ComInitReachesTheSubsystemsInOrder)
         // The client's once-only start: the client game's variables,
         // physics, ragdolls and the client script instance.
         "DynEntCl_RegisterDvars", "Flame_Init_DVars", "Phys_Init", "Ragdoll_Register", "Scr_InitVariables",
-        "Scr_Init", "R_InitThreads", "R_InitOnce",
+        "Scr_Init", "R_InitThreads",
         // The renderer's registration sets up the pipe's FIFO.
         "R_InitDrawMethod", "vrxSetBufferSize", "Com_ExecPlatformSpecificDefaultConfigs",
         // The sound's start: its pause settings, then its whizby, automatic-fire and water resets.

@@ -1,6 +1,7 @@
 // A fresh command system, dvar registry and string table for each test, and the console text it printed.
 #pragma once
 
+#include "anim/xanim_time.h"
 #include "client/client.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
@@ -19,6 +20,8 @@ template <class Base = EngineTest> class DvarTestOn : public Base
         Dvar_Shutdown();
         Cmd_Shutdown();
         SL_Init(SCRIPTINSTANCE_SERVER);
+        // The animation system's "end" went with the old string table.
+        XAnimResetEndNotetrackName();
         Cbuf_Init();
         Cmd_Init();
         Dvar_Init();

@@ -162,7 +162,6 @@ TEST_F(ClientCommandTest, CommandsReachTheirHandlersIgnoringCase)
         const char* handler;
     };
     const Dispatch rows[] = {
-        {"SCORE", "Cmd_Score_f"},
         {"follownext", "Cmd_FollowCycle_f"},
         {"FollowPrev", "Cmd_FollowCycle_f"},
     };
@@ -172,6 +171,8 @@ TEST_F(ClientCommandTest, CommandsReachTheirHandlersIgnoringCase)
         EXPECT_EQ(Run(d.line), Replies{}) << d.line;
         EXPECT_EQ(TraceCount(d.handler), before + 1) << d.line;
     }
+    // The scoreboard command does nothing, but it is known: no reply.
+    EXPECT_EQ(Run("SCORE"), Replies{});
     EXPECT_EQ(Run("Kill"), Replies{});
     EXPECT_TRUE(Died());
     EXPECT_EQ(Run("cameraInterrupt"), Replies{});
@@ -191,7 +192,6 @@ TEST_F(ClientCommandTest, DuringTheIntermissionOnlyChatAndTheScoreboardAreServed
     EXPECT_EQ(Run("nonsense"), Replies{});
     EXPECT_EQ(player_->flags, 0);
     EXPECT_EQ(Run("score"), Replies{});
-    EXPECT_EQ(TraceCount("Cmd_Score_f"), 1);
     EXPECT_EQ(Run("say hi"), Replies{"h \"\x15\x15player^7: ^7hi\""});
 }
 

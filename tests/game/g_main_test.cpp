@@ -8,6 +8,7 @@
 #include "game/g_handle.h"
 #include "game/g_server.h"
 
+#include "ai/actor_local.h"
 #include "bgame/bg_public.h"
 #include "bgame/bgame.h"
 #include "collision/sv_world.h"
@@ -18,6 +19,7 @@
 #include "tests/collision/cm_fixture.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace
 {
@@ -194,4 +196,44 @@ TEST_F(GFrameTest, FreeingTheLevelsEntitiesEmptiesTheTable)
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(g_entities[i].r.inuse) << i;
 }
+// The level's end lets go of the pile-ups its actors in use hold; slots not in use are not looked at.
+TEST_F(GFrameTest, FreeingTheLevelsEntitiesLetsGoOfTheActorsPileUps)
+{
+    auto actors = std::make_unique<actor_s[]>(MAX_GAME_ACTORS);
+    actor_s* const saved = level.actors;
+    level.actors = actors.get();
+    for (int i : {3, 5})
+    {
+        actors[i].pPileUpActor = &actors[i + 1];
+        actors[i].pPileUpEnt = &g_entities[1];
+    }
+    actors[3].inuse = 1;
+    G_FreeEntities();
+    EXPECT_EQ(actors[3].pPileUpActor, nullptr);
+    EXPECT_EQ(actors[3].pPileUpEnt, nullptr);
+    EXPECT_EQ(actors[5].pPileUpActor, &actors[6]);
+    level.actors = saved;
+}
+
+// An actor restored from a save runs every callback of an actor but its think.
+TEST(EntityHandlersTest, ARestoredActorIsAnActorButForItsThink)
+{
+    const entityHandler_t& restored = entityHandlers[EH_ACTOR_NOTHINK];
+    const entityHandler_t& actor = entityHandlers[EH_ACTOR];
+    EXPECT_EQ(restored.think, nullptr);
+    EXPECT_NE(actor.think, nullptr);
+    EXPECT_EQ(restored.reached, actor.reached);
+    EXPECT_EQ(restored.blocked, actor.blocked);
+    ASSERT_NE(restored.touch, nullptr);
+    EXPECT_EQ(restored.touch, actor.touch);
+    EXPECT_EQ(restored.use, actor.use);
+    ASSERT_NE(restored.pain, nullptr);
+    EXPECT_EQ(restored.pain, actor.pain);
+    ASSERT_NE(restored.die, nullptr);
+    EXPECT_EQ(restored.die, actor.die);
+    EXPECT_EQ(restored.entinfo, actor.entinfo);
+    ASSERT_NE(restored.controller, nullptr);
+    EXPECT_EQ(restored.controller, actor.controller);
+}
+
 } // namespace

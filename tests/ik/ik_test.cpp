@@ -12,6 +12,7 @@
 #include "core/dvar.h"
 #include "core/q_angles.h"
 #include "core/q_math.h"
+#include "game/g_local.h"
 #include "host/vi/vi_control.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
     namespace
@@ -375,6 +377,77 @@
                 EXPECT_EQ(state->lerpInfo[layer].goalState, on) << std::hex << c.eFlags << " layer " << layer;
             }
         }
+    }
+
+    // A player the server keeps under the state's entity number holds every ordinary layer off while he
+    // reloads, from the start of a reload to its end.
+    TEST_F(IKTest, AReloadingServerPlayerHoldsTheLayersOff)
+    {
+        const int normal = (1 << IKLAYER_TERRAIN_MAPPING) | (1 << IKLAYER_PLAYER_PITCH) |
+                           (1 << IKLAYER_WII_HANDS) | (1 << IKLAYER_PLAYER_CONTROLLERS);
+        auto client = std::make_unique<gclient_s>();
+        g_entities[0].client = client.get();
+        IKState* state = IK_CreateIKForEntity(0, (unsigned char*)&obj_);
+        struct Case
+        {
+            int weaponState;
+            int on;
+        } cases[] = {
+            {WEAPON_RELOADING - 1, normal}, {WEAPON_RELOADING, 0}, {WEAPON_RELOAD_END, 0},
+            {WEAPON_RELOAD_END + 1, normal},
+        };
+        int time = 0;
+        for (const Case& c : cases)
+        {
+            client->ps.weaponstate = c.weaponState;
+            time += 5000;
+            state->timeMS = time;
+            IK_UpdateLayerLerps(state);
+            for (int layer = 0; layer < IKLAYER_COUNT; ++layer)
+                EXPECT_EQ(state->lerpInfo[layer].goalState, (c.on >> layer) & 1)
+                    << "weapon state " << c.weaponState << " layer " << layer;
+        }
+        g_entities[0].client = nullptr;
+    }
+
+    // A server object's transform is its server entity's: the translation and the yaw of its current
+    // place, and its player's view angles; an entity not in use leaves the transform as it was.
+    TEST_F(IKTest, AServerObjectTakesItsTransformFromItsServerEntity)
+    {
+        DObj_s serverObj = obj_;
+        serverObj.flags |= DOBJ_FLAG_SERVER;
+        IKState state{};
+        state.model = (unsigned char*)&serverObj;
+        state.entityNum = 7;
+        gentity_s& ent = g_entities[7];
+        ent = {};
+        state.entityXform[3][0] = 99.0f;
+        state.angles[0] = 5.0f;
+        IKImport_GetEntityXform(&state);
+        EXPECT_EQ(state.entityXform[3][0], 99.0f);
+        ent.r.inuse = 1;
+        ent.r.currentOrigin[0] = 10.0f;
+        ent.r.currentOrigin[1] = 20.0f;
+        ent.r.currentOrigin[2] = 30.0f;
+        ent.r.currentAngles[0] = 40.0f;
+        ent.r.currentAngles[1] = 90.0f;
+        ent.s.lerp.eFlags = 0x8;
+        IKImport_GetEntityXform(&state);
+        EXPECT_EQ(state.origin[1], 20.0f);
+        EXPECT_EQ(state.entityXform[3][0], 10.0f);
+        EXPECT_EQ(state.entityXform[3][2], 30.0f);
+        EXPECT_EQ(state.entityXform[3][3], 1.0f);
+        // Yaw alone: a quarter turn left takes forward to +y and leaves up alone.
+        EXPECT_NEAR(state.entityXform[0][1], 1.0f, 1e-6f);
+        EXPECT_NEAR(state.entityXform[2][2], 1.0f, 1e-6f);
+        EXPECT_EQ(state.angles[0], 5.0f); // no client: the angles stay
+        EXPECT_EQ(IKImport_GetLerpEntityState(&state, -1)->eFlags, 0x8);
+        auto client = std::make_unique<gclient_s>();
+        client->ps.viewangles[0] = -12.0f;
+        ent.client = client.get();
+        IKImport_GetEntityXform(&state);
+        EXPECT_EQ(state.angles[0], -12.0f);
+        ent = {};
     }
 
     TEST_F(IKTest, LayersFadeOverTheirBlendTimeAndRestartWhenTheClockGoesBack)

@@ -70,7 +70,7 @@ class DpvsEntsTest : public DvarTestOn<>
         rgp.world = &world_;
         gfxCfg.entCount = 2048;
         gfxCfg.entnumNone = ENTNUM_NONE;
-        std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+        std::memset(dpvsGlob.entVisBits[0], 0, (gfxCfg.entCount >> 3) & ~3u);
         std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
         r_warningHook = [](GfxWarningType type) { s_warnings.push_back(type); };
         s_warnings.clear();
@@ -512,7 +512,7 @@ TEST_F(DpvsEntsTest, AnAnimatedEntitysSlotsComeFromItsViewsAndAnUnlinkedOneIsSee
     {
         SCOPED_TRACE(c.what);
         R_ClearScene(0);
-        std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+        std::memset(dpvsGlob.entVisBits[0], 0, (gfxCfg.entCount >> 3) & ~3u);
         dpvsGlob.views[0][1].renderFxFlagsCull = c.cullFlags1;
         GfxSceneEntity& ent = SceneDObj(c.entnum, 50.0f, 2.0f, 48.0f, 52.0f);
         ent.gfxEntIndex = 3;

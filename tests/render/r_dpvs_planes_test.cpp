@@ -160,7 +160,7 @@ class DpvsPlanesTest : public DvarTest
         DvarTest::SetUp();
         rg = {};
         R_RegisterDvars();
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
         const float axis[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
         MatrixForViewer(view_.m, ORIGIN, axis);
         InfinitePerspectiveMatrix(proj_.m, TAN_HALF_FOV_X, TAN_HALF_FOV_Y, 4.0f);
@@ -182,7 +182,7 @@ class DpvsPlanesTest : public DvarTest
 
     void TearDown() override
     {
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
         rg = {};
         DvarTest::TearDown();
     }

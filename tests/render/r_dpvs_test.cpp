@@ -1,17 +1,23 @@
 // Entities filtered into the world's cells by the cell tree, the cell of a point, whether a box reaches a
-// cell, and the scene's visibility buffers cleared per frame and per local client.
+// cell, and the scene's visibility buffers: taken at the configuration, cleared per frame and per local
+// client.
 #include "collision/collision.h"
+#include "core/pmem.h"
 #include "effects/fx_dynent.h"
 #include "render/r_backend_data.h"
 #include "render/r_dpvs.h"
+#include "render/r_init.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
+#include "support/static_pools.h"
 #include "support/test_scene.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -34,7 +40,7 @@ class DpvsFilterTest : public ::testing::Test
         world_.dpvsDyn.dynEntCellBits[DYNENT_DRAW_MODEL] = dynRows_;
         rgp.world = &world_;
         gfxCfg.entCount = 2048;
-        std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+        std::memset(dpvsGlob.entVisBits[0], 0, (gfxCfg.entCount >> 3) & ~3u);
     }
     ~DpvsFilterTest() override
     {
@@ -260,4 +266,54 @@ TEST_F(DpvsFilterTest, ClearingTheSceneForgetsItsRecordsButKeepsTheLinks)
     EXPECT_TRUE(InRow(1, 9));
     EXPECT_TRUE(Linked(9));
 }
+// The scene's visibility buffers, taken for a scene that has none, in their order from the high end of
+// the first bank, each 128-byte aligned and sized by the configuration's entity count: the brush overflow
+// bits, the seven visibility arrays, the two scene-record indexes, and then the linked bits and filter
+// records of each local client. Taken once: configuring the renderer again takes nothing more.
+TEST(SceneBuffersTest, AreTakenInOrderAndSizedByTheConfiguration)
+{
+    GfxScene* const savedScene = scene;
+    uint32_t* const savedBits = dpvsGlob.entVisBits[0];
+    ASSERT_EQ(gfxCfg.entCount, 2048u);
+    ASSERT_EQ(gfxCfg.maxClientViews, 1u);
+    auto fresh = std::make_unique<GfxScene>();
+    scene = fresh.get();
+    const uint32_t highBefore = g_mem.prim[PHYS_ALLOC_HIGH].pos;
+    R_InitSceneBuffers();
+    const GfxSceneDpvs& dpvs = fresh->dpvs;
+    struct Buffer
+    {
+        const void* at;
+        unsigned int bytes;
+    };
+    std::vector<Buffer> buffers = {{fresh->entOverflowedDrawBuf, 2048 / 8}};
+    for (const uint8_t* visData : dpvs.entVisData)
+        buffers.push_back({visData, 2048});
+    buffers.push_back({dpvs.sceneXModelIndex, 2 * 2048});
+    buffers.push_back({dpvs.sceneDObjIndex, 2 * 2048});
+    buffers.push_back({dpvsGlob.entVisBits[0], 2048 / 8});
+    buffers.push_back({dpvs.entInfo[0], static_cast<unsigned int>(sizeof(GfxEntCellRefInfo)) * 2048});
+    uintptr_t above = reinterpret_cast<uintptr_t>(g_mem.buf) + highBefore;
+    for (size_t i = 0; i < buffers.size(); ++i)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(buffers[i].at);
+        ASSERT_NE(at, 0u) << i;
+        EXPECT_EQ(at % 128, 0u) << i;
+        EXPECT_GE(at, reinterpret_cast<uintptr_t>(g_mem.buf)) << i;
+        // Each lies right below the one before, with at most the alignment between them.
+        EXPECT_GE(above - at, buffers[i].bytes) << i;
+        EXPECT_LT(above - at, buffers[i].bytes + 128) << i;
+        above = at;
+    }
+    const uint32_t highAfter = g_mem.prim[PHYS_ALLOC_HIGH].pos;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_mem.buf) + highAfter, above);
+    const GfxConfiguration config = gfxCfg;
+    R_ConfigureRenderer(&config);
+    EXPECT_EQ(g_mem.prim[PHYS_ALLOC_HIGH].pos, highAfter);
+    EXPECT_EQ(fresh->dpvs.sceneDObjIndex, dpvs.sceneDObjIndex);
+    scene = savedScene;
+    dpvsGlob.entVisBits[0] = savedBits;
+    StaticPools_ResetPhysicalMemory();
+}
+
 } // namespace

@@ -90,7 +90,7 @@ class DpvsWalkTest : public DvarTest
         DvarTest::SetUp();
         rg = {};
         R_RegisterDvars();
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
         g_cmds = &cmds_;
         r_dpvsCellCmdHook = RecordCmd;
     }
@@ -99,7 +99,7 @@ class DpvsWalkTest : public DvarTest
     {
         r_dpvsCellCmdHook = nullptr;
         g_cmds = nullptr;
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
         rg = {};
         DvarTest::TearDown();
     }

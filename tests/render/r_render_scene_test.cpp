@@ -133,7 +133,6 @@ TEST_F(RenderSceneTest, TheViewPipelineRunsItsStepsInOrder)
         "R_EmitShadowCookieSurfs",
         "R_StreamUpdate",
         "R_GeomStreamUpdate",
-        "FX_RunPhysics",
         "DynEntCl_ProcessEntities",
     };
     EXPECT_EQ(calls, expected);

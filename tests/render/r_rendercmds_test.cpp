@@ -217,38 +217,38 @@ TEST_F(RRenderCmdsTest, TheSkinCacheThresholdIsReachedAtItsBytes)
     frontEndDataOut->skinnedCacheVb->used = 0;
 }
 
-TEST_F(RRenderCmdsTest, TheRemainingEffectsMakeMarkVerticesBeforeEffectVertices)
+TEST_F(RRenderCmdsTest, TheRemainingEffectsEndTheirUpdateBeforeTheirDrawSurfacesAndVertices)
 {
     FxCmd cmd = {};
     R_UpdateRemainingEffects(&cmd);
     // The last update pass ends in the client game's scene hooks, whose flames record their calls.
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"FX_UpdateRemaining", "CG_Flame_Render", "Flame_Generate_Verts",
-                                                 "FX_EndUpdate",
-                                                 "FX_GenerateMarkVertsForWorld", "FX_AddNonSpriteDrawSurfs",
-                                                 "FX_FillGenerateVertsCmd", "FX_GenerateVerts"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{
+                           "FX_UpdateRemaining", "CG_Flame_Render", "Flame_Generate_Verts", "FX_EndUpdate",
+                           "FX_AddNonSpriteDrawSurfs", "FX_FillGenerateVertsCmd", "FX_GenerateVerts"}));
 }
 
 TEST_F(RRenderCmdsTest, WorkerTypesWithoutACommandDoNothing)
 {
-    int calls = 0;
-    static int* s_calls;
-    s_calls = &calls;
-    for (int type = 0; type <= 20; ++type)
-        if (type != WRKCMD_UPDATE_FX_SPOT_LIGHT && type != WRKCMD_UPDATE_FX_NON_DEPENDENT &&
-            type != WRKCMD_UPDATE_FX_REMAINING && type != WRKCMD_GENERATE_FX_VERTS &&
-            type != WRKCMD_GENERATE_MARK_VERTS && type != WRKCMD_BOUNDS_ENT_DELAYED &&
-            type != WRKCMD_SKIN_ENT_DELAYED && type != WRKCMD_SKIN_XMODEL)
-            R_SetWorkerCmdHandler(static_cast<WorkerCmdType>(type), [](void*) { ++*s_calls; });
     int word = 0;
     R_AddWorkerCmd(static_cast<WorkerCmdType>(10), &word);
     R_AddWorkerCmd(static_cast<WorkerCmdType>(17), &word);
     R_AddWorkerCmd(static_cast<WorkerCmdType>(255), &word);
-    EXPECT_EQ(calls, 0);
+    // The water has no simulation to step.
     R_AddWorkerCmd(WRKCMD_WATER_SIMULATION, &word);
-    R_AddWorkerCmd(WRKCMD_NUGE_PHYSICS, &word);
-    EXPECT_EQ(calls, 2);
-    for (int type = 0; type <= 16; ++type)
-        R_SetWorkerCmdHandler(static_cast<WorkerCmdType>(type), nullptr);
+    EXPECT_EQ(word, 0);
     EXPECT_TRUE(Trace().empty());
+}
+
+// The physics command runs the code of its batch's module, with the batch.
+TEST_F(RRenderCmdsTest, PhysicsCommandRunsItsBatchModule)
+{
+    static jqBatch* s_ran;
+    s_ran = nullptr;
+    jqModule module{[](jqBatch* batch) { s_ran = batch; }, "test"};
+    jqBatch batch = g_NugePhysicsCmd[0];
+    EXPECT_EQ(batch.GroupID, -1);
+    batch.Module = &module;
+    R_AddWorkerCmd(WRKCMD_NUGE_PHYSICS, &batch);
+    EXPECT_EQ(s_ran, &batch);
 }
 } // namespace

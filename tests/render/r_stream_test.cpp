@@ -315,7 +315,9 @@ TEST_F(StreamTest, AReadIsInstalledOnTheNextPassAndRestoredExactlyByAFlush)
     Surface(MaterialOf(image), 100.0f);
     BuildTree();
     StartDisc();
-    const GfxImage resident = *image;
+    // Byte copies: the comparisons below cover the record's padding, which an assignment leaves out.
+    GfxImage resident;
+    std::memcpy(static_cast<void*>(&resident), image, sizeof(GfxImage));
     Pass(1);
     EXPECT_EQ(streamFrontEndGlob.imageBeingLoaded, image);
     EXPECT_FALSE(Streamed(image));
@@ -604,12 +606,13 @@ TEST_F(StreamTest, FilesWhoseRecordCannotBeInstalledAreRefused)
         Surface(MaterialOf(image), 100.0f);
         BuildTree();
         StartDisc();
-        const GfxImage resident = *image;
+        // A byte copy: the comparison below covers the record's padding, which an assignment leaves out.
+        GfxImage expected;
+        std::memcpy(static_cast<void*>(&expected), image, sizeof(GfxImage));
         MarkConsole();
         for (unsigned frame = 1; frame <= 3; ++frame)
             Pass(frame);
         EXPECT_EQ(image->streaming, 0);
-        GfxImage expected = resident;
         expected.streaming = 0;
         EXPECT_EQ(ImageFieldsThatDiffer(*image, expected), "");
         EXPECT_TRUE(SlotFree(0));

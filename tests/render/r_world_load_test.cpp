@@ -75,13 +75,13 @@ class RendererWorldTest : public DvarTestOn<DatabaseTest>
         Com_InitHunkMemory();
         rg = {};
         rgp = {};
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
     }
     void TearDown() override
     {
         rg = {};
         rgp = {};
-        dpvsGlob = {};
+        R_ClearDpvsGlobForTest();
         Hunk_ResetForTest();
         DvarTestOn<DatabaseTest>::TearDown();
     }
@@ -114,7 +114,7 @@ TEST_F(WorldLoadTest, TheWorldIsFoundByNameMadeCurrentAndSetUpInOrder)
     const std::vector<std::string> expected = {
         "R_LoadWorld", "R_WorldLod_Init", "R_SimpleWaterSetupPostWorldLoad", "R_FoliageInitModels",
         "R_CopyParseParamsToDvars", "R_UpdateLightsFromDvars", "R_FlushSun", "R_ResetShadowCookies",
-        "R_ClearSkyboxModel", "R_InitDynamicData", "RB_SetBspImages", "DynEntCl_InitFilter",
+        "R_ClearSkyboxModel", "RB_SetBspImages", "DynEntCl_InitFilter",
         "R_GenerateShadowMapCasterCells", "R_VertexStream2_Init"};
     std::vector<std::string> calls(com_callTrace, com_callTrace + com_callTraceCount);
     EXPECT_EQ(calls, expected);

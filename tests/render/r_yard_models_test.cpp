@@ -260,7 +260,7 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
     void StartScene()
     {
         std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
-        std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+        std::memset(dpvsGlob.entVisBits[0], 0, (gfxCfg.entCount >> 3) & ~3u);
         R_ClearScene(0);
         frontEndDataOut->surfPos = 0;
         CL_ResetSkeletonCache(0);
@@ -569,7 +569,7 @@ TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDr
     SceneEntityConfig config;
     Material& defaultMaterial = config.defaultMaterial;
     std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
-    std::memset(dpvsGlob.entVisBits, 0, sizeof(dpvsGlob.entVisBits));
+    std::memset(dpvsGlob.entVisBits[0], 0, (gfxCfg.entCount >> 3) & ~3u);
     const unsigned int stages[3] = {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL,
                                     DRAWSURF_STAGE_ENT_EMISSIVE};
     // Lit, decal and emissive: the key goes to the region's stage.

@@ -264,6 +264,26 @@ TEST_F(VideoTest, SimpleDrawSilencesBothCallbacksAndGetsThemBack)
     EXPECT_EQ(tokens, std::vector<uint16_t>{VRX_FENCE_BANK_B});
 }
 
+// Handing the console to the multiplayer module lends the pipe to plain GX use as the loader's drawing
+// does; nothing takes it back but the loader's own switch.
+TEST_F(VideoTest, ShutdownLendsThePipeToPlainGX)
+{
+    R_InitWii();
+    VISetPreRetraceCallback(PreRetrace);
+    R_ShutdownWii();
+    EXPECT_EQ(keepGXDrawSyncCallback, vrxDrawSyncCallback);
+    EXPECT_EQ(keepVIPreRetraceCallback, PreRetrace);
+    EXPECT_EQ(GXSetDrawSyncCallback(nullptr), nullptr);
+    EXPECT_EQ(VISetPreRetraceCallback(nullptr), nullptr);
+    EXPECT_EQ(callVRXPostRetraceCallback.load(), 0);
+    // A second shutdown has nothing more to put aside.
+    R_ShutdownWii();
+    EXPECT_EQ(keepVIPreRetraceCallback, PreRetrace);
+    Wii_SwitchFromGX();
+    EXPECT_EQ(VISetPreRetraceCallback(PreRetrace), PreRetrace);
+    EXPECT_EQ(callVRXPostRetraceCallback.load(), 1);
+}
+
 // Before the renderer has started the pipe, the loader's simple drawing has the pipe to itself: the
 // switches have nothing to put aside.
 TEST_F(VideoTest, SimpleDrawBeforeStartUpLeavesThePipeAlone)

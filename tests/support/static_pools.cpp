@@ -3,6 +3,8 @@
 
 #include "game_physics/phys_world.h"
 #include "platform/sys_main.h"
+#include "render/r_backend_data.h"
+#include "render/r_init.h"
 #include "script/scr_variable.h"
 
 #include <cstring>
@@ -28,6 +30,10 @@ void StaticPools_Init()
     // in memory a fixture's reset hands out again, under the live variables of the next level.
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_InitVariables(SCRIPTINSTANCE_CLIENT);
+    // Drawing suites queue 2-D commands without starting the client: the renderer is configured as the
+    // client configures it. Its scene buffers, taken once for the process, lie in the kept memory too.
+    const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};
+    R_ConfigureRenderer(&config);
     s_afterStaticInit[0] = g_mem;
     s_afterStaticInit[1] = g_mem2;
     s_taken = true;

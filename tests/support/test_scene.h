@@ -9,6 +9,16 @@
 
 #include <memory>
 
+// Points a scene of a test's own at the visibility buffers the renderer's configuration gave the scene it
+// stands in for, which it takes once for the process.
+inline void ShareSceneVisibilityBuffers(GfxScene* own, const GfxScene* from)
+{
+    const unsigned int localClientNum = own->dpvs.localClientNum;
+    own->dpvs = from->dpvs;
+    own->dpvs.localClientNum = localClientNum;
+    own->entOverflowedDrawBuf = from->entOverflowedDrawBuf;
+}
+
 class TestScene
 {
   public:
@@ -16,6 +26,7 @@ class TestScene
     explicit TestScene(bool ownFrame = false)
         : saved_(scene), savedFrame_(frontEndDataOut), own_(std::make_unique<GfxScene>())
     {
+        ShareSceneVisibilityBuffers(own_.get(), saved_);
         scene = own_.get();
         R_InitScene();
         if (ownFrame || !frontEndDataOut)
