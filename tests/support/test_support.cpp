@@ -2,6 +2,8 @@
 #include "cgame/cg_public.h"
 #include "support/test_support.h"
 
+#include "anim/anim.h"
+
 #include "client/cl_scrn.h"
 #include "client/client.h"
 #include "collision/cm_types.h"
@@ -120,6 +122,10 @@ void EngineTest::TearDown()
     // otherwise run out over a program's tests.
     Sys_ResetThreadsForTest();
     kxResetForTest();
+    // A restart the test ran (an error's clean-up restarts the level) made the objects' empty parts in
+    // this test's string table; the next test's fixture makes a new table, where the kept index would
+    // name another string or a free block, and the next restart would release it there.
+    DObjShutdown();
     ResetComErrorState();
     gCurrentError = 0;
 }
