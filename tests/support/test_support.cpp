@@ -15,6 +15,7 @@
 #include "effects/fx_dynent.h"
 #include "host/dvd/dvd_control.h"
 #include "host/loader/loader.h"
+#include "host/loader/loader_control.h"
 #include "host/movie/movie_control.h"
 #include "platform/sys_services.h"
 #include "render/r_init.h"
@@ -105,6 +106,10 @@ void EngineTest::SetUp()
     // A system error a test raised (a flash result the player must see) would stand over the next
     // test's frames and flash requests.
     gCurrentError = 0;
+    // Every test runs as the first module run since power-on, as a new process does: a start-up or a
+    // module reload an earlier test ran leaves the loader saying the module has run before, and the
+    // flash check at start-up is then skipped.
+    Loader_PowerOn();
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
