@@ -8,6 +8,7 @@
 #include "core/com_dobj.h"
 #include "core/dvar_fixture.h"
 #include "cgame/cg_dvars.h"
+#include "cgame/cg_frame.h"
 #include "core/dvar.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
@@ -40,6 +41,9 @@ class CgTest : public DvarTest
         cls.vidConfig.aspectRatioWindow = 640.0f / 480.0f;
         // An earlier test's objects name script strings that test's string table has since dropped.
         Com_InitDObj();
+        // The sounds started this screen update, which a screen update clears: an earlier test's would
+        // keep this one's sounds of the same name and place from starting.
+        CG_ClearSoundPlaybackTracking();
         Com_ClearCallTrace();
         // The fonts the client game, the HUD and the menus register come from the disc's zone, and with
         // them the sound default the lookups of sounds fall back on.
