@@ -2,14 +2,14 @@
 // stand-ins it reaches.
 #pragma once
 
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_frame.h"
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
-#include "core/dvar_fixture.h"
-#include "cgame/cg_dvars.h"
-#include "cgame/cg_frame.h"
 #include "core/dvar.h"
+#include "core/dvar_fixture.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/gfx_defaults.h"
