@@ -18,6 +18,7 @@
 #include "host/loader/loader_control.h"
 #include "host/movie/movie_control.h"
 #include "platform/sys_services.h"
+#include "support/disc_front_end.h"
 #include "render/r_init.h"
 
 #include <cstring>
@@ -110,6 +111,8 @@ void EngineTest::SetUp()
     // module reload an earlier test ran leaves the loader saying the module has run before, and the
     // flash check at start-up is then skipped.
     Loader_PowerOn();
+    // A new process has no menus: those an earlier test loaded came from zones it has since unloaded.
+    FrontEnd_ClearRecord();
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
