@@ -1,8 +1,10 @@
 // Fixtures every suite shares.
-#include "cgame/cg_public.h"
 #include "support/test_support.h"
 
 #include "anim/anim.h"
+#include "cgame/cg_local.h"
+#include "cgame/cg_public.h"
+#include "client/cl_local.h"
 
 #include "client/cl_scrn.h"
 #include "client/client.h"
@@ -113,6 +115,10 @@ void EngineTest::SetUp()
     Loader_PowerOn();
     // A new process has no menus: those an earlier test loaded came from zones it has since unloaded.
     FrontEnd_ClearRecord();
+    // Nor the local clients' and client games' records, which lay in memory an earlier test's start took
+    // and its reset has handed out again: code that asks whether they exist would take them as live.
+    clients = nullptr;
+    cgArray = nullptr;
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
