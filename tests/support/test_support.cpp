@@ -2,7 +2,6 @@
 #include "support/test_support.h"
 
 #include "anim/anim.h"
-#include "cgame/cg_local.h"
 #include "cgame/cg_public.h"
 #include "client/cl_local.h"
 
@@ -116,9 +115,12 @@ void EngineTest::SetUp()
     // A new process has no menus: those an earlier test loaded came from zones it has since unloaded.
     FrontEnd_ClearRecord();
     // Nor the local clients' and client games' records, which lay in memory an earlier test's start took
-    // and its reset has handed out again: code that asks whether they exist would take them as live.
+    // and its reset has handed out again: code that asks whether they exist would take them as live, and
+    // a client start would keep them.
+    cl_maxLocalClients = 0;
     clients = nullptr;
-    cgArray = nullptr;
+    clientConnections = nullptr;
+    CG_FreeClientMemory();
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
