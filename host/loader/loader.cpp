@@ -35,6 +35,7 @@ void Loader_PowerOn()
 {
     g_firstInvocation = true;
     g_introPlayed = false;
+    gPowerOff = false;
 }
 
 namespace

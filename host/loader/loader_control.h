@@ -58,7 +58,8 @@ void Loader_ApplyFaults(const std::vector<LoaderFault>& faults);
 // argument, or -1 with a message in `error` when an option is malformed.
 int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::string* error);
 
-// The console is switched on: the next module run is the first, and the intro has not played.
+// The console is switched on: the next module run is the first, the intro has not played, and no press
+// of the power button is pending.
 void Loader_PowerOn();
 // What the loader's message screens and drawing class showed, for tests.
 struct LoaderScreenStats

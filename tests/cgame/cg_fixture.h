@@ -2,13 +2,14 @@
 // stand-ins it reaches.
 #pragma once
 
+#include "cgame/cg_dvars.h"
+#include "cgame/cg_frame.h"
 #include "cgame/cg_local.h"
 #include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/com_dobj.h"
-#include "core/dvar_fixture.h"
-#include "cgame/cg_dvars.h"
 #include "core/dvar.h"
+#include "core/dvar_fixture.h"
 #include "render/r_dvars.h"
 #include "support/cg_arrays.h"
 #include "support/gfx_defaults.h"
@@ -40,6 +41,9 @@ class CgTest : public DvarTest
         cls.vidConfig.aspectRatioWindow = 640.0f / 480.0f;
         // An earlier test's objects name script strings that test's string table has since dropped.
         Com_InitDObj();
+        // The sounds started this screen update, which a screen update clears: an earlier test's would
+        // keep this one's sounds of the same name and place from starting.
+        CG_ClearSoundPlaybackTracking();
         Com_ClearCallTrace();
         // The fonts the client game, the HUD and the menus register come from the disc's zone, and with
         // them the sound default the lookups of sounds fall back on.

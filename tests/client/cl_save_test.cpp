@@ -19,6 +19,7 @@
 #include "host/nand/nand_control.h"
 #include "render/r_globals.h"
 #include "render/r_init.h"
+#include "script/scr_vm.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,9 @@ class ClientSaveTest : public FlashTest
         FX_ShutdownSystem(0);
         // And its client script callbacks, whose program the level's end freed: a restore notifies them.
         cg_scr_data = {};
+        // And its client scripts' threads and level objects, which a body saves: ended as the client
+        // game's shutdown at a level's end ends them.
+        Scr_ShutdownSystem(SCRIPTINSTANCE_CLIENT, 1, 0);
         clientUIActives[0] = {};
         Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "paused");
         // The level's entity string, whose client-only entities a load spawns before it puts the saved

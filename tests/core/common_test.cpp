@@ -352,7 +352,11 @@ TEST_F(CommonTest, EventLoopRoutesConsoleTextAndRefusesUnknownTypes)
     Sys_QueEvent(0, SE_GESTURE, 3, 1, 0, 0, nullptr);
     Com_ClearCallTrace();
     Com_EventLoop();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"CL_GestureEvent"}));
+    // The remote console sends its batch of prints at a print half a second of the clock after its last
+    // batch, whichever print that is: how long the program has run, not the routing.
+    std::vector<std::string> trace = Trace();
+    std::erase(trace, "RConsSendText");
+    EXPECT_EQ(trace, (std::vector<std::string>{"CL_GestureEvent"}));
     Cbuf_Execute(0, 0);
     EXPECT_EQ(Dvar_GetInt("fromConsole"), 5);
 

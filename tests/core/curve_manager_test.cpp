@@ -9,6 +9,7 @@
 #include "game/g_scr_entry.h"
 #include "game_script/scr_const.h"
 #include "script/scr_vm.h"
+#include "support/static_pools.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -255,7 +256,9 @@ class CurveSaveTest : public CurveManagerTest
     void SetUp() override
     {
         CurveManagerTest::SetUp();
-        PMem_ResetForTest();
+        // Back to where the static initialisers left memory, not to empty banks: the asset pools they took
+        // would lie under the save buffer.
+        StaticPools_ResetPhysicalMemory();
         ASSERT_TRUE(MemFile_AllocSaveBuffer(true));
         save = std::make_unique<SaveGame>();
         save->server_memFile.filename = "save.svg";
@@ -264,7 +267,7 @@ class CurveSaveTest : public CurveManagerTest
     void TearDown() override
     {
         MemFile_FreeSaveBuffer();
-        PMem_ResetForTest();
+        StaticPools_ResetPhysicalMemory();
         CurveManagerTest::TearDown();
     }
 

@@ -21,8 +21,9 @@ class GScrPresentationTest : public GScrCallTest
     void SetUp() override
     {
         GScrCallTest::SetUp();
-        if (!missionGlobals[0])
-            CL_RegisterMissionGlobals();
+        // The registry is new for each test: the pointers an earlier test's registration left would name
+        // slots this test's other variables hold.
+        CL_RegisterMissionGlobals();
         R_Cinematic_ResetForTest();
         Dvar_SetInt(g_reloading, 0);
         Dvar_SetFloat(g_changelevel_time, 0.0f);

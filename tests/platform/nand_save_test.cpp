@@ -29,6 +29,9 @@ class NandSaveTest : public FlashTest
     {
         FlashTest::SetUp();
         material_registerHook = [](const char*) -> Material* { return nullptr; };
+        // The creation writes the banner last built, and a test before may have built one from pictures
+        // of its own: built here as a start-up without those materials builds it.
+        InitBanner();
         // A started engine registered the flames' variables at its start: the restart an unreadable
         // flash drops into only finds them again.
         Flame_Init_DVars();

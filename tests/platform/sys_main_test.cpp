@@ -43,6 +43,8 @@ class SysMainTest : public EngineTest
         // Each start-up takes physical memory, hunk pages, settings and commands as a new process would
         // find them: a start-up before in this process left its own behind.
         StaticPools_ResetPhysicalMemory();
+        // A new process has not set its memory up yet: start-up sets the render work up again.
+        g_memory_init = false;
         Hunk_ResetForTest();
         Dvar_Shutdown();
         Dvar_Init();

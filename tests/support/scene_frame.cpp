@@ -19,6 +19,7 @@
 #include "render_back/rb_db.h"
 #include "render_back/rb_fog.h"
 #include "render_back/rb_inputs.h"
+#include "render_back/rb_state.h"
 #include "render_back/render_back.h"
 #include "support/gfx_defaults.h"
 #include "support/static_pools.h"
@@ -180,6 +181,12 @@ void SceneFrame_StartRenderer()
     vrxRegCacheResetForTest();
     vrxPEResetForTest();
     vrxTevResetForTest();
+    // A process's first frame finds the fog allowed for objects and blends (a frame before leaves it off
+    // for objects, and the scene's start then sets no fog), and the device with no viewport yet (the
+    // shadow cookie clamps its scissor to the one a frame before left).
+    g_fogObjectDisable = 0;
+    g_fogBlendDisable = 0;
+    gWiiDevice = {};
     StaticPools_ResetPhysicalMemory();
     // The clouds' mesh is built once a process, in the high bank the rollback just gave back: forgotten, it
     // is built again below in memory this renderer holds, as at the process's first start.

@@ -2,6 +2,7 @@
 #include "support/static_pools.h"
 
 #include "game_physics/phys_world.h"
+#include "game_physics/ragdoll.h"
 #include "platform/sys_main.h"
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
@@ -41,8 +42,10 @@ void StaticPools_Init()
 
 void StaticPools_ResetPhysicalMemory()
 {
-    // The physics world lives in an arena of physical memory: it goes with it.
+    // The physics world lives in an arena of physical memory: it goes with it, and so do the ragdolls
+    // whose bones were objects of it (a level start's ragdoll reset would destroy them in the new world).
     Phys_ResetForTest(true);
+    std::memset(static_cast<void*>(ragdollBodies), 0, sizeof(ragdollBodies));
     PMem_ResetForTest();
     if (!s_taken)
         return;

@@ -1,6 +1,9 @@
 // Fixtures every suite shares.
-#include "cgame/cg_public.h"
 #include "support/test_support.h"
+
+#include "anim/anim.h"
+#include "cgame/cg_public.h"
+#include "client/cl_local.h"
 
 #include "client/cl_scrn.h"
 #include "client/client.h"
@@ -13,8 +16,10 @@
 #include "effects/fx_dynent.h"
 #include "host/dvd/dvd_control.h"
 #include "host/loader/loader.h"
+#include "host/loader/loader_control.h"
 #include "host/movie/movie_control.h"
 #include "platform/sys_services.h"
+#include "support/disc_front_end.h"
 #include "render/r_init.h"
 
 #include <cstring>
@@ -103,6 +108,19 @@ void EngineTest::SetUp()
     // A system error a test raised (a flash result the player must see) would stand over the next
     // test's frames and flash requests.
     gCurrentError = 0;
+    // Every test runs as the first module run since power-on, as a new process does: a start-up or a
+    // module reload an earlier test ran leaves the loader saying the module has run before, and the
+    // flash check at start-up is then skipped.
+    Loader_PowerOn();
+    // A new process has no menus: those an earlier test loaded came from zones it has since unloaded.
+    FrontEnd_ClearRecord();
+    // Nor the local clients' and client games' records, which lay in memory an earlier test's start took
+    // and its reset has handed out again: code that asks whether they exist would take them as live, and
+    // a client start would keep them.
+    cl_maxLocalClients = 0;
+    clients = nullptr;
+    clientConnections = nullptr;
+    CG_FreeClientMemory();
     cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
@@ -120,6 +138,10 @@ void EngineTest::TearDown()
     // otherwise run out over a program's tests.
     Sys_ResetThreadsForTest();
     kxResetForTest();
+    // A restart the test ran (an error's clean-up restarts the level) made the objects' empty parts in
+    // this test's string table; the next test's fixture makes a new table, where the kept index would
+    // name another string or a free block, and the next restart would release it there.
+    DObjShutdown();
     ResetComErrorState();
     gCurrentError = 0;
 }
