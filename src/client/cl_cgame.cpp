@@ -1,6 +1,6 @@
 // The client's services to the client game: the newest snapshots and stored user commands, the values
-// the next user command carries, the client game's end, and the clock between the local real time and
-// the server's.
+// the next user command carries, the collision map's load, the client game's start and end, and the
+// clock between the local real time and the server's.
 #include "aim_assist/aim_assist.h"
 #include "cgame/cg_local.h"
 #include "cgame/cg_main.h"
