@@ -500,12 +500,13 @@ void CM_CheckDynEnts()
 void CM_NoteRecordsApart(const clipMap_t* map)
 {
     g_recordsApart.clear();
-    // The loader has placed every run these counts give, in the arrays or apart from them.
-    for (unsigned i = 0; i < map->numBrushSides; ++i)
+    // The loader has placed every run these counts give, in the arrays or apart from them; an array
+    // stored as null holds nothing, whatever its count (the map's check refuses it).
+    for (unsigned i = 0; map->brushsides && i < map->numBrushSides; ++i)
         CM_NoteRunApart(map->brushsides[i].plane, 1, map->planes, (uint64_t)map->planeCount);
-    for (unsigned i = 0; i < map->numNodes; ++i)
+    for (unsigned i = 0; map->nodes && i < map->numNodes; ++i)
         CM_NoteRunApart(map->nodes[i].plane, 1, map->planes, (uint64_t)map->planeCount);
-    for (unsigned i = 0; i < map->numBrushes; ++i)
+    for (unsigned i = 0; map->brushes && i < map->numBrushes; ++i)
     {
         const cbrush_t& brush = map->brushes[i];
         if (brush.sides && !CM_RunInArray(brush.sides, brush.numsides, map->brushsides, map->numBrushSides))
@@ -517,14 +518,14 @@ void CM_NoteRecordsApart(const clipMap_t* map)
         CM_NoteRunApart(brush.verts, brush.numverts, map->brushVerts, map->numBrushVerts);
         CM_NoteRunApart(brush.baseAdjacentSide, 1, map->brushEdges, map->numBrushEdges);
     }
-    for (unsigned i = 0; i < map->leafbrushNodesCount; ++i)
+    for (unsigned i = 0; map->leafbrushNodes && i < map->leafbrushNodesCount; ++i)
     {
         const cLeafBrushNode_s& node = map->leafbrushNodes[i];
         if (node.leafBrushCount > 0)
             CM_NoteRunApart(node.data.leaf.brushes, (uint64_t)node.leafBrushCount, map->leafbrushes,
                             map->numLeafBrushes);
     }
-    for (int i = 0; i < map->partitionCount; ++i)
+    for (int i = 0; map->partitions && i < map->partitionCount; ++i)
     {
         const CollisionPartition& p = map->partitions[i];
         CM_NoteRunApart(p.borders, p.borderCount, map->borders, (uint64_t)map->borderCount);
@@ -547,6 +548,31 @@ void CM_ValidateMap()
     if ((cm.numClusters && cm.clusterBytes < (cm.numClusters + 7) >> 3) ||
         ((cm.numClusters || cm.vised) && !cm.visibility))
         CM_Corrupt("visibility rows of %d bytes for %d clusters", cm.clusterBytes, cm.numClusters);
+    // A table a file stored as null holds nothing, whatever its count: the checks below and the queries
+    // walk each by its count.
+    const struct
+    {
+        uint64_t count;
+        const void* table;
+        const char* what;
+    } tables[] = {
+        {(uint64_t)cm.planeCount, cm.planes, "planes"},
+        {cm.numMaterials, cm.materials, "materials"},
+        {cm.numBrushSides, cm.brushsides, "brush sides"},
+        {cm.numNodes, cm.nodes, "nodes"},
+        {cm.numLeafs, cm.leafs, "leaves"},
+        {cm.leafbrushNodesCount, cm.leafbrushNodes, "brush nodes"},
+        {cm.vertCount, cm.verts, "vertices"},
+        {3ull * (uint64_t)cm.triCount, cm.triIndices, "triangle corners"},
+        {cm.nuinds, cm.uinds, "vertex list entries"},
+        {(uint64_t)cm.partitionCount, cm.partitions, "partitions"},
+        {(uint64_t)cm.aabbTreeCount, cm.aabbTrees, "aabb trees"},
+        {cm.numSubModels, cm.cmodels, "models"},
+        {cm.numBrushes, cm.brushes, "brushes"},
+    };
+    for (const auto& t : tables)
+        if (t.count && !t.table)
+            CM_Corrupt("%llu %s without their table", (unsigned long long)t.count, t.what);
 
     for (int i = 0; i < cm.planeCount; ++i)
     {

@@ -273,6 +273,9 @@ TEST_F(CollisionLoadTest, ValidationRefusesMapsThatWouldBeWalkedOutOfBounds)
         {"no entities", [] { cm.mapEnts = nullptr; }, "no map entities"},
         {"sign bits", [] { cm.planes[cm.planeCount - 1].signbits = 9; }, "sign bits 9"},
         {"static models", [] { cm.numStaticModels = 1; }, "1 static models"},
+        {"no side table", [] { cm.brushsides = nullptr; }, "brush sides without their table"},
+        {"no node table", [] { cm.nodes = nullptr; }, "nodes without their table"},
+        {"no partition table", [] { cm.partitions = nullptr; }, "partitions without their table"},
     };
     for (const Case& c : cases)
     {
