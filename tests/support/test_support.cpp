@@ -84,6 +84,18 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn)
     return caught;
 }
 
+EngineTest::EngineTest()
+{
+    // A new process has no local clients' and client games' records: those an earlier test's start took
+    // lay in memory its reset has handed out again, so code that asks whether they exist would take them
+    // as live, and a client start would keep them.
+    cl_maxLocalClients = 0;
+    clients = nullptr;
+    clientConnections = nullptr;
+    CG_FreeClientMemory();
+    cls = {};
+}
+
 void EngineTest::SetUp()
 {
     OSHostResetForTest();
@@ -114,14 +126,6 @@ void EngineTest::SetUp()
     Loader_PowerOn();
     // A new process has no menus: those an earlier test loaded came from zones it has since unloaded.
     FrontEnd_ClearRecord();
-    // Nor the local clients' and client games' records, which lay in memory an earlier test's start took
-    // and its reset has handed out again: code that asks whether they exist would take them as live, and
-    // a client start would keep them.
-    cl_maxLocalClients = 0;
-    clients = nullptr;
-    clientConnections = nullptr;
-    CG_FreeClientMemory();
-    cls = {};
 #ifdef BRANDVELL_TEST_HOOKS
     cl_consoleRecordCount = 0;
     cl_consoleFixCount = 0;

@@ -46,6 +46,9 @@ CaughtHostStop CatchHostStop(const std::function<void()>& fn);
 class EngineTest : public ::testing::Test
 {
   protected:
+    // Runs before a derived fixture's members are made, so that records those members install (a
+    // fixture's own client game arrays) stand over the reset.
+    EngineTest();
     void SetUp() override;
     void TearDown() override;
 };
