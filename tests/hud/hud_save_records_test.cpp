@@ -26,6 +26,9 @@ class HudSaveTest : public HudTest
   protected:
     void SetUp() override
     {
+        // The zone phases earlier fixtures left in the second bank would leave the graphics defaults'
+        // reload no room: this suite starts from the banks as the static start-up left them.
+        StaticPools_ResetPhysicalMemory();
         HudTest::SetUp();
         StaticPools_ResetPhysicalMemory();
         Hunk_ResetForTest();
