@@ -72,6 +72,7 @@ struct PendingInterrupt
     const std::function<void()>* fn;
     std::atomic<bool> done{false};
     bool leading = false; // raised by a worker of leading work (OSHostRunLeadingInterruptWhenIdle)
+    uint64_t work = 0;    // the ordered work it completes (OSHostRunOrderedInterruptWhenIdle), 0 for none
 };
 
 // Interrupts waiting for the processor, oldest first, in a ring whose storage is kept: a completion
@@ -136,6 +137,10 @@ struct Scheduler
     int externalWork = 0;
     // Of that work, the leading work begun and not yet ended (OSHostBeginLeadingWork).
     int leadingWork = 0;
+    // Of that work, the ordered work begun and not yet ended, oldest first (OSHostBeginOrderedWork); its
+    // numbers count from 1 in the order it was begun.
+    std::vector<uint64_t> orderedWork;
+    uint64_t lastOrderedWork = 0;
 
     std::vector<OSHostClockWait*> clockWaits; // every record not yet destroyed
     int readyHolds = 0;                       // virtual firings whose work has not ended yet
@@ -254,9 +259,19 @@ void GrantLocked(OSThread* next)
     abort();
 }
 
-// The interrupts that waited for an idle processor join the others, in the order they were raised; while
-// leading work is begun, only the interrupts of that work do, unless `all` (a parked thread lets every one
-// in). Returns whether any joined.
+// Whether an interrupt waiting for an idle processor may have it now: while leading work is begun only that
+// work's interrupts may, and of the ordered work only the completion of the oldest begun.
+bool MayTakeIdleProcessorLocked(const PendingInterrupt* irq)
+{
+    Scheduler& s = S();
+    if (s.leadingWork > 0)
+        return irq->leading;
+    return !irq->work || (!s.orderedWork.empty() && irq->work == s.orderedWork.front());
+}
+
+// The interrupts that waited for an idle processor join the others, in the order they were raised, those
+// that may take it now (MayTakeIdleProcessorLocked), or every one when `all` (a parked thread lets every
+// one in). Returns whether any joined.
 bool PromoteIdleInterruptsLocked(bool all)
 {
     Scheduler& s = S();
@@ -265,7 +280,7 @@ bool PromoteIdleInterruptsLocked(bool all)
     {
         PendingInterrupt* irq = s.idleIrqQueue.front();
         s.idleIrqQueue.pop_front();
-        if (all || s.leadingWork == 0 || irq->leading)
+        if (all || MayTakeIdleProcessorLocked(irq))
         {
             s.irqQueue.push_back(irq);
             any = true;
@@ -303,7 +318,8 @@ void DispatchLocked()
         {
             if (PromoteIdleInterruptsLocked(false))
                 continue;
-            // Leading work is begun and its worker has not raised its interrupt yet: the others wait.
+            // Leading work is begun and its worker has not raised its interrupt yet, or the oldest ordered
+            // work's worker has not: the others wait.
             return;
         }
         if (!os_internal::VirtualClockLocked() || s.externalWork > 0)
@@ -888,6 +904,41 @@ void OSHostEndLeadingWork()
     DispatchLocked();
 }
 
+namespace
+{
+void EndOrderedWorkLocked(uint64_t work)
+{
+    Scheduler& s = S();
+    auto it = std::find(s.orderedWork.begin(), s.orderedWork.end(), work);
+    if (it == s.orderedWork.end())
+        return;
+    s.orderedWork.erase(it);
+    if (s.externalWork > 0)
+        --s.externalWork;
+}
+} // namespace
+
+uint64_t OSHostBeginOrderedWork()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    Scheduler& s = S();
+    // Room for more than the devices ever have begun at once (the flash queues up to 128 operations),
+    // taken once: a begin in a frame takes nothing from the heap.
+    if (s.orderedWork.capacity() < 256)
+        s.orderedWork.reserve(256);
+    s.orderedWork.push_back(++s.lastOrderedWork);
+    ++s.externalWork;
+    return s.lastOrderedWork;
+}
+
+void OSHostEndOrderedWork(uint64_t work)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    EndOrderedWorkLocked(work);
+    // The next oldest work's completion may have the idle processor now.
+    DispatchLocked();
+}
+
 // Runs one interrupt handler with the processor marked as taken by it. Whatever the handler does, a
 // throw included, the runner leaves the interrupt state as it found it and lets the next interrupt and
 // any thread ending a parked wait go on; `finish` (called with the lock held) is the runner's own end.
@@ -938,6 +989,7 @@ void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterru
     RunHandlerLocked(lk, fn,
                      [&]
                      {
+                         EndOrderedWorkLocked(irq.work);
                          irq.done.store(true, std::memory_order_release);
                          // The idle processor goes on to the next interrupt, or back to the threads.
                          if (s.irqQueue.empty())
@@ -951,16 +1003,19 @@ void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterru
 
 namespace
 {
-void RunWhenIdle(const std::function<void()>& fn, bool leading)
+void RunWhenIdle(const std::function<void()>& fn, bool leading, uint64_t work)
 {
     Scheduler& s = S();
     PendingInterrupt irq{&fn};
     irq.leading = leading;
+    irq.work = work;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     if (!os_internal::VirtualClockLocked())
     {
         lk.unlock();
         OSHostRunInterrupt(fn);
+        if (work)
+            OSHostEndOrderedWork(work);
         return;
     }
     s.idleIrqQueue.push_back(&irq);
@@ -977,12 +1032,17 @@ void RunWhenIdle(const std::function<void()>& fn, bool leading)
 
 void OSHostRunInterruptWhenIdle(const std::function<void()>& fn)
 {
-    RunWhenIdle(fn, false);
+    RunWhenIdle(fn, false, 0);
 }
 
 void OSHostRunLeadingInterruptWhenIdle(const std::function<void()>& fn)
 {
-    RunWhenIdle(fn, true);
+    RunWhenIdle(fn, true, 0);
+}
+
+void OSHostRunOrderedInterruptWhenIdle(uint64_t work, const std::function<void()>& fn)
+{
+    RunWhenIdle(fn, false, work);
 }
 
 void OSHostRunInterrupt(const std::function<void()>& fn)
@@ -1046,7 +1106,12 @@ void OSHostPollInterrupts()
         PendingInterrupt* irq = s.irqQueue.front();
         s.irqQueue.pop_front();
         s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
-        RunHandlerLocked(lk, *irq->fn, [irq] { irq->done.store(true, std::memory_order_release); });
+        RunHandlerLocked(lk, *irq->fn,
+                         [irq]
+                         {
+                             EndOrderedWorkLocked(irq->work);
+                             irq->done.store(true, std::memory_order_release);
+                         });
     }
 }
 
