@@ -110,6 +110,10 @@ struct OSHostClockWait;
 // Made already armed for its first time, so that the clock cannot pass it before the worker runs.
 OSHostClockWait* OSHostCreateClockWait(OSTime firstAt);
 bool OSHostWaitForClock(OSHostClockWait* wait, OSTime at);
+// Raises the interrupt of the firing the last wait returned for, on its worker: under the virtual clock the
+// interrupts of firings that fall at one time run in the order their records were made, before any ready
+// thread; under the real clock as OSHostRunInterrupt.
+void OSHostRunClockInterrupt(OSHostClockWait* wait, const std::function<void()>& fn);
 // Wakes a waiter with false and makes every later wait return false; ends external work still held.
 void OSHostCancelClockWait(OSHostClockWait* wait);
 // Frees a cancelled record whose worker no longer waits on it.

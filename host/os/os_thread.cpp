@@ -60,6 +60,9 @@ struct OSHostClockWait
     bool holding = false;    // external work begun on the worker's behalf and not yet ended
     bool holdsReady = false; // fired by the virtual clock: ready threads wait until the work ends
     bool cancelled = false;
+    // Fired by the virtual clock: the ordered work of the interrupt its worker raises for the firing
+    // (OSHostRunClockInterrupt), 0 once that has run.
+    uint64_t work = 0;
 };
 
 namespace
@@ -73,6 +76,7 @@ struct PendingInterrupt
     std::atomic<bool> done{false};
     bool leading = false; // raised by a worker of leading work (OSHostRunLeadingInterruptWhenIdle)
     uint64_t work = 0;    // the ordered work it completes (OSHostRunOrderedInterruptWhenIdle), 0 for none
+    bool clock = false;   // a firing of the virtual clock's (OSHostRunClockInterrupt)
 };
 
 // Interrupts waiting for the processor, oldest first, in a ring whose storage is kept: a completion
@@ -154,6 +158,29 @@ Scheduler& S()
     return *s;
 }
 
+uint64_t BeginOrderedWorkLocked()
+{
+    Scheduler& s = S();
+    // Room for more than the devices ever have begun at once (the flash queues up to 128 operations),
+    // taken once: a begin in a frame takes nothing from the heap.
+    if (s.orderedWork.capacity() < 256)
+        s.orderedWork.reserve(256);
+    s.orderedWork.push_back(++s.lastOrderedWork);
+    ++s.externalWork;
+    return s.lastOrderedWork;
+}
+
+void EndOrderedWorkLocked(uint64_t work)
+{
+    Scheduler& s = S();
+    auto it = std::find(s.orderedWork.begin(), s.orderedWork.end(), work);
+    if (it == s.orderedWork.end())
+        return;
+    s.orderedWork.erase(it);
+    if (s.externalWork > 0)
+        --s.externalWork;
+}
+
 thread_local OSThread* tl_self = nullptr;
 thread_local bool tl_inInterrupt = false;
 
@@ -214,6 +241,9 @@ void FireDueClockWaitsLocked(OSTime now)
         w->holdsReady = true;
         ++s.externalWork;
         ++s.readyHolds;
+        // The records' order, which is the order they were made in, orders the interrupts of firings
+        // that fall at one time: which worker woke first is the host's business.
+        w->work = BeginOrderedWorkLocked();
         w->cv.notify_all();
     }
 }
@@ -259,20 +289,34 @@ void GrantLocked(OSThread* next)
     abort();
 }
 
-// Whether an interrupt waiting for an idle processor may have it now: while leading work is begun only that
-// work's interrupts may, and of the ordered work only the completion of the oldest begun.
-bool MayTakeIdleProcessorLocked(const PendingInterrupt* irq)
+bool OldestOrderedWorkLocked(const PendingInterrupt* irq)
 {
     Scheduler& s = S();
-    if (s.leadingWork > 0)
+    return !s.orderedWork.empty() && irq->work == s.orderedWork.front();
+}
+
+enum PromoteMode
+{
+    PROMOTE_ALL,   // a parked thread lets every one in
+    PROMOTE_IDLE,  // the idle processor: while leading work is begun only that work's interrupts, and of
+                   // the ordered work only the completion of the oldest begun
+    PROMOTE_FIRED, // the virtual clock's firings hold the ready threads: only their interrupts, in order
+};
+
+bool MayTakeProcessorLocked(const PendingInterrupt* irq, PromoteMode mode)
+{
+    if (mode == PROMOTE_ALL)
+        return true;
+    if (mode == PROMOTE_FIRED)
+        return irq->clock && OldestOrderedWorkLocked(irq);
+    if (S().leadingWork > 0)
         return irq->leading;
-    return !irq->work || (!s.orderedWork.empty() && irq->work == s.orderedWork.front());
+    return !irq->work || OldestOrderedWorkLocked(irq);
 }
 
 // The interrupts that waited for an idle processor join the others, in the order they were raised, those
-// that may take it now (MayTakeIdleProcessorLocked), or every one when `all` (a parked thread lets every
-// one in). Returns whether any joined.
-bool PromoteIdleInterruptsLocked(bool all)
+// that may take it now. Returns whether any joined.
+bool PromoteIdleInterruptsLocked(PromoteMode mode)
 {
     Scheduler& s = S();
     bool any = false;
@@ -280,7 +324,7 @@ bool PromoteIdleInterruptsLocked(bool all)
     {
         PendingInterrupt* irq = s.idleIrqQueue.front();
         s.idleIrqQueue.pop_front();
-        if (all || MayTakeIdleProcessorLocked(irq))
+        if (MayTakeProcessorLocked(irq, mode))
         {
             s.irqQueue.push_back(irq);
             any = true;
@@ -308,7 +352,13 @@ void DispatchLocked()
             return;
         }
         if (s.readyHolds > 0)
-            return; // a worker fired by the virtual clock raises its interrupt first
+        {
+            // A worker fired by the virtual clock raises its interrupt first; the interrupts of firings
+            // at one time take the processor in their order.
+            if (!s.idleIrqQueue.empty() && PromoteIdleInterruptsLocked(PROMOTE_FIRED))
+                continue;
+            return;
+        }
         if (OSThread* next = PickReadyLocked())
         {
             GrantLocked(next);
@@ -316,7 +366,7 @@ void DispatchLocked()
         }
         if (!s.idleIrqQueue.empty())
         {
-            if (PromoteIdleInterruptsLocked(false))
+            if (PromoteIdleInterruptsLocked(PROMOTE_IDLE))
                 continue;
             // Leading work is begun and its worker has not raised its interrupt yet, or the oldest ordered
             // work's worker has not: the others wait.
@@ -904,31 +954,10 @@ void OSHostEndLeadingWork()
     DispatchLocked();
 }
 
-namespace
-{
-void EndOrderedWorkLocked(uint64_t work)
-{
-    Scheduler& s = S();
-    auto it = std::find(s.orderedWork.begin(), s.orderedWork.end(), work);
-    if (it == s.orderedWork.end())
-        return;
-    s.orderedWork.erase(it);
-    if (s.externalWork > 0)
-        --s.externalWork;
-}
-} // namespace
-
 uint64_t OSHostBeginOrderedWork()
 {
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
-    Scheduler& s = S();
-    // Room for more than the devices ever have begun at once (the flash queues up to 128 operations),
-    // taken once: a begin in a frame takes nothing from the heap.
-    if (s.orderedWork.capacity() < 256)
-        s.orderedWork.reserve(256);
-    s.orderedWork.push_back(++s.lastOrderedWork);
-    ++s.externalWork;
-    return s.lastOrderedWork;
+    return BeginOrderedWorkLocked();
 }
 
 void OSHostEndOrderedWork(uint64_t work)
@@ -1003,12 +1032,13 @@ void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterru
 
 namespace
 {
-void RunWhenIdle(const std::function<void()>& fn, bool leading, uint64_t work)
+void RunWhenIdle(const std::function<void()>& fn, bool leading, uint64_t work, bool clock = false)
 {
     Scheduler& s = S();
     PendingInterrupt irq{&fn};
     irq.leading = leading;
     irq.work = work;
+    irq.clock = clock;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     if (!os_internal::VirtualClockLocked())
     {
@@ -1022,7 +1052,7 @@ void RunWhenIdle(const std::function<void()>& fn, bool leading, uint64_t work)
     // A parked thread runs no engine code: the processor is as good as idle.
     if (s.runningParked)
     {
-        PromoteIdleInterruptsLocked(true);
+        PromoteIdleInterruptsLocked(PROMOTE_ALL);
         s.irqCv.notify_all();
     }
     DispatchLocked();
@@ -1076,7 +1106,7 @@ bool OSHostBeginParkedWait()
     if (!self || s.running != self || self->host->interruptsOff || s.irqRunning)
         return false;
     s.runningParked = true;
-    PromoteIdleInterruptsLocked(true);
+    PromoteIdleInterruptsLocked(PROMOTE_ALL);
     s.irqCv.notify_all();
     return true;
 }
@@ -1169,6 +1199,12 @@ namespace
 void ReleaseClockWaitLocked(OSHostClockWait* w)
 {
     Scheduler& s = S();
+    if (w->work)
+    {
+        // A firing whose interrupt was never raised (the record was cancelled first).
+        EndOrderedWorkLocked(w->work);
+        w->work = 0;
+    }
     if (!w->holding)
         return;
     w->holding = false;
@@ -1238,6 +1274,24 @@ bool OSHostWaitForClock(OSHostClockWait* w, OSTime at)
         }
         w->cv.wait_until(lk, os_internal::RealTimePointFor(w->at));
     }
+}
+
+void OSHostRunClockInterrupt(OSHostClockWait* w, const std::function<void()>& fn)
+{
+    uint64_t work;
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        work = w->work;
+    }
+    if (!work)
+    {
+        OSHostRunInterrupt(fn);
+        return;
+    }
+    RunWhenIdle(fn, false, work, true);
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (w->work == work)
+        w->work = 0;
 }
 
 void OSHostCancelClockWait(OSHostClockWait* w)
