@@ -1,5 +1,8 @@
 // The disc stand-in: a read-only host folder laid out as a disc, read by one worker thread whose
-// completions run as interrupts of the simulated processor.
+// completions run as interrupts of the simulated processor. The drive takes its next command, the most
+// urgent queued, when it falls idle: at the issue of a command to an idle drive or at the end of the
+// interrupt that completed the one before, both points of the module's work, so that which command comes
+// next does not hang on how far the worker has got.
 #include "host/dvd/dvd.h"
 #include "host/dvd/dvd_control.h"
 #include "host/os/os_control.h"
@@ -52,6 +55,7 @@ struct DvdCommand
     int32_t offset;
     int32_t prio;
     uint64_t seq;
+    uint64_t work; // the host's ordered work of the drive's carrying it out, from the drive's taking it
     DVDCallback fileCallback;
     DVDCBCallback blockCallback;
     DVDCBCallback cancelCallback;
@@ -81,17 +85,19 @@ std::condition_variable& DrainCv()
 std::string s_discFolder;
 std::vector<DiscEntry> s_entries;
 std::unordered_map<std::string, int32_t> s_entryByPath; // lower-case path to entry
-std::vector<DvdCommand*> s_queue; // in issue order; the drive takes the most urgent first
+std::vector<DvdCommand*> s_queue; // in issue order, those the drive has not taken; it takes the most urgent
 // Finished commands, kept for the next ones so that a read in a frame makes no heap allocation.
 DvdCommand* s_freeCommands;
 // Commands the first DVDInit puts in the free list.
 constexpr int DVD_PREALLOCATED_COMMANDS = 16;
 // The lower-case form of the path looked up last, its storage reused from one lookup to the next.
 std::string s_lookupKey;
-DvdCommand* s_inFlight;
+DvdCommand* s_inFlight; // the command the drive has taken, until its completion has run
+bool s_inFlightCarried; // a host thread (the drive's, or an engine thread's drain) is carrying it out
+bool s_completing;      // a completion runs: a command it issues waits for the drive's pick at its end
+std::atomic<bool> s_readyToCarry; // s_inFlight && !s_inFlightCarried, read without the lock by the idle worker
 std::thread* s_worker; // never destroyed: the process may end with the drive idle but alive
 bool s_workerStop;
-std::atomic<int> s_queuedCount; // commands in s_queue, read without the lock by the idle worker
 bool s_holdReads;
 bool s_workerHolding;
 bool s_discRemoved;
@@ -150,7 +156,6 @@ DvdCommand* TakeNextLocked()
         return nullptr;
     DvdCommand* cmd = *best;
     s_queue.erase(best);
-    s_queuedCount.fetch_sub(1, std::memory_order_release);
     return cmd;
 }
 
@@ -195,6 +200,9 @@ int32_t PerformCommand(const DvdCommand* cmd, bool removed)
     return DVD_RESULT_FATAL_ERROR;
 }
 
+void TakeForDriveLocked();
+void StartWorkerLocked();
+
 // Carries a command taken off the queue out and completes it with its interrupt: on the drive's thread,
 // or, for a command run inline, on the thread that issued it.
 void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
@@ -213,6 +221,8 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
         {
             std::lock_guard<std::mutex> lock(s_lock);
             s_inFlight = nullptr;
+            s_inFlightCarried = false;
+            s_completing = true;
             if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
             {
                 block->state = result == DVD_RESULT_CANCELED      ? DVD_STATE_CANCELED
@@ -233,10 +243,14 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
             cmd->blockCallback(result, block);
         if (cmd->cancelCallback)
             cmd->cancelCallback(DVD_RESULT_GOOD, block);
+        std::lock_guard<std::mutex> lock(s_lock);
+        s_completing = false;
+        TakeForDriveLocked();
     };
-    if (!inlineRun || !OSHostRunInterruptHere(complete))
-        OSHostRunInterruptWhenIdle(complete);
-    OSHostEndExternalWork();
+    if (inlineRun && OSHostRunInterruptHere(complete))
+        OSHostEndOrderedWork(cmd->work);
+    else
+        OSHostRunOrderedInterruptWhenIdle(cmd->work, complete);
     bool wakeDrainer;
     {
         std::lock_guard<std::mutex> lock(s_lock);
@@ -249,16 +263,36 @@ void CarryOut(DvdCommand* cmd, bool removed, bool inlineRun)
         DrainCv().notify_all();
 }
 
-// The next command when the drive may run one now; null leaves it for later.
-DvdCommand* TakeForDriveLocked()
+// An idle drive takes its next command, if one is queued, and a host thread is woken to carry it out.
+void TakeForDriveLocked()
 {
+    if (s_inFlight || s_completing)
+        return;
     DvdCommand* cmd = TakeNextLocked();
     if (!cmd)
-        return nullptr;
+        return;
     s_inFlight = cmd;
+    s_inFlightCarried = false;
     if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE && !cmd->canceled)
         cmd->block->state = DVD_STATE_BUSY;
-    return cmd;
+    cmd->work = OSHostBeginOrderedWork();
+    s_readyToCarry.store(true, std::memory_order_release);
+    if (s_inline)
+        return; // the issuing call carries it out once it lets the lock go (RunInlineCommands)
+    if (s_worker && s_workerGlancing)
+        return; // it looks again shortly, and a drain may carry the command out first
+    StartWorkerLocked();
+}
+
+// The command the drive has taken, for the calling host thread to carry out; null when there is none or
+// another thread carries it out.
+DvdCommand* CarryInFlightLocked()
+{
+    if (!s_inFlight || s_inFlightCarried)
+        return nullptr;
+    s_inFlightCarried = true;
+    s_readyToCarry.store(false, std::memory_order_release);
+    return s_inFlight;
 }
 
 void WorkerMain()
@@ -278,11 +312,11 @@ void WorkerMain()
                 s_drainerSeen = false;
             }
             auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            while (watch && s_queuedCount.load(std::memory_order_acquire) == 0 &&
+            while (watch && !s_readyToCarry.load(std::memory_order_acquire) &&
                    std::chrono::steady_clock::now() < spinUntil)
                 __builtin_ia32_pause();
             std::unique_lock<std::mutex> lock(s_lock);
-            while (!s_workerStop && s_queue.empty())
+            while (!s_workerStop && !(s_inFlight && !s_inFlightCarried))
             {
                 if (std::chrono::steady_clock::now() - s_lastDrainRun < DRAIN_GLANCE_PERIOD)
                 {
@@ -293,9 +327,9 @@ void WorkerMain()
                 else
                     WakeCv().wait(lock);
             }
-            if (s_queue.empty())
+            cmd = CarryInFlightLocked();
+            if (!cmd)
                 return;
-            cmd = TakeForDriveLocked();
             if (cmd->kind == DVD_COMMAND_READ)
             {
                 s_workerHolding = true;
@@ -326,14 +360,8 @@ void SubmitLocked(DvdCommand* cmd)
     if (cmd->kind != DVD_COMMAND_CANCEL_NOTICE)
         cmd->block->state = DVD_STATE_WAITING;
     s_pending.fetch_add(1);
-    OSHostBeginExternalWork();
     s_queue.push_back(cmd);
-    s_queuedCount.fetch_add(1, std::memory_order_release);
-    if (s_inline)
-        return; // the issuing call carries it out once it lets the lock go (RunInlineCommands)
-    if (s_worker && s_workerGlancing)
-        return; // it looks at the queue again shortly, and a drain may take the command first
-    StartWorkerLocked();
+    TakeForDriveLocked();
 }
 
 // The calling engine thread carries out the queued commands the drive has not taken, unless reads are
@@ -347,14 +375,14 @@ void RunCommandsHere(bool inlineOnly)
         bool removed;
         {
             std::lock_guard<std::mutex> lock(s_lock);
-            if ((inlineOnly && !s_inline) || s_queue.empty())
+            if ((inlineOnly && !s_inline) || !s_inFlight || s_inFlightCarried)
                 return;
-            if (s_holdReads || s_inFlight || !OSHostCanRunInterruptHere())
+            if (s_holdReads || !OSHostCanRunInterruptHere())
             {
                 StartWorkerLocked();
                 return;
             }
-            cmd = TakeForDriveLocked();
+            cmd = CarryInFlightLocked();
             removed = s_discRemoved;
             if (!inlineOnly)
                 s_lastDrainRun = std::chrono::steady_clock::now();

@@ -56,6 +56,7 @@ struct NandAsyncOp
     uint32_t* answer;
     NANDCallback callback;
     NANDCommandBlock* block;
+    uint64_t work; // the host's ordered work its completion ends
 };
 
 std::recursive_mutex s_lock; // guards the folder, the open files, the limits and the faults
@@ -86,6 +87,12 @@ size_t s_asyncHead;
 std::thread* s_asyncWorker; // never destroyed: the process may end with it idle
 bool s_asyncStop;
 std::atomic<int> s_asyncPending;
+// A drain parked until the operations have all completed waits on this (NANDHostDrain).
+std::condition_variable& AsyncDoneCv()
+{
+    static std::condition_variable* cv = new std::condition_variable;
+    return *cv;
+}
 
 void InitFilesLocked()
 {
@@ -591,14 +598,20 @@ void AsyncWorkerMain()
             }
         }
         int32_t result = op.run(op);
-        OSHostRunInterrupt(
-            [&op, result]
-            {
-                if (op.callback)
-                    op.callback(result, op.block);
-            });
-        OSHostEndExternalWork();
-        s_asyncPending.fetch_sub(1);
+        // Under the virtual clock the completion comes when the module's threads fall idle, after those of
+        // the disc's and the flash's operations begun before it: at the same point of the module's work in
+        // every run, however long the host's file system took.
+        OSHostRunOrderedInterruptWhenIdle(op.work,
+                                          [&op, result]
+                                          {
+                                              if (op.callback)
+                                                  op.callback(result, op.block);
+                                          });
+        if (s_asyncPending.fetch_sub(1) == 1)
+        {
+            std::lock_guard<std::mutex> lock(s_asyncLock);
+            AsyncDoneCv().notify_all();
+        }
     }
 }
 
@@ -611,7 +624,7 @@ int32_t StartAsync(const char* function, NandAsyncOp& op, NANDCallback cb, NANDC
         block->callback = cb;
     std::lock_guard<std::mutex> lock(s_asyncLock);
     s_asyncPending.fetch_add(1);
-    OSHostBeginExternalWork();
+    op.work = OSHostBeginOrderedWork();
     op.callback = cb;
     op.block = block;
     if (s_asyncQueue.capacity() < ASYNC_QUEUE_ROOM)
@@ -924,6 +937,17 @@ bool NANDHostFaultPending()
 
 void NANDHostDrain()
 {
+    // Parked, the calling thread runs no engine code, so the completions run on the worker as it raises
+    // them, under the virtual clock too (where they would otherwise wait for the threads to fall idle).
+    if (s_asyncPending.load() != 0 && OSHostBeginParkedWait())
+    {
+        {
+            std::unique_lock<std::mutex> lock(s_asyncLock);
+            AsyncDoneCv().wait(lock, [] { return s_asyncPending.load() == 0; });
+        }
+        OSHostEndParkedWait();
+    }
+    // Interrupts are off here, or the caller is no engine thread: only a poll lets them in.
     while (s_asyncPending.load() != 0)
     {
         OSHostPollInterrupts();

@@ -57,6 +57,20 @@ void OSHostRunInterrupt(const std::function<void()>& fn);
 // point the running thread had reached.
 void OSHostRunInterruptWhenIdle(const std::function<void()>& fn);
 
+// Ordered work: external work of a device that completes one operation at a time in an order of its own
+// (the disc drive, the flash), begun at a point of the module's work (an engine thread's call, or the
+// interrupt that completed the operation before) and ended by the interrupt that completes it. Under the
+// virtual clock that interrupt waits, as OSHostRunInterruptWhenIdle's does, for an idle processor, and
+// takes it only once every ordered work begun before has ended: the completions of the devices come in
+// the order their operations were begun, at the same points of the module's work in every run, whichever
+// host worker finishes first. A worker raises only the completion of its own oldest operation, so none
+// waits for another's. Under the real clock the interrupt runs as OSHostRunInterrupt's.
+uint64_t OSHostBeginOrderedWork();
+// Runs fn as the interrupt that ends the work.
+void OSHostRunOrderedInterruptWhenIdle(uint64_t work, const std::function<void()>& fn);
+// Ends the work without an interrupt of this call (its completion ran by OSHostRunInterruptHere).
+void OSHostEndOrderedWork(uint64_t work);
+
 // Leading work: external work of a worker that the module's threads wait on at their idle moments, the
 // graphics pipe's reading. Whether its worker or another device's raises its interrupt first when the
 // processor falls idle is a matter of the host threads' timing; the pipe's progress against the module's
@@ -96,6 +110,10 @@ struct OSHostClockWait;
 // Made already armed for its first time, so that the clock cannot pass it before the worker runs.
 OSHostClockWait* OSHostCreateClockWait(OSTime firstAt);
 bool OSHostWaitForClock(OSHostClockWait* wait, OSTime at);
+// Raises the interrupt of the firing the last wait returned for, on its worker: under the virtual clock the
+// interrupts of firings that fall at one time run in the order their records were made, before any ready
+// thread; under the real clock as OSHostRunInterrupt.
+void OSHostRunClockInterrupt(OSHostClockWait* wait, const std::function<void()>& fn);
 // Wakes a waiter with false and makes every later wait return false; ends external work still held.
 void OSHostCancelClockWait(OSHostClockWait* wait);
 // Frees a cancelled record whose worker no longer waits on it.

@@ -31,7 +31,7 @@ void OSHostPeriodicWorker::Main(OSTime next)
 {
     while (OSHostWaitForClock(wait_, next))
     {
-        OSHostRunInterrupt([this, next] { tick_(next); });
+        OSHostRunClockInterrupt(wait_, [this, next] { tick_(next); });
         next += period_;
         if (!OSHostIsVirtualClock())
         {

@@ -60,6 +60,9 @@ struct OSHostClockWait
     bool holding = false;    // external work begun on the worker's behalf and not yet ended
     bool holdsReady = false; // fired by the virtual clock: ready threads wait until the work ends
     bool cancelled = false;
+    // Fired by the virtual clock: the ordered work of the interrupt its worker raises for the firing
+    // (OSHostRunClockInterrupt), 0 once that has run.
+    uint64_t work = 0;
 };
 
 namespace
@@ -72,6 +75,8 @@ struct PendingInterrupt
     const std::function<void()>* fn;
     std::atomic<bool> done{false};
     bool leading = false; // raised by a worker of leading work (OSHostRunLeadingInterruptWhenIdle)
+    uint64_t work = 0;    // the ordered work it completes (OSHostRunOrderedInterruptWhenIdle), 0 for none
+    bool clock = false;   // a firing of the virtual clock's (OSHostRunClockInterrupt)
 };
 
 // Interrupts waiting for the processor, oldest first, in a ring whose storage is kept: a completion
@@ -136,6 +141,10 @@ struct Scheduler
     int externalWork = 0;
     // Of that work, the leading work begun and not yet ended (OSHostBeginLeadingWork).
     int leadingWork = 0;
+    // Of that work, the ordered work begun and not yet ended, oldest first (OSHostBeginOrderedWork); its
+    // numbers count from 1 in the order it was begun.
+    std::vector<uint64_t> orderedWork;
+    uint64_t lastOrderedWork = 0;
 
     std::vector<OSHostClockWait*> clockWaits; // every record not yet destroyed
     int readyHolds = 0;                       // virtual firings whose work has not ended yet
@@ -147,6 +156,29 @@ Scheduler& S()
 {
     static Scheduler* s = new Scheduler;
     return *s;
+}
+
+uint64_t BeginOrderedWorkLocked()
+{
+    Scheduler& s = S();
+    // Room for more than the devices ever have begun at once (the flash queues up to 128 operations),
+    // taken once: a begin in a frame takes nothing from the heap.
+    if (s.orderedWork.capacity() < 256)
+        s.orderedWork.reserve(256);
+    s.orderedWork.push_back(++s.lastOrderedWork);
+    ++s.externalWork;
+    return s.lastOrderedWork;
+}
+
+void EndOrderedWorkLocked(uint64_t work)
+{
+    Scheduler& s = S();
+    auto it = std::find(s.orderedWork.begin(), s.orderedWork.end(), work);
+    if (it == s.orderedWork.end())
+        return;
+    s.orderedWork.erase(it);
+    if (s.externalWork > 0)
+        --s.externalWork;
 }
 
 thread_local OSThread* tl_self = nullptr;
@@ -209,6 +241,9 @@ void FireDueClockWaitsLocked(OSTime now)
         w->holdsReady = true;
         ++s.externalWork;
         ++s.readyHolds;
+        // The records' order, which is the order they were made in, orders the interrupts of firings
+        // that fall at one time: which worker woke first is the host's business.
+        w->work = BeginOrderedWorkLocked();
         w->cv.notify_all();
     }
 }
@@ -254,10 +289,34 @@ void GrantLocked(OSThread* next)
     abort();
 }
 
-// The interrupts that waited for an idle processor join the others, in the order they were raised; while
-// leading work is begun, only the interrupts of that work do, unless `all` (a parked thread lets every one
-// in). Returns whether any joined.
-bool PromoteIdleInterruptsLocked(bool all)
+bool OldestOrderedWorkLocked(const PendingInterrupt* irq)
+{
+    Scheduler& s = S();
+    return !s.orderedWork.empty() && irq->work == s.orderedWork.front();
+}
+
+enum PromoteMode
+{
+    PROMOTE_ALL,   // a parked thread lets every one in
+    PROMOTE_IDLE,  // the idle processor: while leading work is begun only that work's interrupts, and of
+                   // the ordered work only the completion of the oldest begun
+    PROMOTE_FIRED, // the virtual clock's firings hold the ready threads: only their interrupts, in order
+};
+
+bool MayTakeProcessorLocked(const PendingInterrupt* irq, PromoteMode mode)
+{
+    if (mode == PROMOTE_ALL)
+        return true;
+    if (mode == PROMOTE_FIRED)
+        return irq->clock && OldestOrderedWorkLocked(irq);
+    if (S().leadingWork > 0)
+        return irq->leading;
+    return !irq->work || OldestOrderedWorkLocked(irq);
+}
+
+// The interrupts that waited for an idle processor join the others, in the order they were raised, those
+// that may take it now. Returns whether any joined.
+bool PromoteIdleInterruptsLocked(PromoteMode mode)
 {
     Scheduler& s = S();
     bool any = false;
@@ -265,7 +324,7 @@ bool PromoteIdleInterruptsLocked(bool all)
     {
         PendingInterrupt* irq = s.idleIrqQueue.front();
         s.idleIrqQueue.pop_front();
-        if (all || s.leadingWork == 0 || irq->leading)
+        if (MayTakeProcessorLocked(irq, mode))
         {
             s.irqQueue.push_back(irq);
             any = true;
@@ -293,7 +352,13 @@ void DispatchLocked()
             return;
         }
         if (s.readyHolds > 0)
-            return; // a worker fired by the virtual clock raises its interrupt first
+        {
+            // A worker fired by the virtual clock raises its interrupt first; the interrupts of firings
+            // at one time take the processor in their order.
+            if (!s.idleIrqQueue.empty() && PromoteIdleInterruptsLocked(PROMOTE_FIRED))
+                continue;
+            return;
+        }
         if (OSThread* next = PickReadyLocked())
         {
             GrantLocked(next);
@@ -301,9 +366,10 @@ void DispatchLocked()
         }
         if (!s.idleIrqQueue.empty())
         {
-            if (PromoteIdleInterruptsLocked(false))
+            if (PromoteIdleInterruptsLocked(PROMOTE_IDLE))
                 continue;
-            // Leading work is begun and its worker has not raised its interrupt yet: the others wait.
+            // Leading work is begun and its worker has not raised its interrupt yet, or the oldest ordered
+            // work's worker has not: the others wait.
             return;
         }
         if (!os_internal::VirtualClockLocked() || s.externalWork > 0)
@@ -888,6 +954,20 @@ void OSHostEndLeadingWork()
     DispatchLocked();
 }
 
+uint64_t OSHostBeginOrderedWork()
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    return BeginOrderedWorkLocked();
+}
+
+void OSHostEndOrderedWork(uint64_t work)
+{
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    EndOrderedWorkLocked(work);
+    // The next oldest work's completion may have the idle processor now.
+    DispatchLocked();
+}
+
 // Runs one interrupt handler with the processor marked as taken by it. Whatever the handler does, a
 // throw included, the runner leaves the interrupt state as it found it and lets the next interrupt and
 // any thread ending a parked wait go on; `finish` (called with the lock held) is the runner's own end.
@@ -938,6 +1018,7 @@ void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterru
     RunHandlerLocked(lk, fn,
                      [&]
                      {
+                         EndOrderedWorkLocked(irq.work);
                          irq.done.store(true, std::memory_order_release);
                          // The idle processor goes on to the next interrupt, or back to the threads.
                          if (s.irqQueue.empty())
@@ -951,23 +1032,27 @@ void AwaitQueuedInterruptLocked(std::unique_lock<std::mutex>& lk, PendingInterru
 
 namespace
 {
-void RunWhenIdle(const std::function<void()>& fn, bool leading)
+void RunWhenIdle(const std::function<void()>& fn, bool leading, uint64_t work, bool clock = false)
 {
     Scheduler& s = S();
     PendingInterrupt irq{&fn};
     irq.leading = leading;
+    irq.work = work;
+    irq.clock = clock;
     std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
     if (!os_internal::VirtualClockLocked())
     {
         lk.unlock();
         OSHostRunInterrupt(fn);
+        if (work)
+            OSHostEndOrderedWork(work);
         return;
     }
     s.idleIrqQueue.push_back(&irq);
     // A parked thread runs no engine code: the processor is as good as idle.
     if (s.runningParked)
     {
-        PromoteIdleInterruptsLocked(true);
+        PromoteIdleInterruptsLocked(PROMOTE_ALL);
         s.irqCv.notify_all();
     }
     DispatchLocked();
@@ -977,12 +1062,17 @@ void RunWhenIdle(const std::function<void()>& fn, bool leading)
 
 void OSHostRunInterruptWhenIdle(const std::function<void()>& fn)
 {
-    RunWhenIdle(fn, false);
+    RunWhenIdle(fn, false, 0);
 }
 
 void OSHostRunLeadingInterruptWhenIdle(const std::function<void()>& fn)
 {
-    RunWhenIdle(fn, true);
+    RunWhenIdle(fn, true, 0);
+}
+
+void OSHostRunOrderedInterruptWhenIdle(uint64_t work, const std::function<void()>& fn)
+{
+    RunWhenIdle(fn, false, work);
 }
 
 void OSHostRunInterrupt(const std::function<void()>& fn)
@@ -1016,7 +1106,7 @@ bool OSHostBeginParkedWait()
     if (!self || s.running != self || self->host->interruptsOff || s.irqRunning)
         return false;
     s.runningParked = true;
-    PromoteIdleInterruptsLocked(true);
+    PromoteIdleInterruptsLocked(PROMOTE_ALL);
     s.irqCv.notify_all();
     return true;
 }
@@ -1046,7 +1136,12 @@ void OSHostPollInterrupts()
         PendingInterrupt* irq = s.irqQueue.front();
         s.irqQueue.pop_front();
         s.irqQueueSize.store(s.irqQueue.size(), std::memory_order_release);
-        RunHandlerLocked(lk, *irq->fn, [irq] { irq->done.store(true, std::memory_order_release); });
+        RunHandlerLocked(lk, *irq->fn,
+                         [irq]
+                         {
+                             EndOrderedWorkLocked(irq->work);
+                             irq->done.store(true, std::memory_order_release);
+                         });
     }
 }
 
@@ -1104,6 +1199,12 @@ namespace
 void ReleaseClockWaitLocked(OSHostClockWait* w)
 {
     Scheduler& s = S();
+    if (w->work)
+    {
+        // A firing whose interrupt was never raised (the record was cancelled first).
+        EndOrderedWorkLocked(w->work);
+        w->work = 0;
+    }
     if (!w->holding)
         return;
     w->holding = false;
@@ -1173,6 +1274,24 @@ bool OSHostWaitForClock(OSHostClockWait* w, OSTime at)
         }
         w->cv.wait_until(lk, os_internal::RealTimePointFor(w->at));
     }
+}
+
+void OSHostRunClockInterrupt(OSHostClockWait* w, const std::function<void()>& fn)
+{
+    uint64_t work;
+    {
+        std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+        work = w->work;
+    }
+    if (!work)
+    {
+        OSHostRunInterrupt(fn);
+        return;
+    }
+    RunWhenIdle(fn, false, work, true);
+    std::unique_lock<std::mutex> lk(os_internal::SchedMutex());
+    if (w->work == work)
+        w->work = 0;
 }
 
 void OSHostCancelClockWait(OSHostClockWait* w)

@@ -2,12 +2,16 @@
 // and the faults of its control.
 #include "host/dvd/dvd.h"
 #include "host/dvd/dvd_control.h"
+#include "host/nand/nand.h"
+#include "host/nand/nand_control.h"
 #include "support/disc_flash.h"
 #include "support/heap_count.h"
 #include "support/test_support.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace
@@ -246,6 +250,56 @@ TEST_F(DvdTest, QueuedReadsRunByPriorityThenOrder)
     EXPECT_EQ(g_completions[2].file, &files[3]);
     EXPECT_EQ(g_completions[3].file, &files[1]);
     EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+}
+
+// An idle drive takes a command as it is issued: a more urgent one issued right after waits for it,
+// however soon the drive's thread would have looked at its queue.
+TEST_F(DvdTest, AnIdleDriveTakesTheCommandIssuedToItFirst)
+{
+    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+    folders.MountDisc();
+    DVDFileInfo files[2];
+    alignas(32) static uint8_t buffers[2][32];
+    for (DVDFileInfo& f : files)
+        ASSERT_TRUE(DVDOpen("f.bin", &f));
+    DVDHostHoldReads(true);
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[0], buffers[0], 32, 0, RecordCompletion, 3));
+    ASSERT_TRUE(DVDReadAsyncPrio(&files[1], buffers[1], 32, 0, RecordCompletion, 0));
+    DVDHostHoldReads(false);
+    DVDHostDrain();
+    ASSERT_EQ(g_completions.size(), 2u);
+    EXPECT_EQ(g_completions[0].file, &files[0]);
+    EXPECT_EQ(g_completions[1].file, &files[1]);
+}
+
+// Under the virtual clock the disc's and the flash's completions come in the order their operations were
+// begun, when the module's threads fall idle: here the flash's thread has long finished while the disc's
+// read is held, and the read's completion still comes first.
+TEST_F(DvdTest, UnderTheVirtualClockTheDiscsAndTheFlashsCompletionsComeInTheOrderBegun)
+{
+    OSHostSetVirtualClock(true);
+    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+    folders.MountDisc();
+    folders.MountFlash();
+    NANDInit();
+    DVDFileInfo file;
+    ASSERT_TRUE(DVDOpen("f.bin", &file));
+    alignas(32) static uint8_t buffer[32];
+    static std::vector<const char*> order;
+    order.clear();
+    DVDHostHoldReads(true);
+    ASSERT_TRUE(DVDReadAsyncPrio(
+        &file, buffer, 32, 0, [](int32_t, DVDFileInfo*) { order.push_back("disc"); }, 2));
+    NANDCommandBlock block = {};
+    uint32_t answer = 0;
+    ASSERT_EQ(NANDCheckAsync(
+                  1, 1, &answer, [](int32_t, NANDCommandBlock*) { order.push_back("flash"); }, &block),
+              NAND_RESULT_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    DVDHostHoldReads(false);
+    OSSleepTicks(OSMillisecondsToTicks(1));
+    EXPECT_EQ(order, (std::vector<const char*>{"disc", "flash"}));
+    NANDHostResetForTest();
 }
 
 // The drive's commands are taken at its start: however many reads of a level's load and a movie meet in

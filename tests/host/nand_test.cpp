@@ -6,6 +6,7 @@
 #include "support/heap_count.h"
 #include "support/test_support.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -315,6 +316,26 @@ TEST_F(NandTest, QueueingAsyncOperationsTakesNothingFromTheHeap)
     NANDHostDrain();
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(g_results.size(), size_t(QUEUED + 1));
+}
+
+// Under the virtual clock a completion waits for the module's threads to fall idle: a thread that only
+// reads the clock, an interrupt poll, does not see it however soon the flash's thread has finished, and
+// the clock waits for it at the next sleep, and no longer.
+TEST_F(NandTest, UnderTheVirtualClockACompletionComesWhenTheThreadsFallIdle)
+{
+    OSHostSetVirtualClock(true);
+    g_results.clear();
+    NANDCommandBlock block = {};
+    uint32_t answer = 0;
+    ASSERT_EQ(NANDCheckAsync(1, 1, &answer, RecordResult, &block), NAND_RESULT_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < until)
+        OSGetTime();
+    EXPECT_TRUE(g_results.empty());
+    const OSTime before = OSGetTime();
+    OSSleepTicks(OSMillisecondsToTicks(1));
+    EXPECT_EQ(g_results, std::vector<int32_t>{NAND_RESULT_OK});
+    EXPECT_EQ(OSGetTime() - before, OSMillisecondsToTicks(1));
 }
 
 TEST_F(NandTest, ControlFailsTheChosenCall)

@@ -4,9 +4,11 @@
 #include "host/os/os_control.h"
 #include "support/heap_count.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -303,6 +305,31 @@ TEST_F(OsThreadTest, AnIdleProcessorGoesToTheLeadingWorkBeforeACompletionRaisedE
     leading.join();
     EXPECT_TRUE(leadingRanFirst);
     EXPECT_EQ(OSGetTime(), before);
+}
+
+// Firings of the virtual clock that fall at one time raise their interrupts in the order their workers
+// were started, before the sleeper due then, whichever worker's host thread wakes first.
+std::vector<char> g_ticks;
+TEST_F(OsThreadTest, FiringsAtOneTimeOfTheVirtualClockRunInTheOrderTheirWorkersStarted)
+{
+    OSHostSetVirtualClock(true);
+    g_ticks.clear();
+    OSHostPeriodicWorker first, second;
+    first.Start(OSMillisecondsToTicks(5), [](OSTime) { g_ticks.push_back('a'); });
+    second.Start(OSMillisecondsToTicks(5), [](OSTime) { g_ticks.push_back('b'); });
+    constexpr int FIRINGS = 300;
+    for (int i = 0; i < FIRINGS; ++i)
+    {
+        OSSleepTicks(OSMillisecondsToTicks(5));
+        g_ticks.push_back('.');
+    }
+    first.Stop();
+    second.Stop();
+    std::string expected;
+    for (int i = 0; i < FIRINGS; ++i)
+        expected += "ab.";
+    EXPECT_EQ(std::string(g_ticks.begin(), g_ticks.begin() + std::min(g_ticks.size(), expected.size())),
+              expected);
 }
 
 // However many completions wait at once, waiting takes no memory: when a run's first burst comes may

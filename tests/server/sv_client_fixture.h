@@ -101,6 +101,10 @@ class SvClientTest : public DvarTest
         SV_RegisterDvars();
         TestLoop_DrainAll();
 
+        // The config strings a level of an earlier test left name ids of the string table the registry's
+        // start has replaced: forgotten, not released.
+        memset(sv.configstrings, 0, sizeof(sv.configstrings));
+        sv.emptyConfigString = 0;
         SV_ClearServer();
         memset(slots, 0, sizeof(slots));
         svs.clients = slots;

@@ -95,6 +95,10 @@ class SvSnapshotTest : public DvarTest
         StaticPools_Init();
         SV_RegisterDvars();
         Netchan_Init(0);
+        // The config strings a level of an earlier test left name ids of the string table the registry's
+        // start has replaced: forgotten, not released.
+        memset(sv.configstrings, 0, sizeof(sv.configstrings));
+        sv.emptyConfigString = 0;
         SV_ClearServer();
         memset(g_ents, 0, sizeof(g_ents));
         memset(g_actors, 0, sizeof(g_actors));
