@@ -36,12 +36,9 @@ while [ "$k" -le "$loads" ]; do
     set -- "$@" --memory $((50 + 100 * k))
     k=$((k + 10))
 done
-# Without the address checker the heap is the C library's, whose per-thread caches keep freed blocks
-# counted as in use: they are turned off, so that the count is exact. With it, its quarantine keeps
-# freed blocks from reuse, so that every block freed and taken again costs new pages: it is turned off,
-# so that the resident set is the program's own.
-GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.tcache_count=0 \
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0 \
+# With the address checker its quarantine keeps freed blocks from reuse, so that every block freed and
+# taken again costs new pages: it is turned off, so that the resident set is the program's own.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0 \
     "$@" >"$work/out.txt" 2>&1
 code=$?
 

@@ -122,11 +122,23 @@ void OSSetMEM2ArenaHi(void* addr)
     MapBank(1).hi = addr;
 }
 
+namespace
+{
+size_t (*g_heapCounter)() = nullptr;
+} // namespace
+
+void OSHostSetHeapCounter(size_t (*counter)())
+{
+    g_heapCounter = counter;
+}
+
 size_t OSHostHeapBytesInUse()
 {
 #ifdef OS_HEAP_FROM_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
+    if (g_heapCounter)
+        return g_heapCounter();
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 #endif

@@ -169,7 +169,9 @@ void OSHostSetArenaSizes(uint32_t mem1Bytes, uint32_t mem2Bytes);
 // The whole mapping of memory bank 0 (MEM1) or 1 (MEM2), mapped on first use, whatever its arena bounds.
 void OSHostGetMemoryBank(int index, void** base, uint32_t* size);
 // The bytes the process's heap holds now: the address or thread checker's allocator takes every
-// allocation where one runs (the C library's counts then read 0), the C library's otherwise (whose
-// per-thread caches keep freed blocks counted as in use, so that a count to compare wants them off:
+// allocation where one runs (the C library's counts then read 0); otherwise the counter a program that
+// counts its own blocks has set, or the C library's chunk total (whose per-thread caches keep freed
+// blocks counted as in use, so that a count to compare wants them off:
 // GLIBC_TUNABLES=glibc.malloc.tcache_count=0).
 size_t OSHostHeapBytesInUse();
+void OSHostSetHeapCounter(size_t (*counter)());
