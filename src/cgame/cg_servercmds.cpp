@@ -280,6 +280,9 @@ void CG_DeployServerCommand(int localClientNum)
     case 'o':
         CG_MusicPlayCmd(localClientNum);
         return;
+    case 'p':
+        CG_MusicStopCmd();
+        return;
     case 'q':
         if (atof(Cmd_Argv(1)) >= 1.52879e-05)
             SND_FadeIn();

@@ -74,4 +74,6 @@ int LocalSound(int localClientNum); // 1 when played, 0 on a bad command
 void LocalSoundStop(int localClientNum);
 // The level scripts' music ("o"): the alias of that name as a local sound that loops by itself.
 void CG_MusicPlayCmd(int localClientNum);
+// Its stop ("p"), fading out over the milliseconds the command gives.
+void CG_MusicStopCmd();
 void CG_ParseAmp();

@@ -9,6 +9,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "game/g_configstring_index.h"
+#include "sound/snd_ent_handle.h"
 #include "sound/snd_play.h"
 #include "sound/sound.h"
 
@@ -144,6 +145,12 @@ void LocalSoundStop(int localClientNum)
                                   CL_GetConfigString(localClientNum, CS_SOUND_ALIASES + index));
 }
 
+namespace
+{
+// The playback of the level's music: every local client is sent the same music, which plays once.
+int s_musicPlayback = -1;
+} // namespace
+
 void CG_MusicPlayCmd(int localClientNum)
 {
     // The server sends the alias by name, then a 1 that nothing reads.
@@ -157,7 +164,23 @@ void CG_MusicPlayCmd(int localClientNum)
     // A looping sound of the client game lives only while something asks for it again each frame; the
     // music is a local sound of the menus' alias system instead, whose looping stream plays on by itself
     // until a full fade-out of the sound stops it.
-    SND_PlayLocalSoundAliasByName(localClientNum, Cmd_Argv(1), SASYS_UI);
+    // A new piece takes the place of the one playing.
+    SND_StopPlayback(s_musicPlayback);
+    s_musicPlayback = SND_PlayLocalSoundAliasByName(localClientNum, Cmd_Argv(1), SASYS_UI);
+}
+
+void CG_MusicStopCmd()
+{
+    // The fade in milliseconds.
+    const int count = Cmd_Argc();
+    if (count < 2)
+    {
+        Com_PrintError(CON_CHANNEL_SOUND, "ERROR: CG_MusicStopCmd called with %i args (should be >= 2)\n",
+                       count);
+        return;
+    }
+    SND_FadeOutPlayback(s_musicPlayback, atoi(Cmd_Argv(1)));
+    s_musicPlayback = -1;
 }
 
 void CG_ParseAmp()

@@ -28,6 +28,8 @@ inline int SND_EntHandleLocalClient(SndEntHandle handle)
 int SND_SimplePlayNameVolume(const char* alias, SndEntHandle handle, const float* origin, float attenuation);
 bool SND_IsPlaying(int id);
 void SND_StopPlayback(int id);
+// Fades the playing sound out over the milliseconds, after which its channel stops; 0 or less stops it now.
+void SND_FadeOutPlayback(int id, int fadeMsec);
 
 // The wading sounds of the local player and of other entities.
 void SND_UpdateWaterPlayer(int localClientNum, SndEntHandle handle, float speed, const float* position,

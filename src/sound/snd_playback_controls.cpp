@@ -3,6 +3,7 @@
 // And where the listeners stand.
 #include "sound/snd_controls.h"
 
+#include "core/call_trace.h"
 #include "cgame/cg_sound.h"
 #include "sound/snd_driver.h"
 #include "sound/snd_ent_handle.h"
@@ -88,6 +89,24 @@ void SND_StopPlayback(int playbackId)
     if (index < 0)
         return;
     SND_StopChannel(index);
+}
+
+// The channel's own fade, the one a fade-in rises on: its update stops the channel once the fade and its
+// goal are silent, whatever the script's volume is.
+void SND_FadeOutPlayback(int playbackId, int fadeMsec)
+{
+    COM_TRACE_CALL_ARGS("%i %i", playbackId, fadeMsec);
+    const int index = SND_GetPlaybackChannel(playbackId);
+    if (index < 0)
+        return;
+    if (fadeMsec <= 0)
+    {
+        SND_StopChannel(index);
+        return;
+    }
+    snd_fader& fade = g_snd.chaninfo[index].fade;
+    fade.set_rate(fade.get_value(), static_cast<float>(fadeMsec) / 1000.0f);
+    fade.set_goal(0.0f);
 }
 
 // Callers pass a local client number (0 or 1), never a value from outside.

@@ -584,8 +584,8 @@ TEST_F(ServerCmdTest, SoundCommandsWithinTheirRanges)
 }
 
 // The level scripts' music ("o", the alias by its name) plays as a local sound of the menus' alias system,
-// whose loop plays on by itself; a command without its alias plays nothing and says so.
-TEST_F(ServerCmdTest, TheMusicLetterPlaysItsAliasAsALocalSound)
+// whose loop plays on by itself, until its stop; a command without its alias plays nothing and says so.
+TEST_F(ServerCmdTest, TheMusicLettersPlayItsAliasAsALocalSoundAndFadeItOut)
 {
     EXPECT_EQ(Run("o yard_theme 1"),
               (CallList{"SND_PlayLocalSoundAliasByName 0 yard_theme 0", "Com_PickSoundAlias yard_theme 0"}));
@@ -594,5 +594,12 @@ TEST_F(ServerCmdTest, TheMusicLetterPlaysItsAliasAsALocalSound)
     EXPECT_EQ(Run("o"), (CallList{}));
     EXPECT_EQ(com_errorPrintsCount, errors + 1);
     EXPECT_EQ(ConsoleText(), "^1ERROR: CG_MusicPlayCmd called with 1 args (should be >= 2)\n");
+
+    // Its stop ("p") fades it out over the milliseconds given; without them nothing stops.
+    EXPECT_EQ(Run("p 1500"), (CallList{"SND_FadeOutPlayback -1 1500"}));
+    MarkConsole();
+    EXPECT_EQ(Run("p"), (CallList{}));
+    EXPECT_EQ(com_errorPrintsCount, errors + 2);
+    EXPECT_EQ(ConsoleText(), "^1ERROR: CG_MusicStopCmd called with 1 args (should be >= 2)\n");
 }
 } // namespace

@@ -2,6 +2,8 @@
 // ids that name no channel.
 #include "tests/sound/snd_driver_fixture.h"
 
+#include "sound/snd_ent_handle.h"
+#include "sound/snd_levels.h"
 #include "sound/snd_script.h"
 #include "sound/sound.h"
 #include "support/sound_defaults.h"
@@ -89,6 +91,31 @@ TEST_F(SndPlaybackControls, APitchIsClampedAndMovesAtItsRate)
     EXPECT_EQ(Fade().get_goal(), 1.0f) << "the volume is left alone";
 }
 
+// The music's stop: the channel's own fade falls over the time given, whatever the script's volume, and
+// the channel stops once it is silent; no time stops it at once.
+TEST_F(SndPlaybackControls, AFadeOutStopsTheSoundOnceSilent)
+{
+    snd_channel_info_t& chan = g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 5];
+    chan.fade.set_value(1.0f); // faded in whole, as a sound plays once started
+    SND_SetPlaybackAttenuationRate(id, 0.0f);
+    SND_SetPlaybackAttenuation(id, 0.5f);
+    SND_FadeOutPlayback(id, 400);
+    SND_UpdateChannel(&chan, 0.2f);
+    EXPECT_FLOAT_EQ(chan.fade.get_value(), 0.5f);
+    EXPECT_EQ(SND_GetPlaybackAttenuation(id), 0.5f);
+    EXPECT_TRUE(SND_IsPlaying(id));
+    SND_UpdateChannel(&chan, 0.2f);
+    EXPECT_FALSE(SND_IsPlaying(id));
+
+    for (int fade : {0, -5})
+    {
+        const int again = SoundDefaults_StartChannel(SoundDefaults_Alias("door_open"), SND_FIRST_3D_CHANNEL + 5, 1);
+        ASSERT_TRUE(SND_IsPlaying(again)) << fade;
+        SND_FadeOutPlayback(again, fade);
+        EXPECT_FALSE(SND_IsPlaying(again)) << fade;
+    }
+}
+
 TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
 {
     const int ended = id;
@@ -106,6 +133,7 @@ TEST_F(SndPlaybackControls, AnIdNoChannelCarriesReadsSilenceAndChangesNothing)
         SND_SetPlaybackPitch(none, 0.5f);
         SND_SetPlaybackPitchRate(none, 3.0f);
         SND_StopPlayback(none);
+        SND_FadeOutPlayback(none, 100);
         const snd_fader& other = g_snd.chaninfo[SND_FIRST_3D_CHANNEL + 6].script_fade;
         EXPECT_EQ(other.value, before.value) << none;
         EXPECT_EQ(other.goal, before.goal) << none;
