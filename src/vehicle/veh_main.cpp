@@ -97,14 +97,6 @@ const unsigned short* const s_gunnerBarrelTags[VEH_MAX_GUNNERS] = {
     &scr_const.tag_gunner_barrel3,
     &scr_const.tag_gunner_barrel4,
 };
-// Seat 9 (mantle) has no bone.
-const unsigned short* const s_seatTags[VEH_SEAT_COUNT] = {
-    &scr_const.tag_driver,     &scr_const.tag_gunner1,
-    &scr_const.tag_gunner2,    &scr_const.tag_gunner3,
-    &scr_const.tag_gunner4,    &scr_const.tag_passenger1,
-    &scr_const.tag_passenger2, &scr_const.tag_passenger3,
-    &scr_const.tag_passenger4, nullptr,
-};
 // Left, right, back; the old names stand in where a model lacks the new ones.
 const unsigned short* const s_entryPointTags[VEH_ENTRY_POINT_COUNT] = {
     &scr_const.tag_enter_left, &scr_const.tag_enter_right, &scr_const.tag_enter_back};
@@ -154,10 +146,10 @@ bool VEH_DObjHasRequiredTags(gentity_s* ent, int infoIdx)
     {
         if (!VEH_IsSeatPresent(ent, seat, info))
             continue;
-        if (SV_DObjGetBoneIndex(ent, *s_seatTags[seat]) < 0)
+        if (SV_DObjGetBoneIndex(ent, VEH_SeatTagName(seat)) < 0)
         {
             Com_PrintWarning(15, "WARNING: vehicle model '%s' is missing '%s'\n", model,
-                             SL_ConvertToString(*s_seatTags[seat], SV));
+                             SL_ConvertToString(VEH_SeatTagName(seat), SV));
             return false;
         }
     }
@@ -617,8 +609,9 @@ void G_UpdateVehicleTags(gentity_s* ent, int bHasDObj)
         tags.wheel[i] = bone(*s_wheelTags[i]);
     for (int i = 0; i < VEH_SEAT_COUNT; ++i)
     {
-        if (s_seatTags[i])
-            tags.seats[i] = bone(*s_seatTags[i]);
+        // The mantle seat has no bone.
+        if (const unsigned int name = VEH_SeatTagName(i))
+            tags.seats[i] = bone(static_cast<unsigned short>(name));
     }
     for (int i = 0; i < VEH_ENTRY_POINT_COUNT; ++i)
     {
