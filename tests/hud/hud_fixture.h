@@ -5,6 +5,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "cgame/cg_dvars.h"
 #include "cgame/cg_fixture.h"
+#include "client/cl_scrplace.h"
 #include "core/cmd.h"
 #include "core/com_print.h"
 #include "host/os/os.h"
@@ -62,6 +63,11 @@ class HudTest : public CgTest
     void SetUp() override
     {
         CgTest::SetUp();
+        // The screen placements laid on the 640 by 480 display, as the renderer's start lays them: they are
+        // the program's globals, and a test that drew on a wide or resized view would leave its own.
+        ScrPlace_SetupUnsafeViewport(&scrPlaceFullUnsafe, 0, 0, 640, 480, 640.0f / 480.0f);
+        ScrPlace_SetupViewport(&scrPlaceFull, 0, 0, 640, 480, 640.0f / 480.0f);
+        ScrPlace_SetupViewport(&scrPlaceView[0], 0, 0, 640, 480, 640.0f / 480.0f);
         OSHostSetVirtualClock(true);
         CG_RegisterDvars();
         cg().snap = &cg().activeSnapshots[0];
