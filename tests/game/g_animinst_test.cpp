@@ -123,6 +123,9 @@ class AnimInstTest : public DvarTestOn<CollisionTest>
     {
         gentity_s* ent = G_Spawn();
         actor_s* actor = &g_actors[slot];
+        // Cleared as the allocation clears it: a test before may have left the slot bound to a sentient
+        // since freed, which the actor's free would release again.
+        *actor = {};
         actor->inuse = 1;
         actor->ent = ent;
         actor->Physics.groundEntNum = ENTITYNUM_WORLD;

@@ -7,6 +7,7 @@
 #include "support/server_support.h"
 #include "support/sound_defaults.h"
 
+#include "ai/ai_badplace.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_entity.h"
 #include "game/g_hudelem.h"
@@ -119,6 +120,9 @@ class GameScriptTest : public ScriptCompilerTest
     void TearDown() override
     {
         g_scrFieldHandlers[SV] = {};
+        // A level's bad places hold names in its string table and end with the level, as the game's
+        // shutdown ends them: left, the next test's path shutdown would release them from its own table.
+        Path_ShutdownBadPlaces();
         configstrings_.reset();
         GScrTest_Builtins().clear();
         SoundDefaults_Drop();

@@ -3,6 +3,7 @@
 // entity text for the spawners to read.
 #pragma once
 
+#include "ai/ai_badplace.h"
 #include "ai/ai_level.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/script/scr_compiler_fixture.h"
@@ -50,6 +51,9 @@ class SpawnTest : public ScriptCompilerTest
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
         G_RegisterDvars();
         configstrings_.emplace();
+        // The level's end releases its bad places: those a test before left name strings of a table since
+        // replaced, and are forgotten, not released.
+        Path_InitBadPlaces();
 
         CMB_Description d = OneBox(-2048, -2048, -16, 2048, 2048, 0);
         CMB_AddDoorAndLift(&d);

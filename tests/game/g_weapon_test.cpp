@@ -36,6 +36,7 @@
 #include "script/scr_vm.h"
 #include "server/sv_local.h"
 #include "tests/collision/cm_fixture.h"
+#include "tests/effects/flame_fresh.h"
 #include "tests/support/test_support.h"
 #include "tools/cm_builder.h"
 #include "vehicle/veh_info.h"
@@ -139,6 +140,9 @@ class WeaponTest : public GameScriptTest
 
     void TearDown() override
     {
+        // The flamethrower's streams point at this fixture's flame table: a later test's server frame
+        // would age them after the table went.
+        FlameTest_ReleaseStreams();
         for (int i = 0; i < W_WEAPON_COUNT; ++i)
             bg_weaponDefs[i] = saved_[i];
         bg_lastParsedWeaponIndex = savedLast_;
