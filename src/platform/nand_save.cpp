@@ -112,6 +112,9 @@ static int NandSave_Status()
 void Memcard_InitializeSystem()
 {
     MemCard_ClearState();
+    // The banner a run before built may hold pictures this run's materials do not: a creation before this
+    // run's check would write it, and the check, which builds the banner anew, would find the area damaged.
+    s_bannerBuilt = false;
     wii_nandStatus = Dvar_RegisterInt("wii_nandStatus", 0, -1, 4, 0, "Status.");
     wii_nandProcessing = Dvar_RegisterBool("wii_nandProcessing", false, 0, "Performing an async operation.");
     wii_nandHandlingError = Dvar_RegisterBool("wii_nandHandlingError", false, 0,
