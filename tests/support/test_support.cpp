@@ -10,6 +10,7 @@
 #include "collision/cm_types.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
+#include "core/common.h"
 #include "core/kx_base.h"
 #include "core/kx_glue.h"
 #include "core/threads.h"
@@ -94,6 +95,9 @@ EngineTest::EngineTest()
     clientConnections = nullptr;
     CG_FreeClientMemory();
     cls = {};
+    // The start-up's console lines point into the command line an earlier test parsed, a buffer of that
+    // test's own that is gone with it.
+    com_numConsoleLines = 0;
 }
 
 void EngineTest::SetUp()
