@@ -13,6 +13,7 @@
 #include "collision/cm_local.h"
 #include "core/cmd.h"
 #include "core/com_config.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -133,6 +134,10 @@ void ServerTest::SetUp()
     // in the items config string, and the player shows none of the old level's HUD elements.
     Com_FreeWeaponInfoMemory(weaponInfoSource);
     std::memset(g_hudelems, 0, sizeof(g_hudelems));
+    // Its animated objects are forgotten, not freed: their duplicate-parts strings are ids of the string
+    // table this start replaces, and a database load before the next level's restart archives (frees)
+    // every object still mapped, which released those ids as blocks of the new table.
+    Com_InitDObj();
     // Its scripts were never freed either, and freeing them clears the checksum that the next compile
     // folds into: the checksum a checkpoint records is a new process's.
     for (scrVarPub_t& pub : gScrVarPub)
