@@ -96,6 +96,8 @@ class ServerRecords
         memset(svs.mapCenter, 0, sizeof(svs.mapCenter));
         memset(svs.playerDeaths, 0, sizeof(svs.playerDeaths));
         memset(svs.playerScore, 0, sizeof(svs.playerScore));
+        // A kick bans into the first free slot: an earlier test's bans would take the slots it reads.
+        memset(svs.tempBans, 0, sizeof(svs.tempBans));
         store_.emplace();
         sv.state = SS_GAME;
     }
