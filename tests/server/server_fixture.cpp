@@ -10,9 +10,11 @@
 
 #include "ai/actor_local.h"
 #include "bgame/bgame.h"
+#include "cgame/cg_local.h"
 #include "collision/cm_local.h"
 #include "core/cmd.h"
 #include "core/com_config.h"
+#include "core/com_dobj.h"
 #include "core/com_print.h"
 #include "core/common.h"
 #include "core/dvar.h"
@@ -133,6 +135,17 @@ void ServerTest::SetUp()
     // in the items config string, and the player shows none of the old level's HUD elements.
     Com_FreeWeaponInfoMemory(weaponInfoSource);
     std::memset(g_hudelems, 0, sizeof(g_hudelems));
+    // Its animated objects are forgotten, not freed: their duplicate-parts strings are ids of the string
+    // table this start replaces, and a database load before the next level's restart archives (frees)
+    // every object still mapped, which released those ids as blocks of the new table.
+    Com_InitDObj();
+    // Its client game's client-only entities are forgotten too: their records lie in memory kept across
+    // tests, and a save made before this test's client game starts would write them, names and all (ids
+    // of the client's string table this start replaces).
+    std::memset(static_cast<void*>(cg_fakeEntitiesArray), 0,
+                CG_MAX_LOCAL_CLIENTS * sizeof(cg_fakeEntitiesArray[0]));
+    std::memset(cg_fakeEntitiesInuseArray, 0, CG_MAX_LOCAL_CLIENTS * sizeof(cg_fakeEntitiesInuseArray[0]));
+    std::memset(cg_numFakeEntities, 0, sizeof(cg_numFakeEntities));
     // Its scripts were never freed either, and freeing them clears the checksum that the next compile
     // folds into: the checksum a checkpoint records is a new process's.
     for (scrVarPub_t& pub : gScrVarPub)

@@ -19,8 +19,10 @@ namespace
 {
 using Texts = std::vector<std::string>;
 
-// The command lists are not emptied between these tests: the server's commands are registered once in
-// a program, as at start-up.
+// Every test starts from the command lists of a new process and registers the server's commands as its
+// start-up does. Lists kept from an earlier test are not that: running a command moves it to its list's
+// front, so the registration order is lost, and a test that emptied the lists (as most fixtures do) leaves
+// the server's once-only flags saying the commands are there.
 class ConsoleCommandTest : public EngineTest
 {
   protected:
@@ -30,6 +32,9 @@ class ConsoleCommandTest : public EngineTest
         Dvar_ResetForTest();
         SL_Init(SCRIPTINSTANCE_SERVER);
         Dvar_RegisterInt("dedicated", 0, 0, 2, DVAR_ROM, "");
+        Cmd_Shutdown();
+        Cmd_Init();
+        SV_ResetOperatorCommandsForTest();
         server.SetUp();
         SV_AddOperatorCommands();
         SV_ClearPendingSaves();

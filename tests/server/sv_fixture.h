@@ -5,6 +5,8 @@
 
 #include "core/common.h"
 #include "core/dvar.h"
+#include "game/g_local.h"
+#include "game_script/scr_data.h"
 #include "platform/nand_save.h"
 #include "server/msg.h"
 #include "server/net_chan.h"
@@ -63,6 +65,18 @@ inline std::vector<std::string> SvTest_Commands(const client_t& cl)
 class ServerRecords
 {
   public:
+    // The game has no level but the one its fixture may set up after this is made: its entities, clients
+    // and script callbacks are a new process's. Those a level of an earlier test left hold ids of a string
+    // table since replaced and name a program since freed: a client's drop would free the player's entity
+    // again, releasing its strings in this test's table, and run the level's disconnect callback, as a
+    // snapshot's acknowledgement would run its notify callback.
+    ServerRecords()
+    {
+        std::memset(static_cast<void*>(g_entities), 0, sizeof(g_entities));
+        std::memset(static_cast<void*>(g_clients), 0, sizeof(g_clients));
+        g_scr_data = scr_data_t{};
+    }
+
     void SetUp()
     {
         StaticPools_Init();
@@ -82,6 +96,8 @@ class ServerRecords
         memset(svs.mapCenter, 0, sizeof(svs.mapCenter));
         memset(svs.playerDeaths, 0, sizeof(svs.playerDeaths));
         memset(svs.playerScore, 0, sizeof(svs.playerScore));
+        // A kick bans into the first free slot: an earlier test's bans would take the slots it reads.
+        memset(svs.tempBans, 0, sizeof(svs.tempBans));
         store_.emplace();
         sv.state = SS_GAME;
     }
