@@ -3,8 +3,17 @@
 // holds the GPU until a retrace flips it), and the retrace at every 60th of a second.
 #include "tests/host/gx_fixture.h"
 
+#include "host/gx/gx_fifo_log.h"
+
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -317,6 +326,54 @@ TEST_F(GXThreadedTest, SettlingClosesWhatTheGpuReachesShortOfTheModuleWhileItsWo
         EXPECT_EQ(GXHostFrameHashCount(), c.closed);
         EXPECT_EQ(g_interrupts, c.interrupts);
     }
+}
+
+// The FIFO log's flip gives the frames the pipe was given, not those its worker had got to: with the
+// worker held, the frames before the fence's interrupt at the first flip, the one after it at the next.
+TEST_F(GXThreadedTest, TheFifoLogGivesTheFramesGivenToThePipeHoweverFarItsWorkerGot)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("gx_fifo_log_held_" + std::to_string(getpid()) + ".txt");
+    ASSERT_TRUE(GXHostOpenFifoLog(path.c_str()));
+    g_interrupts = 0;
+    GXSetDrawSyncCallback(CountInterrupt);
+    GXHostHoldWorker(true);
+    Bp(0x41, 1);
+    Bp(0x52, 1u << 14);
+    Bp(0x41, 2);
+    Bp(0x52, 1u << 14);
+    Bp(0x48, 7);
+    Bp(0x47, 7);
+    Bp(0x52, 1u << 14);
+    GXFlush();
+    GXHostLogFifoAtFlip(1, 40, false);
+    EXPECT_EQ(g_interrupts, 0u);
+    GXHostHoldWorker(false);
+    GXDrawDone();
+    GXHostLogFifoAtFlip(2, 42, false);
+    GXHostCloseFifoLog();
+
+    std::ostringstream expected;
+    const auto frameLine = [&](uint32_t frame)
+    {
+        uint64_t hash;
+        ASSERT_TRUE(GXHostGetFrameHash(frame, &hash));
+        char line[48];
+        snprintf(line, sizeof(line), "fifo %u %016llx\n", frame, static_cast<unsigned long long>(hash));
+        expected << line;
+    };
+    expected << "flip 1 retrace 40\n";
+    frameLine(0);
+    frameLine(1);
+    expected << "flip 2 retrace 42\n";
+    frameLine(2);
+    expected << "faults 0\n";
+    std::ifstream file(path);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), expected.str());
+    EXPECT_EQ(g_interrupts, 1u);
+    std::filesystem::remove(path);
 }
 
 std::vector<OSTime> g_retraceTimes;
