@@ -57,7 +57,8 @@ StreamHash g_hash = {HASH_SEED, 0, 0, 0};
 
 // The pipe's thread writes these while any thread may read them (the draw log, the FIFO log, tests). A
 // frame's slot is written before the count that names it, and the slot a new frame takes is one no kept
-// frame holds, so that a reader who finds the count unchanged past its read has read the frame it asked.
+// frame holds, so that a reader whose frame the count still keeps after the slot's read has read that
+// frame's hash.
 constexpr uint32_t FRAME_HASHES_KEPT = 256;
 constexpr uint32_t FRAME_HASH_SLOTS = FRAME_HASHES_KEPT + 1;
 std::atomic<uint64_t> g_frameHashes[FRAME_HASH_SLOTS];
