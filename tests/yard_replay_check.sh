@@ -92,10 +92,10 @@ for run in 1 2; do
         failed=1
     fi
     # A hash for every frame the pipe finished: one a flip, but for the two flips of the video start-up,
-    # which copy nothing, and the last two frames, which the pipe finishes two flips after their own.
+    # which copy nothing, and the last frame, whose copy waits for the retrace of the flip after its own.
     hashes=$(grep -c '^fifo [0-9]* [0-9a-f]*$' "$fifo")
-    if [ "$hashes" -ne $((frames - 4)) ]; then
-        echo "run $run: the FIFO log holds $hashes frames' hashes, expected $((frames - 4))"
+    if [ "$hashes" -ne $((frames - 3)) ]; then
+        echo "run $run: the FIFO log holds $hashes frames' hashes, expected $((frames - 3))"
         failed=1
     fi
     loading=$(grep -c '^flip .* loading$' "$fifo")

@@ -325,3 +325,9 @@ const void* GXHostHostSpan(uint32_t gpuAddress, uint32_t* bytesToEnd);
 // display lists it followed included. Frames count from 0 at the pipe's reset; the last 256 are kept.
 uint32_t GXHostFrameHashCount();
 bool GXHostGetFrameHash(uint32_t frame, uint64_t* hash);
+// The frames the GPU has closed once it has read on, on the calling (running) thread, through all it can
+// carry out without the module: up to its next draw-sync interrupt (raised, left for its delivery), the
+// breakpoint, or the end of the flushed bytes. The count hangs on what the module gave the pipe and on
+// which of its interrupts have run, not on how far the pipe's worker had got. False, with the count so
+// far, when the GPU reads nothing for a hang or a fault.
+bool GXHostSettleFrames(uint32_t* frames);

@@ -6,6 +6,7 @@
 #include "host/gx/gx_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -54,9 +55,14 @@ constexpr uint64_t HASH_SEED = 0x6A09E667F3BCC908ull;
 constexpr uint64_t HASH_MUL = 0x9E3779B97F4A7C15ull;
 StreamHash g_hash = {HASH_SEED, 0, 0, 0};
 
+// The pipe's thread writes these while any thread may read them (the draw log, the FIFO log, tests). A
+// frame's slot is written before the count that names it, and the slot a new frame takes is one no kept
+// frame holds, so that a reader whose frame the count still keeps after the slot's read has read that
+// frame's hash.
 constexpr uint32_t FRAME_HASHES_KEPT = 256;
-uint64_t g_frameHashes[FRAME_HASHES_KEPT];
-uint32_t g_frameCount;
+constexpr uint32_t FRAME_HASH_SLOTS = FRAME_HASHES_KEPT + 1;
+std::atomic<uint64_t> g_frameHashes[FRAME_HASH_SLOTS];
+std::atomic<uint32_t> g_frameCount;
 bool g_frameEnds; // the command being carried out is a display copy: the frame ends after its bytes
 
 inline void HashWord(uint64_t w)
@@ -118,8 +124,9 @@ void EndFrame()
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 27;
-    g_frameHashes[g_frameCount % FRAME_HASHES_KEPT] = h;
-    ++g_frameCount;
+    const uint32_t frame = g_frameCount.load(std::memory_order_relaxed);
+    g_frameHashes[frame % FRAME_HASH_SLOTS].store(h, std::memory_order_release);
+    g_frameCount.store(frame + 1, std::memory_order_release);
     g_hash = {HASH_SEED, 0, 0, 0};
     g_frameEnds = false;
 }
@@ -1232,7 +1239,7 @@ void gx_internal::Decode_Reset()
         L.built = false;
     Checked_Reset();
     g_hash = {HASH_SEED, 0, 0, 0};
-    g_frameCount = 0;
+    g_frameCount.store(0, std::memory_order_release);
     g_frameEnds = false;
 }
 
@@ -1297,13 +1304,19 @@ bool GXHostIsFaulted()
 
 uint32_t GXHostFrameHashCount()
 {
-    return g_frameCount;
+    return g_frameCount.load(std::memory_order_acquire);
 }
 
 bool GXHostGetFrameHash(uint32_t frame, uint64_t* hash)
 {
-    if (frame >= g_frameCount || g_frameCount - frame > FRAME_HASHES_KEPT)
+    const auto kept = [frame](uint32_t count) { return frame < count && count - frame <= FRAME_HASHES_KEPT; };
+    if (!kept(g_frameCount.load(std::memory_order_acquire)))
         return false;
-    *hash = g_frameHashes[frame % FRAME_HASHES_KEPT];
+    const uint64_t h = g_frameHashes[frame % FRAME_HASH_SLOTS].load(std::memory_order_acquire);
+    // Had a later frame taken the slot before the read, the count read after it names that frame, and this
+    // one is no longer kept.
+    if (!kept(g_frameCount.load(std::memory_order_acquire)))
+        return false;
+    *hash = h;
     return true;
 }

@@ -206,8 +206,10 @@ bool DeliverInterrupt()
         });
 }
 
-// Moves the GPU on until it can go no further (false) or has read about `budget` bytes (true).
-bool RunGpu(uint32_t budget)
+// Moves the GPU on until it can go no further (false) or has read about `budget` bytes (true). Short of
+// the module, it also stops at the next draw-sync interrupt, raised and not yet delivered: it carries out
+// nothing that runs the module's code.
+bool RunGpu(uint32_t budget, bool shortOfModule = false)
 {
     if (g_inRun)
         return false;
@@ -223,7 +225,7 @@ bool RunGpu(uint32_t budget)
             return false;
         if (g_irqPending)
         {
-            if (!DeliverInterrupt())
+            if (shortOfModule || !DeliverInterrupt())
                 return false;
             continue;
         }
@@ -974,6 +976,18 @@ void GXHostSetThreaded(bool threaded)
 bool GXHostIsThreaded()
 {
     return g_threaded;
+}
+
+bool GXHostSettleFrames(uint32_t* frames)
+{
+    // The caller holds the processor, so no worker slice runs meanwhile. Called from a draw-sync callback
+    // the GPU stands at that interrupt already.
+    RunGpu(UINT32_MAX, true);
+    // The interrupt it stopped at is the worker's to deliver, as if the worker had raised it.
+    if (g_irqPending)
+        SignalWorker();
+    *frames = GXHostFrameHashCount();
+    return !Stuck();
 }
 
 void GXHostForceGPStatus(GXHostStatusFlag flag, int value)

@@ -38,7 +38,10 @@ void GXHostLogFifoAtFlip(uint32_t flip, uint32_t retrace, bool loading)
     if (!g_log)
         return;
     fprintf(g_log, "flip %u retrace %u%s\n", flip, retrace, loading ? " loading" : "");
-    const uint32_t frames = GXHostFrameHashCount();
+    // The frames the pipe closes from what the module has given it, not those its worker happens to have
+    // closed by now; a hung or faulted pipe gives those it closed before.
+    uint32_t frames = 0;
+    GXHostSettleFrames(&frames);
     if (frames < g_framesLogged)
     {
         fputs("reset\n", g_log);

@@ -9,7 +9,9 @@
 bool GXHostOpenFifoLog(const char* path);
 // Writes, after the line of flip `flip` (1 the first) at retrace `retrace`:
 //   flip <flip> retrace <retrace>[ loading]
-//   fifo <frame> <hash as 16 hex digits>     one for each frame closed since the flip before
+//   fifo <frame> <hash as 16 hex digits>     one for each frame closed since the flip before, the pipe
+//                                            read on first through what needs none of the module's code
+//                                            (GXHostSettleFrames)
 //   fault <text>                             one for each fault recorded since the flip before
 // `loading` marks a flip the render thread made by itself while the main thread was busy. A pipe reset
 // (which starts its frames again from 0) writes "reset" and then the frames since it; frames closed so

@@ -432,10 +432,12 @@ void R_DrawLogIssue(const GfxBackEndData* data)
     s_readPos = 0;
     if (s_logFile)
     {
-        // The pipe's frames close at their display copies; the last closed one is the frame before this.
-        const uint32_t frames = GXHostFrameHashCount();
+        // The pipe's frames close at their display copies. The last one the pipe can close from what it was
+        // given, short of the module's part (a fence's interrupt, the flip that moves the breakpoint on), is
+        // the same in every run; the last one its thread happened to have closed by now is not.
+        uint32_t frames = 0;
         uint64_t hash = 0;
-        if (frames && GXHostGetFrameHash(frames - 1, &hash))
+        if (GXHostSettleFrames(&frames) && frames && GXHostGetFrameHash(frames - 1, &hash))
         {
             char line[64];
             snprintf(line, sizeof(line), "fifo %u %016llx", frames - 1, static_cast<unsigned long long>(hash));

@@ -3,7 +3,17 @@
 // holds the GPU until a retrace flips it), and the retrace at every 60th of a second.
 #include "tests/host/gx_fixture.h"
 
+#include "host/gx/gx_fifo_log.h"
+
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -189,6 +199,181 @@ TEST_F(GXThreadedTest, ADeviceCompletionFindsTheFrameTheGpuWasLetThroughHoweverL
     waker.join();
     EXPECT_EQ(framesAtCompletion, 1u);
     EXPECT_EQ(GXHostFrameHashCount(), 1u);
+}
+
+// What the pipe closes short of the module does not wait for its worker: with the worker held since the
+// stream was flushed, the reader's thread reads on itself, through plain commands and display lists, up
+// to a fence's interrupt (the module's callback), the breakpoint or the unflushed bytes, and runs no
+// callback. A hang or a fault reads nothing more, and says so. Let go, the worker carries on from there:
+// each interrupt once, every frame once.
+uint32_t g_interrupts;
+void CountInterrupt(uint16_t)
+{
+    ++g_interrupts;
+}
+
+TEST_F(GXThreadedTest, SettlingClosesWhatTheGpuReachesShortOfTheModuleWhileItsWorkerIsHeld)
+{
+    const auto copy = [] { Bp(0x52, 1u << 14); };
+    const auto fence = []
+    {
+        Bp(0x48, 7);
+        Bp(0x47, 7);
+    };
+    const uint32_t list = Place(Bytes().Bp(0x41, 3).Bp(0x48, 7).Bp(0x47, 7).Bp(0x52, 1u << 14).PadTo(32), 0);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> write; // with the worker held
+        uint32_t settled;
+        bool readsOn;
+        std::function<void()> release; // what lets the rest through
+        uint32_t closed;
+        uint32_t interrupts;
+    };
+    const Case cases[] = {
+        {"a flushed frame",
+         [&]
+         {
+             copy();
+             GXFlush();
+         },
+         1, true, [] {}, 1, 0},
+        {"a frame after a fence",
+         [&]
+         {
+             copy();
+             fence();
+             copy();
+             GXFlush();
+         },
+         1, true, [] {}, 2, 1},
+        {"a fence in a display list",
+         [&]
+         {
+             copy();
+             Call(list, 32);
+             copy();
+             GXFlush();
+         },
+         1, true, [] {}, 3, 1},
+        {"a frame past the breakpoint",
+         [&]
+         {
+             copy();
+             GXEnableBreakPt(FlushedWritePointer());
+             copy();
+             GXFlush();
+         },
+         1, true, [] { GXDisableBreakPt(); }, 2, 0},
+        {"a frame not flushed",
+         [&]
+         {
+             copy();
+             GXFlush();
+             copy();
+         },
+         1, true, [] { GXFlush(); }, 2, 0},
+        {"a fault before the frame",
+         [&]
+         {
+             GXWGPipeU8(0x01);
+             copy();
+             GXFlush();
+         },
+         0, false, [] {}, 0, 0},
+        {"a frame after a fault",
+         [&]
+         {
+             copy();
+             GXWGPipeU8(0x01);
+             copy();
+             GXFlush();
+         },
+         1, false, [] {}, 1, 0},
+        {"a hung pipe",
+         [&]
+         {
+             GXHostSetHang(true);
+             copy();
+             GXFlush();
+         },
+         0, false, [] { GXHostSetHang(false); }, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GXHostResetForTest();
+        GXInit(fifo, FIFO_BYTES);
+        memoryGpu = GXHostRegisterGpuRange(memory.data(), MEMORY_BYTES, "test memory");
+        ASSERT_EQ(memoryGpu, list);
+        GXHostSetThreaded(true);
+        g_interrupts = 0;
+        GXSetDrawSyncCallback(CountInterrupt);
+        GXHostHoldWorker(true);
+        c.write();
+        uint32_t frames = 99;
+        EXPECT_EQ(GXHostSettleFrames(&frames), c.readsOn);
+        EXPECT_EQ(frames, c.settled);
+        EXPECT_EQ(g_interrupts, 0u);
+        // A second look finds the pipe where the first left it.
+        EXPECT_EQ(GXHostSettleFrames(&frames), c.readsOn);
+        EXPECT_EQ(frames, c.settled);
+
+        GXHostHoldWorker(false);
+        c.release();
+        GXDrawDone();
+        EXPECT_EQ(GXHostFrameHashCount(), c.closed);
+        EXPECT_EQ(g_interrupts, c.interrupts);
+    }
+}
+
+// The FIFO log's flip gives the frames the pipe was given, not those its worker had got to: with the
+// worker held, the frames before the fence's interrupt at the first flip, the one after it at the next.
+TEST_F(GXThreadedTest, TheFifoLogGivesTheFramesGivenToThePipeHoweverFarItsWorkerGot)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("gx_fifo_log_held_" + std::to_string(getpid()) + ".txt");
+    ASSERT_TRUE(GXHostOpenFifoLog(path.c_str()));
+    g_interrupts = 0;
+    GXSetDrawSyncCallback(CountInterrupt);
+    GXHostHoldWorker(true);
+    Bp(0x41, 1);
+    Bp(0x52, 1u << 14);
+    Bp(0x41, 2);
+    Bp(0x52, 1u << 14);
+    Bp(0x48, 7);
+    Bp(0x47, 7);
+    Bp(0x52, 1u << 14);
+    GXFlush();
+    GXHostLogFifoAtFlip(1, 40, false);
+    EXPECT_EQ(g_interrupts, 0u);
+    GXHostHoldWorker(false);
+    GXDrawDone();
+    GXHostLogFifoAtFlip(2, 42, false);
+    GXHostCloseFifoLog();
+
+    std::ostringstream expected;
+    const auto frameLine = [&](uint32_t frame)
+    {
+        uint64_t hash;
+        ASSERT_TRUE(GXHostGetFrameHash(frame, &hash));
+        char line[48];
+        snprintf(line, sizeof(line), "fifo %u %016llx\n", frame, static_cast<unsigned long long>(hash));
+        expected << line;
+    };
+    expected << "flip 1 retrace 40\n";
+    frameLine(0);
+    frameLine(1);
+    expected << "flip 2 retrace 42\n";
+    frameLine(2);
+    expected << "faults 0\n";
+    std::ifstream file(path);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), expected.str());
+    EXPECT_EQ(g_interrupts, 1u);
+    std::filesystem::remove(path);
 }
 
 std::vector<OSTime> g_retraceTimes;

@@ -3,6 +3,8 @@
 #include "core/call_trace.h"
 #include "core/dvar_fixture.h"
 #include "effects/fx_worker.h"
+#include "host/gx/gx_control.h"
+#include "host/os/os_control.h"
 #include "host/vi/vi_control.h"
 #include "render/r_cgame.h"
 #include "render/r_backend_data.h"
@@ -13,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +202,61 @@ TEST_F(RRenderCmdsTest, AnIssueOfTypeZeroRunsNoFrameStartNoSharedListAndNoPresen
     EXPECT_EQ(r_glob.backEndFrameCount.load(), frames);
     EXPECT_EQ(VIHostGetFlipCount(), flips);
     EXPECT_NE(frontEndDataOut, data);
+}
+
+// The draw log's FIFO line names the frame the pipe was given, not the one its thread had got to: with the
+// pipe's worker held since the frame's display copy was flushed, the issue names that frame and its hash,
+// the hash the same bytes give on a pipe that reads them at once.
+TEST_F(RRenderCmdsTest, TheDrawLogNamesTheFrameGivenToThePipeHoweverFarItsWorkerGot)
+{
+    alignas(32) static uint8_t fifo[4096];
+    const auto writeFrame = []
+    {
+        GXWGPipeU8(GX_CMD_LOAD_BP);
+        GXWGPipeU32(0x41u << 24 | 5);
+        GXWGPipeU8(GX_CMD_LOAD_BP);
+        GXWGPipeU32(0x52u << 24 | 1u << 14); // the display copy that ends the frame
+        GXFlush();
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("issue-drawlog-" + std::to_string(getpid()) + ".txt");
+    struct Restore
+    {
+        std::filesystem::path path;
+        ~Restore()
+        {
+            R_SetDrawLogFile(nullptr);
+            std::filesystem::remove(path);
+            GXHostResetForTest();
+            OSHostSetVirtualClock(false);
+        }
+    } restore{path};
+    GXHostResetForTest();
+    OSHostSetVirtualClock(true);
+    GXInit(fifo, sizeof(fifo));
+    GXHostSetThreaded(true);
+    GXHostHoldWorker(true);
+    writeFrame();
+    ASSERT_TRUE(R_SetDrawLogFile(path.c_str()));
+    R_BeginFrame();
+    R_EndFrame();
+    R_IssueRenderCommands(0);
+    R_SetDrawLogFile(nullptr);
+    GXHostHoldWorker(false);
+
+    GXHostResetForTest();
+    GXInit(fifo, sizeof(fifo));
+    writeFrame();
+    uint64_t hash = 0;
+    ASSERT_TRUE(GXHostGetFrameHash(0, &hash));
+    char expected[64];
+    snprintf(expected, sizeof(expected), "fifo 0 %016llx", static_cast<unsigned long long>(hash));
+    std::ifstream in(path);
+    std::vector<std::string> fifoLines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("fifo ", 0) == 0)
+            fifoLines.push_back(line);
+    EXPECT_EQ(fifoLines, std::vector<std::string>{expected});
 }
 
 TEST_F(RRenderCmdsTest, ViewParmsComeFromTheHalfInOrder)
