@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,15 @@ class DvdTest : public EngineTest
         DVDHostResetForTest();
         EngineTest::TearDown();
     }
+    // The 64-byte disc file "f.bin" on the mounted disc, opened in each of the records.
+    void OpenPatternFile(std::span<DVDFileInfo> files)
+    {
+        folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
+        folders.MountDisc();
+        for (DVDFileInfo& f : files)
+            ASSERT_TRUE(DVDOpen("f.bin", &f));
+    }
+
     DiscFlashFolders folders;
 };
 
@@ -226,12 +236,9 @@ TEST_F(DvdTest, InlineReadsCompleteAsAnInterruptBeforeTheCallReturns)
 
 TEST_F(DvdTest, QueuedReadsRunByPriorityThenOrder)
 {
-    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
-    folders.MountDisc();
     DVDFileInfo files[4];
     alignas(32) static uint8_t buffers[4][32];
-    for (DVDFileInfo& f : files)
-        ASSERT_TRUE(DVDOpen("f.bin", &f));
+    OpenPatternFile(files);
 
     DVDHostHoldReads(true);
     ASSERT_TRUE(DVDReadAsyncPrio(&files[0], buffers[0], 32, 0, RecordCompletion, 3));
@@ -256,12 +263,9 @@ TEST_F(DvdTest, QueuedReadsRunByPriorityThenOrder)
 // however soon the drive's thread would have looked at its queue.
 TEST_F(DvdTest, AnIdleDriveTakesTheCommandIssuedToItFirst)
 {
-    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
-    folders.MountDisc();
     DVDFileInfo files[2];
     alignas(32) static uint8_t buffers[2][32];
-    for (DVDFileInfo& f : files)
-        ASSERT_TRUE(DVDOpen("f.bin", &f));
+    OpenPatternFile(files);
     DVDHostHoldReads(true);
     ASSERT_TRUE(DVDReadAsyncPrio(&files[0], buffers[0], 32, 0, RecordCompletion, 3));
     ASSERT_TRUE(DVDReadAsyncPrio(&files[1], buffers[1], 32, 0, RecordCompletion, 0));
@@ -306,12 +310,9 @@ TEST_F(DvdTest, UnderTheVirtualClockTheDiscsAndTheFlashsCompletionsComeInTheOrde
 // the queue (up to sixteen), they take nothing from the heap, at whichever moment they meet.
 TEST_F(DvdTest, SixteenReadsInFlightAtOnceTakeNoHeap)
 {
-    folders.WriteDiscFile("f.bin", PatternBytes(64, 1));
-    folders.MountDisc();
     DVDFileInfo files[16];
     alignas(32) static uint8_t buffers[16][32];
-    for (DVDFileInfo& f : files)
-        ASSERT_TRUE(DVDOpen("f.bin", &f));
+    OpenPatternFile(files);
     g_completions.reserve(17);
     // The drive's thread starts with the first read, once in a process. The count is of every thread's
     // allocations, and a thread allocates as it starts running, which on a loaded machine can be long
