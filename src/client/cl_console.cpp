@@ -669,11 +669,18 @@ void CL_SubtitlePrint(int localClientNum, const char* text, int duration, int li
 
 // ---- start-up, size and opening ---------------------------------------------------------------------------
 
+// Registered as a table, so that emptying the registry clears both handles: the key handler and the
+// completion read them wherever the console has not started (null then), and a handle kept past the
+// registry's shutdown would read whatever variable took its record since.
+static const DvarTableRow s_conInitDvars[] = {
+    Dvar_BoolRow(&con_restricted, "monkeytoy", false, 0, "Restrict console access"),
+    Dvar_BoolRow(&con_matchPrefixOnly, "con_matchPrefixOnly", true, 0,
+                 "Only match the prefix when listing matching Dvars"),
+};
+
 void Con_Init()
 {
-    con_restricted = Dvar_RegisterBool("monkeytoy", false, 0, "Restrict console access");
-    con_matchPrefixOnly = Dvar_RegisterBool("con_matchPrefixOnly", true, 0,
-                                            "Only match the prefix when listing matching Dvars");
+    Dvar_RegisterTable(s_conInitDvars);
     for (field_t* field : {&g_consoleField})
     {
         Field_Clear(field);

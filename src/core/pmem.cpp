@@ -243,12 +243,20 @@ int PMem_GetOverAllocatedSize()
 }
 
 #ifdef BRANDVELL_TEST_HOOKS
+static uint32_t s_resetCount;
+
 void PMem_ResetForTest()
 {
+    ++s_resetCount;
     PMem_Init();
     PMem_InitPhysicalMemory(&g_mem, g_mem.name, g_mem.buf, g_mem.size);
     PMem_InitPhysicalMemory(&g_mem2, g_mem2.name, g_mem2.buf, g_mem2.size);
     g_overAllocatedSize = 0;
     PMem_BeginAlloc("Globals", PHYS_ALLOC_HIGH, TRACK_MISC);
+}
+
+uint32_t PMem_ResetCountForTest()
+{
+    return s_resetCount;
 }
 #endif

@@ -125,4 +125,7 @@ void* AlignDn(void* ptr, int alignment);
 // Rolls both banks back to their state right after PMem_Init ("Globals" open in the high end); the
 // banks keep their place, so the arenas are not taken again.
 void PMem_ResetForTest();
+// How many times the banks were rolled back: a record of their phase lists (a count of open phases) taken
+// before the last roll-back describes lists that are gone, whose places new phases have since taken.
+uint32_t PMem_ResetCountForTest();
 #endif

@@ -189,7 +189,8 @@ float DB_MemOverAllocatedMB();
 #ifdef BRANDVELL_TEST_HOOKS
 // Caps the bytes the zone memory hands out until the next reset (0: the bank's room only).
 void DB_MemSetLimitForTest(uint64_t bytes);
-// Frees every phase opened since the last reset, newest first (the first reset only marks the banks).
+// Frees every phase opened since the last reset, newest first (the first reset only marks the banks, and
+// so does the first after a roll-back of the banks).
 void DB_MemResetForTest();
 #endif
 

@@ -15,6 +15,8 @@ uint64_t s_limit;
 uint64_t s_taken;
 bool s_marked;
 uint32_t s_mark[2];
+// The banks' roll-back count when the mark was taken.
+uint32_t s_markResetCount;
 #endif
 
 int64_t DB_MemShortfall(uint32_t size, uint32_t alignment, int prim)
@@ -66,10 +68,14 @@ void DB_MemResetForTest()
 {
     // Every phase opened since the last reset goes at once, as freeing them newest first would; a test
     // may have left several phases of one name, which a free by name cannot tell apart. The first
-    // reset only sets the mark.
+    // reset only sets the mark, and so does one after the banks were rolled back since the mark: the
+    // phases the mark counted went with the roll-back, and those open now past its count were opened
+    // over them by whoever rolled the banks back (the static pools, the render-work ring), not left by
+    // a database.
+    const bool markHolds = s_marked && s_markResetCount == PMem_ResetCountForTest();
     for (PhysicalMemory* bank : {&g_mem, &g_mem2})
     {
-        for (unsigned prim = 0; prim < 2 && s_marked; ++prim)
+        for (unsigned prim = 0; prim < 2 && markHolds; ++prim)
         {
             PhysicalMemoryPrim* end = &bank->prim[prim];
             if (end->allocListCount <= s_mark[prim])
@@ -82,6 +88,7 @@ void DB_MemResetForTest()
     s_mark[0] = g_mem2.prim[0].allocListCount;
     s_mark[1] = g_mem2.prim[1].allocListCount;
     s_marked = true;
+    s_markResetCount = PMem_ResetCountForTest();
     s_limit = 0;
     s_taken = 0;
     s_lastShortfall = 0;

@@ -523,4 +523,19 @@ TEST_F(ConsolePrintTest, PrintsFromTwoThreadsLandAsWholeLines)
     }
     EXPECT_EQ(servers, 200);
 }
+// The console's settings that the key handler and the completion read before the console has started go
+// with the registry: emptied, it leaves neither handle naming a record that the next registration hands
+// another variable, and the console's start registers both anew.
+TEST_F(ConsolePrintTest, TheSettingsReadBeforeTheConsoleStartsGoWithTheRegistry)
+{
+    ASSERT_EQ(con_restricted, Dvar_FindVar("monkeytoy"));
+    ASSERT_EQ(con_matchPrefixOnly, Dvar_FindVar("con_matchPrefixOnly"));
+    Dvar_Shutdown();
+    EXPECT_EQ(con_restricted, nullptr);
+    EXPECT_EQ(con_matchPrefixOnly, nullptr);
+    Dvar_Init();
+    Con_Init();
+    EXPECT_EQ(con_restricted, Dvar_FindVar("monkeytoy"));
+    EXPECT_EQ(con_matchPrefixOnly, Dvar_FindVar("con_matchPrefixOnly"));
+}
 } // namespace

@@ -1,13 +1,17 @@
 // Zones on the database thread: requests, the post-load step, unloading by free flags, missing zones.
 #include "support/fastfile_support.h"
+#include "support/static_pools.h"
 
 #include "core/call_trace.h"
+#include "core/pmem.h"
 #include "core/threads.h"
 #include "database/database.h"
+#include "database/db_local.h"
 #include "host/dvd/dvd_control.h"
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace
@@ -214,5 +218,66 @@ TEST_F(ZoneTest, AZoneThatHoldsANameTwiceLeavesNothingOfItBehindWhenUnloaded)
     XAssetHeader raw[4];
     ASSERT_EQ(DB_GetAllXAssetOfType_FastFile(ASSET_TYPE_RAWFILE, raw, 4), 1);
     EXPECT_STREQ(raw[0].rawfile->buffer, "b");
+}
+
+// The zone memory's test reset frees what a database left open in the banks since the last reset. The
+// banks rolled back in between hold none of that: what is open past the old count then was opened over
+// the roll-back (the static pools, the render-work ring) and stays.
+class ZoneMemoryResetTest : public DatabaseTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        pristine_ = std::make_unique<PristinePhysicalMemory>();
+    }
+    void TearDown() override
+    {
+        pristine_.reset();
+        DatabaseTest::TearDown();
+    }
+
+    static void OpenPhase(const char* name)
+    {
+        PMem_BeginAlloc(name, PHYS_ALLOC_HIGH, TRACK_MISC);
+        for (unsigned memory : {PHYS_MEM1, PHYS_MEM2})
+            PMem_AllocNamed(4096, 32, memory, PHYS_ALLOC_HIGH, name, TRACK_MISC);
+        PMem_EndAlloc(name, PHYS_ALLOC_HIGH);
+    }
+
+  private:
+    std::unique_ptr<PristinePhysicalMemory> pristine_;
+};
+
+TEST_F(ZoneMemoryResetTest, AResetFreesThePhasesOpenedSinceItsMarkButNoneOpenedOverARollBack)
+{
+    DB_MemResetForTest();
+    const PhysicalMemory marked[2] = {g_mem, g_mem2};
+    OpenPhase("left by a zone");
+    DB_MemResetForTest();
+    for (int i = 0; i < 2; ++i)
+    {
+        const PhysicalMemory& bank = i ? g_mem2 : g_mem;
+        EXPECT_EQ(bank.prim[PHYS_ALLOC_HIGH].allocListCount, marked[i].prim[PHYS_ALLOC_HIGH].allocListCount)
+            << i;
+        EXPECT_EQ(bank.prim[PHYS_ALLOC_HIGH].pos, marked[i].prim[PHYS_ALLOC_HIGH].pos) << i;
+    }
+
+    PMem_ResetForTest();
+    OpenPhase("opened over the roll-back");
+    const PhysicalMemory opened[2] = {g_mem, g_mem2};
+    DB_MemResetForTest();
+    for (int i = 0; i < 2; ++i)
+    {
+        const PhysicalMemory& bank = i ? g_mem2 : g_mem;
+        EXPECT_EQ(bank.prim[PHYS_ALLOC_HIGH].allocListCount, opened[i].prim[PHYS_ALLOC_HIGH].allocListCount)
+            << i;
+        EXPECT_EQ(bank.prim[PHYS_ALLOC_HIGH].pos, opened[i].prim[PHYS_ALLOC_HIGH].pos) << i;
+    }
+    // The reset marked the banks anew: a phase opened after it goes at the next.
+    OpenPhase("left by the next zone");
+    DB_MemResetForTest();
+    EXPECT_EQ(g_mem2.prim[PHYS_ALLOC_HIGH].allocListCount, opened[1].prim[PHYS_ALLOC_HIGH].allocListCount);
+    EXPECT_EQ(g_mem2.prim[PHYS_ALLOC_HIGH].pos, opened[1].prim[PHYS_ALLOC_HIGH].pos);
 }
 } // namespace
