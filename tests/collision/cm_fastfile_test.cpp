@@ -74,7 +74,9 @@ std::vector<trace_t> TraceAll(const std::vector<Sweep>& sweeps)
     return out;
 }
 
-TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBuilt)
+// The builder's sample map of three rooms, its leaves and brush tree kept small so that traces cross many
+// of them, installed as the collision map.
+std::unique_ptr<CMB_Map> InstallSampleMap()
 {
     CMB_Description d = CMB_SampleDescription(3, 120);
     d.leafBrushLimit = 40;
@@ -83,12 +85,17 @@ TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBui
     CMB_Install(map.get());
     CM_ValidateMap();
     CM_InitAllThreadData();
+    return map;
+}
 
-    std::mt19937 rng(7);
+// Sweeps across the map from the seed, every other one a box.
+std::vector<Sweep> RandomSweeps(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<float> across(-520.0f, 520.0f);
     std::uniform_real_distribution<float> height(-30.0f, 280.0f);
     std::vector<Sweep> sweeps;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < count; ++i)
     {
         float r = i % 2 ? 15.0f : 0.0f;
         sweeps.push_back({{across(rng), across(rng), height(rng)},
@@ -96,6 +103,13 @@ TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBui
                           {-r, -r, 0.0f},
                           {r, r, 2 * r}});
     }
+    return sweeps;
+}
+
+TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBuilt)
+{
+    std::unique_ptr<CMB_Map> map = InstallSampleMap();
+    const std::vector<Sweep> sweeps = RandomSweeps(7, 3000);
     std::vector<trace_t> built = TraceAll(sweeps);
 
     clipMap_t record = cm;
@@ -167,25 +181,8 @@ TEST_F(ClipMapFastFileTest, MarkingTheLoadedMapInUseWalksEachTableOnce)
 // walk as the arrays' own; a pointer moved after the load to where nothing was noted apart is refused.
 TEST_F(ClipMapFastFileTest, SubRecordsStoredInPlaceLoadApartAndTraceAsBuilt)
 {
-    CMB_Description d = CMB_SampleDescription(3, 120);
-    d.leafBrushLimit = 40;
-    d.brushTreeLimit = 1;
-    std::unique_ptr<CMB_Map> map = CMB_Build(d);
-    CMB_Install(map.get());
-    CM_ValidateMap();
-    CM_InitAllThreadData();
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> across(-520.0f, 520.0f);
-    std::uniform_real_distribution<float> height(-30.0f, 280.0f);
-    std::vector<Sweep> sweeps;
-    for (int i = 0; i < 2000; ++i)
-    {
-        float r = i % 2 ? 15.0f : 0.0f;
-        sweeps.push_back({{across(rng), across(rng), height(rng)},
-                          {across(rng), across(rng), height(rng)},
-                          {-r, -r, 0.0f},
-                          {r, r, 2 * r}});
-    }
+    std::unique_ptr<CMB_Map> map = InstallSampleMap();
+    const std::vector<Sweep> sweeps = RandomSweeps(11, 2000);
     const std::vector<trace_t> built = TraceAll(sweeps);
 
     clipMap_t record = cm;
