@@ -230,6 +230,14 @@ int Loader_ParseOptions(int argc, char** argv, LoaderOptions* options, std::stri
             i += 2;
             continue;
         }
+        // The module's own command line begins with '+' (or follows "--"); an option of the host's form
+        // that the host does not know is a mistake, never the module's text, which would swallow every
+        // option after it.
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
+        {
+            *error = "unknown option " + arg;
+            return -1;
+        }
         return i;
     }
     return i;

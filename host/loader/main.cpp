@@ -197,7 +197,17 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!options.telemetryFile.empty())
+    {
+        // Refused here like the other output files, not at the first message, whose failure no one sees.
+        FILE* sink = fopen(options.telemetryFile.c_str(), "ab");
+        if (!sink)
+        {
+            fprintf(stderr, "brandvell: cannot write the telemetry '%s'\n", options.telemetryFile.c_str());
+            return 2;
+        }
+        fclose(sink);
         BB_HostSetSink(options.telemetryFile.c_str());
+    }
     // Nothing in the program reads the draw log back from memory: only its file, when one is named.
     R_KeepDrawLogInMemory(false);
     if (!options.drawLogFile.empty() && !R_SetDrawLogFile(options.drawLogFile.c_str()))

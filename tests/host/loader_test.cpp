@@ -67,6 +67,26 @@ TEST_F(LoaderTest, FaultValuesAreReadOrRefused)
     EXPECT_EQ(Loader_ParseOptions(6, argv, &options, &error), -1);
 }
 
+// An option of the host's form the host does not know is refused, so that it and the options after it
+// never reach the module as its text; the module's text begins with '+' or follows "--".
+TEST_F(LoaderTest, AnUnknownOptionIsRefusedAndTheModulesTextIsNot)
+{
+    std::string a0 = "brandvell", a1 = "--bogus", a2 = "--frames", a3 = "300";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+    LoaderOptions options;
+    std::string error;
+    EXPECT_EQ(Loader_ParseOptions(4, argv, &options, &error), -1);
+    EXPECT_EQ(error, "unknown option --bogus");
+
+    std::string b1 = "--frames", b2 = "300", b3 = "--", b4 = "--bogus", b5 = "+quit";
+    char* passed[] = {a0.data(), b1.data(), b2.data(), b3.data(), b4.data(), b5.data()};
+    LoaderOptions after;
+    EXPECT_EQ(Loader_ParseOptions(6, passed, &after, &error), 4);
+    EXPECT_EQ(after.frames, 300);
+    char* plain[] = {a0.data(), b1.data(), b2.data(), b5.data()};
+    EXPECT_EQ(Loader_ParseOptions(4, plain, &after, &error), 3);
+}
+
 TEST_F(LoaderTest, TheDrawLogOptionNamesItsFile)
 {
     std::string a0 = "brandvell", a1 = "--draw-log", a2 = "draw.txt", a3 = "+quit";
