@@ -74,6 +74,21 @@ std::vector<trace_t> TraceAll(const std::vector<Sweep>& sweeps)
     return out;
 }
 
+// The sweeps traced again give what they gave as built, each; hits counts those that met something.
+void ExpectTracesAsBuilt(const std::vector<Sweep>& sweeps, const std::vector<trace_t>& built, int* hits)
+{
+    const std::vector<trace_t> loaded = TraceAll(sweeps);
+    for (size_t i = 0; i < sweeps.size(); ++i)
+    {
+        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
+        ASSERT_EQ(loaded[i].startsolid, built[i].startsolid) << i;
+        ASSERT_EQ(loaded[i].allsolid, built[i].allsolid) << i;
+        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
+        ASSERT_EQ(loaded[i].contents, built[i].contents) << i;
+        *hits += built[i].fraction < 1.0f;
+    }
+}
+
 // The builder's sample map of three rooms, its leaves and brush tree kept small so that traces cross many
 // of them, installed as the collision map.
 std::unique_ptr<CMB_Map> InstallSampleMap()
@@ -140,17 +155,8 @@ TEST_F(ClipMapFastFileTest, AWrittenClipMapLoadsThroughTheDatabaseAndTracesAsBui
     EXPECT_EQ(cm.partitionCount, record.partitionCount);
     EXPECT_STREQ(cm.mapEnts->name, record.mapEnts->name);
 
-    std::vector<trace_t> loaded = TraceAll(sweeps);
     int hits = 0;
-    for (size_t i = 0; i < sweeps.size(); ++i)
-    {
-        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
-        ASSERT_EQ(loaded[i].startsolid, built[i].startsolid) << i;
-        ASSERT_EQ(loaded[i].allsolid, built[i].allsolid) << i;
-        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
-        ASSERT_EQ(loaded[i].contents, built[i].contents) << i;
-        hits += built[i].fraction < 1.0f;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTracesAsBuilt(sweeps, built, &hits));
     EXPECT_GT(hits, 500);
 }
 
@@ -222,17 +228,8 @@ TEST_F(ClipMapFastFileTest, SubRecordsStoredInPlaceLoadApartAndTraceAsBuilt)
             EXPECT_EQ(*b.baseAdjacentSide, 7);
         }
     }
-    const std::vector<trace_t> loaded = TraceAll(sweeps);
     int hits = 0;
-    for (size_t i = 0; i < sweeps.size(); ++i)
-    {
-        ASSERT_EQ(loaded[i].fraction, built[i].fraction) << i;
-        ASSERT_EQ(loaded[i].startsolid, built[i].startsolid) << i;
-        ASSERT_EQ(loaded[i].allsolid, built[i].allsolid) << i;
-        ASSERT_EQ(loaded[i].surfaceFlags, built[i].surfaceFlags) << i;
-        ASSERT_EQ(loaded[i].contents, built[i].contents) << i;
-        hits += built[i].fraction < 1.0f;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTracesAsBuilt(sweeps, built, &hits));
     EXPECT_GT(hits, 300);
 
     // Inside a plane apart begins no record the loader noted.

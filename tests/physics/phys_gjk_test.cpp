@@ -142,6 +142,34 @@ phys_gjk_cache_info empty_cache()
     return ci;
 }
 
+// The cache of a pair whose last search ended on the triangle of support points a (the box's) and b (the
+// floor's), along the direction.
+phys_gjk_cache_info triangle_cache(const Dir3& dir, const Dir3 (&a)[3], const Dir3 (&b)[3])
+{
+    phys_gjk_cache_info ci = empty_cache();
+    ci.set_flag(GJK_CI_FLAG_DIR_VALID | GJK_CI_FLAG_SIMPLEX_VALID, true);
+    ci.m_support_dir = dir;
+    ci.m_support_count = 3;
+    for (int i = 0; i < 3; ++i)
+    {
+        ci.m_support_a[i] = a[i];
+        ci.m_support_b[i] = b[i];
+    }
+    return ci;
+}
+
+// The height of the lowest corner of the box of half-size 5 placed by the transform.
+float lowest_corner_z(const Mat43& box_xform)
+{
+    float lowest = 1e9f;
+    for (int c = 0; c < 8; ++c)
+    {
+        const Dir3 corner((c & 1) ? 5.0f : -5.0f, (c & 2) ? 5.0f : -5.0f, (c & 4) ? 5.0f : -5.0f);
+        lowest = std::fmin(lowest, (corner * box_xform).v.z + box_xform.w.v.z);
+    }
+    return lowest;
+}
+
 const Dir3 kHalf(0.5f, 0.5f, 0.5f);
 const float kInvSqrt3 = 0.577350269f;
 const float kQuarterTurn = 1.57079633f;
@@ -307,26 +335,13 @@ TEST(PhysGjk, FarVerticesOfALargeFloorDoNotEndTheSearchEarly)
     const Mat43 floor_xform = at(0.0f, 0.0f, -64.0f); // top face at z = 0
     const Dir3 move(-0x1.341bcp-4f, 0x1.03d96p-2f, -0x1.da7cp-6f);
 
-    phys_gjk_cache_info ci = empty_cache();
-    ci.set_flag(GJK_CI_FLAG_DIR_VALID | GJK_CI_FLAG_SIMPLEX_VALID, true);
-    ci.m_support_dir = Dir3(0x1.3fe6ap-10f, -0x1.7e48p-20f, 0x1.ffffe8p-1f);
-    ci.m_support_count = 3;
     const Dir3 a[3] = {Dir3(-5.0f, -5.0f, 5.0f), Dir3(-5.0f, 5.0f, 5.0f), Dir3(-5.0f, 5.0f, -5.0f)};
     const Dir3 b[3] = {Dir3(4096.0f, -4096.0f, 64.0f), Dir3(-4096.0f, -4096.0f, 64.0f),
                        Dir3(-4096.0f, 4096.0f, 64.0f)};
-    for (int i = 0; i < 3; ++i)
-    {
-        ci.m_support_a[i] = a[i];
-        ci.m_support_b[i] = b[i];
-    }
+    phys_gjk_cache_info ci = triangle_cache(Dir3(0x1.3fe6ap-10f, -0x1.7e48p-20f, 0x1.ffffe8p-1f), a, b);
 
     // How deep the box's lowest corner is under the floor's top face.
-    float lowest = 1e9f;
-    for (int c = 0; c < 8; ++c)
-    {
-        const Dir3 corner((c & 1) ? 5.0f : -5.0f, (c & 2) ? 5.0f : -5.0f, (c & 4) ? 5.0f : -5.0f);
-        lowest = std::fmin(lowest, (corner * box_xform).v.z + box_xform.w.v.z);
-    }
+    const float lowest = lowest_corner_z(box_xform);
     ASSERT_LT(lowest, 0.0f);
 
     GjkQuery q;
@@ -825,24 +840,11 @@ TEST(PhysGjk, AThinTetrahedronFarFromTheOriginStillEnclosesIt)
     box_xform.w = math::Position3(0x1.95c708p+4f, -0x1.227086p+4f, 0x1.4cdf4cp+2f);
     const Mat43 floor_xform = at(0.0f, 0.0f, -64.0f);
     const Dir3 move(-0x1.8214p-2f, -0x1.903p-5f, -0x1.b24b8p-4f);
-    phys_gjk_cache_info ci = empty_cache();
-    ci.set_flag(GJK_CI_FLAG_DIR_VALID | GJK_CI_FLAG_SIMPLEX_VALID, true);
-    ci.m_support_dir = Dir3(-0x1p-33f, -0x1.402b04p-10f, 0x1.ffffeap-1f);
-    ci.m_support_count = 3;
     const Dir3 a[3] = {Dir3(5.0f, 5.0f, -5.0f), Dir3(-5.0f, -5.0f, -5.0f), Dir3(-5.0f, -5.0f, -5.0f)};
     const Dir3 b[3] = {Dir3(4096.0f, -4096.0f, 64.0f), Dir3(4096.0f, 4096.0f, 64.0f),
                        Dir3(-4096.0f, 4096.0f, 64.0f)};
-    for (int i = 0; i < 3; ++i)
-    {
-        ci.m_support_a[i] = a[i];
-        ci.m_support_b[i] = b[i];
-    }
-    float lowest = 1e9f;
-    for (int c = 0; c < 8; ++c)
-    {
-        const Dir3 corner((c & 1) ? 5.0f : -5.0f, (c & 2) ? 5.0f : -5.0f, (c & 4) ? 5.0f : -5.0f);
-        lowest = std::fmin(lowest, (corner * box_xform).v.z + box_xform.w.v.z);
-    }
+    phys_gjk_cache_info ci = triangle_cache(Dir3(-0x1p-33f, -0x1.402b04p-10f, 0x1.ffffeap-1f), a, b);
+    const float lowest = lowest_corner_z(box_xform);
     GjkQuery q;
     ASSERT_EQ(q.run(&box, box_xform, &floor, floor_xform, &ci, true, move), 1);
     const Dir3 n = q.info.cg1_cinfo_loc.m_n * box_xform;
