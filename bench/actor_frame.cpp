@@ -162,9 +162,10 @@ int main(int argc, char** argv)
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bench::Spread frame = reporter.Time("BM_ActorFrame");
-    std::printf("\nno peer: a frame of %d actors thinking, in microseconds and as a share of the %d ms server "
-                "frame:\n",
-                ACTORS, FRAME_MSEC);
+    std::printf(
+        "\nno peer: a frame of %d actors thinking, in microseconds and as a share of the %d ms server "
+        "frame:\n",
+        ACTORS, FRAME_MSEC);
     bench::PrintSpread("actor frame (us)", frame, "at most 50000");
     const double frameUs = FRAME_MSEC * 1000.0;
     bench::PrintSpread("actor frame, percent of the server frame",

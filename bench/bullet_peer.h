@@ -61,17 +61,19 @@ class OursStoppingSolver : public btSequentialImpulseConstraintSolver
     void PrintCounts(const char* side) const
     {
         if (solves)
-            std::printf("  %s solver: %.2f velocity and %.2f position passes an island on average (at most %d "
-                        "and %d)\n",
-                        side, static_cast<double>(velocity_passes) / static_cast<double>(solves),
-                        static_cast<double>(position_passes) / static_cast<double>(solves), OUR_VELOCITY_PASSES,
-                        OUR_POSITION_PASSES);
+            std::printf(
+                "  %s solver: %.2f velocity and %.2f position passes an island on average (at most %d "
+                "and %d)\n",
+                side, static_cast<double>(velocity_passes) / static_cast<double>(solves),
+                static_cast<double>(position_passes) / static_cast<double>(solves), OUR_VELOCITY_PASSES,
+                OUR_POSITION_PASSES);
     }
 
   protected:
     // The set-up picks the row functions afresh for every solve; the measuring ones go in after it.
-    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
-                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
                                           const btContactSolverInfo& info, btIDebugDraw* draw) override
     {
         const btScalar out = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
@@ -95,8 +97,8 @@ class OursStoppingSolver : public btSequentialImpulseConstraintSolver
         for (int pass = 0; pass < OUR_VELOCITY_PASSES; ++pass)
         {
             worst_ = 0.0f;
-            solveSingleIteration(pass, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints,
-                                 info, draw);
+            solveSingleIteration(pass, bodies, numBodies, manifolds, numManifolds, constraints,
+                                 numConstraints, info, draw);
             ++velocity_passes;
             if (worst_ <= tolerance)
                 break;
@@ -105,7 +107,8 @@ class OursStoppingSolver : public btSequentialImpulseConstraintSolver
     }
 
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int, btPersistentManifold**, int,
-                                                       btTypedConstraint**, int, const btContactSolverInfo& info,
+                                                       btTypedConstraint**, int,
+                                                       const btContactSolverInfo& info,
                                                        btIDebugDraw*) override
     {
         if (!info.m_splitImpulse)

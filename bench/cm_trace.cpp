@@ -402,8 +402,9 @@ struct BulletWorld
     {
         for (const CMB_Brush& b : boxes)
         {
-            boxShapes.push_back(std::make_unique<btBoxShape>(btVector3(
-                0.5f * (b.maxs[0] - b.mins[0]), 0.5f * (b.maxs[1] - b.mins[1]), 0.5f * (b.maxs[2] - b.mins[2]))));
+            boxShapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f * (b.maxs[0] - b.mins[0]),
+                                                                       0.5f * (b.maxs[1] - b.mins[1]),
+                                                                       0.5f * (b.maxs[2] - b.mins[2]))));
             boxObjects.push_back(std::make_unique<btCollisionObject>());
             btTransform at;
             at.setIdentity();

@@ -22,22 +22,23 @@
 // stopping rule for the solver: ours runs its velocity pass (8 iterations) and its position pass (4) over
 // each partition until a pass changes no row's velocity by more than its tolerance; Bullet's solver is made
 // to stop by that rule, island by island, its split-impulse pass standing for the position pass
-// (bullet_peer.h, OursStoppingSolver), and the passes it ran are printed. The materials: ours mixes two props' friction and bounce
-// by their mean and a prop's against the world by the product with the world surface's scales (concrete's
-// are 1); Bullet's combining callbacks are set to the same rules. Ours bounces only off impacts faster than
-// 0.3 of gravity's acceleration in a second (240 units/s); Bullet's restitution threshold is set to that. The
-// game drags every body each step (a force of 0.03 x step x mass x velocity, a torque of 0.5 x step x its
-// moment of the spin); Bullet's linear and angular damping are set to take the same share of the speed per
-// step. Ours rests a body whose squared speed sum stays under 11.9^2 for 0.5 s; Bullet's bodies are given
-// the same rest time and the thresholds 11.9 units/s (0.302 m/s) and 11.9 rad/s.
+// (bullet_peer.h, OursStoppingSolver), and the passes it ran are printed. The materials: ours mixes two
+// props' friction and bounce by their mean and a prop's against the world by the product with the world
+// surface's scales (concrete's are 1); Bullet's combining callbacks are set to the same rules. Ours bounces
+// only off impacts faster than 0.3 of gravity's acceleration in a second (240 units/s); Bullet's restitution
+// threshold is set to that. The game drags every body each step (a force of 0.03 x step x mass x velocity, a
+// torque of 0.5 x step x its moment of the spin); Bullet's linear and angular damping are set to take the
+// same share of the speed per step. Ours rests a body whose squared speed sum stays under 11.9^2 for 0.5 s;
+// Bullet's bodies are given the same rest time and the thresholds 11.9 units/s (0.302 m/s) and 11.9 rad/s.
 //
 // The same sleeping rule: ours solves and integrates every body every step, at rest or not; Bullet skips the
 // islands it has put to sleep. So ours is timed against Bullet with its sleeping off (every body solved every
 // step, its rest read from its own rest timers), and only that pair's ratio is printed; Bullet with its
-// sleeping on does less work than either, and its time a step is shown beside, never as a ratio. Ours keeps a skin of 0.34 units on every shape, so a prop
-// rests two skins (0.68 units) above the brush it stands on, where Bullet lets it sink a little into it; the
-// resting check allows for it. Bullet finds its pairs with its dynamic bounding-volume tree; ours with its
-// sweep and prune, and its world through the world query of every body's box against the clip map's trees.
+// sleeping on does less work than either, and its time a step is shown beside, never as a ratio. Ours keeps a
+// skin of 0.34 units on every shape, so a prop rests two skins (0.68 units) above the brush it stands on,
+// where Bullet lets it sink a little into it; the resting check allows for it. Bullet finds its pairs with
+// its dynamic bounding-volume tree; ours with its sweep and prune, and its world through the world query of
+// every body's box against the clip map's trees.
 //
 // Before any time is printed both sides run the scene once: every prop must be at rest at the run's end,
 // upright (its up axis within 0.05 of the vertical), within 2 units of where it was dropped, standing on the

@@ -550,7 +550,8 @@ class Peer
                 r.stableMsec += RagdollYard::FRAME_MSEC;
             else
                 r.stableMsec = 0;
-            if (vertical / count < MAX_FALL_SPEED || r.lifeMsec > LIFETIME_MSEC || r.stableMsec > REST_STABLE_MSEC)
+            if (vertical / count < MAX_FALL_SPEED || r.lifeMsec > LIFETIME_MSEC ||
+                r.stableMsec > REST_STABLE_MSEC)
             {
                 r.restCentre = Centre(r);
                 r.restedEarly = r.lifeMsec <= LIFETIME_MSEC;
@@ -612,7 +613,8 @@ class Peer
             mass += 1 / b->getInvMass();
         }
         sum /= mass;
-        return math::Dir3(bullet_peer::Units(sum.x()), bullet_peer::Units(sum.y()), bullet_peer::Units(sum.z()));
+        return math::Dir3(bullet_peer::Units(sum.x()), bullet_peer::Units(sum.y()),
+                          bullet_peer::Units(sum.z()));
     }
 
     void Remove(PeerRagdoll* r)
@@ -752,8 +754,9 @@ bool CheckFall(const Scene& scene)
     else
         std::printf("  ours: NOT ALL AT REST at the end\n");
     if (peerRest > 0)
-        std::printf("  Bullet's: every ragdoll at rest from frame %d, %d of 16 before their lifetime ran out\n",
-                    peerRest, peerEarly);
+        std::printf(
+            "  Bullet's: every ragdoll at rest from frame %d, %d of 16 before their lifetime ran out\n",
+            peerRest, peerEarly);
     else
         std::printf("  Bullet's: NOT ALL AT REST at the end\n");
     std::printf(
@@ -933,8 +936,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nratio to the peer over paired repetitions:\n");
-    std::printf("the physics steps of the fall of 16 ragdolls (%d frames; median ms: ours %.2f, Bullet's %.2f):\n",
-                FRAMES, reporter.Time("BM_Ours").median, reporter.Time("BM_Bullet").median);
+    std::printf(
+        "the physics steps of the fall of 16 ragdolls (%d frames; median ms: ours %.2f, Bullet's %.2f):\n",
+        FRAMES, reporter.Time("BM_Ours").median, reporter.Time("BM_Bullet").median);
     reporter.PrintRatio("ours / Bullet", "BM_Ours", "BM_Bullet", "at most 1");
     const bench::Spread update = reporter.Time("BM_RagdollUpdate");
     const bench::Spread step = reporter.Time("BM_PhysicsStep");
