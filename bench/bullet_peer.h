@@ -58,13 +58,12 @@ class OursStoppingSolver : public btSequentialImpulseConstraintSolver
 
     // The islands solved (those with rows) and the passes run.
     long long solves = 0, velocity_passes = 0, position_passes = 0;
-    void PrintCounts(const char* side) const
+    void PrintCounts(const char* solver) const
     {
         if (solves)
             std::printf(
-                "  %s solver: %.2f velocity and %.2f position passes an island on average (at most %d "
-                "and %d)\n",
-                side, static_cast<double>(velocity_passes) / static_cast<double>(solves),
+                "  %s: %.2f velocity and %.2f position passes an island on average (at most %d and %d)\n",
+                solver, static_cast<double>(velocity_passes) / static_cast<double>(solves),
                 static_cast<double>(position_passes) / static_cast<double>(solves), OUR_VELOCITY_PASSES,
                 OUR_POSITION_PASSES);
     }

@@ -511,12 +511,12 @@ bool CheckProps(const Scene& scene)
     {
         Peer side(scene);
         peer = CheckedRun(side, FRAMES);
-        side.Solver().PrintCounts("Bullet's");
+        side.Solver().PrintCounts("Bullet's solver");
     }
     {
         PeerSolvingAll side(scene);
         peerAll = CheckedRun(side, FRAMES);
-        side.Solver().PrintCounts("Bullet's solving every body,");
+        side.Solver().PrintCounts("Bullet's solver, solving every body");
     }
     const auto rest = [](const Outcome& o)
     {

@@ -35,10 +35,10 @@
 // is the definition's range; Bullet's joints take no friction where ours' damp by the definition's, so
 // Bullet's bodies take the damping of Bullet's own ragdolls (0.05, 0.85) in place of it. Ours' update
 // captures poses, snapshots every capsule, eases friction and decides the rest each frame, which Bullet has
-// no part of. So the timed work is the physics steps alone on both sides: the fall's ratio (each timed
-// iteration the steps of the whole fall of 300 frames, setting-up, ours' updates and Bullet's rest rule not
-// timed), and the step over 30 frames early in the fall, while all 16 run on both sides. The update's own
-// share of the frame is shown apart.
+// no part of. So the timed work is the physics steps alone on both sides, over the same frames: those of
+// the fall of 300 frames from the one at which Bullet's copy is read from ours (once every ragdoll has its
+// physics), the setting-up, ours' updates and Bullet's rest rule not timed; and the first 30 of them, while
+// all 16 run on both sides. The update's own share of the frame is shown apart.
 //
 // Before any time is printed both sides run the fall once: every ragdoll must be at rest by the last frame on
 // both sides (how many rested before their lifetime ran out is shown), each soldier lying on the floor within
@@ -251,6 +251,7 @@ struct Scene
     std::vector<JointSpec> joints;
     std::vector<std::pair<int, int>> selfPairs; // bone indices, within each ragdoll
     std::vector<std::pair<math::Dir3, math::Dir3>> world;
+    int copiedAt = 0; // ours' frames run before every ragdoll had its physics, when it was copied
 };
 
 math::Dir3 Row(const float* v)
@@ -265,7 +266,10 @@ bool ReadScene(Scene* scene)
     if (!yard->StartRagdolls())
         return false;
     for (int f = 0; f < 4 && Ragdoll_CountPhysicsBodies() < yard->SoldierCount(); ++f)
+    {
         yard->Frame();
+        scene->copiedAt = f + 1;
+    }
     if (Ragdoll_CountPhysicsBodies() < yard->SoldierCount())
         return false;
     const RagdollDef& def = ragdollDefs[RAGDOLL_BODY_DEF];
@@ -732,8 +736,9 @@ bool CheckFall(const Scene& scene)
     float peerLowest = 1e9f;
     std::vector<math::Dir3> peerCentres;
     {
+        // Frames counted as ours': the copy is ours' world after its first frames.
         Peer peer(scene);
-        for (int f = 0; f < FRAMES; ++f)
+        for (int f = scene.copiedAt; f < FRAMES; ++f)
         {
             peer.Step();
             peer.Rest();
@@ -746,7 +751,7 @@ bool CheckFall(const Scene& scene)
         peerEarly = peer.RestedEarly();
         for (size_t i = 0; i < oursCentres.size(); ++i)
             peerCentres.push_back(peer.RestCentre(i));
-        peer.Solver().PrintCounts("Bullet's");
+        peer.Solver().PrintCounts("Bullet's solver");
     }
     if (oursRest > 0)
         std::printf("  ours: every ragdoll at rest from frame %d, %d of 16 before their lifetime ran out\n",
@@ -792,14 +797,18 @@ bool CheckFall(const Scene& scene)
 // The timed cases: the physics steps alone, on both sides; the ragdolls' update of ours and Bullet's
 // application of the same rest rule run between them, untimed.
 
-void RunOurs(benchmark::State& state, const Scene*)
+// Ours from the frame at which Bullet's copy was taken: the frames before, in which the ragdolls are made,
+// are not timed, and each side steps the rest of the fall's frames.
+void RunOurs(benchmark::State& state, const Scene* scene)
 {
     for (auto _ : state)
     {
         std::unique_ptr<RagdollYard> yard = NewYard();
         yard->StartRagdolls();
+        for (int f = 0; f < scene->copiedAt; ++f)
+            yard->Frame();
         double seconds = 0.0;
-        for (int f = 0; f < FRAMES; ++f)
+        for (int f = scene->copiedAt; f < FRAMES; ++f)
         {
             const auto start = std::chrono::steady_clock::now();
             yard->Step();
@@ -817,7 +826,7 @@ void RunPeer(benchmark::State& state, const Scene* scene)
     {
         Peer peer(*scene);
         double seconds = 0.0;
-        for (int f = 0; f < FRAMES; ++f)
+        for (int f = scene->copiedAt; f < FRAMES; ++f)
         {
             const auto start = std::chrono::steady_clock::now();
             peer.Step();
@@ -829,17 +838,14 @@ void RunPeer(benchmark::State& state, const Scene* scene)
     }
 }
 
-// Bullet's step over the same frames of the fall as ours' step alone below (from the third), per frame.
+// Bullet's step over the same frames of the fall as ours' step alone below, per frame. Its copy is ours'
+// world as it stands once every ragdoll has its physics, which is where ours' timed frames start: its first
+// step is ours' first timed one.
 void RunPeerFrames(benchmark::State& state, const Scene* scene)
 {
     for (auto _ : state)
     {
         Peer peer(*scene);
-        for (int f = 0; f < 2; ++f)
-        {
-            peer.Step();
-            peer.Rest();
-        }
         double seconds = 0.0;
         for (int f = 0; f < UPDATE_FRAMES; ++f)
         {

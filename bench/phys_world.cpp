@@ -926,11 +926,11 @@ bool RunBoth(const SceneSpec& spec, Runs* runs)
     {
         Peer side(spec);
         runs->peer = CheckedRun(side, spec.frames);
-        side.Solver().PrintCounts("Bullet's");
+        side.Solver().PrintCounts("Bullet's solver");
     }
     PeerSolvingAll side(spec);
     runs->peer_all = CheckedRun(side, spec.frames);
-    side.Solver().PrintCounts("Bullet's solving every body,");
+    side.Solver().PrintCounts("Bullet's solver, solving every body");
     return true;
 }
 
