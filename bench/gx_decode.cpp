@@ -6,10 +6,10 @@
 // bytes it read, lists included, up to the display copy that ends the frame. The decoder runs as in the
 // program, recording nothing.
 //
-// Before timing, both decode the frame from the same starting state: their register files (CP, BP, XF
-// registers and XF memory) must be equal word for word and the frame's hash the same, and the decoder must
-// read the whole frame without a fault and end it at its display copy; otherwise no ratio is printed and
-// the benchmark fails (exit code 1). zlib's crc32 over the bytes the decoder reads is kept as a floor: it
+// Before timing, both decode the frame from the same starting state, in which every register the frame
+// loads has been cleared: their register files (CP, BP, XF registers and XF memory) must then be equal
+// word for word and the frame's hash the same, and the decoder must read the whole frame without a fault
+// and end it at its display copy; otherwise no ratio is printed and the benchmark fails (exit code 1). zlib's crc32 over the bytes the decoder reads is kept as a floor: it
 // computes no decoded state, so its line is the decoder's overhead over reading the bytes, against the
 // design's bound.
 #include "host/gx/gx.h"
@@ -405,8 +405,23 @@ BENCHMARK(BM_Crc32);
 bool SameDecode()
 {
     Frame& f = TheFrame();
-    // The pipe's start-up writes its own loads ahead of the frame: they are read with a first frame.
+    // The pipe's start-up writes its own loads ahead of the frame: they are read with a first frame. Then
+    // a frame of its own clears every register the frame loads, so that a load either side missed would
+    // leave a register other than the frame's last load of it.
     Decode(f);
+    Bytes clear;
+    for (int a = 0xC0; a < 0xE0; ++a)
+        clear.Bp(uint8_t(a), 0);
+    clear.Cp(0x30, 0);
+    clear.U8(GX_CMD_LOAD_XF);
+    clear.U16(11);
+    clear.U16(0);
+    for (int i = 0; i < 12; ++i)
+        clear.U32(0);
+    clear.PadTo(32);
+    clear.Bp(0x52, 1u << 14);
+    GXHostWriteFifo(clear.b.data(), clear.b.size());
+    GXFlush();
     Reference& r = TheReference();
     r.regs = RegistersOf(GXHostGetState());
     const uint32_t before = GXHostFrameHashCount();
