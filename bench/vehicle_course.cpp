@@ -598,7 +598,7 @@ constexpr float TRAVEL_APART_MOST = 0.1f;   // of ours' length from start to sto
 bool SameCourse(const Finish& ours, const Finish& peer)
 {
     bool same = ours.path.size() == peer.path.size();
-    for (int i = 0; i < VEHICLES && same; ++i)
+    for (int i = 0; i < VEHICLES && ours.path.size() == peer.path.size(); ++i)
     {
         const size_t v = static_cast<size_t>(i);
         float apart = 0.0f, headings = 0.0f, speeds = 0.0f;
