@@ -354,7 +354,7 @@ bool SameBytes()
         }
     }
     g_copy.assign(s_cmdList->cmds, s_cmdList->cmds + s_cmdList->usedTotal);
-    printf("%d records, %zu bytes, written alike by the writers and the reference\n", RECORD_COUNT,
+    printf("%d records, %zu bytes: the writers' list and the reference's agree byte for byte\n", RECORD_COUNT,
            g_copy.size());
     return true;
 }

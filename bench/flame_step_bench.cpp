@@ -319,7 +319,7 @@ struct Step
                     step.freezeId, reference.freezeId, step.nextRandom, reference.nextRandom);
             return false;
         }
-        printf("the step and its reference leave all %d chunks, the freeze id and the generator alike\n",
+        printf("the step and its reference agree on all %d chunks, the freeze id and the generator\n",
                CHUNKS);
         return true;
     }

@@ -9,9 +9,9 @@
 // Before timing, both decode the frame from the same starting state, in which every register the frame
 // loads has been cleared: their register files (CP, BP, XF registers and XF memory) must then be equal
 // word for word and the frame's hash the same, and the decoder must read the whole frame without a fault
-// and end it at its display copy; otherwise no ratio is printed and the benchmark fails (exit code 1). zlib's crc32 over the bytes the decoder reads is kept as a floor: it
-// computes no decoded state, so its line is the decoder's overhead over reading the bytes, against the
-// design's bound.
+// and end it at its display copy; otherwise no ratio is printed and the benchmark fails (exit code 1). zlib's
+// crc32 over the bytes the decoder reads is kept as a floor: it computes no decoded state, so its line is the
+// decoder's overhead over reading the bytes, against the design's bound.
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
 #include "host/os/os.h"
@@ -462,11 +462,11 @@ bool SameDecode()
         same = false;
     }
     if (same)
-        printf(
-            "both decoders leave the same %d CP, %d BP, %d XF registers and %d XF memory words and hash the "
-            "frame alike (%016llX, %u vertices stepped over)\n",
-            256, 256, GX_HOST_XF_REGISTERS, GX_HOST_XF_MEMORY_WORDS, (unsigned long long)decoderHash,
-            r.vertices);
+        printf("the decoder and the reference agree on %d CP, %d BP, %d XF registers and %d XF memory words "
+               "and hash the "
+               "frame alike (%016llX, %u vertices stepped over)\n",
+               256, 256, GX_HOST_XF_REGISTERS, GX_HOST_XF_MEMORY_WORDS, (unsigned long long)decoderHash,
+               r.vertices);
     return same;
 }
 } // namespace

@@ -339,7 +339,9 @@ int main(int argc, char** argv)
                "is printed\n");
         return 1;
     }
-    printf("%d 2-D commands rasterised; both files decode to the frame's pixels\n", COMMANDS);
+    printf("%d 2-D commands rasterised; both files decode to the frame's pixels: the writer and plain libpng "
+           "agree\n",
+           COMMANDS);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("Times over repetitions (ms):\n");

@@ -202,9 +202,9 @@ int main(int argc, char** argv)
                     e.sinCos, kSinCosBound, e.sqrt, e.rsqrt, kRsqrtBound, e.estimateBitsDiffer, kInputCount);
         return 1;
     }
-    std::printf(
-        "every kernel within its bound; I_rsqrtEstimate gives the bits of 1 / sqrtf for all %d inputs\n",
-        kInputCount);
+    std::printf("every kernel agrees with its peer within its bound; I_rsqrtEstimate gives the bits of 1 / "
+                "sqrtf for all %d inputs\n",
+                kInputCount);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -337,8 +337,9 @@ int main(int argc, char** argv)
         std::printf("the compiler and Lua differ: no ratio is printed\n");
         return 1;
     }
-    std::printf("both compile all %d functions of the program, and each returns the same on both sides\n",
-                FUNCTIONS);
+    std::printf(
+        "both compile all %d functions of the program, and the two sides agree on every function's result\n",
+        FUNCTIONS);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("compiling %d script functions / Lua 5.4 luaL_loadbuffer of the same program:\n", FUNCTIONS);

@@ -405,10 +405,10 @@ int main(int argc, char** argv)
             same = false;
         }
         else
-            printf(
-                "%s: %zu source bytes, %u output bytes, %zu command words; the output equals the reference "
-                "skinner's byte for byte\n",
-                c.name, c.built.Source.size(), c.outputBytes, c.built.Commands.size());
+            printf("%s: %zu source bytes, %u output bytes, %zu command words; the output agrees with the "
+                   "reference "
+                   "skinner's byte for byte\n",
+                   c.name, c.built.Source.size(), c.outputBytes, c.built.Commands.size());
     }
     if (!same)
     {

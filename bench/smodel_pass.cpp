@@ -333,10 +333,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the pass and the reference pass differ: no ratio is printed\n");
         return 1;
     }
-    std::printf(
-        "the pass and the reference write the same %zu records of %zu instances, with the same levels "
-        "of detail\n",
-        pass.records.size(), pass.instances.size());
+    std::printf("the pass and the reference agree on %zu records of %zu instances, with the same levels "
+                "of detail\n",
+                pass.records.size(), pass.instances.size());
 
     benchmark::RegisterBenchmark("BM_StaticModelPass2048",
                                  [&](benchmark::State& st)

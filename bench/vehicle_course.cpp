@@ -636,6 +636,8 @@ bool SameCourse(const Finish& ours, const Finish& peer)
     }
     if (!same)
         std::printf("  the two sides did not drive the same course\n");
+    else
+        std::printf("  the two sides agree: every vehicle drove the same course within the bounds\n");
     return same;
 }
 
