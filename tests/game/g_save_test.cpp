@@ -468,6 +468,35 @@ TEST_F(SaveTest, ASaveOfAnotherLevelPrintsItsBuildNumberBeforeTheRefusal)
     EXPECT_EQ(memoryCardGlob.fileInfo.isOpen, false);
 }
 
+// The profile's saved game cut short of its header: the resume is refused as a bad save, from what the
+// file holds, and not as a failing device, which would give up saving; a whole header is read.
+TEST_F(SaveTest, AResumeOfASaveCutShortOfItsHeaderIsRefusedAsABadSave)
+{
+    char path[64];
+    ASSERT_TRUE(BuildCleanSavePath(path, sizeof(path), "", SAVE_TYPE_AUTOSAVE));
+    ASSERT_STREQ(path, "1/savegame.svg");
+    SaveGame* save = MakeSave(path, 5, PatternBytes(100, 1));
+    ASSERT_EQ(SaveMemory_WriteSaveToDevice(save), 0);
+    ASSERT_NE(sv.checksum, 5) << "the committed save in memory would be resumed instead of the file";
+    const Bytes file = Flash(path);
+    for (int size : {0, 32, SAVE_HEADER_BLOCK_SIZE - 1})
+    {
+        SetFlash(path, Bytes(file.begin(), file.begin() + size));
+        MarkConsole();
+        EXPECT_COM_ERROR(ERR_DROP, "\x15Unable to find save.", SV_LoadGameContinue_f());
+        const std::string text = ConsoleText();
+        EXPECT_NE(text.find("Bad save read.\n"), std::string::npos) << size << ": " << text;
+        EXPECT_EQ(text.find("PLATFORM_UI_NAND_07"), std::string::npos) << size << ": " << text;
+        EXPECT_FALSE(memoryCardGlob.fileInfo.isOpen) << size;
+        EXPECT_FALSE(memoryCardGlob.error.isError) << size;
+    }
+    SetFlash(path, Bytes(file.begin(), file.begin() + SAVE_HEADER_BLOCK_SIZE));
+    SaveHeader header;
+    EXPECT_TRUE(ReadSaveHeader(path, &header));
+    EXPECT_EQ(header.gameCheckSum, 5);
+    EXPECT_FALSE(memoryCardGlob.fileInfo.isOpen);
+}
+
 // Every flash call of a device write failing in turn leaves the old save or the new one loadable, and
 // the write reports a failure exactly when the old one is left.
 TEST_F(SaveTest, AWriteFailingAtAnyFlashCallLeavesTheOldOrTheNewSave)
