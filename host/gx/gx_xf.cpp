@@ -272,19 +272,35 @@ void GXHostXfBeginDraw(const GXHostState& s, GXHostXfSetup* setup)
     setup->numTexGens = setup->numTexGens > 8 ? 8 : setup->numTexGens;
     setup->needsEye = false;
     setup->needsBasis = false;
+    setup->unperformedRegister = 0;
+    auto unperformed = [&](uint32_t reg)
+    {
+        if (!setup->unperformedRegister)
+            setup->unperformedRegister = GX_HOST_XF_FIRST_REGISTER + reg;
+    };
     for (int c = 0; c < 2; ++c)
     {
         setup->color[c] = Part(s.xf[0x0E + c], s.xf[0x0C + c], s.xf[0x0A + c]);
         setup->alpha[c] = Part(s.xf[0x10 + c], s.xf[0x0C + c], s.xf[0x0A + c]);
-        if (c < setup->numColors && (setup->color[c].lit || setup->alpha[c].lit))
-            setup->needsEye = true;
     }
+    // The controls in address order: colour 0, colour 1, alpha 0, alpha 1.
+    const GXHostXfChannelPart* parts[4] = {&setup->color[0], &setup->color[1], &setup->alpha[0],
+                                           &setup->alpha[1]};
+    for (int k = 0; k < 4; ++k)
+        if (k % 2 < setup->numColors && parts[k]->lit)
+        {
+            setup->needsEye = true;
+            if (parts[k]->diffuse == 3)
+                unperformed(uint32_t(0x0E + k));
+        }
     for (int n = 0; n < 8; ++n)
     {
         GXHostXfGen& g = setup->gens[n];
         g = n < setup->numTexGens ? Generation(s, n) : GXHostXfGen{};
         if (g.kind == GX_HOST_XF_GEN_EMBOSS)
             setup->needsEye = setup->needsBasis = true;
+        if (n < setup->numTexGens && g.kind == GX_HOST_XF_GEN_NONE)
+            unperformed(uint32_t(0x40 + n));
     }
 }
 

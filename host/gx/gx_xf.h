@@ -101,6 +101,10 @@ struct GXHostXfSetup
     bool needsEye;   // a lit part among the draw's channels, or an emboss: view-space position and normal
     bool needsBasis; // an emboss: the tangent and binormal too
     GXHostXfGen gens[8];
+    // The XF address of a register whose setting the draw uses and this unit does not carry out (diffuse
+    // function 3, a generation's kind that cannot take its source; the channels' before the generations',
+    // each in address order), for the log of what the pipe left undone; 0 when it carries out everything.
+    uint32_t unperformedRegister;
 };
 
 // One vertex's colours (0-255 per component, whole numbers held as floats so that they interpolate) and

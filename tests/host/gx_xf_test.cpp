@@ -424,6 +424,41 @@ TEST_F(GXXfTest, EmbossAndColourGenerationsFollowTheLightAndTheChannel)
     EXPECT_FLOAT_EQ(out.tex[2][1], 0.8f);
 }
 
+TEST_F(GXXfTest, WhatTheUnitCannotCarryOutIsNamedByItsRegister)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t numColors, colorCtrl1, alphaCtrl0;
+        uint32_t numGens, gens[2];
+        uint32_t expected;
+    };
+    const uint32_t fine = Generation(5, false, false), colours = Generation(2, true, false);
+    const uint32_t litDiffuse3 = ControlWord({true, 1, 3, 0});
+    const Case cases[] = {
+        {"everything carried out", 2, 0, 0, 2, {fine, Generation(1, true, true)}, 0},
+        {"a matrix's generation from the colours", 1, 0, 0, 2, {fine, colours}, 0x1041},
+        {"a generation of kind 5", 1, 0, 0, 1, {5u << 4, fine}, 0x1040},
+        {"an emboss of itself", 1, 0, 0, 1, {1u << 4, fine}, 0x1040},
+        {"past the count", 1, 0, 0, 1, {fine, colours}, 0},
+        {"diffuse function 3", 1, 0, litDiffuse3, 0, {}, 0x1010},
+        {"diffuse function 3 past the channels", 1, litDiffuse3, 0, 0, {}, 0},
+        {"a channel before a generation", 1, 0, litDiffuse3, 1, {5u << 4, fine}, 0x1010},
+    };
+    for (const Case& c : cases)
+    {
+        Xf(0x1009, {c.numColors});
+        Xf(0x100F, {c.colorCtrl1});
+        Xf(0x1010, {c.alphaCtrl0});
+        Xf(0x103F, {c.numGens});
+        Xf(0x1040, {c.gens[0], c.gens[1]});
+        GXFlush();
+        GXHostXfSetup setup;
+        GXHostXfBeginDraw(GXHostGetState(), &setup);
+        EXPECT_EQ(setup.unperformedRegister, c.expected) << c.name;
+    }
+}
+
 // ---- through the rasteriser -----------------------------------------------------------------------------
 
 TEST_F(GXXfTest, ALitQuadIsDrawnInItsLitColour)
