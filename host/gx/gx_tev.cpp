@@ -1,10 +1,11 @@
 // The texture environment for one pixel, read from the decoded BP registers: stage orders, konst
 // selections, swap tables, the colour registers, the combiners with their bias, scale, clamp and
-// comparisons; the texel reader of the I8 and IA8 tile layouts and the indirect coordinate offsets.
+// comparisons; the texel reader of every format the sampler reads and the indirect coordinate offsets.
 //
 // The arithmetic is 8-bit inputs a, b, c (c taken as c + c/128, so that 255 means one), an 11-bit signed
 // d, the lerp rounded to the nearest step, and results clamped to 0-255 or kept to 11 signed bits.
 #include "host/gx/gx_internal.h"
+#include "host/gx/gx_texdecode.h"
 
 #include <cmath>
 
@@ -253,41 +254,11 @@ GXColor GXHostEvaluateTev(const GXHostState& s, const GXHostTevInput& input)
 
 bool GXHostReadTexel(const GXHostState& s, int map, int sCoord, int tCoord, GXColor* texel)
 {
-    if (map < 0 || map >= 8 || !s.texMaps[map].loaded)
+    GXHostSampler sampler;
+    if (!GXHostSamplerOf(s, map, &sampler))
         return false;
-    const GXHostTexMap& m = s.texMaps[map];
-    if ((m.format != GX_TF_I8 && m.format != GX_TF_IA8) || m.width == 0 || m.height == 0)
-        return false;
-    auto wrap = [](int c, int size, uint8_t mode)
-    {
-        if (mode == GX_REPEAT)
-            return ((c % size) + size) % size;
-        if (mode == GX_MIRROR)
-        {
-            int period = 2 * size, p = ((c % period) + period) % period;
-            return p < size ? p : period - 1 - p;
-        }
-        return c < 0 ? 0 : c >= size ? size - 1 : c;
-    };
-    const int x = wrap(sCoord, m.width, m.wrapS), y = wrap(tCoord, m.height, m.wrapT);
-    const uint32_t bytes = GXGetTexBufferSize(m.width, m.height, m.format, 0, 0);
-    const auto* image = static_cast<const uint8_t*>(GXHostHostPointer(m.image, bytes));
-    if (!image)
-        return false;
-    if (m.format == GX_TF_I8)
-    {
-        // Tiles of 8 × 4 texels, one byte each, row after row of tiles.
-        const uint32_t tilesPerRow = (m.width + 7u) / 8u;
-        const uint8_t v = image[(uint32_t(y) / 4 * tilesPerRow + uint32_t(x) / 8) * 32 + uint32_t(y) % 4 * 8 +
-                                uint32_t(x) % 8];
-        *texel = {v, v, v, v};
-        return true;
-    }
-    // Tiles of 4 × 4 texels of two bytes: alpha, then intensity.
-    const uint32_t tilesPerRow = (m.width + 3u) / 4u;
-    const uint8_t* p = image + (uint32_t(y) / 4 * tilesPerRow + uint32_t(x) / 4) * 32 +
-                       (uint32_t(y) % 4 * 4 + uint32_t(x) % 4) * 2;
-    *texel = {p[1], p[1], p[1], p[0]};
+    const GXHostTexture& tex = sampler.level[0];
+    *texel = gx_texdecode::WrappedTexel(tex, sCoord, tCoord);
     return true;
 }
 
