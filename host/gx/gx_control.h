@@ -291,12 +291,15 @@ void GXHostHoldWorker(bool held);
 
 // ---- the TEV evaluator -----------------------------------------------------------------------------
 
-// For one pixel: the texel each of the 16 stages samples (unused by stages without a texture) and the two
-// rasterised colour channels.
+// For one pixel: the texel each of the 16 stages samples (unused by stages without a texture), the two
+// rasterised colour channels, and each stage's bump alpha (GXHostIndirectCoord), which the stage reads as
+// its rasterised colour when its order selects the bump channels (5: as it is in all four channels; 6:
+// normalised, its five bits repeated into the low three).
 struct GXHostTevInput
 {
     GXColor texel[16];
     GXColor raster[2];
+    uint8_t bumpAlpha[16];
 };
 // The colour the committed stages of `state` give, through stage orders, swap tables, konst colours and
 // selections, the colour registers, d ± (a·(1 − c) + b·c) with bias, scale and clamp, and the comparison
@@ -308,14 +311,16 @@ GXColor GXHostEvaluateTev(const GXHostState& state, const GXHostTevInput& input)
 // another format or for a level 0 outside the GPU-visible ranges.
 bool GXHostReadTexel(const GXHostState& state, int map, int s, int t, GXColor* texel);
 
-// The texture coordinate offset, in texels, that TEV stage `stage`'s indirect command adds, given the
-// texel its indirect stage sampled (offsets s from alpha, t from blue, u from green, 8-bit format, with
-// the command's bias and matrix and the matrix's scale exponent). 0 for a stage without one.
+// The texture coordinate offset, in texels, that TEV stage `stage`'s static indirect matrix gives for the
+// texel its indirect stage sampled (offsets s from alpha, t from blue, u from green, in the command's
+// format, with its bias and the matrix's scale exponent); 0 for a stage without one or with a dynamic
+// matrix, whose offsets follow the coordinate (GXHostIndirectCoord in gx_indirect.h gives the whole).
 void GXHostIndirectOffset(const GXHostState& state, int stage, GXColor indirectTexel, float* ds, float* dt);
 
 // A whole pixel: normalised texture coordinates per coordinate, the rasterised colours; indirect stages
-// and stages sample their maps (nearest texel, indirect offsets added), then the stages run. Textures the
-// texel reader cannot read sample as white.
+// sample their maps at their scaled coordinates, each stage's coordinate goes through its indirect
+// command (gx_indirect.h) and its map is sampled there at level of detail 0, then the stages run.
+// Textures the sampler cannot read sample as white.
 struct GXHostPixel
 {
     float coord[8][2];
