@@ -114,8 +114,12 @@ TEST(GXTexDecodeTest, ShortImagesAndUnknownFormatsReadTransparentBlack)
     EXPECT_TRUE(GXHostDecodeTexel(tex, 1, 1) == (GXColor{255, 255, 255, 255}));
     EXPECT_TRUE(GXHostDecodeTexel(tex, 5, 1) == (GXColor{0, 0, 0, 0}));
     EXPECT_TRUE(GXHostDecodeTexel(tex, 9, 1) == (GXColor{0, 0, 0, 0})); // outside the size
+    // A copy format names no texture layout the sampler reads.
+    const GXHostTexture unknown = {image.data(), 64, 8, 4, GX_TF_A8, GX_CLAMP, GX_CLAMP};
+    EXPECT_FALSE(GXHostTexFormatKnown(GX_TF_A8));
+    EXPECT_TRUE(GXHostDecodeTexel(unknown, 0, 0) == (GXColor{0, 0, 0, 0}));
+    // A palette texture without its lookup table has no colour for any index.
     const GXHostTexture palette = {image.data(), 64, 8, 4, GX_TF_C8, GX_CLAMP, GX_CLAMP};
-    EXPECT_FALSE(GXHostTexFormatKnown(GX_TF_C8));
     EXPECT_TRUE(GXHostDecodeTexel(palette, 0, 0) == (GXColor{0, 0, 0, 0}));
 }
 
