@@ -61,9 +61,9 @@ template <uint8_t L> struct FormatF32N8
         for (int i = 0; i < 3; ++i)
         {
             if constexpr (L == VRX_QUANT_S8)
-                v.v[0][i] = __builtin_convertvector(reinterpret_cast<const v4i&>(n[i]) >> 24, v4f) * Splat(ld);
+                v.v[0][i] = __builtin_convertvector(v4i(n[i]) >> 24, v4f) * Splat(ld);
             else
-                v.v[0][i] = __builtin_convertvector((v4i)(n[i] >> 24), v4f) * Splat(ld);
+                v.v[0][i] = __builtin_convertvector(v4i(n[i] >> 24), v4f) * Splat(ld);
         }
     }
     VRX_SKIN_INLINE void Store4(const Vert4& v, uint8_t* d) const
@@ -156,7 +156,10 @@ template <uint8_t L, uint8_t S> struct FormatS16
             const v4f* n[6] = {&v.p[0], &v.p[1], &v.p[2], &v.v[0][0], &v.v[0][1], &v.v[0][2]};
             v4u c[3];
             for (int k = 0; k < 3; ++k)
-                c[k] = (v4u(QuantInts<S>(st, *n[2 * k])) & 0xFFFF) | v4u(QuantInts<S>(st, *n[2 * k + 1])) << 16;
+            {
+                const v4u lo = v4u(QuantInts<S>(st, *n[2 * k])), hi = v4u(QuantInts<S>(st, *n[2 * k + 1]));
+                c[k] = (lo & 0xFFFF) | hi << 16;
+            }
             const v4u t0 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 1),
                       t1 = __builtin_shufflevector(c[1], c[2], 1, 5, 2, 2),
                       t2 = __builtin_shufflevector(c[2], c[0], 2, 7, 3, 3);

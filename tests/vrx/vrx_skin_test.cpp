@@ -499,8 +499,8 @@ template <uint8_t T> void ExpectLanesStoreAsOne(int scale, std::initializer_list
     for (size_t at = 0; at + 4 <= all.size(); at += 4)
     {
         uint8_t lanes[24] = {}, single[24] = {};
-        vrxskin::QuantStoreLanesAs<T>(q.Store.Factor, vrxskin::v4f{all[at], all[at + 1], all[at + 2], all[at + 3]},
-                                      lanes, 6);
+        vrxskin::QuantStoreLanesAs<T>(q.Store.Factor,
+                                      vrxskin::v4f{all[at], all[at + 1], all[at + 2], all[at + 3]}, lanes, 6);
         for (int k = 0; k < 4; ++k)
             vrxQuantStore(q.Store, all[at + k], single + 6 * k);
         EXPECT_EQ(std::vector<uint8_t>(lanes, lanes + 24), std::vector<uint8_t>(single, single + 24))
@@ -566,7 +566,7 @@ TEST_F(VrxSkinTest, FourVertexPassesGiveTheBytesOfOneVertexPasses)
     const KernelCase fast[] = {
         {"FastSkinF32", 4, 0, 1},
         {"FastSkinF32N8", 4, SkinGQRWord(VRX_QUANT_S8, 5), 1},
-        {"FastSkinF32N8 of unsigned normals", 4, SkinGQRWord(VRX_QUANT_U8, 7) & ~7u | VRX_QUANT_S8, 1},
+        {"FastSkinF32N8 of unsigned normals", 4, (SkinGQRWord(VRX_QUANT_U8, 7) & ~7u) | VRX_QUANT_S8, 1},
         {"FastSkinNBTF32", 5, 0, 3},
         {"FastSkinS16", 6, SkinGQRWord(VRX_QUANT_S16, 12), 1},
         {"FastSkinS16 unsigned", 6, SkinGQRWord(VRX_QUANT_U16, 4), 1},
