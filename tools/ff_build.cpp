@@ -1577,6 +1577,9 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 const GWB_World& built = *g_gfxWorlds.back();
+                // The baked lightmaps are the zone's images, before the world that names them.
+                for (GfxImage* lightmap : built.lightmaps)
+                    zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = lightmap}});
                 for (size_t g = 0; g < built.geomStreamFiles.size(); ++g)
                     g_streamFiles.push_back(
                         {MapBaseName(name), built.geomStreamNames[g] + ".sgm", built.geomStreamFiles[g]});
