@@ -682,7 +682,8 @@ void PutWorldFloat(std::vector<uint8_t>& out, double value)
 
 // The face's geometry: its corners with the face's normal, its texture laid along the two axes of its
 // plane's patch, its lightmap coordinates inside the patch, and a fan of triangles over them.
-void BuildFaceGeometry(const Face& face, const LightmapPatch& patch, XSurfaceGeometry* g, GfxWiiSurface* wiiSurf)
+void BuildFaceGeometry(const Face& face, const LightmapPatch& patch, XSurfaceGeometry* g, GfxWiiSurface* wiiSurf,
+                       bool lightmapped = true, double repeat = TEXTURE_REPEAT, const double* textureOrigin = nullptr)
 {
     const size_t count = face.points.size();
     g->vertices.clear();
@@ -693,13 +694,15 @@ void BuildFaceGeometry(const Face& face, const LightmapPatch& patch, XSurfaceGeo
             PutWorldFloat(g->vertices, p[size_t(k)]);
         for (int k = 0; k < 3; ++k)
             PutWorldFloat(g->vertices, normal[size_t(k)]);
-        PutWorldFloat(g->vertices, p[size_t(patch.axes[0])] / TEXTURE_REPEAT);
-        PutWorldFloat(g->vertices, -p[size_t(patch.axes[1])] / TEXTURE_REPEAT);
+        const double origin[2] = {textureOrigin ? textureOrigin[0] : 0.0, textureOrigin ? textureOrigin[1] : 0.0};
+        PutWorldFloat(g->vertices, (p[size_t(patch.axes[0])] - origin[0]) / repeat);
+        PutWorldFloat(g->vertices, -(p[size_t(patch.axes[1])] - origin[1]) / repeat);
         for (int a = 0; a < 2; ++a)
         {
             const int corner = a ? patch.y : patch.x;
-            PutWorldFloat(g->vertices, (corner + 1 + (p[size_t(patch.axes[a])] - patch.mins[a]) / patch.texel) /
-                                           double(GWB_LIGHTMAP_SIZE));
+            PutWorldFloat(g->vertices, lightmapped ? (corner + 1 + (p[size_t(patch.axes[a])] - patch.mins[a]) / patch.texel) /
+                                                         double(GWB_LIGHTMAP_SIZE)
+                                                   : 0.0);
         }
     }
     // (A - C) x (A - B) along the outward normal: the model builder's winding of its box faces.
@@ -763,6 +766,49 @@ void AddSurface(const CMB_Description& d, const GWB_Options& options, const Face
     w->geometry.emplace_back();
     BuildFaceGeometry(face, patch, &w->geometry.back(), &surf.wiiSurf);
     w->surfaces.push_back(surf);
+}
+
+// The sky: the five inner faces (all but the floor) of a box round the level, each one repeat of the sky
+// material's texture wide and high with its bottom row at the box's foot, unlit (no lightmap). The sky
+// technique draws them infinitely far off, so their size only sets where the texture's rows fall.
+void AddSkySurfaces(const GWB_Layout& layout, Material* sky, GWB_World* w)
+{
+    CMB_Brush box{};
+    for (int k = 0; k < 3; ++k)
+    {
+        box.mins[k] = layout.bounds.mins[k];
+        box.maxs[k] = layout.bounds.maxs[k];
+    }
+    for (Face face : BrushFaces(box))
+    {
+        if (face.normal[2] < -0.5)
+            continue; // the floor's, seen from inside the box it would face up at the level's underside
+        std::reverse(face.points.begin(), face.points.end());
+        for (int k = 0; k < 3; ++k)
+            face.normal[size_t(k)] = -face.normal[size_t(k)];
+        GfxSurface surf{};
+        surf.material = sky;
+        SetBounds(face.points, surf.bounds[0], surf.bounds[1]);
+        std::memcpy(surf.topMipMins, surf.bounds[0], sizeof(surf.topMipMins));
+        std::memcpy(surf.topMipMaxs, surf.bounds[1], sizeof(surf.topMipMaxs));
+        surf.lightmapIndex = 31;
+        LightmapPatch patch{};
+        const int axis = AxisOf(face.normal);
+        patch.axes[0] = (axis + 1) % 3;
+        patch.axes[1] = (axis + 2) % 3;
+        double mins[2], repeat = 0;
+        for (int a = 0; a < 2; ++a)
+        {
+            mins[a] = box.mins[patch.axes[a]];
+            repeat = std::max(repeat, double(box.maxs[patch.axes[a]] - box.mins[patch.axes[a]]));
+        }
+        // The texture's rows run down from the top: its origin at the face's top edge along the second axis.
+        const double origin[2] = {mins[0], patch.axes[1] == 2 ? double(box.maxs[2]) : mins[1]};
+        w->geometry.emplace_back();
+        BuildFaceGeometry(face, patch, &w->geometry.back(), &surf.wiiSurf, false, repeat, origin);
+        w->skyStartSurfs.push_back(int(w->surfaces.size()));
+        w->surfaces.push_back(surf);
+    }
 }
 
 // An item of a cell's box tree: a face, a static model (face null) or a water cell (neither).
@@ -1983,6 +2029,10 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
         }
         cellSurfaces[size_t(c)][1] = w->surfaces.size();
     }
+    const size_t litSurfaceCount = w->surfaces.size();
+    // The sky's surfaces follow the lit ones as the emissive run, when the zone has a sky material.
+    if (Material* sky = options.findMaterial ? options.findMaterial("sky") : nullptr)
+        AddSkySurfaces(layout, sky, w.get());
     const size_t worldSurfaceCount = w->surfaces.size();
     // The world's surfaces were made in the order of the trees' and groups' runs.
     for (size_t i = 0; i < worldSurfaceCount; ++i)
@@ -2072,6 +2122,8 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     BuildLightmapImage(w.get());
     world.lightmapCount = int(w->lightmaps.size());
     world.lightmaps = DataOrNull(w->lightmaps);
+    world.skySurfCount = int(w->skyStartSurfs.size());
+    world.skyStartSurfs = DataOrNull(w->skyStartSurfs);
     world.sunParse = SunSettings();
     R_InterpretSunLightParseParamsIntoLights(&world.sunParse, &w->sunLight);
     world.sunLight = &w->sunLight;
@@ -2105,9 +2157,10 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     GfxWorldDpvsStatic& dpvs = world.dpvs;
     dpvs.smodelCount = unsigned(smodelCount);
     dpvs.litSurfsBegin = 0;
-    dpvs.litSurfsEnd = unsigned(worldSurfaceCount);
-    dpvs.decalSurfsBegin = dpvs.decalSurfsEnd = unsigned(worldSurfaceCount);
-    dpvs.emissiveSurfsBegin = dpvs.emissiveSurfsEnd = unsigned(worldSurfaceCount);
+    dpvs.litSurfsEnd = unsigned(litSurfaceCount);
+    dpvs.decalSurfsBegin = dpvs.decalSurfsEnd = unsigned(litSurfaceCount);
+    dpvs.emissiveSurfsBegin = unsigned(litSurfaceCount);
+    dpvs.emissiveSurfsEnd = unsigned(worldSurfaceCount);
     dpvs.smodelVisDataCount = unsigned(smodelCount);
     for (int v = 0; v < 3; ++v)
     {

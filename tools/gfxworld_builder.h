@@ -239,6 +239,7 @@ struct GWB_World
     std::vector<uint8_t> lightmapTexels;
     GfxImage lightmapImage{};
     std::vector<GfxImage*> lightmaps;
+    std::vector<int> skyStartSurfs; // the sky's surfaces, the world's emissive run
 };
 
 // The side of the world's lightmap, in texels; a face gets a patch of at most GWB_LIGHTMAP_PATCH texels

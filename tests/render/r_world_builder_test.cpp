@@ -617,6 +617,9 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     const XModel* soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
     ASSERT_NE(soldier, nullptr);
     GWB_Options options;
+    // The zone's own materials, as the zone's builder finds them: with its sky, the world has its sky box.
+    options.findMaterial = [](const char* name)
+    { return DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, false, 0).material; };
     GWB_AddYardFeatures(&options, nullptr, pole);
     GWB_AddYardStreamGroup(&options, "sample_yard");
     options.xmodelStreamBufSize = int((soldier->streamInfo.geomFileSize + 31) / 32 * 32);
@@ -1307,4 +1310,51 @@ TEST(WorldLightmapTest, EachSurfacesLightmapCoordinatesLieInAPatchOfItsOwn)
         }
         rects.push_back(r);
     }
+}
+
+TEST(WorldSkyTest, WithASkyMaterialTheLevelIsBoxedInByFiveInwardSkyFacesAsTheEmissiveRun)
+{
+    CMB_Description d;
+    CMB_AddMaterial(&d, "concrete", 0, CONTENTS_SOLID);
+    const float mins[3] = {-512, -512, -16}, maxs[3] = {512, 512, 0};
+    CMB_AddBox(&d, mins, maxs);
+    Material concrete{}, sky{};
+    GWB_Options options;
+    options.findMaterial = [&](const char* name) -> Material*
+    { return std::string(name) == "sky" ? &sky : std::string(name) == "concrete" ? &concrete : nullptr; };
+    const GWB_Layout layout = GWB_SingleCellLayout(d);
+    const std::unique_ptr<GWB_World> built = GWB_Build(d, layout, options);
+    const GfxWorld& world = built->world;
+    const GfxWorldDpvsStatic& dpvs = world.dpvs;
+    ASSERT_EQ(world.skySurfCount, 5);
+    EXPECT_EQ(dpvs.emissiveSurfsEnd - dpvs.emissiveSurfsBegin, 5u);
+    EXPECT_EQ(dpvs.emissiveSurfsBegin, dpvs.litSurfsEnd);
+    EXPECT_EQ(world.models[0].surfaceCount, dpvs.emissiveSurfsEnd);
+    float middle[3];
+    for (int k = 0; k < 3; ++k)
+        middle[k] = 0.5f * (layout.bounds.mins[k] + layout.bounds.maxs[k]);
+    bool top = false;
+    for (int i = 0; i < world.skySurfCount; ++i)
+    {
+        const int s = world.skyStartSurfs[i];
+        EXPECT_GE(unsigned(s), dpvs.emissiveSurfsBegin);
+        EXPECT_LT(unsigned(s), dpvs.emissiveSurfsEnd);
+        const GfxSurface& surf = dpvs.surfaces[s];
+        EXPECT_EQ(surf.material, &sky);
+        EXPECT_EQ(surf.lightmapIndex, 31); // unlit
+        // Each face's normal (the vertex's) points back into the box, toward its middle.
+        const auto* v = static_cast<const uint8_t*>(surf.wiiSurf.pools[0].vertex.Base);
+        float toMiddle = 0;
+        for (int k = 0; k < 3; ++k)
+            toMiddle += BigEndianFloat(v + 12 + 4 * k) * (middle[k] - BigEndianFloat(v + 4 * k));
+        EXPECT_GT(toMiddle, 0.0f) << i;
+        // None lies at the floor of the box; one is its roof.
+        EXPECT_FALSE(surf.bounds[0][2] == layout.bounds.mins[2] && surf.bounds[1][2] == layout.bounds.mins[2]);
+        top = top || (surf.bounds[0][2] == layout.bounds.maxs[2] && surf.bounds[1][2] == layout.bounds.maxs[2]);
+    }
+    EXPECT_TRUE(top);
+    // Without the material the world has no sky.
+    const std::unique_ptr<GWB_World> plain = GWB_Build(d, layout, {});
+    EXPECT_EQ(plain->world.skySurfCount, 0);
+    EXPECT_EQ(plain->world.dpvs.emissiveSurfsBegin, plain->world.dpvs.emissiveSurfsEnd);
 }
