@@ -40,7 +40,7 @@ inline Spread SpreadOf(std::vector<double> values)
 }
 
 // Whether a median meets a goal written as text: the goal's first number is a bound, a lower one when the
-// goal says "at least", "above", ">" or ">=", an upper one otherwise ("at most", "under", "below", "<",
+// goal says "at least", "above", "or more", ">" or ">=", an upper one otherwise ("at most", "under", "below", "<",
 // "<="), strict for "under", "below", "above", "<" and ">". Null when the
 // goal names no number, so that no verdict is made up.
 inline const char* GoalVerdict(const char* goal, double median)
@@ -56,7 +56,7 @@ inline const char* GoalVerdict(const char* goal, double median)
     if (end == text.c_str() + at)
         return nullptr;
     const bool lower = text.find("at least") != std::string::npos || text.find('>') != std::string::npos ||
-                       text.find("above") != std::string::npos;
+                       text.find("above") != std::string::npos || text.find("or more") != std::string::npos;
     const bool strict =
         text.find("under") != std::string::npos || text.find("below") != std::string::npos ||
         text.find("above") != std::string::npos ||

@@ -145,6 +145,26 @@ bool GXHostReadPng(const char* path, std::vector<uint8_t>* rgb, int* width, int*
     return true;
 }
 
+namespace
+{
+// The frame sink: runs on the thread that reads the pipe, as the copy lands.
+void WriteFramePng(const GXHostFrameImage& image, uint32_t frame, void*)
+{
+    if (g_frameWriteFailed || !g_framesFolder[0])
+        return;
+    char path[sizeof(g_framesFolder) + 32];
+    snprintf(path, sizeof(path), "%s/frame_%05u.png", g_framesFolder, frame);
+    std::string error;
+    if (!GXHostWritePng(path, &image.rgb[0][0][0], GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT,
+                        sizeof(image.rgb[0]), &error))
+    {
+        g_frameWriteFailed = true;
+        fprintf(stderr, "brandvell: cannot write the frame '%s': %s; no further frames are written\n", path,
+                error.c_str());
+    }
+}
+} // namespace
+
 bool GXHostSetFramesPngFolder(const char* dir)
 {
     std::error_code ec;
@@ -154,22 +174,6 @@ bool GXHostSetFramesPngFolder(const char* dir)
     snprintf(g_framesFolder, sizeof(g_framesFolder), "%s", dir);
     g_frameWriteFailed = false;
     GXHostRasterEnable(true);
+    GXHostSetFrameSink(WriteFramePng, nullptr);
     return true;
-}
-
-void GXHostWriteFramePng(uint32_t flip)
-{
-    if (g_frameWriteFailed || !g_framesFolder[0])
-        return;
-    char path[sizeof(g_framesFolder) + 32];
-    snprintf(path, sizeof(path), "%s/frame_%05u.png", g_framesFolder, flip);
-    std::string error;
-    const GXHostFrameImage& image = GXHostLastFrameImage();
-    if (!GXHostWritePng(path, &image.rgb[0][0][0], GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT,
-                        sizeof(image.rgb[0]), &error))
-    {
-        g_frameWriteFailed = true;
-        fprintf(stderr, "brandvell: cannot write the frame '%s': %s; no further frames are written\n", path,
-                error.c_str());
-    }
 }

@@ -9,6 +9,7 @@
 #include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
+#include "core/telemetry.h"
 #include "database/database.h"
 #include "host/ax/adpcm.h"
 #include "host/ax/ax.h"
@@ -431,6 +432,30 @@ TEST_F(SndInitTest, AClientGameEndStopsGameSoundsAndKeepsTheMenus)
     EXPECT_EQ(g_snd.buses[2].scriptAttenuation.goal, 1.0f);
     EXPECT_EQ(g_snd.buses[2].scriptAttenuation.rate, 2.0f);
     EXPECT_EQ(g_snd.buses[2].scriptAttenuation.value, 0.25f);
+}
+
+// The level's end starts the telemetry's mark of busy channels again, and the menus may play on with
+// few or none: the run's own mark, which the end-of-run summary gives, keeps the level's peak.
+TEST_F(SndInitTest, TheRunsBusyChannelsMarkOutlivesTheLevelsEnd)
+{
+    Start();
+    snd_runCounts = {};
+    for (int channel : {1, 2, 17, 73})
+        Play(channel, SASYS_GAME);
+    Play(0, SASYS_UI);
+    SND_UpdateAllChannels(16);
+    EXPECT_EQ(highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, 5u);
+    EXPECT_EQ(snd_runCounts.busyChannelsHighWater, 5);
+
+    SND_CgShutdown();
+    EXPECT_EQ(highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, 0u);
+    SND_UpdateAllChannels(16);
+    EXPECT_EQ(highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, 1u) << "the menu's sound alone";
+    EXPECT_EQ(snd_runCounts.busyChannelsHighWater, 5) << "the level's peak is the run's";
+    for (int channel : {3, 4, 5, 18, 19, 74})
+        Play(channel, SASYS_GAME);
+    SND_UpdateAllChannels(16);
+    EXPECT_EQ(snd_runCounts.busyChannelsHighWater, 7) << "a later level's higher peak";
 }
 
 TEST_F(SndInitTest, AClientGameEndBeforeStartUpDoesNothing)
