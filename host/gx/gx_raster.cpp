@@ -10,6 +10,7 @@
 // the blender's bits.
 #include "host/gx/gx_raster.h"
 
+#include "host/gx/gx_indirect.h"
 #include "host/gx/gx_internal.h"
 #include "host/gx/gx_texdecode.h"
 #include "host/gx/gx_xf.h"
@@ -43,13 +44,16 @@ void* g_sinkUser;
 
 // ---- a draw's set-up -------------------------------------------------------------------------------
 
+// A stage's (or an indirect stage's) texture as its map's sampler reads it.
 struct StageTex
 {
     bool enabled;
     bool readable;
-    bool bilinear;
+    bool bilinear; // the magnification filter's
+    bool lod;      // the level of detail changes what is read: mip maps, or another filter when minified
     uint8_t coord;
-    GXHostTexture tex;
+    GXHostTexture tex; // level 0
+    const GXHostSampler* sampler;
 };
 
 // How a pixel's colour meets the frame's.
@@ -131,8 +135,12 @@ struct DrawSetup
     StageTex stage[16];
     bool anyTexture; // a stage reads a texture
     int indStages;
+    uint8_t stageCoord[16]; // every stage's coordinate, a stage without a texture's too
     StageTex ind[4];
-    bool anyIndirect;
+    GXHostIndirectLookup indLookup[4];
+    GXHostIndirectStage indirect[16];
+    bool anyIndirect;  // a stage's indirect command changes its coordinate or gives a bump alpha
+    uint8_t lodCoords; // the coordinates whose changes across the screen the samplers' levels of detail need
     int numColors;
     uint32_t blend;
     uint32_t alphaCompare;
@@ -182,23 +190,41 @@ float MemFloat(const GXHostState& s, uint32_t word)
     return f;
 }
 
+// The maps' samplers, taken once a draw for the maps its stages read (bit m of g_samplerTaken).
+GXHostSampler g_samplers[8];
+bool g_samplerReadable[8];
+uint8_t g_samplerTaken;
+
 StageTex TextureOf(const GXHostState& s, int map, int coord)
 {
     StageTex t = {};
     t.enabled = true;
     t.coord = uint8_t(coord & 7);
-    const GXHostTexMap& m = s.texMaps[map & 7];
-    if (!m.loaded || !GXHostTexFormatKnown(m.format) || m.width == 0 || m.height == 0)
+    map &= 7;
+    if (!(g_samplerTaken >> map & 1))
+    {
+        g_samplerTaken |= uint8_t(1u << map);
+        g_samplerReadable[map] = GXHostSamplerOf(s, map, &g_samplers[map]);
+        const GXHostTexMap& m = s.texMaps[map];
+        // A map never loaded reads as white; one loaded that the sampler cannot read is named.
+        if (!g_samplerReadable[map] && m.loaded)
+            Decode_RecordUnperformed(
+                GX_CMD_HOST, uint32_t(map),
+                "texture map %d: a %u × %u texture of format %u at 0x%08X the sampler cannot read", map,
+                m.width, m.height, m.format, m.image);
+    }
+    if (!g_samplerReadable[map])
         return t;
-    const uint32_t bytes = GXHostTexLevelBytes(m.format, m.width, m.height);
-    const auto* image = static_cast<const uint8_t*>(GXHostHostPointer(m.image, bytes));
-    if (!image)
-        return t;
+    const GXHostSampler& sm = g_samplers[map];
     t.readable = true;
-    t.tex = {image, bytes, m.width, m.height, m.format, m.wrapS, m.wrapT};
-    // Only the largest level is sampled, through the magnification filter: the 2-D path draws its images
-    // at about their size.
-    t.bilinear = m.magFilt == GX_LINEAR;
+    t.sampler = &sm;
+    t.tex = sm.level[0];
+    t.bilinear = sm.magFilt == GX_LINEAR;
+    // One level read through the same filter however far the texture is minified: the level of detail
+    // changes nothing (the 2-D path draws its images so, at about their size).
+    const bool minBilinear =
+        sm.minFilt == GX_LINEAR || sm.minFilt == GX_LIN_MIP_NEAR || sm.minFilt == GX_LIN_MIP_LIN;
+    t.lod = !(sm.levels == 1 && sm.minLod <= 0 && minBilinear == t.bilinear);
     return t;
 }
 
@@ -643,15 +669,18 @@ GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
     uint64_t raster;
     memcpy(&raster, in.raster, sizeof(raster));
     uint64_t h = (0x9E3779B97F4A7C15ull ^ raster) * 0xBF58476D1CE4E5B9ull;
+    // Bump alphas come only from indirect commands.
+    const bool bumps = g_draw.anyIndirect;
     for (int st = 0; st < stages; ++st)
     {
         uint32_t texel;
         memcpy(&texel, &in.texel[st], sizeof(texel));
-        h = (h ^ texel) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ texel ^ (bumps ? uint64_t(in.bumpAlpha[st]) << 32 : 0)) * 0xBF58476D1CE4E5B9ull;
     }
     TevCacheEntry& e = g_tevCache[(h ^ h >> 29) % TEV_CACHE_ENTRIES];
     if (e.generation == g_tevGeneration && memcmp(e.in.raster, in.raster, sizeof(in.raster)) == 0 &&
-        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0)
+        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0 &&
+        (!bumps || memcmp(e.in.bumpAlpha, in.bumpAlpha, size_t(stages)) == 0))
         return e.out;
     e.generation = g_tevGeneration;
     e.in = in;
@@ -678,7 +707,87 @@ struct TriangleShade
     bool persp;
     float iw[3];
     uint8_t projective; // the coordinates whose q is not 1 at every vertex: s and t divided by q
+    // For the level of detail, the coordinates' change one pixel right and one down (gradMask: those the
+    // draw's samplers need): without perspective or q, s's and t's own (sx, sy, tx, ty); with them, those
+    // of s·(1/w), t·(1/w) and q·(1/w), whose quotients s and t are.
+    struct Grad
+    {
+        float sx, sy, tx, ty, qx, qy;
+    } grad[8];
+    uint8_t gradMask;
 };
+
+// A pixel's weights: l those of the screen (depth's), b the attributes' (l through 1/w, the same without
+// perspective), r the pixel's w (1 without perspective).
+struct Weights
+{
+    float l[3];
+    float b[3];
+    float r;
+};
+
+// Coordinate n at the pixel in texels, and (with `deriv`) its change one pixel right and one down:
+// ds/dx, dt/dx, ds/dy, dt/dy.
+inline void CoordAt(const TriangleShade& tri, const Weights& w, int n, float* st, float* deriv)
+{
+    const Vtx* v = tri.v;
+    auto lerp = [&](float a, float b, float c) { return a * w.b[0] + b * w.b[1] + c * w.b[2]; };
+    st[0] = lerp(v[0].tex[n][0], v[1].tex[n][0], v[2].tex[n][0]);
+    st[1] = lerp(v[0].tex[n][1], v[1].tex[n][1], v[2].tex[n][1]);
+    const bool projective = tri.projective >> n & 1;
+    float rq = 1.0f;
+    if (projective)
+    {
+        rq = 1.0f / lerp(v[0].tex[n][2], v[1].tex[n][2], v[2].tex[n][2]);
+        st[0] *= rq;
+        st[1] *= rq;
+    }
+    if (!deriv)
+        return;
+    const TriangleShade::Grad& g = tri.grad[n];
+    if (!tri.persp && !projective)
+    {
+        deriv[0] = g.sx, deriv[1] = g.tx, deriv[2] = g.sy, deriv[3] = g.ty;
+        return;
+    }
+    // s = S/Q with S and Q linear on the screen: ds = (dS − s·dQ) / Q.
+    const float invQ = w.r * rq;
+    deriv[0] = (g.sx - st[0] * g.qx) * invQ;
+    deriv[1] = (g.tx - st[1] * g.qx) * invQ;
+    deriv[2] = (g.sy - st[0] * g.qy) * invQ;
+    deriv[3] = (g.ty - st[1] * g.qy) * invQ;
+}
+
+// A sample of the stage's texture at the level of detail `lod` (level 0 read from `window` when it is
+// given): the bits of GXHostSampleTextureLod.
+inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* window, float s, float tc, float lod)
+{
+    if (!t.lod)
+        return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
+                      : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
+    const GXHostSampler& sm = *t.sampler;
+    const GXHostLevelPick pick = GXHostPickLevels(sm, lod);
+    auto at = [&](int n)
+    {
+        if (n == 0)
+            return window ? GXHostSampleWindow(t.tex, *window, s, tc, pick.bilinear)
+                          : GXHostSampleTexture(t.tex, s, tc, pick.bilinear);
+        return GXHostSampleTexture(sm.level[n], s * sm.levelScale[n][0], tc * sm.levelScale[n][1],
+                                   pick.bilinear);
+    };
+    const GXColor first = at(pick.level[0]);
+    return pick.weight == 0 ? first : GXHostBlendLevels(first, at(pick.level[1]), pick.weight);
+}
+
+// The stage's texel at coordinate n of the pixel.
+inline GXColor SampleStageAt(const TriangleShade& tri, const Weights& w, const StageTex& t,
+                             const GXHostTexWindow* window, int n)
+{
+    float st[2], deriv[4];
+    CoordAt(tri, w, n, st, t.lod ? deriv : nullptr);
+    const float lod = t.lod ? GXHostTextureLod(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3]) : 0.0f;
+    return SampleLevels(t, window, st[0], st[1], lod);
+}
 
 // Rasterised colour c at weights l0-l2. Weights sum to one within a few parts in 10^7 (the edge values
 // sum to twice the area exactly), so a colour the same at all three vertices rounds to itself.
@@ -694,41 +803,19 @@ inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float
             uint8_t(RoundToByte(lerp(v[0].color[c][3], v[1].color[c][3], v[2].color[c][3])))};
 }
 
-inline GXColor SampleStage(const StageTex& t, const GXHostTexWindow* window, float s, float tc)
-{
-    return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
-                  : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
-}
-
-// What the stages give at weights l0-l2 of the triangle: its colours and coordinates interpolated, its
-// textures sampled.
-GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
+// What the stages give at the pixel of weights w: its colours and coordinates interpolated, its textures
+// sampled at their levels of detail, through the indirect stages' lookups and the stages' indirect commands.
+GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
 {
     const DrawSetup& d = g_draw;
     const GXHostState& s = *d.state;
-    const Vtx* v = tri.v;
-    auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
-    auto coordAt = [&](int n, float* st)
-    {
-        st[0] = lerp(v[0].tex[n][0], v[1].tex[n][0], v[2].tex[n][0]);
-        st[1] = lerp(v[0].tex[n][1], v[1].tex[n][1], v[2].tex[n][1]);
-        if (tri.projective >> n & 1)
-        {
-            const float r = 1.0f / lerp(v[0].tex[n][2], v[1].tex[n][2], v[2].tex[n][2]);
-            st[0] *= r;
-            st[1] *= r;
-        }
-    };
+    const float l0 = w.b[0], l1 = w.b[1], l2 = w.b[2];
     if (d.tev.on)
     {
         GXColor texel = {255, 255, 255, 255};
         const StageTex& t = d.stage[0];
         if (d.tev.readsTexel && t.enabled && t.readable)
-        {
-            float c[2];
-            coordAt(t.coord, c);
-            texel = SampleStage(t, d.window[0], c[0], c[1]);
-        }
+            texel = SampleStageAt(tri, w, t, d.window[0], t.coord);
         GXColor raster = {0, 0, 0, 0};
         if (d.tev.readsRaster && d.tev.channel < 2 && d.tev.channel < d.xf.numColors)
             raster = RasterAt(tri, d.tev.channel, l0, l1, l2);
@@ -738,17 +825,46 @@ GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
     memset(&in, 0, sizeof(in));
     for (int c = 0; c < d.xf.numColors && c < 2; ++c)
         in.raster[c] = RasterAt(tri, c, l0, l1, l2);
+    if (!d.anyIndirect)
+    {
+        for (int st = 0; st < d.stages; ++st)
+        {
+            const StageTex& t = d.stage[st];
+            if (t.enabled)
+                in.texel[st] = t.readable ? SampleStageAt(tri, w, t, d.window[st], t.coord)
+                                          : GXColor{255, 255, 255, 255};
+        }
+        return Evaluate(s, in);
+    }
+    // The indirect stages' texels at their coordinates scaled down by their shifts.
     GXColor indirect[4] = {};
     for (int i = 0; i < d.indStages; ++i)
-        if (d.ind[i].readable)
-        {
-            float st[2];
-            coordAt(d.ind[i].coord, st);
-            indirect[i] = GXHostSampleTexture(d.ind[i].tex, st[0], st[1], d.ind[i].bilinear);
-        }
+    {
+        const StageTex& t = d.ind[i];
+        if (!t.readable)
+            continue;
+        const GXHostIndirectLookup& look = d.indLookup[i];
+        float st[2], deriv[4];
+        CoordAt(tri, w, t.coord, st, t.lod ? deriv : nullptr);
+        float lod = 0.0f;
+        if (t.lod)
+            lod = GXHostTextureLod(*t.sampler, deriv[0] * look.scaleS, deriv[1] * look.scaleT,
+                                   deriv[2] * look.scaleS, deriv[3] * look.scaleT);
+        indirect[i] = SampleLevels(t, nullptr, st[0] * look.scaleS, st[1] * look.scaleT, lod);
+    }
+    // Every stage's coordinate goes through its command, a stage without a texture's too: the next may add
+    // it. The level of detail is the regular coordinate's.
+    float prev[2] = {0.0f, 0.0f};
     for (int st = 0; st < d.stages; ++st)
     {
         const StageTex& t = d.stage[st];
+        const bool samples = t.enabled && t.readable;
+        float regular[2], deriv[4], at[2];
+        CoordAt(tri, w, d.stageCoord[st], regular, samples && t.lod ? deriv : nullptr);
+        const GXHostIndirectStage& ind = d.indirect[st];
+        in.bumpAlpha[st] = GXHostIndirectCoord(ind, regular[0], regular[1], indirect[ind.indStage], prev, at);
+        prev[0] = at[0];
+        prev[1] = at[1];
         if (!t.enabled)
             continue;
         if (!t.readable)
@@ -756,16 +872,8 @@ GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
             in.texel[st] = {255, 255, 255, 255};
             continue;
         }
-        float c[2];
-        coordAt(t.coord, c);
-        if (d.anyIndirect)
-        {
-            float ds, dt;
-            GXHostIndirectOffset(s, st, indirect[s.bp[0x10 + st] & 3], &ds, &dt);
-            c[0] += ds;
-            c[1] += dt;
-        }
-        in.texel[st] = SampleStage(t, d.window[st], c[0], c[1]);
+        const float lod = t.lod ? GXHostTextureLod(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3]) : 0.0f;
+        in.texel[st] = SampleLevels(t, nullptr, at[0], at[1], lod);
     }
     return Evaluate(s, in);
 }
@@ -899,14 +1007,19 @@ void Shade(int x, int y, const TriangleShade& tri, float l0, float l1, float l2)
     GXColor out;
     if (tri.flat)
         out = *tri.flat;
-    else if (tri.persp)
-    {
-        const float p0 = l0 * tri.iw[0], p1 = l1 * tri.iw[1], p2 = l2 * tri.iw[2];
-        const float r = 1.0f / (p0 + p1 + p2);
-        out = ShadeStages(tri, p0 * r, p1 * r, p2 * r);
-    }
     else
-        out = ShadeStages(tri, l0, l1, l2);
+    {
+        Weights w = {{l0, l1, l2}, {l0, l1, l2}, 1.0f};
+        if (tri.persp)
+        {
+            const float p0 = l0 * tri.iw[0], p1 = l1 * tri.iw[1], p2 = l2 * tri.iw[2];
+            w.r = 1.0f / (p0 + p1 + p2);
+            w.b[0] = p0 * w.r;
+            w.b[1] = p1 * w.r;
+            w.b[2] = p2 * w.r;
+        }
+        out = ShadeStages(tri, w);
+    }
     if (!AlphaComparePasses(out.a))
         return;
     if (stored && !d.zBefore)
@@ -1076,6 +1189,7 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
     const Vtx* v = tri.v;
     const int n = stage.coord;
     const bool projective = tri.projective >> n & 1;
+    const bool lod = stage.lod;
     const uint8_t channel = tev.channel;
     const bool readsRaster = !flat && tev.readsRaster && channel < 2 && channel < d.xf.numColors;
     constexpr bool persp = PERSP, depthOn = DEPTH;
@@ -1111,31 +1225,37 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
             out = *flat;
         else
         {
-            float b0 = l0, b1 = l1, b2 = l2;
+            Weights wt = {{l0, l1, l2}, {l0, l1, l2}, 1.0f};
             if (persp)
             {
                 const float p0 = l0 * tri.iw[0], p1 = l1 * tri.iw[1], p2 = l2 * tri.iw[2];
-                const float r = 1.0f / (p0 + p1 + p2);
-                b0 = p0 * r;
-                b1 = p1 * r;
-                b2 = p2 * r;
+                wt.r = 1.0f / (p0 + p1 + p2);
+                wt.b[0] = p0 * wt.r;
+                wt.b[1] = p1 * wt.r;
+                wt.b[2] = p2 * wt.r;
             }
             GXColor texel = {255, 255, 255, 255};
             if (readsTexel)
             {
-                float s = v[0].tex[n][0] * b0 + v[1].tex[n][0] * b1 + v[2].tex[n][0] * b2;
-                float t = v[0].tex[n][1] * b0 + v[1].tex[n][1] * b1 + v[2].tex[n][1] * b2;
-                if (projective)
+                float st[2], deriv[4];
+                CoordAt(tri, wt, n, st, lod ? deriv : nullptr);
+                bool filter = bilinear, levelZero = true;
+                if (lod)
                 {
-                    const float r = 1.0f / (v[0].tex[n][2] * b0 + v[1].tex[n][2] * b1 + v[2].tex[n][2] * b2);
-                    s *= r;
-                    t *= r;
-                    texel = gx_texdecode::Sample(tex, s, t, bilinear, fetch, fetch4);
+                    const float l = GXHostTextureLod(*stage.sampler, deriv[0], deriv[1], deriv[2], deriv[3]);
+                    const GXHostLevelPick pick = GXHostPickLevels(*stage.sampler, l);
+                    levelZero = pick.level[0] == 0 && pick.weight == 0;
+                    filter = pick.bilinear;
+                    if (!levelZero)
+                        texel = SampleLevels(stage, nullptr, st[0], st[1], l);
                 }
-                else
-                    texel = gx_texdecode::Sample<true>(tex, s, t, bilinear, fetch, fetch4);
+                // Level 0 from the window: a projective coordinate may reach past the window's bounds.
+                if (levelZero)
+                    texel = projective ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
+                                       : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
             }
-            const GXColor raster = readsRaster ? RasterAt(tri, channel, b0, b1, b2) : GXColor{0, 0, 0, 0};
+            const GXColor raster =
+                readsRaster ? RasterAt(tri, channel, wt.b[0], wt.b[1], wt.b[2]) : GXColor{0, 0, 0, 0};
             out = ApplyTevDirect(tev, texel, raster);
         }
         if (!g_alphaPass[out.a])
@@ -1278,6 +1398,35 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
         tri.stepX[i] = stepX[i];
         tri.bias[i] = bias[i];
     }
+    if (d.lodCoords)
+    {
+        // The weights' change one pixel right and one down, and through them the coordinates'.
+        float dl[3][2];
+        for (int i = 0; i < 3; ++i)
+        {
+            dl[i][0] = float(stepX[i]) * tri.inv;
+            dl[i][1] = float(stepY[i]) * tri.inv;
+        }
+        tri.gradMask = d.lodCoords;
+        for (int n = 0; n < 8; ++n)
+        {
+            if (!(d.lodCoords >> n & 1))
+                continue;
+            TriangleShade::Grad& g = tri.grad[n];
+            const bool projective = tri.projective >> n & 1;
+            auto sum = [&](int axis, int k)
+            {
+                float r = 0.0f;
+                for (int i = 0; i < 3; ++i)
+                {
+                    const float value = k == 2 && !projective ? 1.0f : v[i].tex[n][k];
+                    r += dl[i][axis] * (tri.persp || projective ? value * v[i].iw : value);
+                }
+                return r;
+            };
+            g = {sum(0, 0), sum(1, 0), sum(0, 1), sum(1, 1), sum(0, 2), sum(1, 2)};
+        }
+    }
     tri.constantColors = true;
     for (int ch = 0; ch < d.xf.numColors && ch < 2; ++ch)
         if (memcmp(v[0].color[ch], v[1].color[ch], sizeof(v[0].color[ch])) != 0 ||
@@ -1297,7 +1446,7 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
                                    ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0});
         tri.flat = &flatColor;
     }
-    else if (tri.constantColors && !d.anyTexture)
+    else if (tri.constantColors && !d.anyTexture && !d.anyIndirect)
     {
         GXHostTevInput in;
         memset(&in, 0, sizeof(in));
@@ -1313,8 +1462,8 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
     if (direct)
         span = FlatSpanFor(d.blendKind);
     else if (!tri.flat && tri.constantColors && !d.depthOn && !d.fogOn && !tri.persp && !tri.projective &&
-             d.tev.on && d.tev.readsTexel && d.stage[0].enabled && d.stage[0].readable && d.window[0] &&
-             !d.window[0]->wholeS && !d.window[0]->wholeT)
+             !d.stage[0].lod && d.tev.on && d.tev.readsTexel && d.stage[0].enabled && d.stage[0].readable &&
+             d.window[0] && !d.window[0]->wholeS && !d.window[0]->wholeT)
     {
         const uint8_t ch = d.tev.channel;
         tri.tevRaster = ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0};
@@ -1957,14 +2106,21 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
         }
     }
     GXHostXfBeginDraw(s, &d.xf);
+    if (d.xf.unperformedRegister)
+        Decode_RecordUnperformed(GX_CMD_LOAD_XF, d.xf.unperformedRegister,
+                                 "XF 0x%04X: a setting the transform unit does not carry out",
+                                 d.xf.unperformedRegister);
+    g_samplerTaken = 0;
     for (int n = 0; n < 8; ++n)
         for (int k = 0; k < 2; ++k)
             d.texScale[n][k] = n < d.xf.numTexGens ? float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1) : 0.0f;
     d.stages = int(s.bp[0x00] >> 10 & 15) + 1;
     d.anyTexture = false;
+    d.anyIndirect = false;
     for (int st = 0; st < d.stages; ++st)
     {
         const uint32_t order = s.bp[0x28 + st / 2] >> (st & 1 ? 12 : 0);
+        d.stageCoord[st] = uint8_t(order >> 3 & 7);
         d.stage[st] = {};
         if (order >> 6 & 1)
         {
@@ -1972,18 +2128,23 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
             d.anyTexture = true;
         }
         d.window[st] = nullptr;
+        d.indirect[st] = GXHostIndirectStageOf(s, st);
+        d.anyIndirect = d.anyIndirect || d.indirect[st].active;
     }
     d.indStages = int(s.bp[0x00] >> 16 & 7);
     d.indStages = d.indStages > 4 ? 4 : d.indStages;
-    d.anyIndirect = false;
     for (int i = 0; i < d.indStages; ++i)
     {
-        const uint32_t order = s.bp[0x27] >> (6 * i);
-        d.ind[i] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
+        d.indLookup[i] = GXHostIndirectLookupOf(s, i);
+        d.ind[i] = TextureOf(s, d.indLookup[i].map, d.indLookup[i].coord);
     }
+    d.lodCoords = 0;
     for (int st = 0; st < d.stages; ++st)
-        if (s.bp[0x10 + st] >> 9 & 15)
-            d.anyIndirect = true;
+        if (d.stage[st].readable && d.stage[st].lod)
+            d.lodCoords |= uint8_t(1u << (d.anyIndirect ? d.stageCoord[st] : d.stage[st].coord));
+    for (int i = 0; i < d.indStages; ++i)
+        if (d.ind[i].readable && d.ind[i].lod)
+            d.lodCoords |= uint8_t(1u << d.ind[i].coord);
     d.blend = s.bp[0x41];
     d.alphaCompare = s.bp[0xF3];
     d.zmode = s.bp[0x40];
