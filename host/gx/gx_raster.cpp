@@ -151,8 +151,8 @@ struct DrawSetup
     uint32_t constAlpha;
     uint8_t blendKind;
     TevDirect tev;
-    // The primitive's decoded texture windows by stage (null: sampled from the image).
-    const GXHostTexWindow* window[16];
+    // The primitive's decoded texture windows by stage and level (null: sampled from the image).
+    const GXHostTexWindow* window[16][GX_HOST_TEX_LEVELS];
 };
 DrawSetup g_draw;
 
@@ -160,8 +160,44 @@ DrawSetup g_draw;
 uint32_t g_alphaPassWord = ~0u;
 bool g_alphaPass[256];
 
-// The primitive being drawn's texture windows, by stage.
-GXHostTexWindow g_windows[16];
+// The primitive being drawn's texture windows, by stage and level.
+GXHostTexWindow g_windows[16][GX_HOST_TEX_LEVELS];
+
+// The last level of detail a stage's sampler gave, by the changes it was given (a triangle without
+// perspective gives the same at every pixel), and the levels the last one picked: slots 0-15 the stages,
+// 16-19 the indirect stages; stale from one draw to the next.
+struct LodMemo
+{
+    bool valid, pickValid;
+    float deriv[4];
+    float lod;
+    float pickLod;
+    GXHostLevelPick pick;
+};
+LodMemo g_lodMemo[20];
+
+float LodOf(int slot, const GXHostSampler& sm, const float* deriv)
+{
+    LodMemo& m = g_lodMemo[slot];
+    if (m.valid && memcmp(m.deriv, deriv, sizeof(m.deriv)) == 0)
+        return m.lod;
+    m.valid = true;
+    memcpy(m.deriv, deriv, sizeof(m.deriv));
+    m.lod = GXHostTextureLod(sm, deriv[0], deriv[1], deriv[2], deriv[3]);
+    return m.lod;
+}
+
+GXHostLevelPick PickOf(int slot, const GXHostSampler& sm, float lod)
+{
+    LodMemo& m = g_lodMemo[slot];
+    if (!(m.pickValid && m.pickLod == lod))
+    {
+        m.pickValid = true;
+        m.pickLod = lod;
+        m.pick = GXHostPickLevels(sm, lod);
+    }
+    return m.pick;
+}
 
 // The stages' results of a draw by their inputs: texels and colours repeat across a 2-D frame, and the
 // evaluator follows every stage's registers on each call. Entries of earlier draws (another generation)
@@ -304,7 +340,7 @@ inline GXColor ApplyTevDirect(const TevDirect& t, GXColor texel, GXColor raster)
 
 // ---- per pixel ---------------------------------------------------------------------------------------
 
-bool AlphaPasses(uint32_t func, int a, int ref)
+inline bool AlphaPasses(uint32_t func, int a, int ref)
 {
     switch (func & 7)
     {
@@ -327,7 +363,7 @@ bool AlphaPasses(uint32_t func, int a, int ref)
     }
 }
 
-bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
+inline bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
 {
     return AlphaPasses(func, int(z), int(stored));
 }
@@ -728,7 +764,8 @@ struct Weights
 
 // Coordinate n at the pixel in texels, and (with `deriv`) its change one pixel right and one down:
 // ds/dx, dt/dx, ds/dy, dt/dy.
-inline void CoordAt(const TriangleShade& tri, const Weights& w, int n, float* st, float* deriv)
+[[gnu::always_inline]] inline void CoordAt(const TriangleShade& tri, const Weights& w, int n, float* st,
+                                           float* deriv)
 {
     const Vtx* v = tri.v;
     auto lerp = [&](float a, float b, float c) { return a * w.b[0] + b * w.b[1] + c * w.b[2]; };
@@ -758,22 +795,27 @@ inline void CoordAt(const TriangleShade& tri, const Weights& w, int n, float* st
     deriv[3] = (g.ty - st[1] * g.qy) * invQ;
 }
 
-// A sample of the stage's texture at the level of detail `lod` (level 0 read from `window` when it is
-// given): the bits of GXHostSampleTextureLod.
-inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* window, float s, float tc, float lod)
+// A sample of the stage's texture at the level of detail `lod`, each level read from its window in
+// `windows` where the primitive has one (null: none): the bits of GXHostSampleTextureLod. `slot` names the
+// stage's memo.
+inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* const* windows, int slot, float s,
+                            float tc, float lod)
 {
+    const GXHostTexWindow* window = windows ? windows[0] : nullptr;
     if (!t.lod)
         return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
                       : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
     const GXHostSampler& sm = *t.sampler;
-    const GXHostLevelPick pick = GXHostPickLevels(sm, lod);
+    const GXHostLevelPick pick = PickOf(slot, sm, lod);
     auto at = [&](int n)
     {
+        const GXHostTexWindow* w = windows ? windows[n] : nullptr;
         if (n == 0)
-            return window ? GXHostSampleWindow(t.tex, *window, s, tc, pick.bilinear)
-                          : GXHostSampleTexture(t.tex, s, tc, pick.bilinear);
-        return GXHostSampleTexture(sm.level[n], s * sm.levelScale[n][0], tc * sm.levelScale[n][1],
-                                   pick.bilinear);
+            return w ? GXHostSampleWindow(t.tex, *w, s, tc, pick.bilinear)
+                     : GXHostSampleTexture(t.tex, s, tc, pick.bilinear);
+        const float ls = s * sm.levelScale[n][0], lt = tc * sm.levelScale[n][1];
+        return w ? GXHostSampleWindow(sm.level[n], *w, ls, lt, pick.bilinear)
+                 : GXHostSampleTexture(sm.level[n], ls, lt, pick.bilinear);
     };
     const GXColor first = at(pick.level[0]);
     return pick.weight == 0 ? first : GXHostBlendLevels(first, at(pick.level[1]), pick.weight);
@@ -781,17 +823,17 @@ inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* window, fl
 
 // The stage's texel at coordinate n of the pixel.
 inline GXColor SampleStageAt(const TriangleShade& tri, const Weights& w, const StageTex& t,
-                             const GXHostTexWindow* window, int n)
+                             const GXHostTexWindow* const* windows, int slot, int n)
 {
     float st[2], deriv[4];
     CoordAt(tri, w, n, st, t.lod ? deriv : nullptr);
-    const float lod = t.lod ? GXHostTextureLod(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3]) : 0.0f;
-    return SampleLevels(t, window, st[0], st[1], lod);
+    const float lod = t.lod ? LodOf(slot, *t.sampler, deriv) : 0.0f;
+    return SampleLevels(t, windows, slot, st[0], st[1], lod);
 }
 
 // Rasterised colour c at weights l0-l2. Weights sum to one within a few parts in 10^7 (the edge values
 // sum to twice the area exactly), so a colour the same at all three vertices rounds to itself.
-inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float l2)
+[[gnu::always_inline]] inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float l2)
 {
     if (t.constantColors)
         return t.raster[c];
@@ -815,7 +857,7 @@ GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
         GXColor texel = {255, 255, 255, 255};
         const StageTex& t = d.stage[0];
         if (d.tev.readsTexel && t.enabled && t.readable)
-            texel = SampleStageAt(tri, w, t, d.window[0], t.coord);
+            texel = SampleStageAt(tri, w, t, d.window[0], 0, t.coord);
         GXColor raster = {0, 0, 0, 0};
         if (d.tev.readsRaster && d.tev.channel < 2 && d.tev.channel < d.xf.numColors)
             raster = RasterAt(tri, d.tev.channel, l0, l1, l2);
@@ -831,7 +873,7 @@ GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
         {
             const StageTex& t = d.stage[st];
             if (t.enabled)
-                in.texel[st] = t.readable ? SampleStageAt(tri, w, t, d.window[st], t.coord)
+                in.texel[st] = t.readable ? SampleStageAt(tri, w, t, d.window[st], st, t.coord)
                                           : GXColor{255, 255, 255, 255};
         }
         return Evaluate(s, in);
@@ -848,9 +890,12 @@ GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
         CoordAt(tri, w, t.coord, st, t.lod ? deriv : nullptr);
         float lod = 0.0f;
         if (t.lod)
-            lod = GXHostTextureLod(*t.sampler, deriv[0] * look.scaleS, deriv[1] * look.scaleT,
-                                   deriv[2] * look.scaleS, deriv[3] * look.scaleT);
-        indirect[i] = SampleLevels(t, nullptr, st[0] * look.scaleS, st[1] * look.scaleT, lod);
+        {
+            const float scaled[4] = {deriv[0] * look.scaleS, deriv[1] * look.scaleT, deriv[2] * look.scaleS,
+                                     deriv[3] * look.scaleT};
+            lod = LodOf(16 + i, *t.sampler, scaled);
+        }
+        indirect[i] = SampleLevels(t, nullptr, 16 + i, st[0] * look.scaleS, st[1] * look.scaleT, lod);
     }
     // Every stage's coordinate goes through its command, a stage without a texture's too: the next may add
     // it. The level of detail is the regular coordinate's.
@@ -872,8 +917,8 @@ GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
             in.texel[st] = {255, 255, 255, 255};
             continue;
         }
-        const float lod = t.lod ? GXHostTextureLod(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3]) : 0.0f;
-        in.texel[st] = SampleLevels(t, nullptr, at[0], at[1], lod);
+        const float lod = t.lod ? LodOf(st, *t.sampler, deriv) : 0.0f;
+        in.texel[st] = SampleLevels(t, nullptr, st, at[0], at[1], lod);
     }
     return Evaluate(s, in);
 }
@@ -1084,7 +1129,7 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
     const PixelWrite w = PixelWriteOf(d);
     const StageTex& stage = d.stage[0];
     const GXHostTexture tex = stage.tex;
-    const GXHostTexWindow& window = *d.window[0];
+    const GXHostTexWindow& window = *d.window[0][0];
     const bool bilinear = stage.bilinear;
     // Windows of unwrapped coordinates: a texel's index is its place less the window's corner.
     const GXColor* texels = window.texels;
@@ -1156,7 +1201,7 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
     const GXHostTexture tex = stage.tex;
     const bool bilinear = stage.bilinear;
     static const GXColor NO_TEXELS[1] = {};
-    const GXHostTexWindow* window = readsTexel ? d.window[0] : nullptr;
+    const GXHostTexWindow* window = readsTexel ? d.window[0][0] : nullptr;
     const GXColor* texels = window ? window->texels : NO_TEXELS;
     const int wx = window ? window->x0 : 0, wy = window ? window->y0 : 0;
     const unsigned width = window ? unsigned(window->width) : 0,
@@ -1178,10 +1223,14 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
         const unsigned i0 = column(col), i1 = column(col + 1), j0 = row(r), j1 = row(r + 1);
         if (i0 < width && i1 < width && j0 < height && j1 < height)
         {
-            c[0] = texels[size_t(j0) * width + i0];
-            c[1] = texels[size_t(j0) * width + i1];
-            c[2] = texels[size_t(j1) * width + i0];
-            c[3] = texels[size_t(j1) * width + i1];
+            // The four stored as one, which the sampler reads back as one: stores of a texel each would
+            // keep the read waiting for them.
+            uint32_t q[4];
+            memcpy(&q[0], &texels[size_t(j0) * width + i0], 4);
+            memcpy(&q[1], &texels[size_t(j0) * width + i1], 4);
+            memcpy(&q[2], &texels[size_t(j1) * width + i0], 4);
+            memcpy(&q[3], &texels[size_t(j1) * width + i1], 4);
+            memcpy(c, q, sizeof(q));
         }
         else
             gx_texdecode::WrappedTexels(tex, col, r, c);
@@ -1242,12 +1291,12 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
                 bool filter = bilinear, levelZero = true;
                 if (lod)
                 {
-                    const float l = GXHostTextureLod(*stage.sampler, deriv[0], deriv[1], deriv[2], deriv[3]);
-                    const GXHostLevelPick pick = GXHostPickLevels(*stage.sampler, l);
+                    const float l = LodOf(0, *stage.sampler, deriv);
+                    const GXHostLevelPick pick = PickOf(0, *stage.sampler, l);
                     levelZero = pick.level[0] == 0 && pick.weight == 0;
                     filter = pick.bilinear;
                     if (!levelZero)
-                        texel = SampleLevels(stage, nullptr, st[0], st[1], l);
+                        texel = SampleLevels(stage, d.window[0], 0, st[0], st[1], l);
                 }
                 // Level 0 from the window: a projective coordinate may reach past the window's bounds.
                 if (levelZero)
@@ -1463,7 +1512,7 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
         span = FlatSpanFor(d.blendKind);
     else if (!tri.flat && tri.constantColors && !d.depthOn && !d.fogOn && !tri.persp && !tri.projective &&
              !d.stage[0].lod && d.tev.on && d.tev.readsTexel && d.stage[0].enabled && d.stage[0].readable &&
-             d.window[0] && !d.window[0]->wholeS && !d.window[0]->wholeT)
+             d.window[0][0] && !d.window[0][0]->wholeS && !d.window[0][0]->wholeT)
     {
         const uint8_t ch = d.tev.channel;
         tri.tevRaster = ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0};
@@ -1481,7 +1530,7 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
     {
         const StageTex& t = d.stage[0];
         const bool readsTexel = d.tev.readsTexel && t.enabled && t.readable;
-        if (!readsTexel || d.window[0])
+        if (!readsTexel || d.window[0][0])
             span = DirectSpanFor(d.blendKind, false, tri.persp, d.depthOn);
     }
     const int64_t last = x1 - x0 - 1;
@@ -1519,7 +1568,8 @@ void MakeWindows(const Vtx* v, int count)
 {
     DrawSetup& d = g_draw;
     for (int st = 0; st < d.stages; ++st)
-        d.window[st] = nullptr;
+        for (const GXHostTexWindow*& w : d.window[st])
+            w = nullptr;
     if (d.anyIndirect || (d.tev.on && !d.tev.readsTexel))
         return;
     float lo[2] = {v[0].x, v[0].y}, hi[2] = {v[0].x, v[0].y};
@@ -1562,14 +1612,22 @@ void MakeWindows(const Vtx* v, int count)
         }
         if (!bounded)
             continue;
-        const int s0 = int(std::floor(slo)) - 2, s1 = int(std::floor(shi)) + 2;
-        const int t0 = int(std::floor(tlo)) - 2, t1 = int(std::floor(thi)) + 2;
-        if (double(GXHostTexWindowTexels(t.tex, s0, s1, t0, t1)) > limit)
-            continue;
-        if (GXHostCachedWindow(t.tex, s0, s1, t0, t1, !anyWindow, &g_windows[st]))
+        // Each level the sampler may read, its coordinates the level 0's scaled: those whose texels fit.
+        const int levels = t.lod ? t.sampler->levels : 1;
+        for (int n = 0; n < levels; ++n)
         {
-            d.window[st] = &g_windows[st];
-            anyWindow = true;
+            const GXHostTexture& level = n == 0 ? t.tex : t.sampler->level[n];
+            const float ks = n == 0 ? 1.0f : t.sampler->levelScale[n][0],
+                        kt = n == 0 ? 1.0f : t.sampler->levelScale[n][1];
+            const int s0 = int(std::floor(slo * ks)) - 2, s1 = int(std::floor(shi * ks)) + 2;
+            const int t0 = int(std::floor(tlo * kt)) - 2, t1 = int(std::floor(thi * kt)) + 2;
+            if (double(GXHostTexWindowTexels(level, s0, s1, t0, t1)) > limit)
+                continue;
+            if (GXHostCachedWindow(level, s0, s1, t0, t1, !anyWindow, &g_windows[st][n]))
+            {
+                d.window[st][n] = &g_windows[st][n];
+                anyWindow = true;
+            }
         }
     }
 }
@@ -2111,6 +2169,8 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
                                  "XF 0x%04X: a setting the transform unit does not carry out",
                                  d.xf.unperformedRegister);
     g_samplerTaken = 0;
+    for (LodMemo& m : g_lodMemo)
+        m.valid = m.pickValid = false;
     for (int n = 0; n < 8; ++n)
         for (int k = 0; k < 2; ++k)
             d.texScale[n][k] = n < d.xf.numTexGens ? float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1) : 0.0f;
@@ -2127,7 +2187,8 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
             d.stage[st] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
             d.anyTexture = true;
         }
-        d.window[st] = nullptr;
+        for (const GXHostTexWindow*& w : d.window[st])
+            w = nullptr;
         d.indirect[st] = GXHostIndirectStageOf(s, st);
         d.anyIndirect = d.anyIndirect || d.indirect[st].active;
     }
