@@ -1146,11 +1146,12 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
         const unsigned i = unsigned(col - wx), j = unsigned(row - wy);
         if (i + 1 < width && j + 1 < height)
         {
+            // The four stored as one, which the sampler reads back as one.
             const GXColor* p = texels + size_t(j) * width + i;
-            c[0] = p[0];
-            c[1] = p[1];
-            c[2] = p[width];
-            c[3] = p[width + 1];
+            uint32_t q[4];
+            memcpy(&q[0], p, 8);
+            memcpy(&q[2], p + width, 8);
+            memcpy(c, q, sizeof(q));
         }
         else
             gx_texdecode::WrappedTexels(tex, col, row, c);
