@@ -217,6 +217,12 @@ void Check(bool ok, const char* what)
         throw std::invalid_argument(what);
 }
 
+// The faces' patches outgrew the lightmap at the texel size tried.
+struct LightmapFull : std::invalid_argument
+{
+    using std::invalid_argument::invalid_argument;
+};
+
 bool Overlap(const GWB_Box& a, const GWB_Box& b)
 {
     for (int k = 0; k < 3; ++k)
@@ -539,7 +545,7 @@ LightmapPatch BakePatch(const CMB_Description& d, const Face& face, GWB_World* w
         }
     }
     const double extent = std::max(maxs[0] - patch.mins[0], maxs[1] - patch.mins[1]);
-    patch.texel = std::max(double(GWB_LIGHTMAP_TEXEL), extent / double(GWB_LIGHTMAP_PATCH - 2));
+    patch.texel = std::max(w->lightmapTexel, extent / double(GWB_LIGHTMAP_PATCH - 2));
     patch.width = int(std::ceil((maxs[0] - patch.mins[0]) / patch.texel)) + 2;
     patch.height = int(std::ceil((maxs[1] - patch.mins[1]) / patch.texel)) + 2;
 
@@ -550,7 +556,8 @@ LightmapPatch BakePatch(const CMB_Description& d, const Face& face, GWB_World* w
         shelf[1] += shelf[2];
         shelf[2] = 0;
     }
-    Check(shelf[1] + patch.height <= GWB_LIGHTMAP_SIZE, "the world's faces do not fit its lightmap");
+    if (shelf[1] + patch.height > GWB_LIGHTMAP_SIZE)
+        throw LightmapFull("the world's faces do not fit its lightmap");
     patch.x = shelf[0];
     patch.y = shelf[1];
     shelf[0] += patch.width;
@@ -1839,16 +1846,18 @@ void BuildTextureStreamTree(const GWB_Options& options, GWB_World* w)
 }
 } // namespace
 
-std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_Layout& layout,
-                                     const GWB_Options& options)
+namespace
 {
-    CheckLayout(layout);
+std::unique_ptr<GWB_World> BuildWithTexel(const CMB_Description& source, const GWB_Layout& layout,
+                                          const GWB_Options& options, double lightmapTexel)
+{
     // The detail objects' materials join the description's.
     CMB_Description d = source;
     std::vector<int> lodMaterials;
     for (const GWB_LodObject& object : options.lodObjects)
         lodMaterials.push_back(CMB_AddMaterial(&d, object.material.c_str(), 0, CONTENTS_SOLID));
     auto w = std::make_unique<GWB_World>();
+    w->lightmapTexel = lightmapTexel;
     const int cellCount = layout.CellCount();
     w->name = d.name;
     NodeBuilder(layout, w.get()).Build();
@@ -2198,4 +2207,23 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     BuildGeomStreams(layout, options, cellSurfaces, w.get());
     world.xmodelStreamInfo.streamBufSize = options.xmodelStreamBufSize;
     return w;
+}
+} // namespace
+
+std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_Layout& layout,
+                                     const GWB_Options& options)
+{
+    CheckLayout(layout);
+    // The build is the same each time, so a world that fits at the finest texel is the one it always was.
+    double texel = GWB_LIGHTMAP_TEXEL;
+    for (int coarser = 0;; ++coarser, texel *= 2.0)
+        try
+        {
+            return BuildWithTexel(source, layout, options, texel);
+        }
+        catch (const LightmapFull&)
+        {
+            if (coarser == 8)
+                throw;
+        }
 }

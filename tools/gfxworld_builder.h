@@ -235,6 +235,7 @@ struct GWB_World
     // RGBA8 tiles of every level down to 1 x 1 and the list the world points at.
     std::vector<float> lightmapLight;
     int lightmapShelf[3] = {0, 0, 0};
+    double lightmapTexel = 0.0; // the units a texel spans at the least, GWB_LIGHTMAP_TEXEL where that fits
     std::string lightmapName;
     std::vector<uint8_t> lightmapTexels;
     GfxImage lightmapImage{};
@@ -243,7 +244,8 @@ struct GWB_World
 };
 
 // The side of the world's lightmap, in texels; a face gets a patch of at most GWB_LIGHTMAP_PATCH texels
-// a side, a texel at most GWB_LIGHTMAP_TEXEL units across where that suffices.
+// a side, a texel at most GWB_LIGHTMAP_TEXEL units across where that suffices. A world whose faces do not
+// fit the lightmap so is baked with texels twice as large, and so on, as one that does fits at once.
 constexpr int GWB_LIGHTMAP_SIZE = 512;
 constexpr int GWB_LIGHTMAP_PATCH = 64;
 constexpr float GWB_LIGHTMAP_TEXEL = 16.0f;

@@ -1312,6 +1312,26 @@ TEST(WorldLightmapTest, EachSurfacesLightmapCoordinatesLieInAPatchOfItsOwn)
     }
 }
 
+// A world of more faces than the lightmap holds at its finest texels is baked coarser, not refused; one
+// that fits keeps the finest.
+TEST(WorldLightmapTest, AWorldTooLargeForTheFinestTexelsIsBakedWithLargerOnes)
+{
+    CMB_Description d;
+    CMB_AddMaterial(&d, "concrete", 0, CONTENTS_SOLID);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const float mins[3] = {x * 600.0f, y * 600.0f, 0}, maxs[3] = {x * 600.0f + 512, y * 600.0f + 512, 512};
+            CMB_AddBox(&d, mins, maxs);
+        }
+    const std::unique_ptr<GWB_World> large = GWB_Build(d, GWB_SingleCellLayout(d), {});
+    EXPECT_GT(large->lightmapTexel, double(GWB_LIGHTMAP_TEXEL));
+    EXPECT_EQ(large->world.lightmapCount, 1);
+    for (const GfxSurface& surf : large->surfaces)
+        EXPECT_EQ(surf.lightmapIndex, 0);
+    EXPECT_EQ(WallOnAFloor()->lightmapTexel, double(GWB_LIGHTMAP_TEXEL));
+}
+
 TEST(WorldSkyTest, WithASkyMaterialTheLevelIsBoxedInByFiveInwardSkyFacesAsTheEmissiveRun)
 {
     CMB_Description d;

@@ -54,6 +54,11 @@ class SndInitTest : public DvarTestOn<DatabaseTest>
         AXHostResetForTest();
         SCHostSetSoundMode(SC_SOUND_MODE_STEREO);
         memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
+        // The telemetry's marks and the run's counts outlive a level as they outlive a test: each test
+        // starts from a fresh run's.
+        for (int i = 0; i < BLACKBOX_HIGHWATER_COUNT; ++i)
+            Blackbox_HighWaterMarkReset(i);
+        snd_runCounts = {};
         gpuBase_ = GXHostRegisterGpuRange(samples_.data(), uint32_t(samples_.size()), "test samples");
         Dvar_RegisterBool("onlinegame", false, 0, "");
         cg_mature = Dvar_RegisterBool("cg_mature", true, 0x800, "");
@@ -439,7 +444,6 @@ TEST_F(SndInitTest, AClientGameEndStopsGameSoundsAndKeepsTheMenus)
 TEST_F(SndInitTest, TheRunsBusyChannelsMarkOutlivesTheLevelsEnd)
 {
     Start();
-    snd_runCounts = {};
     for (int channel : {1, 2, 17, 73})
         Play(channel, SASYS_GAME);
     Play(0, SASYS_UI);
