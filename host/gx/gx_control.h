@@ -240,7 +240,12 @@ enum GXHostFaultKind : uint8_t
     // A load into a CP or XF address at which the pipe has no register: the hardware drops it, so the GPU
     // reads on (GXHostIsFaulted stays false); only the first GX_HOST_UNKNOWN_REGISTER_FAULTS are kept.
     GX_HOST_FAULT_UNKNOWN_REGISTER,
+    // A command the pipe reads but cannot carry out whole (a mode, format or kind the rasteriser does not
+    // draw), named with its register: the GPU reads on; each distinct one is kept once, at most
+    // GX_HOST_UNPERFORMED_FAULTS of them.
+    GX_HOST_FAULT_UNPERFORMED,
 };
+constexpr int GX_HOST_UNPERFORMED_FAULTS = 64;
 constexpr int GX_HOST_UNKNOWN_REGISTER_FAULTS = 16;
 
 struct GXHostFault

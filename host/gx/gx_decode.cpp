@@ -503,6 +503,7 @@ uint32_t XfFirstMissingAddress(uint32_t addr, uint32_t words)
 }
 
 int g_unknownRegisterFaults; // kept since the reset
+int g_unperformedFaults;     // kept since the reset
 
 void RecordUnknownRegister(uint8_t opcode, uint8_t depth, uint32_t address, const char* file)
 {
@@ -929,19 +930,16 @@ Step Draw(const uint8_t* b, uint32_t len, uint8_t depth)
         if (remember && !passed)
             Checked_Remember(b, len, checked);
     }
-    // The rasteriser colours quads and triangles of the 2-D path's format, a primitive at a time.
-    const uint8_t primitive = op & 0xF8;
-    if (Raster_On() && fmt == 7 && L.size > 0 &&
-        (primitive == GX_CMD_DRAW_QUADS || primitive == GX_CMD_DRAW_TRIANGLES) && Raster_BeginDraw(g_state))
+    // The rasteriser colours every primitive kind of every format, its vertices fetched one by one.
+    if (Raster_On() && L.size > 0 && Raster_BeginDraw(g_state, uint8_t(op & 0xF8)))
     {
-        const uint32_t per = primitive == GX_CMD_DRAW_QUADS ? 4 : 3;
-        GXHostVertex prim[4];
-        for (uint32_t first = 0; first + per <= count; first += per)
+        GXHostVertex vertex;
+        for (uint32_t v = 0; v < count; ++v)
         {
-            for (uint32_t k = 0; k < per; ++k)
-                FillVertex(L, data + size_t(first + k) * L.size, arrays, &prim[k]);
-            Raster_Primitive(prim, int(per));
+            FillVertex(L, data + size_t(v) * L.size, arrays, &vertex);
+            Raster_Vertex(vertex);
         }
+        Raster_EndDraw();
     }
     uint32_t firstVertex = UINT32_MAX;
     // A vertex without attributes fetches nothing: 3 bytes would otherwise record 65,535 empty vertices.
@@ -1241,6 +1239,24 @@ void gx_internal::Decode_RecordFault(GXHostFaultKind kind, uint8_t opcode, uint8
     }
 }
 
+void gx_internal::Decode_RecordUnperformed(uint8_t opcode, uint32_t reg, const char* fmt, ...)
+{
+    GXHostFault f = {uint8_t(GX_HOST_FAULT_UNPERFORMED), opcode, uint8_t(g_list.active ? 1 : 0), reg, 0, {}};
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(f.text, sizeof(f.text), fmt, ap);
+    va_end(ap);
+    // The same command comes again at every frame that draws it: once is enough to name it.
+    for (const GXHostFault& k : g_faults)
+        if (k.kind == GX_HOST_FAULT_UNPERFORMED && k.address == reg && strcmp(k.text, f.text) == 0)
+            return;
+    if (g_unperformedFaults == GX_HOST_UNPERFORMED_FAULTS)
+        return;
+    if (g_unperformedFaults++ == 0)
+        OSReport("GX: %s\n", f.text);
+    g_faults.push_back(f);
+}
+
 void gx_internal::Decode_ReserveWrap(uint32_t ringSize)
 {
     if (g_scratch.capacity() < ringSize)
@@ -1257,6 +1273,7 @@ void gx_internal::Decode_Reset()
     g_faulted = false;
     g_faultReported = false;
     g_unknownRegisterFaults = 0;
+    g_unperformedFaults = 0;
     g_list = {};
     for (VertexLayout& L : g_layouts)
         L.built = false;

@@ -12,7 +12,10 @@ bool GXHostOpenFifoLog(const char* path);
 //   fifo <frame> <hash as 16 hex digits>     one for each frame closed since the flip before, the pipe
 //                                            read on first through what needs none of the module's code
 //                                            (GXHostSettleFrames)
-//   fault <text>                             one for each fault recorded since the flip before
+//   fault <text>                             one for each fault recorded since the flip before: a command
+//                                            the decoder could not carry out, or one the pipe read but
+//                                            does not carry out whole (named with its register, listed
+//                                            once)
 // `loading` marks a flip the render thread made by itself while the main thread was busy. A pipe reset
 // (which starts its frames again from 0) writes "reset" and then the frames since it; frames closed so
 // many that the pipe no longer keeps their hashes are written as "fifo <frame> lost".

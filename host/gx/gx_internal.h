@@ -51,14 +51,24 @@ void Decode_ReserveWrap(uint32_t ringSize);
 void Decode_Reset();
 uint16_t Decode_DrawSyncToken();
 
+// What the pipe met and could not carry out: a command (`opcode`) whose register `reg` asks for
+// something the rasteriser does not do. Listed once for each distinct text since the reset (the pipe
+// reads on); tests and the FIFO log read it among the faults.
+void Decode_RecordUnperformed(uint8_t opcode, uint32_t reg, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // ---- the rasteriser ------------------------------------------------------------------------------
 
 bool Raster_On();
-// Takes a draw's set-up from the state; false when the draw is not one the rasteriser colours. The
-// state must stay as it is until the draw's last primitive.
-bool Raster_BeginDraw(const GXHostState& state);
-// One quad (4 vertices) or triangle (3) of the draw begun.
-void Raster_Primitive(const GXHostVertex* vertices, int count);
+// Takes a draw's set-up from the state for the primitive kind `primitive` (a draw command's opcode with
+// its format bits cleared); false when the draw colours nothing. The state must stay as it is until the
+// draw's end.
+bool Raster_BeginDraw(const GXHostState& state, uint8_t primitive);
+// The draw's vertices one by one, in the order the command holds them; the rasteriser puts them together
+// into the primitives of the draw's kind.
+void Raster_Vertex(const GXHostVertex& vertex);
+// The draw's last vertex was given: a primitive left incomplete is dropped, as the pipe drops it.
+void Raster_EndDraw();
 // BP 0x52 was written: a display copy or a copy into a texture, and its clear.
 void Raster_Copy(const GXHostState& state);
 } // namespace gx_internal

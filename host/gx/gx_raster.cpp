@@ -1,11 +1,16 @@
-// The software rasteriser of the 2-D path over the decoded state. Plain float arithmetic for positions,
-// coordinates and weights; coverage in integers of sixteenths of a pixel with one fill rule (pixel
-// centres, top-left edges); integer arithmetic for texels, stages and blending: a frame has the same
-// pixels on every x86-64. A row walks only the span its edges cover; textures are read through windows of
-// decoded texels kept across draws; the 2-D path's common stage set-ups and blends are done directly, with
-// the evaluator's and the blender's bits.
+// The software rasteriser over the decoded state. Vertices go through the position matrix and the
+// projection into clip space, primitives are put together by the draw's kind, clipped there against the
+// near and far planes and a guard band (what lies inside the band is only scissored), and projected
+// through the viewport; lines and points become quads of their width. Plain float arithmetic for
+// positions, coordinates and weights (perspective-correct where a vertex's w or a coordinate's q is not 1);
+// coverage in integers of sixteenths of a pixel with one fill rule (pixel centres, top-left edges);
+// integer arithmetic for texels, stages, fog and blending: a frame has the same pixels on every x86-64. A
+// row walks only the span its edges cover; textures are read through windows of decoded texels kept
+// across draws; the 2-D path's common stage set-ups and blends are done directly, with the evaluator's and
+// the blender's bits.
 #include "host/gx/gx_raster.h"
 
+#include "host/gx/gx_indirect.h"
 #include "host/gx/gx_internal.h"
 #include "host/gx/gx_texdecode.h"
 #include "host/gx/gx_xf.h"
@@ -18,6 +23,7 @@
 
 namespace
 {
+using gx_internal::Decode_RecordUnperformed;
 constexpr int W = GX_HOST_EFB_WIDTH, H = GX_HOST_EFB_HEIGHT;
 // The pipe's screen coordinates start 342 pixels up and left of the frame buffer's first pixel.
 constexpr int SCREEN_ORIGIN = 342;
@@ -38,13 +44,16 @@ void* g_sinkUser;
 
 // ---- a draw's set-up -------------------------------------------------------------------------------
 
+// A stage's (or an indirect stage's) texture as its map's sampler reads it.
 struct StageTex
 {
     bool enabled;
     bool readable;
-    bool bilinear;
+    bool bilinear; // the magnification filter's
+    bool lod;      // the level of detail changes what is read: mip maps, or another filter when minified
     uint8_t coord;
-    GXHostTexture tex;
+    GXHostTexture tex; // level 0
+    const GXHostSampler* sampler;
 };
 
 // How a pixel's colour meets the frame's.
@@ -76,9 +85,46 @@ struct TevDirect
     uint8_t channel; // the rasterised colour read: 0, 1, or another for none (zero)
 };
 
+// The fog of a draw as its registers give it. The value at a pixel of depth z (24 bits) is, for the
+// perspective kind, a / ((b − z · 2^−shift) / 2^24) − c, the eye distance between the fog's start and end
+// mapped to 0 … 1 (the back end's registers hold a and b scaled by 2^shift so that b fits its 24-bit
+// mantissa), and for the orthographic kind a · z / 2^24 − c; the range adjustment scales the first term by
+// the table's entry for the pixel's distance from the centre column.
+struct FogSetup
+{
+    uint8_t func; // 2 linear, 4 exponential, 5 its square, 6 and 7 their reverse forms
+    bool ortho;
+    float a, c;
+    float bMag;
+    uint32_t bShift;
+    int color[3];
+    bool range;
+    int centre;      // in frame-buffer columns
+    float table[10]; // the entries as factors (entry / 256)
+};
+
+// Which faces a draw's polygons lose: bit 0 the back faces (wound anticlockwise on the screen), bit 1 the
+// front ones (clockwise). The register's 1 is the back cull, 2 the front cull.
+enum : uint8_t
+{
+    CULL_BACK = 1,
+    CULL_FRONT = 2,
+};
+
 struct DrawSetup
 {
     const GXHostState* state;
+    uint8_t primitive; // the draw command's opcode less its format
+    bool perspective;
+    bool clipDepth; // near and far planes clip (the clip mode's enable)
+    float guard[2]; // the guard band's half-widths in x and y, in units of w
+    uint8_t cull;   // CULL_BACK | CULL_FRONT
+    bool fogOn;
+    FogSetup fog;
+    float lineWidth, pointSize;          // pixels
+    float lineTexOffset, pointTexOffset; // in coordinate units: 1 a whole texture
+    uint8_t lineOffsetCoords, pointOffsetCoords;
+    uint8_t depthFormat; // of a 16-bit depth buffer; 0xFF for 24 bits
     float proj[6];
     float viewport[6]; // scale x, y, z; offset x, y, z
     int clip[4];       // x0, y0, x1, y1 (exclusive) in the frame buffer
@@ -89,8 +135,12 @@ struct DrawSetup
     StageTex stage[16];
     bool anyTexture; // a stage reads a texture
     int indStages;
+    uint8_t stageCoord[16]; // every stage's coordinate, a stage without a texture's too
     StageTex ind[4];
-    bool anyIndirect;
+    GXHostIndirectLookup indLookup[4];
+    GXHostIndirectStage indirect[16];
+    bool anyIndirect;  // a stage's indirect command changes its coordinate or gives a bump alpha
+    uint8_t lodCoords; // the coordinates whose changes across the screen the samplers' levels of detail need
     int numColors;
     uint32_t blend;
     uint32_t alphaCompare;
@@ -101,8 +151,8 @@ struct DrawSetup
     uint32_t constAlpha;
     uint8_t blendKind;
     TevDirect tev;
-    // The primitive's decoded texture windows by stage (null: sampled from the image).
-    const GXHostTexWindow* window[16];
+    // The primitive's decoded texture windows by stage and level (null: sampled from the image).
+    const GXHostTexWindow* window[16][GX_HOST_TEX_LEVELS];
 };
 DrawSetup g_draw;
 
@@ -110,8 +160,44 @@ DrawSetup g_draw;
 uint32_t g_alphaPassWord = ~0u;
 bool g_alphaPass[256];
 
-// The primitive being drawn's texture windows, by stage.
-GXHostTexWindow g_windows[16];
+// The primitive being drawn's texture windows, by stage and level.
+GXHostTexWindow g_windows[16][GX_HOST_TEX_LEVELS];
+
+// The last level of detail a stage's sampler gave, by the changes it was given (a triangle without
+// perspective gives the same at every pixel), and the levels the last one picked: slots 0-15 the stages,
+// 16-19 the indirect stages; stale from one draw to the next.
+struct LodMemo
+{
+    bool valid, pickValid;
+    float deriv[4];
+    float lod;
+    float pickLod;
+    GXHostLevelPick pick;
+};
+LodMemo g_lodMemo[20];
+
+float LodOf(int slot, const GXHostSampler& sm, const float* deriv)
+{
+    LodMemo& m = g_lodMemo[slot];
+    if (m.valid && memcmp(m.deriv, deriv, sizeof(m.deriv)) == 0)
+        return m.lod;
+    m.valid = true;
+    memcpy(m.deriv, deriv, sizeof(m.deriv));
+    m.lod = GXHostTextureLod(sm, deriv[0], deriv[1], deriv[2], deriv[3]);
+    return m.lod;
+}
+
+GXHostLevelPick PickOf(int slot, const GXHostSampler& sm, float lod)
+{
+    LodMemo& m = g_lodMemo[slot];
+    if (!(m.pickValid && m.pickLod == lod))
+    {
+        m.pickValid = true;
+        m.pickLod = lod;
+        m.pick = GXHostPickLevels(sm, lod);
+    }
+    return m.pick;
+}
 
 // The stages' results of a draw by their inputs: texels and colours repeat across a 2-D frame, and the
 // evaluator follows every stage's registers on each call. Entries of earlier draws (another generation)
@@ -140,23 +226,41 @@ float MemFloat(const GXHostState& s, uint32_t word)
     return f;
 }
 
+// The maps' samplers, taken once a draw for the maps its stages read (bit m of g_samplerTaken).
+GXHostSampler g_samplers[8];
+bool g_samplerReadable[8];
+uint8_t g_samplerTaken;
+
 StageTex TextureOf(const GXHostState& s, int map, int coord)
 {
     StageTex t = {};
     t.enabled = true;
     t.coord = uint8_t(coord & 7);
-    const GXHostTexMap& m = s.texMaps[map & 7];
-    if (!m.loaded || !GXHostTexFormatKnown(m.format) || m.width == 0 || m.height == 0)
+    map &= 7;
+    if (!(g_samplerTaken >> map & 1))
+    {
+        g_samplerTaken |= uint8_t(1u << map);
+        g_samplerReadable[map] = GXHostSamplerOf(s, map, &g_samplers[map]);
+        const GXHostTexMap& m = s.texMaps[map];
+        // A map never loaded reads as white; one loaded that the sampler cannot read is named.
+        if (!g_samplerReadable[map] && m.loaded)
+            Decode_RecordUnperformed(
+                GX_CMD_HOST, uint32_t(map),
+                "texture map %d: a %u × %u texture of format %u at 0x%08X the sampler cannot read", map,
+                m.width, m.height, m.format, m.image);
+    }
+    if (!g_samplerReadable[map])
         return t;
-    const uint32_t bytes = GXHostTexLevelBytes(m.format, m.width, m.height);
-    const auto* image = static_cast<const uint8_t*>(GXHostHostPointer(m.image, bytes));
-    if (!image)
-        return t;
+    const GXHostSampler& sm = g_samplers[map];
     t.readable = true;
-    t.tex = {image, bytes, m.width, m.height, m.format, m.wrapS, m.wrapT};
-    // Only the largest level is sampled, through the magnification filter: the 2-D path draws its images
-    // at about their size.
-    t.bilinear = m.magFilt == GX_LINEAR;
+    t.sampler = &sm;
+    t.tex = sm.level[0];
+    t.bilinear = sm.magFilt == GX_LINEAR;
+    // One level read through the same filter however far the texture is minified: the level of detail
+    // changes nothing (the 2-D path draws its images so, at about their size).
+    const bool minBilinear =
+        sm.minFilt == GX_LINEAR || sm.minFilt == GX_LIN_MIP_NEAR || sm.minFilt == GX_LIN_MIP_LIN;
+    t.lod = !(sm.levels == 1 && sm.minLod <= 0 && minBilinear == t.bilinear);
     return t;
 }
 
@@ -216,19 +320,27 @@ TevDirect TevDirectOf(const GXHostState& s)
 
 inline GXColor ApplyTevDirect(const TevDirect& t, GXColor texel, GXColor raster)
 {
-    const uint8_t* in[2] = {&texel.r, &raster.r};
-    auto product = [](int b, int c) { return uint8_t((b * (c + (c >> 7)) + 128) >> 8); };
-    GXColor out;
-    uint8_t* o = &out.r;
+    // In words, so that the colour stays in registers from its operands to its use.
+    uint32_t in[2];
+    memcpy(&in[0], &texel, 4);
+    memcpy(&in[1], &raster, 4);
+    auto channel = [&](uint8_t op, int ch) { return uint32_t(in[op] >> (8 * ch) & 255); };
+    auto product = [](uint32_t b, uint32_t c) { return (b * (c + (c >> 7)) + 128) >> 8; };
+    uint32_t out = 0;
     for (int ch = 0; ch < 3; ++ch)
-        o[ch] = t.colorProduct ? product(in[t.colorB][ch], in[t.colorC][ch]) : in[t.colorB][ch];
-    o[3] = t.alphaProduct ? product(in[t.alphaB][3], in[t.alphaC][3]) : in[t.alphaB][3];
-    return out;
+        out |=
+            (t.colorProduct ? product(channel(t.colorB, ch), channel(t.colorC, ch)) : channel(t.colorB, ch))
+            << (8 * ch);
+    out |= (t.alphaProduct ? product(channel(t.alphaB, 3), channel(t.alphaC, 3)) : channel(t.alphaB, 3))
+           << 24;
+    GXColor c;
+    memcpy(&c, &out, 4);
+    return c;
 }
 
 // ---- per pixel ---------------------------------------------------------------------------------------
 
-bool AlphaPasses(uint32_t func, int a, int ref)
+inline bool AlphaPasses(uint32_t func, int a, int ref)
 {
     switch (func & 7)
     {
@@ -251,7 +363,7 @@ bool AlphaPasses(uint32_t func, int a, int ref)
     }
 }
 
-bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
+inline bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
 {
     return AlphaPasses(func, int(z), int(stored));
 }
@@ -469,14 +581,73 @@ inline bool AlphaComparePasses(int a)
     return g_alphaPass[a & 255];
 }
 
+// A vertex in clip space, before the division by w, with its colours and coordinates (s and t in texels).
+struct ClipVtx
+{
+    float pos[4];
+    float color[2][4];
+    float tex[8][3];
+    uint32_t out; // the clip planes it lies outside of
+};
+
+// A vertex on the screen: x and y in pixels of the frame buffer, z in 24-bit depth units, 1/w, and the
+// attributes as they were in clip space (interpolated perspective-correct through iw).
 struct Vtx
 {
     float x, y, z;
+    float iw;
     float color[2][4];
-    float tex[8][2]; // texels
+    float tex[8][3]; // texels; q
 };
 
-void TransformVertex(const GXHostVertex& in, Vtx* out)
+// Clip planes: a vertex with a negative distance lies outside.
+enum ClipPlane
+{
+    PLANE_NEAR,
+    PLANE_FAR,
+    PLANE_LEFT,
+    PLANE_RIGHT,
+    PLANE_TOP,
+    PLANE_BOTTOM,
+    PLANE_W, // w stays positive, whatever the clip mode
+    PLANES
+};
+constexpr float MIN_W = 1.0f / 1048576.0f;
+// The guard band: what projects within this many pixels of the viewport's centre is only scissored. The
+// coverage's sixteenths of a pixel stay far inside the snapping's limit.
+constexpr float GUARD_PIXELS = 8192.0f;
+
+inline float PlaneDistance(const DrawSetup& d, const float* p, int plane)
+{
+    switch (plane)
+    {
+    case PLANE_NEAR:
+        return p[2] + p[3];
+    case PLANE_FAR:
+        return -p[2];
+    case PLANE_LEFT:
+        return p[0] + d.guard[0] * p[3];
+    case PLANE_RIGHT:
+        return d.guard[0] * p[3] - p[0];
+    case PLANE_TOP:
+        return p[1] + d.guard[1] * p[3];
+    case PLANE_BOTTOM:
+        return d.guard[1] * p[3] - p[1];
+    default:
+        return p[3] - MIN_W;
+    }
+}
+
+inline uint32_t Outcode(const DrawSetup& d, const float* p)
+{
+    uint32_t out = 0;
+    for (int plane = d.clipDepth ? PLANE_NEAR : PLANE_LEFT; plane < PLANES; ++plane)
+        if (PlaneDistance(d, p, plane) < 0.0f)
+            out |= 1u << plane;
+    return out;
+}
+
+void TransformVertex(const GXHostVertex& in, ClipVtx* out)
 {
     const DrawSetup& d = g_draw;
     const GXHostState& s = *d.state;
@@ -485,12 +656,21 @@ void TransformVertex(const GXHostVertex& in, Vtx* out)
     for (int r = 0; r < 3; ++r)
         eye[r] = MemFloat(s, base + 4 * r) * in.pos[0] + MemFloat(s, base + 4 * r + 1) * in.pos[1] +
                  MemFloat(s, base + 4 * r + 2) * in.pos[2] + MemFloat(s, base + 4 * r + 3);
-    const float cx = d.proj[0] * eye[0] + d.proj[1];
-    const float cy = d.proj[2] * eye[1] + d.proj[3];
-    const float cz = d.proj[4] * eye[2] + d.proj[5];
-    out->x = cx * d.viewport[0] + d.viewport[3] - SCREEN_BIAS - float(d.offset[0]);
-    out->y = cy * d.viewport[1] + d.viewport[4] - SCREEN_BIAS - float(d.offset[1]);
-    out->z = cz * d.viewport[2] + d.viewport[5];
+    // The perspective kind looks down −z: w is the distance in front of the eye.
+    if (d.perspective)
+    {
+        out->pos[0] = d.proj[0] * eye[0] + d.proj[1] * eye[2];
+        out->pos[1] = d.proj[2] * eye[1] + d.proj[3] * eye[2];
+        out->pos[3] = -eye[2];
+    }
+    else
+    {
+        out->pos[0] = d.proj[0] * eye[0] + d.proj[1];
+        out->pos[1] = d.proj[2] * eye[1] + d.proj[3];
+        out->pos[3] = 1.0f;
+    }
+    out->pos[2] = d.proj[4] * eye[2] + d.proj[5];
+    out->out = Outcode(d, out->pos);
     GXHostXfOut xf;
     GXHostXfVertex(d.xf, in, &xf);
     memcpy(out->color, xf.color, sizeof(out->color));
@@ -498,7 +678,23 @@ void TransformVertex(const GXHostVertex& in, Vtx* out)
     {
         out->tex[n][0] = xf.tex[n][0] * d.texScale[n][0];
         out->tex[n][1] = xf.tex[n][1] * d.texScale[n][1];
+        out->tex[n][2] = xf.tex[n][2];
     }
+}
+
+// Through the division by w and the viewport. An orthographic vertex's w is 1: its place is that of the
+// 2-D path, bit for bit.
+void Project(const ClipVtx& in, Vtx* out)
+{
+    const DrawSetup& d = g_draw;
+    const float iw = 1.0f / in.pos[3];
+    const float cx = in.pos[0] * iw, cy = in.pos[1] * iw, cz = in.pos[2] * iw;
+    out->x = cx * d.viewport[0] + d.viewport[3] - SCREEN_BIAS - float(d.offset[0]);
+    out->y = cy * d.viewport[1] + d.viewport[4] - SCREEN_BIAS - float(d.offset[1]);
+    out->z = cz * d.viewport[2] + d.viewport[5];
+    out->iw = iw;
+    memcpy(out->color, in.color, sizeof(out->color));
+    memcpy(out->tex, in.tex, sizeof(out->tex));
 }
 
 // The key is what the draw's stages read: the texels of its stages and the two colours (the rest of the
@@ -509,15 +705,18 @@ GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
     uint64_t raster;
     memcpy(&raster, in.raster, sizeof(raster));
     uint64_t h = (0x9E3779B97F4A7C15ull ^ raster) * 0xBF58476D1CE4E5B9ull;
+    // Bump alphas come only from indirect commands.
+    const bool bumps = g_draw.anyIndirect;
     for (int st = 0; st < stages; ++st)
     {
         uint32_t texel;
         memcpy(&texel, &in.texel[st], sizeof(texel));
-        h = (h ^ texel) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ texel ^ (bumps ? uint64_t(in.bumpAlpha[st]) << 32 : 0)) * 0xBF58476D1CE4E5B9ull;
     }
     TevCacheEntry& e = g_tevCache[(h ^ h >> 29) % TEV_CACHE_ENTRIES];
     if (e.generation == g_tevGeneration && memcmp(e.in.raster, in.raster, sizeof(in.raster)) == 0 &&
-        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0)
+        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0 &&
+        (!bumps || memcmp(e.in.bumpAlpha, in.bumpAlpha, size_t(stages)) == 0))
         return e.out;
     e.generation = g_tevGeneration;
     e.in = in;
@@ -540,11 +739,101 @@ struct TriangleShade
     GXColor tevRaster;
     bool modulate;
     int factor[4];
+    // Perspective: the vertices' 1/w differ, and the weights of the attributes are taken through them.
+    bool persp;
+    float iw[3];
+    uint8_t projective; // the coordinates whose q is not 1 at every vertex: s and t divided by q
+    // For the level of detail, the coordinates' change one pixel right and one down (gradMask: those the
+    // draw's samplers need): without perspective or q, s's and t's own (sx, sy, tx, ty); with them, those
+    // of s·(1/w), t·(1/w) and q·(1/w), whose quotients s and t are.
+    struct Grad
+    {
+        float sx, sy, tx, ty, qx, qy;
+    } grad[8];
+    uint8_t gradMask;
 };
+
+// A pixel's weights: l those of the screen (depth's), b the attributes' (l through 1/w, the same without
+// perspective), r the pixel's w (1 without perspective).
+struct Weights
+{
+    float l[3];
+    float b[3];
+    float r;
+};
+
+// Coordinate n at the pixel in texels, and (with `deriv`) its change one pixel right and one down:
+// ds/dx, dt/dx, ds/dy, dt/dy.
+[[gnu::always_inline]] inline void CoordAt(const TriangleShade& tri, const Weights& w, int n, float* st,
+                                           float* deriv)
+{
+    const Vtx* v = tri.v;
+    auto lerp = [&](float a, float b, float c) { return a * w.b[0] + b * w.b[1] + c * w.b[2]; };
+    st[0] = lerp(v[0].tex[n][0], v[1].tex[n][0], v[2].tex[n][0]);
+    st[1] = lerp(v[0].tex[n][1], v[1].tex[n][1], v[2].tex[n][1]);
+    const bool projective = tri.projective >> n & 1;
+    float rq = 1.0f;
+    if (projective)
+    {
+        rq = 1.0f / lerp(v[0].tex[n][2], v[1].tex[n][2], v[2].tex[n][2]);
+        st[0] *= rq;
+        st[1] *= rq;
+    }
+    if (!deriv)
+        return;
+    const TriangleShade::Grad& g = tri.grad[n];
+    if (!tri.persp && !projective)
+    {
+        deriv[0] = g.sx, deriv[1] = g.tx, deriv[2] = g.sy, deriv[3] = g.ty;
+        return;
+    }
+    // s = S/Q with S and Q linear on the screen: ds = (dS − s·dQ) / Q.
+    const float invQ = w.r * rq;
+    deriv[0] = (g.sx - st[0] * g.qx) * invQ;
+    deriv[1] = (g.tx - st[1] * g.qx) * invQ;
+    deriv[2] = (g.sy - st[0] * g.qy) * invQ;
+    deriv[3] = (g.ty - st[1] * g.qy) * invQ;
+}
+
+// A sample of the stage's texture at the level of detail `lod`, each level read from its window in
+// `windows` where the primitive has one (null: none): the bits of GXHostSampleTextureLod. `slot` names the
+// stage's memo.
+inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* const* windows, int slot, float s,
+                            float tc, float lod)
+{
+    const GXHostTexWindow* window = windows ? windows[0] : nullptr;
+    if (!t.lod)
+        return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
+                      : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
+    const GXHostSampler& sm = *t.sampler;
+    const GXHostLevelPick pick = PickOf(slot, sm, lod);
+    auto at = [&](int n)
+    {
+        const GXHostTexWindow* w = windows ? windows[n] : nullptr;
+        if (n == 0)
+            return w ? GXHostSampleWindow(t.tex, *w, s, tc, pick.bilinear)
+                     : GXHostSampleTexture(t.tex, s, tc, pick.bilinear);
+        const float ls = s * sm.levelScale[n][0], lt = tc * sm.levelScale[n][1];
+        return w ? GXHostSampleWindow(sm.level[n], *w, ls, lt, pick.bilinear)
+                 : GXHostSampleTexture(sm.level[n], ls, lt, pick.bilinear);
+    };
+    const GXColor first = at(pick.level[0]);
+    return pick.weight == 0 ? first : GXHostBlendLevels(first, at(pick.level[1]), pick.weight);
+}
+
+// The stage's texel at coordinate n of the pixel.
+inline GXColor SampleStageAt(const TriangleShade& tri, const Weights& w, const StageTex& t,
+                             const GXHostTexWindow* const* windows, int slot, int n)
+{
+    float st[2], deriv[4];
+    CoordAt(tri, w, n, st, t.lod ? deriv : nullptr);
+    const float lod = t.lod ? LodOf(slot, *t.sampler, deriv) : 0.0f;
+    return SampleLevels(t, windows, slot, st[0], st[1], lod);
+}
 
 // Rasterised colour c at weights l0-l2. Weights sum to one within a few parts in 10^7 (the edge values
 // sum to twice the area exactly), so a colour the same at all three vertices rounds to itself.
-inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float l2)
+[[gnu::always_inline]] inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float l2)
 {
     if (t.constantColors)
         return t.raster[c];
@@ -556,35 +845,19 @@ inline GXColor RasterAt(const TriangleShade& t, int c, float l0, float l1, float
             uint8_t(RoundToByte(lerp(v[0].color[c][3], v[1].color[c][3], v[2].color[c][3])))};
 }
 
-inline GXColor SampleStage(const StageTex& t, const GXHostTexWindow* window, float s, float tc)
-{
-    return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
-                  : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
-}
-
-// What the stages give at weights l0-l2 of the triangle: its colours and coordinates interpolated, its
-// textures sampled.
-GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
+// What the stages give at the pixel of weights w: its colours and coordinates interpolated, its textures
+// sampled at their levels of detail, through the indirect stages' lookups and the stages' indirect commands.
+GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
 {
     const DrawSetup& d = g_draw;
     const GXHostState& s = *d.state;
-    const Vtx* v = tri.v;
-    auto lerp = [&](float a, float b, float c) { return a * l0 + b * l1 + c * l2; };
-    auto coordAt = [&](int n, float* st)
-    {
-        st[0] = lerp(v[0].tex[n][0], v[1].tex[n][0], v[2].tex[n][0]);
-        st[1] = lerp(v[0].tex[n][1], v[1].tex[n][1], v[2].tex[n][1]);
-    };
+    const float l0 = w.b[0], l1 = w.b[1], l2 = w.b[2];
     if (d.tev.on)
     {
         GXColor texel = {255, 255, 255, 255};
         const StageTex& t = d.stage[0];
         if (d.tev.readsTexel && t.enabled && t.readable)
-        {
-            float c[2];
-            coordAt(t.coord, c);
-            texel = SampleStage(t, d.window[0], c[0], c[1]);
-        }
+            texel = SampleStageAt(tri, w, t, d.window[0], 0, t.coord);
         GXColor raster = {0, 0, 0, 0};
         if (d.tev.readsRaster && d.tev.channel < 2 && d.tev.channel < d.xf.numColors)
             raster = RasterAt(tri, d.tev.channel, l0, l1, l2);
@@ -594,17 +867,49 @@ GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
     memset(&in, 0, sizeof(in));
     for (int c = 0; c < d.xf.numColors && c < 2; ++c)
         in.raster[c] = RasterAt(tri, c, l0, l1, l2);
+    if (!d.anyIndirect)
+    {
+        for (int st = 0; st < d.stages; ++st)
+        {
+            const StageTex& t = d.stage[st];
+            if (t.enabled)
+                in.texel[st] = t.readable ? SampleStageAt(tri, w, t, d.window[st], st, t.coord)
+                                          : GXColor{255, 255, 255, 255};
+        }
+        return Evaluate(s, in);
+    }
+    // The indirect stages' texels at their coordinates scaled down by their shifts.
     GXColor indirect[4] = {};
     for (int i = 0; i < d.indStages; ++i)
-        if (d.ind[i].readable)
+    {
+        const StageTex& t = d.ind[i];
+        if (!t.readable)
+            continue;
+        const GXHostIndirectLookup& look = d.indLookup[i];
+        float st[2], deriv[4];
+        CoordAt(tri, w, t.coord, st, t.lod ? deriv : nullptr);
+        float lod = 0.0f;
+        if (t.lod)
         {
-            float st[2];
-            coordAt(d.ind[i].coord, st);
-            indirect[i] = GXHostSampleTexture(d.ind[i].tex, st[0], st[1], d.ind[i].bilinear);
+            const float scaled[4] = {deriv[0] * look.scaleS, deriv[1] * look.scaleT, deriv[2] * look.scaleS,
+                                     deriv[3] * look.scaleT};
+            lod = LodOf(16 + i, *t.sampler, scaled);
         }
+        indirect[i] = SampleLevels(t, nullptr, 16 + i, st[0] * look.scaleS, st[1] * look.scaleT, lod);
+    }
+    // Every stage's coordinate goes through its command, a stage without a texture's too: the next may add
+    // it. The level of detail is the regular coordinate's.
+    float prev[2] = {0.0f, 0.0f};
     for (int st = 0; st < d.stages; ++st)
     {
         const StageTex& t = d.stage[st];
+        const bool samples = t.enabled && t.readable;
+        float regular[2], deriv[4], at[2];
+        CoordAt(tri, w, d.stageCoord[st], regular, samples && t.lod ? deriv : nullptr);
+        const GXHostIndirectStage& ind = d.indirect[st];
+        in.bumpAlpha[st] = GXHostIndirectCoord(ind, regular[0], regular[1], indirect[ind.indStage], prev, at);
+        prev[0] = at[0];
+        prev[1] = at[1];
         if (!t.enabled)
             continue;
         if (!t.readable)
@@ -612,18 +917,110 @@ GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
             in.texel[st] = {255, 255, 255, 255};
             continue;
         }
-        float c[2];
-        coordAt(t.coord, c);
-        if (d.anyIndirect)
-        {
-            float ds, dt;
-            GXHostIndirectOffset(s, st, indirect[s.bp[0x10 + st] & 3], &ds, &dt);
-            c[0] += ds;
-            c[1] += dt;
-        }
-        in.texel[st] = SampleStage(t, d.window[st], c[0], c[1]);
+        const float lod = t.lod ? LodOf(st, *t.sampler, deriv) : 0.0f;
+        in.texel[st] = SampleLevels(t, nullptr, st, at[0], at[1], lod);
     }
     return Evaluate(s, in);
+}
+
+// ---- fog ------------------------------------------------------------------------------------------------
+
+// 2^(−k/256) for k = 0 … 2048: the exponential fogs' curves, built from square roots and products, each
+// exactly rounded, so that the table has the same bits on every processor.
+struct Exp2Table
+{
+    float v[2049];
+    Exp2Table()
+    {
+        double step = 0.5;
+        for (int i = 0; i < 8; ++i)
+            step = std::sqrt(step);
+        double x = 1.0;
+        for (int k = 0; k <= 2048; ++k, x *= step)
+            v[k] = float(x);
+    }
+};
+const Exp2Table g_exp2;
+
+// 2^(−8e) for e in [0, 1].
+inline float Exp2Neg8(float e)
+{
+    const float k = e * 2048.0f;
+    const int i = int(k);
+    if (i >= 2048)
+        return g_exp2.v[2048];
+    return g_exp2.v[i] + (g_exp2.v[i + 1] - g_exp2.v[i]) * (k - float(i));
+}
+
+// The fog's share of a pixel at depth z and column x, in 256ths.
+int FogFactor(const FogSetup& f, uint32_t z, int x)
+{
+    float v;
+    if (f.ortho)
+        v = f.a * (float(z) / 16777216.0f);
+    else
+    {
+        // Past b the fog's distance is beyond any end: all fog.
+        const float den = f.bMag - float(z >> f.bShift);
+        v = den > 0.0f ? f.a * 16777216.0f / den : 3.0e38f;
+    }
+    if (f.range)
+    {
+        const int dx = std::abs(x + SCREEN_ORIGIN - f.centre) >> 5;
+        v *= f.table[dx < 9 ? dx : 9];
+    }
+    v -= f.c;
+    v = !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v;
+    float share;
+    switch (f.func)
+    {
+    case 2:
+        share = v;
+        break;
+    case 4:
+        share = 1.0f - Exp2Neg8(v);
+        break;
+    case 5:
+        share = 1.0f - Exp2Neg8(v * v);
+        break;
+    case 6:
+        share = Exp2Neg8(1.0f - v);
+        break;
+    default:
+        share = Exp2Neg8((1.0f - v) * (1.0f - v));
+        break;
+    }
+    return int(share * 256.0f + 0.5f);
+}
+
+inline GXColor Fogged(const FogSetup& f, GXColor c, uint32_t z, int x)
+{
+    const int k = FogFactor(f, z, x), keep = 256 - k;
+    return {uint8_t((c.r * keep + f.color[0] * k + 128) >> 8),
+            uint8_t((c.g * keep + f.color[1] * k + 128) >> 8),
+            uint8_t((c.b * keep + f.color[2] * k + 128) >> 8), c.a};
+}
+
+// ---- depth
+// --------------------------------------------------------------------------------------------------
+
+// A depth as a 16-bit buffer keeps it, back in 24-bit units: linear keeps the top 16 bits; the compressed
+// forms keep the count of leading ones (at most 3, 7 or 15 of them, near, middle and far) and the bits
+// that follow, so that depths near the far end keep more of their bits. Order is kept.
+uint32_t Depth16(uint32_t z, uint8_t format)
+{
+    if (format == 0)
+        return z & 0xFFFF00u;
+    static const int MAX_ONES[4] = {0, 3, 7, 15}, EXPONENT_BITS[4] = {0, 2, 3, 4};
+    const int maxOnes = MAX_ONES[format], mantissa = 16 - EXPONENT_BITS[format];
+    int ones = 0;
+    while (ones < maxOnes && (z >> (23 - ones) & 1))
+        ++ones;
+    // The bits after the ones (and the zero that ends them, unless they run to the limit).
+    const int from = ones == maxOnes ? ones : ones + 1;
+    const int keep = std::min(mantissa, 24 - from);
+    const uint32_t below = 24u - uint32_t(from) - uint32_t(keep);
+    return z >> below << below;
 }
 
 // One pixel at barycentric weights l0-l2 of the triangle.
@@ -634,10 +1031,15 @@ void Shade(int x, int y, const TriangleShade& tri, float l0, float l1, float l2)
     uint32_t z = 0;
     uint32_t* stored = nullptr;
     const bool zUpdate = d.zmode >> 4 & 1;
-    if (d.depthOn)
+    if (d.depthOn || d.fogOn)
     {
         const float zf = v[0].z * l0 + v[1].z * l1 + v[2].z * l2;
         z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
+        if (d.depthFormat != 0xFF)
+            z = Depth16(z, d.depthFormat);
+    }
+    if (d.depthOn)
+    {
         stored = &g_efb.depth[y][x];
         if (d.zBefore)
         {
@@ -647,7 +1049,22 @@ void Shade(int x, int y, const TriangleShade& tri, float l0, float l1, float l2)
                 *stored = z;
         }
     }
-    const GXColor out = tri.flat ? *tri.flat : ShadeStages(tri, l0, l1, l2);
+    GXColor out;
+    if (tri.flat)
+        out = *tri.flat;
+    else
+    {
+        Weights w = {{l0, l1, l2}, {l0, l1, l2}, 1.0f};
+        if (tri.persp)
+        {
+            const float p0 = l0 * tri.iw[0], p1 = l1 * tri.iw[1], p2 = l2 * tri.iw[2];
+            w.r = 1.0f / (p0 + p1 + p2);
+            w.b[0] = p0 * w.r;
+            w.b[1] = p1 * w.r;
+            w.b[2] = p2 * w.r;
+        }
+        out = ShadeStages(tri, w);
+    }
     if (!AlphaComparePasses(out.a))
         return;
     if (stored && !d.zBefore)
@@ -657,6 +1074,8 @@ void Shade(int x, int y, const TriangleShade& tri, float l0, float l1, float l2)
         if (zUpdate)
             *stored = z;
     }
+    if (d.fogOn)
+        out = Fogged(d.fog, out, z, x);
     WritePixel(x, y, out);
 }
 
@@ -710,7 +1129,7 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
     const PixelWrite w = PixelWriteOf(d);
     const StageTex& stage = d.stage[0];
     const GXHostTexture tex = stage.tex;
-    const GXHostTexWindow& window = *d.window[0];
+    const GXHostTexWindow& window = *d.window[0][0];
     const bool bilinear = stage.bilinear;
     // Windows of unwrapped coordinates: a texel's index is its place less the window's corner.
     const GXColor* texels = window.texels;
@@ -727,11 +1146,12 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
         const unsigned i = unsigned(col - wx), j = unsigned(row - wy);
         if (i + 1 < width && j + 1 < height)
         {
+            // The four stored as one, which the sampler reads back as one.
             const GXColor* p = texels + size_t(j) * width + i;
-            c[0] = p[0];
-            c[1] = p[1];
-            c[2] = p[width];
-            c[3] = p[width + 1];
+            uint32_t q[4];
+            memcpy(&q[0], p, 8);
+            memcpy(&q[2], p + width, 8);
+            memcpy(c, q, sizeof(q));
         }
         else
             gx_texdecode::WrappedTexels(tex, col, row, c);
@@ -767,6 +1187,142 @@ template <uint8_t K> void TexturedSpan(int y, int x0, int x1, const int64_t* edg
     }
 }
 
+// A row of a flat triangle, or of one whose direct stages read at most stage 0's texel, from its window:
+// any colours, depth test, perspective and fog, the arithmetic of Shade, ShadeStages and the sampler in
+// one loop.
+template <uint8_t K, bool FLAT, bool PERSP, bool DEPTH>
+void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade& tri)
+{
+    const DrawSetup& d = g_draw;
+    const PixelWrite w = PixelWriteOf(d);
+    const TevDirect tev = d.tev;
+    const StageTex& stage = d.stage[0];
+    const GXColor* flat = FLAT ? tri.flat : nullptr;
+    const bool readsTexel = !flat && tev.readsTexel && stage.enabled && stage.readable;
+    const GXHostTexture tex = stage.tex;
+    const bool bilinear = stage.bilinear;
+    static const GXColor NO_TEXELS[1] = {};
+    const GXHostTexWindow* window = readsTexel ? d.window[0][0] : nullptr;
+    const GXColor* texels = window ? window->texels : NO_TEXELS;
+    const int wx = window ? window->x0 : 0, wy = window ? window->y0 : 0;
+    const unsigned width = window ? unsigned(window->width) : 0,
+                   height = window ? unsigned(window->height) : 0;
+    // A window's axis holds either the unwrapped columns from its corner or the whole texture's, wrapped.
+    const bool wholeS = window && window->wholeS, wholeT = window && window->wholeT;
+    auto column = [&](int x)
+    { return unsigned(wholeS ? gx_texdecode::Wrap(x, tex.width, tex.wrapS) : x - wx); };
+    auto row = [&](int r)
+    { return unsigned(wholeT ? gx_texdecode::Wrap(r, tex.height, tex.wrapT) : r - wy); };
+    auto fetch = [&](int col, int r)
+    {
+        const unsigned i = column(col), j = row(r);
+        return i < width && j < height ? texels[size_t(j) * width + i]
+                                       : gx_texdecode::WrappedTexel(tex, col, r);
+    };
+    auto fetch4 = [&](int col, int r, GXColor* c) __attribute__((always_inline))
+    {
+        const unsigned i0 = column(col), i1 = column(col + 1), j0 = row(r), j1 = row(r + 1);
+        if (i0 < width && i1 < width && j0 < height && j1 < height)
+        {
+            // The four stored as one, which the sampler reads back as one: stores of a texel each would
+            // keep the read waiting for them.
+            uint32_t q[4];
+            memcpy(&q[0], &texels[size_t(j0) * width + i0], 4);
+            memcpy(&q[1], &texels[size_t(j0) * width + i1], 4);
+            memcpy(&q[2], &texels[size_t(j1) * width + i0], 4);
+            memcpy(&q[3], &texels[size_t(j1) * width + i1], 4);
+            memcpy(c, q, sizeof(q));
+        }
+        else
+            gx_texdecode::WrappedTexels(tex, col, r, c);
+    };
+    const Vtx* v = tri.v;
+    const int n = stage.coord;
+    const bool projective = tri.projective >> n & 1;
+    const bool lod = stage.lod;
+    const uint8_t channel = tev.channel;
+    const bool readsRaster = !flat && tev.readsRaster && channel < 2 && channel < d.xf.numColors;
+    constexpr bool persp = PERSP, depthOn = DEPTH;
+    const bool zBefore = d.zBefore, fogOn = d.fogOn;
+    const bool zUpdate = d.zmode >> 4 & 1, needZ = depthOn || fogOn;
+    const uint32_t zfunc = d.zmode >> 1;
+    const uint8_t depthFormat = d.depthFormat;
+    const float inv = tri.inv;
+    int64_t e0 = edges[0] + tri.bias[0], e1 = edges[1] + tri.bias[1], e2 = edges[2] + tri.bias[2];
+    const int64_t dx0 = tri.stepX[0], dx1 = tri.stepX[1], dx2 = tri.stepX[2];
+    uint8_t* px = g_efb.color[y][x0];
+    uint32_t* stored = &g_efb.depth[y][x0];
+    for (int x = x0; x <= x1; ++x, px += 4, ++stored, e0 += dx0, e1 += dx1, e2 += dx2)
+    {
+        const float l0 = float(e0) * inv, l1 = float(e1) * inv, l2 = float(e2) * inv;
+        uint32_t z = 0;
+        if (needZ)
+        {
+            const float zf = v[0].z * l0 + v[1].z * l1 + v[2].z * l2;
+            z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
+            if (depthFormat != 0xFF)
+                z = Depth16(z, depthFormat);
+        }
+        if (depthOn && zBefore)
+        {
+            if (!DepthPasses(zfunc, z, *stored))
+                continue;
+            if (zUpdate)
+                *stored = z;
+        }
+        GXColor out;
+        if (FLAT)
+            out = *flat;
+        else
+        {
+            Weights wt = {{l0, l1, l2}, {l0, l1, l2}, 1.0f};
+            if (persp)
+            {
+                const float p0 = l0 * tri.iw[0], p1 = l1 * tri.iw[1], p2 = l2 * tri.iw[2];
+                wt.r = 1.0f / (p0 + p1 + p2);
+                wt.b[0] = p0 * wt.r;
+                wt.b[1] = p1 * wt.r;
+                wt.b[2] = p2 * wt.r;
+            }
+            GXColor texel = {255, 255, 255, 255};
+            if (readsTexel)
+            {
+                float st[2], deriv[4];
+                CoordAt(tri, wt, n, st, lod ? deriv : nullptr);
+                bool filter = bilinear, levelZero = true;
+                if (lod)
+                {
+                    const float l = LodOf(0, *stage.sampler, deriv);
+                    const GXHostLevelPick pick = PickOf(0, *stage.sampler, l);
+                    levelZero = pick.level[0] == 0 && pick.weight == 0;
+                    filter = pick.bilinear;
+                    if (!levelZero)
+                        texel = SampleLevels(stage, d.window[0], 0, st[0], st[1], l);
+                }
+                // Level 0 from the window: a projective coordinate may reach past the window's bounds.
+                if (levelZero)
+                    texel = projective ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
+                                       : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
+            }
+            const GXColor raster =
+                readsRaster ? RasterAt(tri, channel, wt.b[0], wt.b[1], wt.b[2]) : GXColor{0, 0, 0, 0};
+            out = ApplyTevDirect(tev, texel, raster);
+        }
+        if (!g_alphaPass[out.a])
+            continue;
+        if (depthOn && !zBefore)
+        {
+            if (!DepthPasses(zfunc, z, *stored))
+                continue;
+            if (zUpdate)
+                *stored = z;
+        }
+        if (fogOn)
+            out = Fogged(d.fog, out, z, x);
+        BlendAs<K>(px, w, out);
+    }
+}
+
 // A row of any other triangle, pixel by pixel.
 void ShadedSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade& tri)
 {
@@ -791,6 +1347,24 @@ SpanFn FlatSpanFor(uint8_t kind)
                                         : FlatSpan<BLEND_FACTORS>;
 }
 
+template <bool FLAT, bool PERSP, bool DEPTH> SpanFn DirectSpanFor(uint8_t kind)
+{
+    return kind == BLEND_REPLACE        ? DirectSpan<BLEND_REPLACE, FLAT, PERSP, DEPTH>
+           : kind == BLEND_SOURCE_ALPHA ? DirectSpan<BLEND_SOURCE_ALPHA, FLAT, PERSP, DEPTH>
+                                        : DirectSpan<BLEND_FACTORS, FLAT, PERSP, DEPTH>;
+}
+
+// The direct span for a triangle: flat or not, in perspective or not (a flat one's colour needs no
+// weights), with a depth test or without.
+SpanFn DirectSpanFor(uint8_t kind, bool flat, bool persp, bool depth)
+{
+    if (flat)
+        return depth ? DirectSpanFor<true, false, true>(kind) : DirectSpanFor<true, false, false>(kind);
+    if (persp)
+        return depth ? DirectSpanFor<false, true, true>(kind) : DirectSpanFor<false, true, false>(kind);
+    return depth ? DirectSpanFor<false, false, true>(kind) : DirectSpanFor<false, false, false>(kind);
+}
+
 SpanFn TexturedSpanFor(uint8_t kind)
 {
     return kind == BLEND_REPLACE        ? TexturedSpan<BLEND_REPLACE>
@@ -798,7 +1372,17 @@ SpanFn TexturedSpanFor(uint8_t kind)
                                         : TexturedSpan<BLEND_FACTORS>;
 }
 
-void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
+// What decides a triangle's face: its own winding, a polygon's winding it is a piece of (a piece the
+// snapping turned over is a sliver, dropped), or none (the quads of lines and points, never culled).
+enum Face
+{
+    FACE_BACK = -1,
+    FACE_OWN = 0,
+    FACE_FRONT = 1,
+    FACE_NONE = 2,
+};
+
+void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
 {
     const DrawSetup& d = g_draw;
     Vtx v[3] = {a, b, c};
@@ -811,7 +1395,15 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
         return;
-    // Wound either way: the rasteriser draws both faces of the 2-D path.
+    // Clockwise on the screen (y down) is the front.
+    const int wound = area > 0 ? FACE_FRONT : FACE_BACK;
+    if (face == FACE_OWN)
+        face = wound;
+    else if (face != FACE_NONE && face != wound)
+        return;
+    if ((face == FACE_FRONT && (d.cull & CULL_FRONT)) || (face == FACE_BACK && (d.cull & CULL_BACK)))
+        return;
+    // Either way round, the edges below are taken clockwise.
     if (area < 0)
     {
         std::swap(v[1], v[2]);
@@ -846,9 +1438,44 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
     tri.v = v;
     tri.inv = 1.0f / float(area);
     for (int i = 0; i < 3; ++i)
+        tri.iw[i] = v[i].iw;
+    tri.persp = v[0].iw != v[1].iw || v[0].iw != v[2].iw;
+    for (int n = 0; n < d.xf.numTexGens; ++n)
+        if (v[0].tex[n][2] != 1.0f || v[1].tex[n][2] != 1.0f || v[2].tex[n][2] != 1.0f)
+            tri.projective |= uint8_t(1u << n);
+    for (int i = 0; i < 3; ++i)
     {
         tri.stepX[i] = stepX[i];
         tri.bias[i] = bias[i];
+    }
+    if (d.lodCoords)
+    {
+        // The weights' change one pixel right and one down, and through them the coordinates'.
+        float dl[3][2];
+        for (int i = 0; i < 3; ++i)
+        {
+            dl[i][0] = float(stepX[i]) * tri.inv;
+            dl[i][1] = float(stepY[i]) * tri.inv;
+        }
+        tri.gradMask = d.lodCoords;
+        for (int n = 0; n < 8; ++n)
+        {
+            if (!(d.lodCoords >> n & 1))
+                continue;
+            TriangleShade::Grad& g = tri.grad[n];
+            const bool projective = tri.projective >> n & 1;
+            auto sum = [&](int axis, int k)
+            {
+                float r = 0.0f;
+                for (int i = 0; i < 3; ++i)
+                {
+                    const float value = k == 2 && !projective ? 1.0f : v[i].tex[n][k];
+                    r += dl[i][axis] * (tri.persp || projective ? value * v[i].iw : value);
+                }
+                return r;
+            };
+            g = {sum(0, 0), sum(1, 0), sum(0, 1), sum(1, 1), sum(0, 2), sum(1, 2)};
+        }
     }
     tri.constantColors = true;
     for (int ch = 0; ch < d.xf.numColors && ch < 2; ++ch)
@@ -869,7 +1496,7 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
                                    ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0});
         tri.flat = &flatColor;
     }
-    else if (tri.constantColors && !d.anyTexture)
+    else if (tri.constantColors && !d.anyTexture && !d.anyIndirect)
     {
         GXHostTevInput in;
         memset(&in, 0, sizeof(in));
@@ -880,13 +1507,13 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
     }
     // A flat triangle without a depth test whose colour passes the alpha compare goes straight to the
     // frame: nothing else a pixel does depends on where it is.
-    const bool direct = tri.flat && !d.depthOn && AlphaComparePasses(flatColor.a);
+    const bool direct = tri.flat && !d.depthOn && !d.fogOn && AlphaComparePasses(flatColor.a);
     SpanFn span = ShadedSpan;
     if (direct)
         span = FlatSpanFor(d.blendKind);
-    else if (!tri.flat && tri.constantColors && !d.depthOn && d.tev.on && d.tev.readsTexel &&
-             d.stage[0].enabled && d.stage[0].readable && d.window[0] && !d.window[0]->wholeS &&
-             !d.window[0]->wholeT)
+    else if (!tri.flat && tri.constantColors && !d.depthOn && !d.fogOn && !tri.persp && !tri.projective &&
+             !d.stage[0].lod && d.tev.on && d.tev.readsTexel && d.stage[0].enabled && d.stage[0].readable &&
+             d.window[0][0] && !d.window[0][0]->wholeS && !d.window[0][0]->wholeT)
     {
         const uint8_t ch = d.tev.channel;
         tri.tevRaster = ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0};
@@ -897,6 +1524,15 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
         for (int k = 0; k < 4; ++k)
             tri.factor[k] = r[k] + (r[k] >> 7);
         span = TexturedSpanFor(d.blendKind);
+    }
+    else if (tri.flat)
+        span = DirectSpanFor(d.blendKind, true, false, d.depthOn);
+    else if (d.tev.on)
+    {
+        const StageTex& t = d.stage[0];
+        const bool readsTexel = d.tev.readsTexel && t.enabled && t.readable;
+        if (!readsTexel || d.window[0][0])
+            span = DirectSpanFor(d.blendKind, false, tri.persp, d.depthOn);
     }
     const int64_t last = x1 - x0 - 1;
     for (int y = y0; y < y1; ++y, rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2])
@@ -933,7 +1569,8 @@ void MakeWindows(const Vtx* v, int count)
 {
     DrawSetup& d = g_draw;
     for (int st = 0; st < d.stages; ++st)
-        d.window[st] = nullptr;
+        for (const GXHostTexWindow*& w : d.window[st])
+            w = nullptr;
     if (d.anyIndirect || (d.tev.on && !d.tev.readsTexel))
         return;
     float lo[2] = {v[0].x, v[0].y}, hi[2] = {v[0].x, v[0].y};
@@ -958,28 +1595,235 @@ void MakeWindows(const Vtx* v, int count)
         const StageTex& t = d.stage[st];
         if (!t.enabled || !t.readable || t.coord >= d.xf.numTexGens)
             continue;
-        float slo = v[0].tex[t.coord][0], shi = slo, tlo = v[0].tex[t.coord][1], thi = tlo;
+        // A projective coordinate's texel is s/q, t/q: within the vertices' when q keeps one sign.
+        auto texel = [&](int i, int k)
+        {
+            const float* c = v[i].tex[t.coord];
+            return c[2] == 1.0f ? c[k] : c[k] / c[2];
+        };
+        float slo = texel(0, 0), shi = slo, tlo = texel(0, 1), thi = tlo;
         bool bounded = true;
         for (int i = 0; i < count; ++i)
         {
-            const float sv = v[i].tex[t.coord][0], tv = v[i].tex[t.coord][1];
-            bounded = bounded && std::fabs(sv) <= COORD_LIMIT && std::fabs(tv) <= COORD_LIMIT;
+            const float sv = texel(i, 0), tv = texel(i, 1);
+            bounded = bounded && v[i].tex[t.coord][2] > 0.0f && std::fabs(sv) <= COORD_LIMIT &&
+                      std::fabs(tv) <= COORD_LIMIT;
             slo = std::min(slo, sv), shi = std::max(shi, sv);
             tlo = std::min(tlo, tv), thi = std::max(thi, tv);
         }
         if (!bounded)
             continue;
-        const int s0 = int(std::floor(slo)) - 2, s1 = int(std::floor(shi)) + 2;
-        const int t0 = int(std::floor(tlo)) - 2, t1 = int(std::floor(thi)) + 2;
-        if (double(GXHostTexWindowTexels(t.tex, s0, s1, t0, t1)) > limit)
-            continue;
-        if (GXHostCachedWindow(t.tex, s0, s1, t0, t1, !anyWindow, &g_windows[st]))
+        // Each level the sampler may read, its coordinates the level 0's scaled: those whose texels fit.
+        const int levels = t.lod ? t.sampler->levels : 1;
+        for (int n = 0; n < levels; ++n)
         {
-            d.window[st] = &g_windows[st];
-            anyWindow = true;
+            const GXHostTexture& level = n == 0 ? t.tex : t.sampler->level[n];
+            const float ks = n == 0 ? 1.0f : t.sampler->levelScale[n][0],
+                        kt = n == 0 ? 1.0f : t.sampler->levelScale[n][1];
+            const int s0 = int(std::floor(slo * ks)) - 2, s1 = int(std::floor(shi * ks)) + 2;
+            const int t0 = int(std::floor(tlo * kt)) - 2, t1 = int(std::floor(thi * kt)) + 2;
+            if (double(GXHostTexWindowTexels(level, s0, s1, t0, t1)) > limit)
+                continue;
+            if (GXHostCachedWindow(level, s0, s1, t0, t1, !anyWindow, &g_windows[st][n]))
+            {
+                d.window[st][n] = &g_windows[st][n];
+                anyWindow = true;
+            }
         }
     }
 }
+
+// ---- primitives ----------------------------------------------------------------------------------------
+
+// The point a fraction of the way from `in` (inside the plane) to `out`, every attribute the draw carries
+// taken along. Taken from the inside vertex whichever way the edge runs, so that two primitives sharing an
+// edge get the same point.
+void ClipPoint(const ClipVtx& in, const ClipVtx& out, float din, float dout, ClipVtx* at)
+{
+    const DrawSetup& d = g_draw;
+    const float t = din / (din - dout);
+    auto lerp = [t](float a, float b) { return a + (b - a) * t; };
+    for (int k = 0; k < 4; ++k)
+        at->pos[k] = lerp(in.pos[k], out.pos[k]);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 4; ++k)
+            at->color[c][k] = c < d.xf.numColors ? lerp(in.color[c][k], out.color[c][k]) : in.color[c][k];
+    for (int n = 0; n < 8; ++n)
+        for (int k = 0; k < 3; ++k)
+            at->tex[n][k] = n < d.xf.numTexGens ? lerp(in.tex[n][k], out.tex[n][k]) : in.tex[n][k];
+    at->out = 0;
+}
+
+constexpr int MAX_POLYGON = 3 + PLANES;
+
+// The polygon `v` (n vertices) cut down to the planes `planes`; the count left (0 when nothing is).
+int ClipPolygon(ClipVtx* v, int n, uint32_t planes)
+{
+    const DrawSetup& d = g_draw;
+    ClipVtx scratch[MAX_POLYGON];
+    ClipVtx* from = v;
+    ClipVtx* to = scratch;
+    for (int plane = 0; plane < PLANES && n > 0; ++plane)
+    {
+        if (!(planes >> plane & 1))
+            continue;
+        float dist[MAX_POLYGON];
+        bool anyOut = false;
+        for (int i = 0; i < n; ++i)
+        {
+            dist[i] = PlaneDistance(d, from[i].pos, plane);
+            anyOut = anyOut || dist[i] < 0.0f;
+        }
+        if (!anyOut)
+            continue;
+        int m = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const int j = i + 1 == n ? 0 : i + 1;
+            const bool inI = dist[i] >= 0.0f, inJ = dist[j] >= 0.0f;
+            if (inI)
+                to[m++] = from[i];
+            if (inI && !inJ)
+                ClipPoint(from[i], from[j], dist[i], dist[j], &to[m++]);
+            else if (!inI && inJ)
+                ClipPoint(from[j], from[i], dist[j], dist[i], &to[m++]);
+        }
+        n = m;
+        std::swap(from, to);
+    }
+    if (from != v)
+        for (int i = 0; i < n; ++i)
+            v[i] = from[i];
+    return n;
+}
+
+// A triangle or quad of the draw, in clip space: clipped when it crosses a plane, then drawn as the fan of
+// its vertices, each piece wound as the whole.
+void Polygon(const ClipVtx* const* corners, int n)
+{
+    uint32_t all = ~0u, any = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        all &= corners[i]->out;
+        any |= corners[i]->out;
+    }
+    if (all)
+        return;
+    Vtx v[MAX_POLYGON];
+    if (!any)
+    {
+        for (int i = 0; i < n; ++i)
+            Project(*corners[i], &v[i]);
+        MakeWindows(v, n);
+        Triangle(v[0], v[1], v[2]);
+        if (n == 4)
+            Triangle(v[0], v[2], v[3]);
+        return;
+    }
+    ClipVtx c[MAX_POLYGON];
+    for (int i = 0; i < n; ++i)
+        c[i] = *corners[i];
+    n = ClipPolygon(c, n, any);
+    if (n < 3)
+        return;
+    double area = 0.0;
+    for (int i = 0; i < n; ++i)
+        Project(c[i], &v[i]);
+    for (int i = 0; i < n; ++i)
+    {
+        const Vtx& p = v[i];
+        const Vtx& q = v[i + 1 == n ? 0 : i + 1];
+        area += double(p.x) * double(q.y) - double(q.x) * double(p.y);
+    }
+    if (area == 0.0)
+        return;
+    MakeWindows(v, n);
+    const int face = area > 0.0 ? FACE_FRONT : FACE_BACK;
+    for (int i = 1; i + 1 < n; ++i)
+        Triangle(v[0], v[i], v[i + 1], face);
+}
+
+// The line from a to b, cut to the planes.
+void Line(const ClipVtx& a, const ClipVtx& b)
+{
+    const DrawSetup& d = g_draw;
+    if (a.out & b.out)
+        return;
+    ClipVtx end[2] = {a, b};
+    const uint32_t any = a.out | b.out;
+    for (int plane = 0; plane < PLANES; ++plane)
+    {
+        if (!(any >> plane & 1))
+            continue;
+        const float d0 = PlaneDistance(d, end[0].pos, plane), d1 = PlaneDistance(d, end[1].pos, plane);
+        if (d0 < 0.0f && d1 < 0.0f)
+            return;
+        if (d0 < 0.0f)
+            ClipPoint(end[1], end[0], d1, d0, &end[0]);
+        else if (d1 < 0.0f)
+            ClipPoint(end[0], end[1], d0, d1, &end[1]);
+    }
+    Vtx p[2];
+    Project(end[0], &p[0]);
+    Project(end[1], &p[1]);
+    // A line is as wide as the register says across its minor axis: a mostly level line grows up and
+    // down, a mostly upright one left and right. The far side's vertices take the coordinate offset along
+    // that axis (t for a level line, s for an upright one) on the coordinates that enable it.
+    const float half = d.lineWidth * 0.5f;
+    const bool level = std::fabs(p[1].x - p[0].x) >= std::fabs(p[1].y - p[0].y);
+    Vtx q[4] = {p[0], p[1], p[1], p[0]};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float side = i < 2 ? -half : half;
+        (level ? q[i].y : q[i].x) += side;
+        if (i < 2)
+            continue;
+        for (int n = 0; n < d.xf.numTexGens; ++n)
+            if (d.lineOffsetCoords >> n & 1)
+            {
+                const int k = level ? 1 : 0;
+                q[i].tex[n][k] += d.lineTexOffset * d.texScale[n][k] * q[i].tex[n][2];
+            }
+    }
+    MakeWindows(q, 4);
+    Triangle(q[0], q[1], q[2], FACE_NONE);
+    Triangle(q[0], q[2], q[3], FACE_NONE);
+}
+
+// A point: a square of the register's size round it, dropped whole when it lies outside a plane. Its
+// corners take the coordinate offset to the right (s) and downward (t) on the coordinates that enable it.
+void Point(const ClipVtx& a)
+{
+    const DrawSetup& d = g_draw;
+    if (a.out)
+        return;
+    Vtx p;
+    Project(a, &p);
+    const float half = d.pointSize * 0.5f;
+    Vtx q[4] = {p, p, p, p};
+    static const int SIDE[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        q[i].x += SIDE[i][0] ? half : -half;
+        q[i].y += SIDE[i][1] ? half : -half;
+        for (int n = 0; n < d.xf.numTexGens; ++n)
+            if (d.pointOffsetCoords >> n & 1)
+                for (int k = 0; k < 2; ++k)
+                    if (SIDE[i][k])
+                        q[i].tex[n][k] += d.pointTexOffset * d.texScale[n][k] * q[i].tex[n][2];
+    }
+    MakeWindows(q, 4);
+    Triangle(q[0], q[1], q[2], FACE_NONE);
+    Triangle(q[0], q[2], q[3], FACE_NONE);
+}
+
+// The vertices of the draw being put together into its primitives.
+struct Assembly
+{
+    uint32_t count; // vertices given since the draw began
+    ClipVtx v[4];   // the primitive's so far; strips and fans keep their last two (fans their first in v[3])
+};
+Assembly g_assembly;
 
 void Fill(int x0, int y0, int x1, int y1, const uint8_t color[4], uint32_t depth)
 {
@@ -995,11 +1839,208 @@ void Fill(int x0, int y0, int x1, int y1, const uint8_t color[4], uint32_t depth
         }
 }
 
-// The texel (x, y) of an 8 × 4-tiled byte-per-texel texture whose rows of tiles are `stride` 32-byte
-// lines apart.
-inline uint32_t Tiled8x4(uint32_t x, uint32_t y, uint32_t stride)
+// ---- copies into textures ------------------------------------------------------------------------------
+
+// The texture formats a copy writes (BP 0x52's format field with its intensity bit), as the texture unit
+// reads them back: I formats hold the copy's studio-range luma, R, G, B and A formats one channel, the
+// pairs two.
+enum CopyFormat
 {
-    return y / 4 * stride * 32 + x / 8 * 32 + y % 4 * 8 + x % 8;
+    COPY_I4,
+    COPY_I8,
+    COPY_IA4,
+    COPY_IA8,
+    COPY_R4,
+    COPY_RA4,
+    COPY_RA8,
+    COPY_RGB565,
+    COPY_RGB5A3,
+    COPY_RGBA8,
+    COPY_A8,
+    COPY_R8,
+    COPY_G8,
+    COPY_B8,
+    COPY_RG8,
+    COPY_GB8,
+    COPY_NONE,
+};
+
+CopyFormat CopyFormatOf(uint32_t format, bool intensity)
+{
+    if (intensity)
+    {
+        static const CopyFormat I[4] = {COPY_I4, COPY_I8, COPY_IA4, COPY_IA8};
+        return format < 4 ? I[format] : COPY_NONE;
+    }
+    static const CopyFormat C[13] = {COPY_R4,     COPY_R8,    COPY_RA4, COPY_RA8, COPY_RGB565,
+                                     COPY_RGB5A3, COPY_RGBA8, COPY_A8,  COPY_R8,  COPY_G8,
+                                     COPY_B8,     COPY_RG8,   COPY_GB8};
+    return format < 13 ? C[format] : COPY_NONE;
+}
+
+// A format's tiles: texels across and down, and bits a texel (RGBA8's in two 32-byte halves).
+struct CopyTile
+{
+    uint32_t width, height, bits;
+};
+
+CopyTile CopyTileOf(CopyFormat f)
+{
+    switch (f)
+    {
+    case COPY_I4:
+    case COPY_R4:
+        return {8, 8, 4};
+    case COPY_RGBA8:
+        return {4, 4, 32};
+    case COPY_IA8:
+    case COPY_RA8:
+    case COPY_RGB565:
+    case COPY_RGB5A3:
+    case COPY_RG8:
+    case COPY_GB8:
+        return {4, 4, 16};
+    default:
+        return {8, 4, 8};
+    }
+}
+
+// The copy of the source rectangle into the texture at BP 0x4B, in the format's tiles, `stride` 32-byte
+// lines from one row of tiles to the next (BP 0x4D); halved by a box of four when the copy makes a mip level.
+void CopyToTexture(const GXHostState& s, int left, int top, int width, int height)
+{
+    const uint32_t ctl = s.bp[0x52];
+    const uint32_t format = (ctl >> 4 & 7) | (ctl >> 3 & 1) << 3;
+    const bool intensity = ctl >> 15 & 1, half = ctl >> 9 & 1;
+    const uint32_t pixelFormat = s.bp[0x43] & 7;
+    if (pixelFormat == 3)
+    {
+        Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0x52, "BP 0x52: a copy of the depth buffer, format %u",
+                                 format);
+        return;
+    }
+    const CopyFormat f = CopyFormatOf(format, intensity);
+    if (f == COPY_NONE)
+    {
+        Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0x52,
+                                 "BP 0x52: a texture copy to format %u%s, which the pipe does not write",
+                                 format, intensity ? " (intensity)" : "");
+        return;
+    }
+    const CopyTile tile = CopyTileOf(f);
+    const uint32_t stride = s.bp[0x4D] & 0x3FF;
+    const int dw = half ? width / 2 : width, dh = half ? height / 2 : height;
+    const uint32_t rows = (uint32_t(dh) + tile.height - 1) / tile.height;
+    const uint32_t bytes = rows * stride * 32;
+    auto* dest = dw > 0 && dh > 0 && bytes > 0
+                     ? static_cast<uint8_t*>(GXHostHostPointer(s.bp[0x4B] << 5, bytes))
+                     : nullptr;
+    if (!dest)
+        return;
+    const bool hasAlpha = pixelFormat == GX_PF_RGBA6_Z24;
+    auto at = [&](int x, int y) -> const uint8_t*
+    {
+        static const uint8_t outside[4] = {0, 0, 0, 255};
+        return x >= 0 && x < W && y >= 0 && y < H ? g_efb.color[y][x] : outside;
+    };
+    const uint32_t tileBytes = tile.width * tile.height * tile.bits / 8;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x)
+        {
+            const uint32_t tx = uint32_t(x) / tile.width, ty = uint32_t(y) / tile.height;
+            if ((tx + 1) * tileBytes > stride * 32)
+                break;
+            int c[4];
+            if (half)
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] = (at(left + 2 * x, top + 2 * y)[ch] + at(left + 2 * x + 1, top + 2 * y)[ch] +
+                             at(left + 2 * x, top + 2 * y + 1)[ch] +
+                             at(left + 2 * x + 1, top + 2 * y + 1)[ch] + 2) >>
+                            2;
+            else
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] = at(left + x, top + y)[ch];
+            if (!hasAlpha)
+                c[3] = 255;
+            // Intensity as the copy's colour conversion gives it: studio-range luma.
+            const int luma = Clamp8(((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16);
+            uint8_t* t = dest + ty * stride * 32 + tx * tileBytes;
+            const uint32_t i = uint32_t(y) % tile.height * tile.width + uint32_t(x) % tile.width;
+            auto nibble = [&](int v)
+            {
+                uint8_t& b = t[i / 2];
+                b = i & 1 ? uint8_t((b & 0xF0) | v >> 4) : uint8_t((b & 0x0F) | (v & 0xF0));
+            };
+            auto pair = [&](int hi, int lo)
+            {
+                t[2 * i] = uint8_t(hi);
+                t[2 * i + 1] = uint8_t(lo);
+            };
+            switch (f)
+            {
+            case COPY_I4:
+                nibble(luma);
+                break;
+            case COPY_R4:
+                nibble(c[0]);
+                break;
+            case COPY_I8:
+                t[i] = uint8_t(luma);
+                break;
+            case COPY_IA4:
+                t[i] = uint8_t((c[3] & 0xF0) | luma >> 4);
+                break;
+            case COPY_RA4:
+                t[i] = uint8_t((c[3] & 0xF0) | c[0] >> 4);
+                break;
+            case COPY_IA8:
+                pair(c[3], luma);
+                break;
+            case COPY_RA8:
+                pair(c[3], c[0]);
+                break;
+            case COPY_RG8:
+                pair(c[0], c[1]);
+                break;
+            case COPY_GB8:
+                pair(c[1], c[2]);
+                break;
+            case COPY_RGB565:
+            {
+                const int v = (c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3;
+                pair(v >> 8, v & 255);
+                break;
+            }
+            case COPY_RGB5A3:
+            {
+                // Opaque in five bits a colour; otherwise three bits of alpha and four a colour.
+                const int v = c[3] >= 0xE0
+                                  ? 0x8000 | (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | c[2] >> 3
+                                  : (c[3] >> 5) << 12 | (c[0] >> 4) << 8 | (c[1] >> 4) << 4 | c[2] >> 4;
+                pair(v >> 8, v & 255);
+                break;
+            }
+            case COPY_RGBA8:
+                // Alpha and red pairs, then green and blue pairs 32 bytes on.
+                t[2 * i] = uint8_t(c[3]);
+                t[2 * i + 1] = uint8_t(c[0]);
+                t[32 + 2 * i] = uint8_t(c[1]);
+                t[32 + 2 * i + 1] = uint8_t(c[2]);
+                break;
+            case COPY_A8:
+                t[i] = uint8_t(c[3]);
+                break;
+            case COPY_R8:
+                t[i] = uint8_t(c[0]);
+                break;
+            case COPY_G8:
+                t[i] = uint8_t(c[1]);
+                break;
+            default:
+                t[i] = uint8_t(c[2]);
+                break;
+            }
+        }
 }
 } // namespace
 
@@ -1010,14 +2051,68 @@ bool gx_internal::Raster_On()
     return g_enabled;
 }
 
-bool gx_internal::Raster_BeginDraw(const GXHostState& s)
+namespace
+{
+// A float of the fog registers: its top 20 bits (sign, exponent and 11 bits of mantissa).
+float Float20(uint32_t v)
+{
+    const uint32_t bits = (v & 0xFFFFF) << 12;
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+void FogOf(const GXHostState& s, FogSetup* f)
+{
+    const uint32_t c = s.bp[0xF1];
+    f->func = uint8_t(c >> 21 & 7);
+    f->ortho = c >> 20 & 1;
+    f->a = Float20(s.bp[0xEE]);
+    f->c = Float20(c);
+    f->bMag = float(s.bp[0xEF] & 0xFFFFFF);
+    f->bShift = s.bp[0xF0] & 31;
+    f->color[0] = int(s.bp[0xF2] >> 16 & 255);
+    f->color[1] = int(s.bp[0xF2] >> 8 & 255);
+    f->color[2] = int(s.bp[0xF2] & 255);
+    // The range adjustment: bit 10 of BP 0xE8 with the centre column (+ 342) below it, and ten 12-bit
+    // entries, two a register from BP 0xE9, for the pixels 0-31, 32-63 … and past 288 columns from it.
+    f->range = s.bp[0xE8] >> 10 & 1;
+    f->centre = int(s.bp[0xE8] & 0x3FF);
+    for (int k = 0; k < 10; ++k)
+        f->table[k] = float(s.bp[0xE9 + k / 2] >> (12 * (k & 1)) & 0xFFF) / 256.0f;
+}
+
+// The coordinate offsets of the line-width register, in coordinate units.
+float TexOffset(uint32_t field)
+{
+    static const float OFFSET[8] = {0.0f,        1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f,
+                                    1.0f / 2.0f, 1.0f,         0.0f,        0.0f};
+    return OFFSET[field & 7];
+}
+} // namespace
+
+bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
 {
     DrawSetup& d = g_draw;
-    if (s.xf[0x26] != 1) // only the orthographic projection of the 2-D path
+    const bool polygons = primitive <= GX_CMD_DRAW_TRIANGLE_FAN;
+    if (polygons && (s.bp[0x00] >> 14 & 3) == 3) // every face culled
         return false;
-    if ((s.bp[0x00] >> 14 & 3) == 3) // every face culled
+    const uint32_t pixelFormat = s.bp[0x43] & 7;
+    if (pixelFormat > GX_PF_RGB565_Z16)
+    {
+        Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0x43,
+                                 "BP 0x43: a draw into pixel format %u, which the pipe does not draw into",
+                                 pixelFormat);
         return false;
+    }
     d.state = &s;
+    d.primitive = primitive;
+    g_assembly.count = 0;
+    d.perspective = (s.xf[0x26] & 1) == 0;
+    d.clipDepth = s.clipMode == GX_CLIP_ENABLE;
+    // Hardware cull 1 is the back faces' cull, 2 the front faces'.
+    const uint32_t cull = s.bp[0x00] >> 14 & 3;
+    d.cull = uint8_t((cull & 1 ? CULL_BACK : 0) | (cull & 2 ? CULL_FRONT : 0));
     for (int i = 0; i < 6; ++i)
     {
         d.proj[i] = XfFloat(s, 0x20 + i);
@@ -1036,34 +2131,82 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     d.clip[3] = d.clip[3] > H ? H : d.clip[3];
     if (d.clip[0] >= d.clip[2] || d.clip[1] >= d.clip[3])
         return false;
+    for (int k = 0; k < 2; ++k)
+    {
+        const float scale = std::fabs(d.viewport[k]);
+        d.guard[k] = scale > 0.0f ? GUARD_PIXELS / scale : GUARD_PIXELS;
+    }
+    FogOf(s, &d.fog);
+    d.fogOn = d.fog.func >= 2 && d.fog.func != 3;
+    if (d.fog.func == 1 || d.fog.func == 3)
+        Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0xF1,
+                                 "BP 0xF1: fog function %u, which the pipe does not have", d.fog.func);
+    const uint32_t sizes = s.bp[0x22];
+    d.lineWidth = float(sizes & 255) / 6.0f;
+    d.pointSize = float(sizes >> 8 & 255) / 6.0f;
+    d.lineTexOffset = TexOffset(sizes >> 16);
+    d.pointTexOffset = TexOffset(sizes >> 19);
+    d.lineOffsetCoords = d.pointOffsetCoords = 0;
+    for (int n = 0; n < 8; ++n)
+    {
+        d.lineOffsetCoords |= uint8_t((s.bp[0x30 + 2 * n] >> 18 & 1) << n);
+        d.pointOffsetCoords |= uint8_t((s.bp[0x30 + 2 * n] >> 19 & 1) << n);
+    }
+    d.depthFormat = 0xFF;
+    if (pixelFormat == GX_PF_RGB565_Z16)
+    {
+        d.depthFormat = uint8_t(s.bp[0x43] >> 3 & 7);
+        if (d.depthFormat > 3)
+        {
+            Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0x43,
+                                     "BP 0x43: 16-bit depth format %u, which the pipe does not keep",
+                                     d.depthFormat);
+            d.depthFormat = 0;
+        }
+    }
     GXHostXfBeginDraw(s, &d.xf);
+    if (d.xf.unperformedRegister)
+        Decode_RecordUnperformed(GX_CMD_LOAD_XF, d.xf.unperformedRegister,
+                                 "XF 0x%04X: a setting the transform unit does not carry out",
+                                 d.xf.unperformedRegister);
+    g_samplerTaken = 0;
+    for (LodMemo& m : g_lodMemo)
+        m.valid = m.pickValid = false;
     for (int n = 0; n < 8; ++n)
         for (int k = 0; k < 2; ++k)
             d.texScale[n][k] = n < d.xf.numTexGens ? float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1) : 0.0f;
     d.stages = int(s.bp[0x00] >> 10 & 15) + 1;
     d.anyTexture = false;
+    d.anyIndirect = false;
     for (int st = 0; st < d.stages; ++st)
     {
         const uint32_t order = s.bp[0x28 + st / 2] >> (st & 1 ? 12 : 0);
+        d.stageCoord[st] = uint8_t(order >> 3 & 7);
         d.stage[st] = {};
         if (order >> 6 & 1)
         {
             d.stage[st] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
             d.anyTexture = true;
         }
-        d.window[st] = nullptr;
+        for (const GXHostTexWindow*& w : d.window[st])
+            w = nullptr;
+        d.indirect[st] = GXHostIndirectStageOf(s, st);
+        d.anyIndirect = d.anyIndirect || d.indirect[st].active;
     }
     d.indStages = int(s.bp[0x00] >> 16 & 7);
     d.indStages = d.indStages > 4 ? 4 : d.indStages;
-    d.anyIndirect = false;
     for (int i = 0; i < d.indStages; ++i)
     {
-        const uint32_t order = s.bp[0x27] >> (6 * i);
-        d.ind[i] = TextureOf(s, int(order & 7), int(order >> 3 & 7));
+        d.indLookup[i] = GXHostIndirectLookupOf(s, i);
+        d.ind[i] = TextureOf(s, d.indLookup[i].map, d.indLookup[i].coord);
     }
+    d.lodCoords = 0;
     for (int st = 0; st < d.stages; ++st)
-        if (s.bp[0x10 + st] >> 9 & 15)
-            d.anyIndirect = true;
+        if (d.stage[st].readable && d.stage[st].lod)
+            d.lodCoords |= uint8_t(1u << (d.anyIndirect ? d.stageCoord[st] : d.stage[st].coord));
+    for (int i = 0; i < d.indStages; ++i)
+        if (d.ind[i].readable && d.ind[i].lod)
+            d.lodCoords |= uint8_t(1u << d.ind[i].coord);
     d.blend = s.bp[0x41];
     d.alphaCompare = s.bp[0xF3];
     d.zmode = s.bp[0x40];
@@ -1094,15 +2237,77 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     return true;
 }
 
-void gx_internal::Raster_Primitive(const GXHostVertex* v, int count)
+void gx_internal::Raster_Vertex(const GXHostVertex& vertex)
 {
-    Vtx t[4];
-    for (int i = 0; i < count; ++i)
-        TransformVertex(v[i], &t[i]);
-    MakeWindows(t, count);
-    Triangle(t[0], t[1], t[2]);
-    if (count == 4)
-        Triangle(t[0], t[2], t[3]);
+    Assembly& a = g_assembly;
+    const uint32_t i = a.count++;
+    switch (g_draw.primitive)
+    {
+    case GX_CMD_DRAW_QUADS:
+    {
+        TransformVertex(vertex, &a.v[i & 3]);
+        if ((i & 3) == 3)
+        {
+            const ClipVtx* c[4] = {&a.v[0], &a.v[1], &a.v[2], &a.v[3]};
+            Polygon(c, 4);
+        }
+        break;
+    }
+    case GX_CMD_DRAW_TRIANGLES:
+    {
+        TransformVertex(vertex, &a.v[i % 3]);
+        if (i % 3 == 2)
+        {
+            const ClipVtx* c[3] = {&a.v[0], &a.v[1], &a.v[2]};
+            Polygon(c, 3);
+        }
+        break;
+    }
+    case GX_CMD_DRAW_TRIANGLE_STRIP:
+    {
+        // Every other triangle of a strip is taken the other way round, so that all keep one winding.
+        TransformVertex(vertex, &a.v[i % 3]);
+        if (i >= 2)
+        {
+            const ClipVtx* first = &a.v[(i - 2) % 3];
+            const ClipVtx* second = &a.v[(i - 1) % 3];
+            const ClipVtx* c[3] = {i & 1 ? second : first, i & 1 ? first : second, &a.v[i % 3]};
+            Polygon(c, 3);
+        }
+        break;
+    }
+    case GX_CMD_DRAW_TRIANGLE_FAN:
+    {
+        // The fan's first vertex in v[3], the last two in v[0] and v[1].
+        ClipVtx* at = i == 0 ? &a.v[3] : &a.v[i & 1];
+        TransformVertex(vertex, at);
+        if (i >= 2)
+        {
+            const ClipVtx* c[3] = {&a.v[3], &a.v[(i - 1) & 1], at};
+            Polygon(c, 3);
+        }
+        break;
+    }
+    case GX_CMD_DRAW_LINES:
+        TransformVertex(vertex, &a.v[i & 1]);
+        if (i & 1)
+            Line(a.v[0], a.v[1]);
+        break;
+    case GX_CMD_DRAW_LINE_STRIP:
+        TransformVertex(vertex, &a.v[i & 1]);
+        if (i >= 1)
+            Line(a.v[(i - 1) & 1], a.v[i & 1]);
+        break;
+    default:
+        TransformVertex(vertex, &a.v[0]);
+        Point(a.v[0]);
+        break;
+    }
+}
+
+void gx_internal::Raster_EndDraw()
+{
+    g_assembly.count = 0;
 }
 
 void gx_internal::Raster_Copy(const GXHostState& s)
@@ -1110,15 +2315,18 @@ void gx_internal::Raster_Copy(const GXHostState& s)
     const uint32_t ctl = s.bp[0x52];
     const int left = int(s.bp[0x49] & 0x3FF), top = int(s.bp[0x49] >> 10 & 0x3FF);
     const int width = int(s.bp[0x4A] & 0x3FF) + 1, height = int(s.bp[0x4A] >> 10 & 0x3FF) + 1;
-    auto at = [](int x, int y) -> const uint8_t*
-    {
-        static const uint8_t outside[4] = {0, 0, 0, 255};
-        return x >= 0 && x < W && y >= 0 && y < H ? g_efb.color[y][x] : outside;
-    };
     if (ctl >> 14 & 1)
     {
-        // The display copy: the source rectangle from the image's top left; the vertical filter and
-        // scale are not applied.
+        // The display copy: the source rectangle from the image's top left. The image is the display
+        // buffer's before the video encoder: the vertical filter is the display's, not applied here;
+        // another vertical scale than one is not carried out.
+        if (ctl >> 10 & 1)
+            Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0x52,
+                                     "BP 0x52: a display copy scaled vertically by 256/%u",
+                                     s.bp[0x4E] & 0x1FF);
+        if (ctl >> 7 & 3)
+            Decode_RecordUnperformed(GX_CMD_LOAD_BP, 0x52, "BP 0x52: a display copy with gamma %u",
+                                     ctl >> 7 & 3);
         // Outside the frame buffer, and past the source, the image is black.
         const int rows = std::min(height, H), cols = std::min(width, W);
         const int xFrom = std::max(0, -left), xTo = std::min(cols, W - left);
@@ -1153,36 +2361,7 @@ void gx_internal::Raster_Copy(const GXHostState& s)
             g_sink(g_image, g_frames, g_sinkUser);
     }
     else
-    {
-        const uint32_t format = (ctl >> 4 & 7) | (ctl >> 3 & 1) << 3;
-        const bool intensity = ctl >> 15 & 1, half = ctl >> 9 & 1;
-        const bool i8 = intensity && format == 1, r8 = !intensity && format == 8;
-        const uint32_t stride = s.bp[0x4D] & 0x3FF;
-        const int dw = half ? width / 2 : width, dh = half ? height / 2 : height;
-        const uint32_t bytes = uint32_t((dh + 3) / 4) * stride * 32;
-        auto* dest = (i8 || r8) && dw > 0 && dh > 0 && bytes > 0
-                         ? static_cast<uint8_t*>(GXHostHostPointer(s.bp[0x4B] << 5, bytes))
-                         : nullptr;
-        if (dest)
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw && uint32_t(x) / 8 < stride; ++x)
-                {
-                    int c[3];
-                    if (half)
-                        for (int ch = 0; ch < 3; ++ch)
-                            c[ch] =
-                                (at(left + 2 * x, top + 2 * y)[ch] + at(left + 2 * x + 1, top + 2 * y)[ch] +
-                                 at(left + 2 * x, top + 2 * y + 1)[ch] +
-                                 at(left + 2 * x + 1, top + 2 * y + 1)[ch] + 2) >>
-                                2;
-                    else
-                        for (int ch = 0; ch < 3; ++ch)
-                            c[ch] = at(left + x, top + y)[ch];
-                    // Intensity as the copy's colour conversion gives it: studio-range luma.
-                    const int v = i8 ? Clamp8(((66 * c[0] + 129 * c[1] + 25 * c[2] + 128) >> 8) + 16) : c[0];
-                    dest[Tiled8x4(uint32_t(x), uint32_t(y), stride)] = uint8_t(v);
-                }
-    }
+        CopyToTexture(s, left, top, width, height);
     if (ctl >> 11 & 1)
     {
         const uint8_t color[4] = {uint8_t(s.bp[0x4F] & 255), uint8_t(s.bp[0x50] >> 8 & 255),

@@ -1,10 +1,14 @@
-// The host's software rasteriser of the 2-D path, a reader of the pipe's decoded draws: an embedded frame
-// buffer of 640 × 480 colour and 24-bit depth; quads and triangles of vertex format 7 through position
-// matrix, orthographic projection, viewport and scissor; texture coordinates of the identity and 2 × 4
-// generations scaled by the texture-size registers; textures sampled by the sampler's words; the TEV
-// evaluator's stages; alpha compare, depth, blend and write masks; the display copy, at which the frame's
-// image is taken, and the frame-buffer-to-texture copies in I8 and R8 with their clear. Draws on other
-// formats, other primitives or a perspective projection stay decoded and uncoloured.
+// The host's software rasteriser, a reader of the pipe's decoded draws: an embedded frame buffer of
+// 640 × 480 colour and 24-bit depth (16-bit depth formats kept as their bits allow); every primitive kind of
+// every vertex format through the position matrix, the perspective or orthographic projection, clipping
+// against the near and far planes with a guard band, the viewport, the scissor and its offset, and the
+// cull modes; lines and points as wide as the line-width register says, with its coordinate offsets;
+// colours and coordinates from the transform unit (gx_xf.h), perspective-correct, texture coordinates
+// scaled by the texture-size registers and divided by q; textures sampled by the sampler's words; the TEV
+// evaluator's stages; fog, alpha compare, depth before or after texturing, blend, logic operations, write
+// masks and destination alpha; the display copy, at which the frame's image is taken, and the
+// frame-buffer-to-texture copies in every colour format with their clear. What the pipe meets and does
+// not carry out is named among the decoder's faults (GX_HOST_FAULT_UNPERFORMED).
 #pragma once
 
 #include "host/gx/gx.h"
@@ -37,7 +41,8 @@ uint32_t GXHostEfbDepth(int x, int y);
 // The last display copy's image and the copies made since the rasteriser was switched on.
 const GXHostFrameImage& GXHostLastFrameImage();
 uint32_t GXHostRasterFrameCount();
-// Draws of the 2-D path coloured since the rasteriser was switched on (tests tell a skipped draw so).
+// Draws the rasteriser took since it was switched on (tests tell a skipped draw so): all but those with
+// nothing to colour (every polygon culled, an empty scissor) or in a mode the pipe does not draw.
 uint32_t GXHostRasterDrawCount();
 
 struct GXHostState;

@@ -10,6 +10,7 @@
 #include "host/gx/gx_control.h"
 #include "host/gx/gx_fifo_log.h"
 #include "host/gx/gx_png.h"
+#include "host/gx/gx_raster.h"
 #include "host/kpad/kpad_control.h"
 #include "host/loader/loader.h"
 #include "host/loader/loader_control.h"
@@ -231,6 +232,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "brandvell: cannot write the FIFO log '%s'\n", options.fifoLogFile.c_str());
         return 2;
     }
+    // What the pipe reads and does not carry out is known only to a pipe that draws: the log's run draws,
+    // its frames written or not.
+    if (!options.fifoLogFile.empty())
+        GXHostRasterEnable(true);
     if (options.frames > 0)
         VIHostSetFlipLimit(options.frames);
     s_consoleLines = options.consoleLines;

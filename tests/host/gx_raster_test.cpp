@@ -772,27 +772,25 @@ TEST_F(GXRasterTest, DepthTestKeepsTheNearerQuad)
     EXPECT_EQ(GXHostEfbDepth(0, 0), 8388607u); // half of the 24-bit range
 }
 
-TEST_F(GXRasterTest, OtherFormatsPrimitivesAndProjectionsStayUncoloured)
+TEST_F(GXRasterTest, OtherFormatsAndPrimitiveKindsAreColouredToo)
 {
-    Rect(0, 0, 2, 2, {50, 0, 0, 255});
-    // Format 6 with the same layout; a triangle strip; then a perspective projection.
+    // Format 6 with the same layout over the left square; a triangle strip of format 7 over the right one.
     Cp(0x76, 4u << 1 | 1u << 13 | 5u << 14 | 1u << 21 | 4u << 22);
     GXWGPipeU8(GX_CMD_DRAW_QUADS | 6);
     GXWGPipeU16(4);
-    for (Corner c : {Corner{0, 0, {99, 0, 0, 255}, 0, 0}, Corner{2, 0, {99, 0, 0, 255}, 0, 0},
-                     Corner{2, 2, {99, 0, 0, 255}, 0, 0}, Corner{0, 2, {99, 0, 0, 255}, 0, 0}})
+    for (Corner c : {Corner{0, 0, {98, 0, 0, 255}, 0, 0}, Corner{2, 0, {98, 0, 0, 255}, 0, 0},
+                     Corner{2, 2, {98, 0, 0, 255}, 0, 0}, Corner{0, 2, {98, 0, 0, 255}, 0, 0}})
         Vertex(c);
     GXWGPipeU8(GX_CMD_DRAW_TRIANGLE_STRIP | 7);
-    GXWGPipeU16(3);
-    for (Corner c : {Corner{0, 0, {99, 0, 0, 255}, 0, 0}, Corner{2, 0, {99, 0, 0, 255}, 0, 0},
-                     Corner{0, 2, {99, 0, 0, 255}, 0, 0}})
+    GXWGPipeU16(4);
+    for (Corner c : {Corner{2, 0, {99, 0, 0, 255}, 0, 0}, Corner{4, 0, {99, 0, 0, 255}, 0, 0},
+                     Corner{2, 2, {99, 0, 0, 255}, 0, 0}, Corner{4, 2, {99, 0, 0, 255}, 0, 0}})
         Vertex(c);
-    Xf(0x1026, {0});
-    Rect(0, 0, 2, 2, {99, 0, 0, 255});
     Done();
-    EXPECT_EQ(GXHostEfbColor(0, 0).r, 50);
-    EXPECT_EQ(LoggedDraws().size(), 4u); // every draw still decoded
-    EXPECT_EQ(GXHostRasterDrawCount(), 1u);
+    EXPECT_EQ(Mask(0, 0, 5, 3, 98), (std::vector<std::string>{"XX...", "XX...", "....."}));
+    EXPECT_EQ(Mask(0, 0, 5, 3, 99), (std::vector<std::string>{"..XX.", "..XX.", "....."}));
+    EXPECT_EQ(LoggedDraws().size(), 2u);
+    EXPECT_EQ(GXHostRasterDrawCount(), 2u);
 }
 
 TEST_F(GXRasterTest, TextureCopiesWriteIntensityAndRedInTheirTilesAndClear)
