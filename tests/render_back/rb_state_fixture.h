@@ -5,6 +5,7 @@
 #include "core/dvar_fixture.h"
 #include "core/q_math.h"
 #include "render/r_dvars.h"
+#include "render_back/rb_fog.h"
 #include "render_back/rb_state.h"
 #include "vrx/vrx_fixture.h"
 #include "vrx/vrx_gx.h"
@@ -61,6 +62,11 @@ class SourceStateTest : public DvarTestOn<vrxtest::VrxTest>
     {
         DvarTestOn<vrxtest::VrxTest>::SetUp();
         vrxPEResetForTest();
+        // The fog switches as a frame starts them: an earlier test's fogged object would otherwise turn
+        // the fog on under the next blend.
+        g_fogSet = 0;
+        g_fogBlendDisable = 0;
+        g_fogObjectDisable = 1;
         R_RegisterDvars();
         R_InitCmdBufSourceState(&source, &input, 1);
     }
