@@ -31,7 +31,6 @@ void* vrxXFB;
 
 float _vrxMTXIdentity[3][4];
 float _vrxMTXIdentityInvZ[3][4];
-float _vrxMTXClearIdentity[3][4];
 
 std::atomic<uint8_t> callVRXPostRetraceCallback{1};
 GXDrawSyncCallback keepGXDrawSyncCallback;

@@ -19,11 +19,9 @@ extern uint32_t vrxFrameBufHeight;
 // The display buffer frames are copied to; the loader's when it had one at start-up.
 extern void* vrxXFB;
 
-// The library's identity matrices: plain, with z negated, and the immediate clear's, which puts depth at the
-// far plane of the clear projection.
+// The library's identity matrices: plain and with z negated. The immediate clear's is the static state's.
 extern float _vrxMTXIdentity[3][4];
 extern float _vrxMTXIdentityInvZ[3][4];
-extern float _vrxMTXClearIdentity[3][4];
 
 // Whether the retrace runs the library's handler (off while the pipe is lent out); the retrace interrupt
 // reads it.

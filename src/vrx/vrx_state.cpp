@@ -13,7 +13,7 @@ const uint32_t vat7_c = 0x04824120;
 
 vrxGXState vrxEnteredGX;
 
-static const float _vrxMTXClearIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+float _vrxMTXClearIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
 void vrxResetStaticState()
 {

@@ -14,8 +14,10 @@ extern const uint32_t vat7_a;
 extern const uint32_t vat7_b;
 extern const uint32_t vat7_c;
 
-// The position matrix the immediate clear draws with.
+// The position matrix the immediate clear draws with, and what the static-state reset loads into it: the
+// video start-up sets its depth at the far plane of the clear projection.
 constexpr uint32_t VRX_CLEAR_MTX = 57;
+extern float _vrxMTXClearIdentity[3][4];
 
 void vrxResetStaticState();
 

@@ -75,6 +75,15 @@ class VideoTest : public PipeTest
         EXPECT_LT(ClearProj[5], 0.0f);
         EXPECT_EQ(_vrxMTXIdentityInvZ[2][2], -1.0f);
         EXPECT_EQ(_vrxMTXClearIdentity[2][3], -16777214.0f);
+        // The clear's matrix as the pipe holds it, depth offset included: a clear at depth 0 would leave
+        // every later draw behind it.
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+            {
+                float f;
+                memcpy(&f, &GXHostGetState().xfMemory[4 * VRX_CLEAR_MTX + 4 * r + c], 4);
+                EXPECT_EQ(f, _vrxMTXClearIdentity[r][c]) << r << " " << c;
+            }
         EXPECT_EQ(_vrxMTXIdentity[1][1], 1.0f);
         EXPECT_EQ(vrxRenderBreakpoint, vrxBreakpointsA);
         EXPECT_EQ(vrxBuildBreakpoint, vrxBreakpointsB);
