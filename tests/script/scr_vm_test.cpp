@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -1238,6 +1241,38 @@ TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
     g_scrFieldHandlers[SV] = {};
 }
 
+// The game's getter pushes an engine field's value onto a stack of its own, the interpreter's top kept
+// where it was; that stack's top, empty or not, points into its storage.
+bool g_topInsideEvalStack;
+
+void GetFieldCheckingTheTop(unsigned int classnum, int entnum, int clientNum, int offset,
+                            scriptInstance_t inst)
+{
+    const VariableValue* top = gScrVmPub[inst].top;
+    const VariableValue* begin = gScrVmGlob[inst].eval_stack;
+    g_topInsideEvalStack = top >= begin && top < begin + std::size(gScrVmGlob[inst].eval_stack);
+    Scr_AddInt(7, inst);
+}
+
+TEST_F(ScriptVmTest, AnEngineFieldIsReadOnAStackWhoseTopStaysInsideIt)
+{
+    constexpr unsigned int kHealth = 50;
+    g_scrFieldHandlers[SV] = {SetFieldSv, GetFieldCheckingTheTop};
+    Scr_AddClassFieldInternal(SV, 0, kHealth, Str("health"), 3);
+    // print(self.health)
+    ScrAssembler a(SV);
+    auto m = a.NewLabel();
+    a.Bind(m).Params({}).Op(OP_EvalSelfFieldVariable).U16(kHealth).Builtin(PrintFieldSv, 1).Op(OP_DecTop);
+    a.Op(OP_End);
+    a.Install();
+    g_topInsideEvalStack = false;
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 2, 0, a.Handle(m), 0, 0), SV);
+    EXPECT_TRUE(g_topInsideEvalStack);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"7"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    g_scrFieldHandlers[SV] = {};
+}
+
 TEST_F(ScriptVmTest, AClassFieldIsFoundByItsCompiledNameAndByItsString)
 {
     // The offset is kept to 16 bits.
@@ -1404,7 +1439,8 @@ namespace
 {
 void DropSv()
 {
-    Com_Error(ERR_DROP, "\x15" "dropped by a builtin");
+    Com_Error(ERR_DROP, "\x15"
+                        "dropped by a builtin");
 }
 
 // A drop a builtin raises unwinds out of the thread that called it, resumed from its wait with an array in
@@ -1426,7 +1462,8 @@ TEST_F(ScriptVmTest, ADropRaisedByABuiltinLeavesNothingAfterTheShutdown)
     Scr_IncTime(SV);
     const CaughtComError caught = CatchComError([] { Scr_IncTime(SV); });
     EXPECT_TRUE(caught.raised);
-    EXPECT_EQ(caught.message, "\x15" "dropped by a builtin");
+    EXPECT_EQ(caught.message, "\x15"
+                              "dropped by a builtin");
     ExpectAnEmptyStoreAfterTheShutdown();
 }
 } // namespace
