@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -1443,6 +1442,11 @@ void DropSv()
                         "dropped by a builtin");
 }
 
+void NewStructSv()
+{
+    Scr_AddStruct(SV);
+}
+
 // A drop a builtin raises unwinds out of the thread that called it, resumed from its wait with an array in
 // a local and a string on its stack, and out of a caller waiting for it: the level's shutdown that follows
 // the error gives back every entry but the interpreter's spare value.
@@ -1464,6 +1468,24 @@ TEST_F(ScriptVmTest, ADropRaisedByABuiltinLeavesNothingAfterTheShutdown)
     EXPECT_TRUE(caught.raised);
     EXPECT_EQ(caught.message, "\x15"
                               "dropped by a builtin");
+    ExpectAnEmptyStoreAfterTheShutdown();
+}
+
+// The level's end frees its entities before it shuts the interpreter down, and their frees notify: the
+// notify's own arguments take the interrupted call's place on the stack, and its arguments go once.
+TEST_F(ScriptVmTest, ANotifyBeforeTheShutdownAfterADropLetsTheInterruptedArgumentsGoOnce)
+{
+    // f() { drop(spawnstruct(), "x" + 1, []); }
+    ScrAssembler a(SV);
+    auto f = a.NewLabel();
+    a.Bind(f).Params({}).Op(OP_EmptyArray).String("x").Int(1).Op(OP_Plus).Builtin(NewStructSv, 0);
+    a.Builtin(DropSv, 3).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    const CaughtComError caught = CatchComError([&] { Run(a, f); });
+    EXPECT_TRUE(caught.raised);
+    Scr_AddInt(7, SV);
+    Scr_NotifyNum(SV, 0, 0, Str("freed"), 1);
+    EXPECT_EQ(SL_FindString("x1", SV), 0u) << "the notify's push let the arguments go";
     ExpectAnEmptyStoreAfterTheShutdown();
 }
 } // namespace
