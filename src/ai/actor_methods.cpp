@@ -1213,3 +1213,13 @@ void (*Actor_GetMethod(const char** pName))(scr_entref_t)
     }
     return nullptr;
 }
+
+int Actor_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* Actor_GetMethodName(int index)
+{
+    return index >= 0 && index < Actor_GetMethodCount() ? methods[index].actionString : nullptr;
+}

@@ -389,3 +389,13 @@ void (*HudElem_GetMethod(const char** pName))(scr_entref_t)
     }
     return nullptr;
 }
+
+int HudElem_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* HudElem_GetMethodName(int index)
+{
+    return index >= 0 && index < HudElem_GetMethodCount() ? methods[index].name : nullptr;
+}

@@ -1531,3 +1531,13 @@ void (*Player_GetMethod(const char** pName))(scr_entref_t)
     }
     return nullptr;
 }
+
+int Player_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* Player_GetMethodName(int index)
+{
+    return index >= 0 && index < Player_GetMethodCount() ? methods[index].actionString : nullptr;
+}

@@ -789,3 +789,13 @@ void (*ScriptEnt_GetMethod(const char** pName))(scr_entref_t)
     }
     return nullptr;
 }
+
+int ScriptEnt_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* ScriptEnt_GetMethodName(int index)
+{
+    return index >= 0 && index < ScriptEnt_GetMethodCount() ? methods[index].actionString : nullptr;
+}
