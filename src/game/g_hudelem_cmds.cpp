@@ -4,8 +4,8 @@
 #include "game/g_hudelem.h"
 
 #include "bgame/bg_hudelem.h"
-#include "core/q_shared.h"
 #include "core/q_math.h"
+#include "core/q_shared.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
 #include "game/g_scr_entity.h"
