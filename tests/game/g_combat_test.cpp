@@ -563,6 +563,26 @@ TEST_F(DamageTest, TimedDamageHitsAtItsRateUntilItEnds)
     EXPECT_EQ(g_timed_radius_damage[MAX_TIMED_RADIUS_DAMAGE - 1].radiusSqr, 1.0f);
 }
 
+// An area whose life and rate run past the int range of milliseconds lasts and waits the longest there is.
+TEST_F(DamageTest, TimedDamageLongerThanTheClockLastsAndWaitsItsLongest)
+{
+    gentity_s* ent = Target(0.0f, 0.0f, 32.0f, 1000);
+    const float origin[3] = {0.0f, 30.0f, 32.0f};
+    level.time = 1000;
+    TimedRadiusDamage(origin, 30.0f, 10, 10000000.0f, 10000000.0f, MOD_BURNED, -1);
+    ASSERT_EQ(g_timed_radius_damage_count, 1);
+    EXPECT_EQ(g_timed_radius_damage[0].life, 2147483647);
+    EXPECT_EQ(g_timed_radius_damage[0].rate, 2147483647);
+    const int health = ent->health;
+    G_UpdateTimedDamage(ent);
+    EXPECT_EQ(health - ent->health, 10);
+    EXPECT_EQ(ent->last_timed_radius_damage, 2147483647);
+    level.time = 2000;
+    G_UpdateTimedDamage(ent);
+    EXPECT_EQ(health - ent->health, 10) << "the next hit is past the clock's end";
+    EXPECT_EQ(g_timed_radius_damage_count, 1);
+}
+
 TEST_F(DamageTest, TimedDamageAreasSurviveASaveAndACorruptCountIsRefused)
 {
     const float origin[3] = {1.0f, -2.0f, 3.5f};
