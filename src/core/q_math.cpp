@@ -35,6 +35,12 @@ int Q_ClampedSum(int a, int b)
     return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
 }
 
+int Q_ClampedDifference(int a, int b)
+{
+    const long long difference = static_cast<long long>(a) - b;
+    return difference > INT_MAX ? INT_MAX : difference < INT_MIN ? INT_MIN : static_cast<int>(difference);
+}
+
 int Q_rand()
 {
     q_randNext = q_randNext * 1103515245u + 12345u;

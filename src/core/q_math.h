@@ -138,6 +138,8 @@ int Q_ClampedInt(float f);
 // a + b held to the int range at either end: a clock reading plus a span a script chose, which may be as
 // long as an int.
 int Q_ClampedSum(int a, int b);
+// a - b held to the int range at either end: a health less damage a script chose.
+int Q_ClampedDifference(int a, int b);
 
 float LinearTrack(float tgt, float cur, float rate, float deltaTime);
 float DiffTrack(float tgt, float cur, float rate, float deltaTime);

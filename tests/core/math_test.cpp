@@ -188,6 +188,10 @@ TEST(MathScalars, ClampedIntAndSumHoldToTheRange)
     EXPECT_EQ(Q_ClampedSum(1000, INT_MAX), INT_MAX);
     EXPECT_EQ(Q_ClampedSum(-1000, INT_MIN), INT_MIN);
     EXPECT_EQ(Q_ClampedSum(INT_MAX, INT_MIN), -1);
+    EXPECT_EQ(Q_ClampedDifference(100, 30), 70);
+    EXPECT_EQ(Q_ClampedDifference(-100, INT_MAX), INT_MIN);
+    EXPECT_EQ(Q_ClampedDifference(100, INT_MIN), INT_MAX);
+    EXPECT_EQ(Q_ClampedDifference(INT_MIN, INT_MIN), 0);
 }
 
 TEST(MathVectors, Normalisation)

@@ -308,6 +308,14 @@ TEST_F(DamageTest, APlayersHitIsScaledByItsKindAndGoesToTheLevelScript)
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"playerdamage ent 0 ent 0 10 1 MOD_GRENADE_SPLASH "
                                                        "defaultweapon undefined (2, 0, 0) none 0 0"}));
     EXPECT_EQ(player->health, 90);
+    // Scaled past the int range, the damage handed to the level script is the most there is.
+    player = Player(0.0f, 0.0f, 0.0f);
+    Scr_TestLog().clear();
+    G_Damage(player, nullptr, nullptr, nullptr, nullptr, 2147483647, 0, MOD_MELEE, 0, HITLOC_NONE, 0, 0);
+    ASSERT_FALSE(Scr_TestLog().empty());
+    EXPECT_EQ(Scr_TestLog()[0],
+              "playerdamage ent 1022 ent 1022 2147483647 0 MOD_MELEE defaultweapon undefined "
+              "undefined none 0 0");
 }
 
 TEST_F(DamageTest, KnockbackPushesPlayersByStanceUpToItsCap)
@@ -717,6 +725,15 @@ TEST_F(FinishPlayerDamageTest, KnockbackHasItsOwnScalesAndGodModeStopsAfterIt)
     EXPECT_FLOAT_EQ(client_.ps.velocity[0], 12.0f);
     EXPECT_EQ(player->health, 100);
     EXPECT_EQ(client_.damage_blood, 0) << "no feedback";
+}
+
+// The blood a frame's hits add up to stops at the int range's top.
+TEST_F(FinishPlayerDamageTest, BloodTakenPastTheIntRangeStopsAtItsTop)
+{
+    Player(0.0f, 0.0f, 0.0f)->health = 1000;
+    client_.damage_blood = 2147483600;
+    Finish(100, kDir);
+    EXPECT_EQ(client_.damage_blood, 2147483647);
 }
 
 TEST_F(FinishPlayerDamageTest, TheDamageTimerAndFlinchFollowTheHitAndItsDirection)
