@@ -1,8 +1,10 @@
 // One frame of the 32 actors of the pool thinking on a floor world (the clip-map builder's walkable level),
-// each through its state table, against the same frame with the AI switched off (the think then only
-// re-arms itself). Prints the time per frame of each, their ratio, and the heap allocations per frame of
-// each, which must be none: a frame that allocates fails the benchmark (exit code 1), as does a frame in
-// which not every actor perceived.
+// each through its state table. No other code does this work, so it has no peer, and no budget is stated
+// for it: its time per frame is printed, and its share of the 50 ms server frame against the frame itself.
+// (The same frame with the AI switched off is no baseline: its think only re-arms itself, some 0.05 us for
+// all 32, so a ratio to it measured nothing but the thinking's own time.) The heap allocations per frame
+// must be none: a frame that allocates fails the benchmark (exit code 1), as does a frame in which not
+// every actor perceived.
 #include "ai/actor.h"
 #include "ai/actor_local.h"
 #include "ai/ai_level.h"
@@ -47,8 +49,8 @@ namespace
 constexpr int ACTORS = MAX_GAME_ACTORS;
 constexpr int FRAME_MSEC = 50;
 
-long long g_framesCounted[2];
-long long g_allocationsCounted[2];
+long long g_framesCounted;
+long long g_allocationsCounted;
 gentity_s* g_actorEnts[ACTORS];
 XModel g_body{};
 
@@ -99,9 +101,9 @@ int ActorsPerceived()
     return perceived;
 }
 
-void Frames(benchmark::State& state, bool ai)
+void BM_ActorFrame(benchmark::State& state)
 {
-    Dvar_SetBoolByName("g_ai", ai);
+    Dvar_SetBoolByName("g_ai", true);
     for (int i = 0; i < 3; ++i)
         Frame();
     long long frames = 0;
@@ -113,27 +115,16 @@ void Frames(benchmark::State& state, bool ai)
         g_counting = false;
         ++frames;
     }
-    g_framesCounted[ai] += frames;
-    g_allocationsCounted[ai] += g_allocations;
-    if (ai && ActorsPerceived() != ACTORS)
+    g_framesCounted += frames;
+    g_allocationsCounted += g_allocations;
+    if (ActorsPerceived() != ACTORS)
     {
         std::printf("%d of the %d actors perceived in the last frame\n", ActorsPerceived(), ACTORS);
         std::exit(1);
     }
 }
 
-void BM_ActorFrame(benchmark::State& state)
-{
-    Frames(state, true);
-}
-
-void BM_ActorFrameAIOff(benchmark::State& state)
-{
-    Frames(state, false);
-}
-
 BENCHMARK(BM_ActorFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ActorFrameAIOff)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,13 +161,18 @@ int main(int argc, char** argv)
 
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ntime per frame of %d actors, thinking / with the AI off:\n", ACTORS);
-    reporter.PrintRatio("actor frame, thinking / AI off", "BM_ActorFrame", "BM_ActorFrameAIOff");
-    bool clean = true;
-    for (int ai = 1; ai >= 0; --ai)
-        clean = bench::ReportAllocationsPerFrame(ai ? "thinking" : "AI off", g_allocationsCounted[ai],
-                                                 g_framesCounted[ai]) &&
-                clean;
+    const bench::Spread frame = reporter.Time("BM_ActorFrame");
+    std::printf(
+        "\nno peer: a frame of %d actors thinking, in microseconds and as a share of the %d ms server "
+        "frame:\n",
+        ACTORS, FRAME_MSEC);
+    bench::PrintSpread("actor frame (us)", frame, "at most 50000");
+    const double frameUs = FRAME_MSEC * 1000.0;
+    bench::PrintSpread("actor frame, percent of the server frame",
+                       bench::Spread{100.0 * frame.min / frameUs, 100.0 * frame.median / frameUs,
+                                     100.0 * frame.max / frameUs, frame.count},
+                       "at most 100");
+    const bool clean = bench::ReportAllocationsPerFrame("thinking", g_allocationsCounted, g_framesCounted);
     benchmark::Shutdown();
     if (!clean)
     {

@@ -1,8 +1,8 @@
 // World traces through the clip map's trees against two peers on the same maps and segments, interleaved
 // block of segments by block of segments in each round: every brush and triangle tested directly (the
-// brute-force oracle), and Bullet's ray tests and convex sweeps against the same triangles (the boxes'
-// faces, then a terrain mesh) under its bounding-volume tree. Prints the ratio of each round and the
-// minimum, median and maximum.
+// brute-force oracle), and Bullet's ray tests and convex sweeps against the same geometry, each in the shape
+// Bullet is best given it (below). Prints the minimum, median and maximum over the rounds of each ratio,
+// with its goal: none is stated, so the tree no slower than its peer.
 //
 // Before any timing, every segment is traced by all three and the answers compared: the brute force must
 // give the tree's hit, fraction and normal, and Bullet the tree's hit or miss and, where both hit, the same
@@ -12,8 +12,11 @@
 // first contact computed here decides, the count is printed, and those few sweeps stay in the timing.
 //
 // The same shapes: the box map keeps only what a world trace for the player sees (no water, which is not
-// in the player's mask, no door or lift, which are other models), and Bullet holds exactly those boxes'
-// faces. The capsule of a box trace meets a brush grown by its radius along each side's normal, so
+// in the player's mask, no door or lift, which are other models), and Bullet holds exactly those boxes:
+// for its convex sweeps each box a static object with a btBoxShape under its bounding-volume broad phase,
+// for its ray tests the boxes' faces as one triangle mesh under its bounding-volume tree, which it meets
+// exactly and faster than its iterative ray cast meets box shapes. The terrain is one triangle mesh under
+// that tree. The capsule of a box trace meets a brush grown by its radius along each side's normal, so
 // against boxes the sphere's trace moves a cube of its half size, and Bullet sweeps that cube there and
 // a sphere over the terrain.
 //
@@ -24,6 +27,7 @@
 // these can happen: see FairAmong and FairOver.
 #include "collision/collision.h"
 #include "core/threads.h"
+#include "ratio_report.h"
 #include "tools/cm_builder.h"
 
 #include <benchmark/benchmark.h>
@@ -358,30 +362,67 @@ Triangles MeshTriangles(const CMB_Description& d)
     return out;
 }
 
+// Bullet's copy of a map, each shape as Bullet is best given it: a box as a static object of its own with a
+// btBoxShape under its bounding-volume broad phase, a terrain as one bounding-volume-tree triangle mesh.
 struct BulletWorld
 {
     btTriangleMesh mesh;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
+    btCollisionObject object;
+    std::vector<std::unique_ptr<btBoxShape>> boxShapes;
+    std::vector<std::unique_ptr<btCollisionObject>> boxObjects;
     btDefaultCollisionConfiguration config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     btDbvtBroadphase broadphase;
     std::unique_ptr<btCollisionWorld> world;
-    btCollisionObject object;
     btSphereShape sphere{kSphereRadius};
     btBoxShape cube{btVector3(kSphereRadius, kSphereRadius, kSphereRadius)};
     btConvexShape* swept;
 
-    BulletWorld(const Triangles& tris, bool sweepSphere)
-        : swept(sweepSphere ? (btConvexShape*)&sphere : &cube)
+    BulletWorld() : swept(&cube)
     {
+        dispatcher = std::make_unique<btCollisionDispatcher>(&config);
+        world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &config);
+    }
+
+    // The triangles, sweeping the sphere.
+    explicit BulletWorld(const Triangles& tris) : BulletWorld()
+    {
+        swept = &sphere;
         for (size_t i = 0; i + 2 < tris.size(); i += 3)
             mesh.addTriangle(tris[i], tris[i + 1], tris[i + 2]);
         shape = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
-        dispatcher = std::make_unique<btCollisionDispatcher>(&config);
-        world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &config);
         object.setCollisionShape(shape.get());
         world->addCollisionObject(&object);
         world->updateAabbs();
+    }
+
+    // The boxes, sweeping the cube.
+    explicit BulletWorld(const std::vector<CMB_Brush>& boxes) : BulletWorld()
+    {
+        for (const CMB_Brush& b : boxes)
+        {
+            boxShapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f * (b.maxs[0] - b.mins[0]),
+                                                                       0.5f * (b.maxs[1] - b.mins[1]),
+                                                                       0.5f * (b.maxs[2] - b.mins[2]))));
+            boxObjects.push_back(std::make_unique<btCollisionObject>());
+            btTransform at;
+            at.setIdentity();
+            at.setOrigin(btVector3(0.5f * (b.maxs[0] + b.mins[0]), 0.5f * (b.maxs[1] + b.mins[1]),
+                                   0.5f * (b.maxs[2] + b.mins[2])));
+            boxObjects.back()->setWorldTransform(at);
+            boxObjects.back()->setCollisionShape(boxShapes.back().get());
+            world->addCollisionObject(boxObjects.back().get());
+        }
+        world->updateAabbs();
+    }
+
+    ~BulletWorld()
+    {
+        for (auto& o : boxObjects)
+            world->removeCollisionObject(o.get());
+        if (shape)
+            world->removeCollisionObject(&object);
     }
 };
 
@@ -617,20 +658,16 @@ CMB_Description TerrainMap()
     return d;
 }
 
-void PrintRatios(const char* what, std::vector<double> ratios)
+// No goal is stated for the traces: the goal is the tree no slower than its peer, a speed-up of 1 or more.
+void PrintRatios(const char* what, const std::vector<double>& ratios)
 {
-    std::printf("%-44s", what);
-    for (double r : ratios)
-        std::printf(" %6.2f", r);
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("   min %.2f median %.2f max %.2f\n", ratios.front(), ratios[ratios.size() / 2],
-                ratios.back());
+    bench::PrintSpread(what, bench::SpreadOf(ratios), "at least 1");
 }
 
 // Times the tree traces against the brute force and Bullet on one map, round by round, once every
 // segment's answers agree; false when they do not.
-bool RunSection(const char* title, const CMB_Description& d, const Triangles& tris,
-                const std::vector<Segment>& segs, int redrawn, bool sweepSphere,
+bool RunSection(const char* title, const CMB_Description& d, const BulletWorld& rayWorld,
+                const BulletWorld& sweepWorld, const std::vector<Segment>& segs, int redrawn,
                 const Agreement::Reference& sweepReference)
 {
     std::unique_ptr<CMB_Map> map = CMB_Build(d);
@@ -650,7 +687,7 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
     info.geoms = &geoms;
     info.checkcount.partitions = partitionMarks.data();
     Sys_SetValue(THREAD_VALUE_TRACE, &info);
-    BulletWorld bullet(tris, sweepSphere);
+    const bool sweepSphere = sweepWorld.swept == &sweepWorld.sphere;
     const float point[3] = {0, 0, 0};
     const float sphere[3] = {kSphereRadius, kSphereRadius, kSphereRadius};
 
@@ -667,10 +704,10 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
     {
         const Answer ray = Of(TreeTraceFull(s, point));
         rayBruteCheck.Brute(s, ray, Of(BruteTraceFull(s, point)));
-        rayBulletCheck.Peer(s, ray, BulletRay(bullet, s), kRaySlack);
+        rayBulletCheck.Peer(s, ray, BulletRay(rayWorld, s), kRaySlack);
         const Answer sweep = Of(TreeTraceFull(s, sphere));
         sweepBruteCheck.Brute(s, sweep, Of(BruteTraceFull(s, sphere)));
-        sweepBulletCheck.Peer(s, sweep, BulletSweep(bullet, s), kSweepSlack, sweepReference);
+        sweepBulletCheck.Peer(s, sweep, BulletSweep(sweepWorld, s), kSweepSlack, sweepReference);
     }
     bool agree = rayBruteCheck.Print();
     agree = rayBulletCheck.Print() && agree;
@@ -687,8 +724,8 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
     std::vector<double> rayBullet;
     std::vector<double> sweepBrute;
     std::vector<double> sweepBullet;
-    auto bulletRay = [&](const Segment& s) { return BulletRay(bullet, s).fraction; };
-    auto bulletSweep = [&](const Segment& s) { return BulletSweep(bullet, s).fraction; };
+    auto bulletRay = [&](const Segment& s) { return BulletRay(rayWorld, s).fraction; };
+    auto bulletSweep = [&](const Segment& s) { return BulletSweep(sweepWorld, s).fraction; };
     for (int round = 0; round < g_rounds; ++round)
     {
         double ray[3] = {0.0, 0.0, 0.0}; // tree, brute force, Bullet
@@ -708,7 +745,7 @@ bool RunSection(const char* title, const CMB_Description& d, const Triangles& tr
                 "round 0: point traces %.0f/s, sphere traces %.0f/s (Bullet rays %.0f/s, sweeps %.0f/s)\n",
                 segs.size() / ray[0], segs.size() / sweep[0], segs.size() / ray[2], segs.size() / sweep[2]);
     }
-    std::printf("speed-up of the tree traces (peer time / tree time), per round:\n");
+    std::printf("speed-up of the tree traces (peer time / tree time), over the rounds:\n");
     PrintRatios("point traces vs every brush and triangle", rayBrute);
     PrintRatios("point traces vs Bullet ray tests", rayBullet);
     PrintRatios("sphere traces vs every brush and triangle", sweepBrute);
@@ -744,8 +781,9 @@ int main(int argc, char** argv)
     std::vector<Segment> boxSegs =
         MakeSegments(3, FairAmong(boxes.brushes), 5.0f, 250.0f, 5.0f, 250.0f, &redrawn);
     // A swept capsule meets a brush grown by its radius along each side's normal, so against these boxes
-    // the sphere's trace moves a cube of the same half size, and Bullet sweeps that cube.
-    // The exact first contact of that cube: the nearest entry into a box grown by its half size.
+    // the sphere's trace moves a cube of the same half size, and Bullet sweeps that cube. Bullet's sweeps
+    // against its boxes are iterative casts, which now and then miss or stop late; the exact first contact
+    // of the cube decides those: the nearest entry into a box grown by its half size.
     const Agreement::Reference cubeContact = [&boxes](const Segment& s)
     {
         double first = 1.0;
@@ -757,9 +795,15 @@ int main(int argc, char** argv)
         }
         return first;
     };
-    agree = RunSection("boxes and stairs", boxes, BoxTriangles(boxes.brushes), boxSegs, redrawn, false,
-                       cubeContact) &&
-            agree;
+    {
+        // Bullet at its best for each: its rays against the boxes' faces under its tree (exact, and faster
+        // than its iterative ray cast against box shapes: 680,000 rays a second here against 420,000, with
+        // some in a thousand of the latter wrong), its cube sweeps against the boxes as box shapes (some
+        // eight times faster than against their faces).
+        const BulletWorld faces(BoxTriangles(boxes.brushes));
+        const BulletWorld solids(boxes.brushes);
+        agree = RunSection("boxes and stairs", boxes, faces, solids, boxSegs, redrawn, cubeContact) && agree;
+    }
 
     // Over the terrain: from above it to anywhere from just under it to high over it. The height field
     // rises at most 12.5 over its base, so no start is under it. Against triangles the capsule is a
@@ -776,7 +820,10 @@ int main(int argc, char** argv)
         Feature touched;
         return std::min(1.0, field.Contact(s, kSphereRadius, &touched));
     };
-    agree = RunSection("terrain", terrain, terrainTris, terrainSegs, redrawn, true, sphereContact) && agree;
+    {
+        const BulletWorld bullet(terrainTris);
+        agree = RunSection("terrain", terrain, bullet, bullet, terrainSegs, redrawn, sphereContact) && agree;
+    }
     benchmark::Shutdown();
     return agree ? 0 : 1;
 }

@@ -1,14 +1,19 @@
 // The server's flame physics step with its queue full (1,000 items: 200 chunks of four streams, each
 // queued five times, interleaved) around 500 brushes, every item swept: the sort, the gathering per
 // stream run, the sweeps and the responses, against the 33.3 ms of a frame (the design target is 1 ms at
-// most); and against its peer, the same 1,000 sphere sweeps run straight over the same 500 brushes
-// (what the step costs over its sweeps: the gathering of geometry, entities and dynamic entities per run,
-// the sort and the responses).
+// most); and against its peer, a plain reference step of the same queue: the items taken stream by stream
+// in queue order, each swept straight over all 500 brushes with the same sphere sweep, and answered as
+// the step answers a sweep (a free item moves to its new place; one that hit takes the game's next random
+// number and either is marked for deletion or bounces, its velocity clipped and scaled, and raises the
+// freeze id). What the ratio shows is what the step's gathering of geometry, entities and dynamic
+// entities per run, and its impact handling, cost over sweeping everything.
 //
 // Every repetition starts from the same items: their records, the game's generator and the freeze id are
 // put back before each step, so each step sweeps the same segments. Before timing, the step must gather
-// and sweep against every brush (some items hit, some pass) and leave the queue empty, or the benchmark
-// fails (exit code 1). Neither side may allocate: a step that does fails the run.
+// and sweep against every brush (some items hit, some pass) and leave the queue empty, and the step and
+// the reference, from the same start, must leave every chunk's record, the freeze id and the generator
+// the same, or the benchmark fails (exit code 1). Neither side may allocate: a step that does fails the
+// run.
 #include "alloc_count.h"
 #include "ratio_report.h"
 
@@ -30,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -170,29 +176,105 @@ struct Step
         Flame_Phys_Update_Items(true);
     }
 
-    // The same segments swept straight against every brush, as many times.
+    // The reference step: the queue's items stream by stream, in queue order within each, each swept
+    // straight over every brush and answered as the step answers a sweep. The sweeps that hit.
     int Peer()
     {
         Reset();
+        flameQueue_t& queue = g_flameServer.queue;
         int hits = 0;
-        for (int i = 0; i < QUEUED; ++i)
-        {
-            const flameGeneric_s& g = chunks[i % CHUNKS]->g;
-            trace_t trace{};
-            trace_sphere(&trace, g.phys.origin, g.phys.newPos, FLAME_SWEEP_RADIUS, prims.data(),
-                         (int)prims.size());
-            hits += trace.fraction < 1.0f;
-        }
-        g_flameServer.queue.m_alloc_count = 0;
+        for (int s = 0; s < STREAMS; ++s)
+            for (int i = 0; i < queue.m_alloc_count; ++i)
+            {
+                flameGeneric_s& g = *queue.m_slot_array[i];
+                if (g.stream != streams[s])
+                    continue;
+                trace_t trace{};
+                trace_sphere(&trace, g.phys.origin, g.phys.newPos, FLAME_SWEEP_RADIUS, prims.data(),
+                             (int)prims.size());
+                hits += trace.fraction < 1.0f;
+                Respond(g, trace);
+            }
+        queue.m_alloc_count = 0;
         return hits;
     }
 
+    // A free item moves to its new place. One that hit: started inside, it is pushed back the way it came
+    // (unless it did not move); it raises the freeze id to its own, then seven times in ten it is marked
+    // for deletion, else it bounces off, its velocity clipped against the plane and scaled by its table's
+    // collision speed, moved to the hit and a little off the plane.
+    static void Respond(flameGeneric_s& g, trace_t& trace)
+    {
+        flamePhysics_t& p = g.phys;
+        if (trace.fraction == 1.0f)
+        {
+            std::memcpy(p.origin, p.newPos, sizeof(p.origin));
+            return;
+        }
+        const float d[3] = {p.newPos[0] - p.origin[0], p.newPos[1] - p.origin[1], p.newPos[2] - p.origin[2]};
+        if (trace.fraction == 0.0f)
+        {
+            const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (len <= 0.0001f)
+                return;
+            for (int i = 0; i < 3; ++i)
+                trace.normal[i] = -d[i] / len;
+        }
+        if (g.id > flame_freeze_id)
+            flame_freeze_id = g.id;
+        if (G_random() < 0.7f)
+        {
+            g.delete_chunk = 1;
+            return;
+        }
+        const float scale =
+            g.stream && g.stream->flameVars ? g.stream->flameVars->flameVar_collisionSpeedScale : 0.0f;
+        const float* n = trace.normal.xyz();
+        const float dot = p.velocity[0] * n[0] + p.velocity[1] * n[1] + p.velocity[2] * n[2];
+        const float back = dot - FLAME_OVERCLIP * std::fabs(dot);
+        for (int i = 0; i < 3; ++i)
+        {
+            p.velocity[i] = (p.velocity[i] - back * n[i]) * scale;
+            p.origin[i] = p.origin[i] + trace.fraction * d[i] + FLAME_OVERCLIP * n[i];
+        }
+    }
+
+    // What a run leaves: every chunk's record, the freeze id, and the generator's next number (taken, then
+    // put back by the next reset).
+    struct Outcome
+    {
+        std::vector<flameChunk_s> chunks;
+        uint32_t freezeId = 0;
+        float nextRandom = 0.0f;
+    };
+    Outcome Take() const
+    {
+        Outcome o;
+        for (int c = 0; c < CHUNKS; ++c)
+            o.chunks.push_back(*chunks[c]);
+        o.freezeId = flame_freeze_id;
+        o.nextRandom = G_random();
+        return o;
+    }
+
+    // The first chunk whose record differs between the two outcomes; -1 for none.
+    static int FirstDifference(const Outcome& a, const Outcome& b)
+    {
+        for (int c = 0; c < CHUNKS; ++c)
+            if (std::memcmp(&a.chunks[(size_t)c], &b.chunks[(size_t)c], sizeof(flameChunk_s)) != 0)
+                return c;
+        return -1;
+    }
+
     // Whether the step did its work: the queue emptied, some chunks stopped or bounced and some moved
-    // freely; and the peer's sweeps hit as often as some and not all.
+    // freely; and whether the reference, from the same start, left the same chunks, freeze id and generator.
     bool Agrees()
     {
         const int peerHits = Peer();
+        const Outcome reference = Take();
         Ours();
+        const int left = g_flameServer.queue.m_alloc_count;
+        const Outcome step = Take();
         int moved = 0, stopped = 0;
         for (int c = 0; c < CHUNKS; ++c)
         {
@@ -202,18 +284,43 @@ struct Step
             moved += free;
             stopped += !free;
         }
-        printf("step: %d of %d chunks moved freely, %d stopped or bounced; peer: %d of %d sweeps hit\n",
+        printf("step: %d of %d chunks moved freely, %d stopped or bounced; reference: %d of %d sweeps hit\n",
                moved, CHUNKS, stopped, peerHits, QUEUED);
-        if (g_flameServer.queue.m_alloc_count != 0)
+        if (left != 0)
         {
-            fprintf(stderr, "the step left %d items queued\n", g_flameServer.queue.m_alloc_count);
+            fprintf(stderr, "the step left %d items queued\n", left);
             return false;
         }
         if (!moved || !stopped || !peerHits || peerHits == QUEUED)
         {
-            fprintf(stderr, "the step or its peer swept nothing the brushes stop, or everything\n");
+            fprintf(stderr, "the step or its reference swept nothing the brushes stop, or everything\n");
             return false;
         }
+        const int c = FirstDifference(step, reference);
+        if (c >= 0)
+        {
+            const flameGeneric_s& a = step.chunks[(size_t)c].g;
+            const flameGeneric_s& b = reference.chunks[(size_t)c].g;
+            fprintf(
+                stderr,
+                "chunk %d: the step left it at (%g, %g, %g) moving (%g, %g, %g)%s, the reference at (%g, %g, "
+                "%g) moving (%g, %g, %g)%s\n",
+                c, a.phys.origin[0], a.phys.origin[1], a.phys.origin[2], a.phys.velocity[0],
+                a.phys.velocity[1], a.phys.velocity[2], a.delete_chunk ? " to be deleted" : "",
+                b.phys.origin[0], b.phys.origin[1], b.phys.origin[2], b.phys.velocity[0], b.phys.velocity[1],
+                b.phys.velocity[2], b.delete_chunk ? " to be deleted" : "");
+            return false;
+        }
+        if (step.freezeId != reference.freezeId || step.nextRandom != reference.nextRandom)
+        {
+            fprintf(stderr,
+                    "the freeze id (%u, %u) or the generator (%g, %g) differ between the step and its "
+                    "reference\n",
+                    step.freezeId, reference.freezeId, step.nextRandom, reference.nextRandom);
+            return false;
+        }
+        printf("the step and its reference agree on all %d chunks, the freeze id and the generator\n",
+               CHUNKS);
         return true;
     }
 };
@@ -263,7 +370,7 @@ bool NothingAllocates()
     for (int i = 0; i < STEPS; ++i)
         TheStep().Peer();
     g_counting = false;
-    clean = bench::ReportAllocationsPerFrame("straight sweeps", g_allocations, STEPS) && clean;
+    clean = bench::ReportAllocationsPerFrame("reference steps", g_allocations, STEPS) && clean;
     return clean;
 }
 } // namespace
@@ -280,7 +387,7 @@ int main(int argc, char** argv)
     if (!step.Agrees() || !NothingAllocates())
         return 1;
     benchmark::RegisterBenchmark("BM_FlameStepFullQueue", RunStep)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_StraightSphereSweeps", RunPeer)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_ReferenceStep", RunPeer)->Unit(benchmark::kMicrosecond);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");
@@ -293,8 +400,8 @@ int main(int argc, char** argv)
         *v *= 100.0 / FRAME_BUDGET_MS;
     bench::PrintSpread("full-queue step, percent of 33.3 ms", share, "at most 3");
     printf("ratio to the peer over paired repetitions:\n");
-    reporter.PrintRatio("step / its 1,000 sweeps run straight", "BM_FlameStepFullQueue",
-                        "BM_StraightSphereSweeps");
+    reporter.PrintRatio("step / reference step (sweeps run straight)", "BM_FlameStepFullQueue",
+                        "BM_ReferenceStep", "<= 1.0");
     benchmark::Shutdown();
     return 0;
 }

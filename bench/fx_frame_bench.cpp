@@ -1,16 +1,21 @@
 // The effects' frame with every pool full (512 effects, 1,024 elements, 32 trails with their points):
 // the frame's update passes and its drawing and vertex generation, against the 33.3 ms of a frame (the
 // design target is 1 ms at most); and the sprite quads, each element drawn as the sprite pass draws it
-// (orientation, visual state and cull, then FX_GenSpriteVerts), against copying the same 80 bytes of
-// vertices per quad, with the same reservations and indices.
+// (orientation, visual state and cull, then FX_GenSpriteVerts), against a plain reference billboard of the
+// same element: its seed and life from its definition, its visual state (colour, alpha, size and rotation
+// between its samples), the sphere cull against the camera's planes, the reservations, the four corners
+// about the camera's right and up, packed as the code mesh stores a sprite vertex, and its six indices
+// into the same batch.
 //
 // The frame case includes the start of its renderer frame (the code mesh and scene emptied), which the
-// frame needs and which costs a few microseconds. The quad pair runs the same quads through both sides:
-// one element at one place, so that each quad is the same 80 bytes; before timing, the subject's quads
-// are checked to be those bytes and the peer's whole output to equal the subject's, or the benchmark
-// fails (exit code 1). The peer does only the copy, not the element's evaluation: the ratio is what the
-// path costs over the bytes it writes; a billboard that writes no quad fails the run too. Neither case
-// may allocate: a frame that does fails the run.
+// frame needs and which costs a few microseconds. The quad pair draws one element at one place 1,024 times
+// on both sides. Before timing, the two sides' whole outputs are decoded and compared vertex by vertex:
+// the colours, texture coordinates and indices must be equal and the positions within a thousandth of a
+// unit (the reference takes the C library's sine and cosine of the rotation, the effects their own
+// polynomial), or the benchmark fails (exit code 1); a billboard that writes no quad fails the run too.
+// The reference covers the element this case draws (a world element of one visual, one atlas frame, no
+// fade, lighting or sight blocking); a definition outside that fails the run before anything is
+// compared. Neither case may allocate: a frame that does fails the run.
 #include "alloc_count.h"
 #include "ratio_report.h"
 #include "render_bench_start.h"
@@ -35,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,7 +251,6 @@ struct QuadCase
     FxDrawState draw{};
     FxElem* elem = nullptr;
     const FxElemDef* elemDef = nullptr;
-    uint8_t quadBytes[4 * sizeof(GfxSpriteVertex)] = {};
 
     QuadCase()
     {
@@ -286,30 +291,124 @@ struct QuadCase
             FX_DrawElement(draw.system, elemDef, elem, &draw);
     }
 
-    // The same reservations, the same 80 bytes copied, the same six indices into the same batch.
+    // Whether the reference covers the element's definition.
+    const char* ReferenceCannotDraw() const
+    {
+        const FxElemDef& def = *elemDef;
+        if ((def.flags & FX_ELEM_RUN_MASK) != FX_ELEM_RUN_WORLD)
+            return "it does not run in the world";
+        if (def.flags & (FX_ELEM_NONUNIFORM_SCALE | FX_ELEM_DRAW_PAST_FOG | FX_ELEM_BLOCK_SIGHT))
+            return "it scales unevenly, draws past the fog or blocks sight";
+        if (def.visualCount != 1 || def.atlas.entryCount != 1)
+            return "it has more than one visual or atlas frame";
+        if (def.fadeInRange.amplitude != 0.0f || def.fadeOutRange.amplitude != 0.0f || def.lightingFrac != 0)
+            return "it fades with distance or is lit";
+        if (def.elemType != FX_ELEM_TYPE_SPRITE_BILLBOARD)
+            return "it is no billboard";
+        return nullptr;
+    }
+
+    // The reference billboard: the element as its definition draws it.
+    void ReferenceQuad()
+    {
+        const FxElemDef& def = *elemDef;
+        const FxElem& e = *elem;
+        const FxCamera& camera = draw.system->camera;
+        const int seed = uint16_t(FX_ElemRandomSeed(draw.effect->randomSeed, e.msecBegin, e.sequence));
+        const float life = float(FX_IntRangeAt(def.lifeSpanMsec, seed + FX_RAND_LIFE_SPAN));
+        const int elapsed = draw.msecDraw - e.msecBegin;
+        const float normTime = elapsed < int(life) ? float(elapsed) / life : 1.0f;
+        const int intervals = def.visStateIntervalCount;
+        const float samplePoint = float(intervals) * normTime;
+        int index = samplePoint > 0.0f ? int(samplePoint) : 0;
+        index = index > intervals ? intervals : index;
+        const float lerp = samplePoint - float(index), lerpInv = 1.0f - lerp;
+        const FxElemVisStateSample& cur = def.visSamples[index];
+        const FxElemVisStateSample& next = index < intervals ? def.visSamples[index + 1] : cur;
+        auto mix = [&](float a, float b) { return a * lerpInv + b * lerp; };
+
+        const float r0 = fx_randomTable[seed + FX_RAND_SIZE0];
+        const float size = mix(cur.base.size[0] + r0 * cur.amplitude.size[0],
+                               next.base.size[0] + r0 * next.amplitude.size[0]);
+        const float* p = e.origin;
+        if (fx_cull_elem_draw->current.enabled)
+            for (unsigned int k = 0; k < camera.frustumPlaneCount; ++k)
+            {
+                const float* plane = camera.frustum[k];
+                if (p[0] * plane[0] + p[1] * plane[1] + p[2] * plane[2] - plane[3] <= -size)
+                    return;
+            }
+
+        FxSpriteInfo& batch = draw.system->sprite;
+        Material* material = def.visuals.instance.material;
+        unsigned short v = 0;
+        r_double_index_t* indices = nullptr;
+        if (!R_ReserveCodeMeshVerts(4, &v) || !R_ReserveCodeMeshIndices(6, &indices))
+            return;
+        if (batch.material != material || !batch.indexCount)
+        {
+            batch.name = draw.effect->def->name;
+            batch.material = material;
+            batch.indices = indices;
+        }
+        batch.indexCount += 6;
+
+        const float rColor = fx_randomTable[seed + FX_RAND_COLOR];
+        uint8_t color[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            const float value =
+                mix((1.0f - rColor) * float(cur.base.color[c]) + rColor * float(cur.amplitude.color[c]),
+                    (1.0f - rColor) * float(next.base.color[c]) + rColor * float(next.amplitude.color[c]));
+            color[c] = !(value > 0.0f) ? 0 : value >= 255.0f ? 255 : uint8_t(int(value));
+        }
+        color[3] = uint8_t((color[3] * 255) >> 8); // no distance fade: 255 of 256
+
+        const float initial = FX_FloatRangeAt(def.initialRotation, seed + FX_RAND_INITIAL_ROTATION);
+        const float rr = fx_randomTable[seed + FX_RAND_ROTATION_DELTA];
+        const float halfSquare = lerp * lerp / 2.0f;
+        const float total =
+            (cur.base.rotationTotal + rr * cur.amplitude.rotationTotal) +
+            (cur.base.rotationDelta + rr * cur.amplitude.rotationDelta) * (lerp - halfSquare) +
+            (next.base.rotationDelta + rr * next.amplitude.rotationDelta) * halfSquare;
+        const float rotation = initial + total * life;
+        const float cosRot = std::cos(rotation), sinRot = std::sin(rotation);
+
+        // Width along the camera's right, height along its up.
+        float a[3], b[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const float right = -camera.axis[1][i], up = camera.axis[2][i];
+            a[i] = (right * cosRot + up * sinRot) * size;
+            b[i] = (right * sinRot - up * cosRot) * size;
+        }
+        const float signs[4][2] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+        const uint16_t st[4][2] = {{0, 256}, {0, 0}, {256, 0}, {256, 256}};
+        uint8_t* out = reinterpret_cast<uint8_t*>(R_GetCodeMeshVerts(v));
+        for (int corner = 0; corner < 4; ++corner, out += sizeof(GfxSpriteVertex))
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                const float x = p[i] + signs[corner][0] * a[i] + signs[corner][1] * b[i];
+                uint32_t bits;
+                memcpy(&bits, &x, 4);
+                out[4 * i] = uint8_t(bits >> 24), out[4 * i + 1] = uint8_t(bits >> 16);
+                out[4 * i + 2] = uint8_t(bits >> 8), out[4 * i + 3] = uint8_t(bits);
+            }
+            memcpy(out + 12, color, 4);
+            out[16] = uint8_t(st[corner][0] >> 8), out[17] = uint8_t(st[corner][0]);
+            out[18] = uint8_t(st[corner][1] >> 8), out[19] = uint8_t(st[corner][1]);
+        }
+        uint16_t* quad = reinterpret_cast<uint16_t*>(indices);
+        quad[0] = v, quad[1] = uint16_t(v + 1), quad[2] = uint16_t(v + 2);
+        quad[3] = uint16_t(v + 2), quad[4] = uint16_t(v + 3), quad[5] = v;
+    }
+
     void Peer()
     {
         BeginQuads();
-        FxSpriteInfo& batch = FX_GetSystem(0)->sprite;
         for (int q = 0; q < QUADS; ++q)
-        {
-            unsigned short v = 0;
-            r_double_index_t* indices = nullptr;
-            if (!R_ReserveCodeMeshVerts(4, &v) || !R_ReserveCodeMeshIndices(6, &indices))
-                continue;
-            if (!batch.material)
-            {
-                batch.material = elemDef->visuals.instance.material;
-                batch.name = draw.effect->def->name;
-                batch.indices = indices;
-            }
-            batch.indexCount += 6;
-            memcpy(R_GetCodeMeshVerts(v), quadBytes, sizeof(quadBytes));
-            uint16_t* out = reinterpret_cast<uint16_t*>(indices);
-            const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 3),
-                                      v};
-            memcpy(out, quad, sizeof(quad));
-        }
+            ReferenceQuad();
     }
 
     struct Output
@@ -324,37 +423,82 @@ struct QuadCase
                 std::vector<uint16_t>(mesh.indices, mesh.indices + mesh.indexCount)};
     }
 
-    // 1: the same bytes; 0: the generation wrote nothing; -1: they disagree.
+    static float Big32(const uint8_t* p)
+    {
+        const uint32_t bits = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        float f;
+        memcpy(&f, &bits, 4);
+        return f;
+    }
+
+    // Vertex by vertex: the colour and texture coordinates alike, the position within a thousandth of a
+    // unit; then the indices alike. Null when they agree, else what differs.
+    static const char* Compare(const Output& ours, const Output& ref, int* at)
+    {
+        *at = -1;
+        if (ours.verts.size() != ref.verts.size() || ours.indices.size() != ref.indices.size())
+            return "the two wrote different numbers of vertices or indices";
+        for (size_t v = 0; v * sizeof(GfxSpriteVertex) < ours.verts.size(); ++v)
+        {
+            const uint8_t* a = ours.verts.data() + v * sizeof(GfxSpriteVertex);
+            const uint8_t* b = ref.verts.data() + v * sizeof(GfxSpriteVertex);
+            *at = int(v);
+            if (memcmp(a + 12, b + 12, 8) != 0)
+                return "a vertex's colour or texture coordinates differ";
+            for (int i = 0; i < 3; ++i)
+                if (!(std::fabs(Big32(a + 4 * i) - Big32(b + 4 * i)) <= 1e-3f))
+                    return "a vertex's position differs";
+        }
+        *at = -1;
+        if (ours.indices != ref.indices)
+            return "the indices differ";
+        return nullptr;
+    }
+
+    // 1: the reference's quads agree with the billboard's; 0: the generation wrote nothing; -1: they
+    // disagree, or the reference does not cover the element.
     int Agrees()
     {
         if (!draw.effect)
             return 0;
+        if (const char* why = ReferenceCannotDraw())
+        {
+            fprintf(stderr, "the reference billboard cannot draw the element: %s\n", why);
+            return -1;
+        }
         Level::BeginRenderFrame();
         R_BeginCodeMeshVerts();
         Ours();
         const Output ours = Read();
         if (ours.verts.empty())
             return 0;
-        if (ours.verts.size() != QUADS * sizeof(quadBytes) || ours.indices.size() != 6u * QUADS)
+        if (ours.verts.size() != QUADS * 4 * sizeof(GfxSpriteVertex) || ours.indices.size() != 6u * QUADS)
         {
             fprintf(stderr, "the billboard wrote %zu vertex bytes and %zu indices for %d quads\n",
                     ours.verts.size(), ours.indices.size(), QUADS);
             return -1;
         }
-        memcpy(quadBytes, ours.verts.data(), sizeof(quadBytes));
-        for (int q = 1; q < QUADS; ++q)
-            if (memcmp(ours.verts.data() + q * sizeof(quadBytes), quadBytes, sizeof(quadBytes)) != 0)
-            {
-                fprintf(stderr, "quad %d of one element at one place differs from the first\n", q);
-                return -1;
-            }
         Peer();
         const Output peer = Read();
-        if (peer.verts != ours.verts || peer.indices != ours.indices)
+        int at = -1;
+        if (const char* why = Compare(ours, peer, &at))
         {
-            fprintf(stderr, "the copied quads differ from the billboard's\n");
+            fprintf(stderr, "the reference's quads differ from the billboard's: %s", why);
+            if (at >= 0)
+            {
+                const uint8_t* a = ours.verts.data() + size_t(at) * sizeof(GfxSpriteVertex);
+                const uint8_t* b = peer.verts.data() + size_t(at) * sizeof(GfxSpriteVertex);
+                fprintf(stderr,
+                        " (vertex %d: (%g, %g, %g) colour %02X%02X%02X%02X against (%g, %g, %g) colour "
+                        "%02X%02X%02X%02X)",
+                        at, Big32(a), Big32(a + 4), Big32(a + 8), a[12], a[13], a[14], a[15], Big32(b),
+                        Big32(b + 4), Big32(b + 8), b[12], b[13], b[14], b[15]);
+            }
+            fprintf(stderr, "\n");
             return -1;
         }
+        printf("%d quads: the reference billboard's vertices and indices agree with the billboard's\n",
+               QUADS);
         return 1;
     }
 };
@@ -438,7 +582,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RegisterBenchmark("BM_FxFrameFullPools", RunFrame)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FxDrawBillboard", RunQuadsOurs);
-    benchmark::RegisterBenchmark("BM_CopyQuadBytes", RunQuadsPeer);
+    benchmark::RegisterBenchmark("BM_ReferenceBillboard", RunQuadsPeer);
     bench::SpreadReporter reporter;
     // The quads write into the frame the last frame case left open.
     Level::BeginRenderFrame();
@@ -453,8 +597,8 @@ int main(int argc, char** argv)
     share.max *= 100.0 / FRAME_BUDGET_MS;
     bench::PrintSpread("full-pool frame, percent of 33.3 ms", share, "at most 3");
     printf("ratio to the peer over paired repetitions:\n");
-    reporter.PrintRatio("1,024 billboards / copying their 80 bytes each", "BM_FxDrawBillboard",
-                        "BM_CopyQuadBytes");
+    reporter.PrintRatio("1,024 billboards / reference billboard", "BM_FxDrawBillboard",
+                        "BM_ReferenceBillboard", "<= 1.0");
     benchmark::Shutdown();
     return 0;
 }

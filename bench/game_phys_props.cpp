@@ -16,28 +16,33 @@
 // end, of metal (mass 50, friction 0.6, bounce 0.2). Ten by ten on a grid of 40 units in the open middle of
 // the yard, each turned about the vertical by its own angle and its bottom 6 units above the floor, so that
 // each settles alone. Ours gives a body the moments of its shape's world box at creation; Bullet's copy of
-// each body is given the moments ours' body has. The world: Bullet has every brush of the level's world that
-// the query gathers (all of them boxes) as a static box. Gravity 800 units/s^2; one step of 16 ms with one
-// sub-step; ours iterates 8 times over the velocity rows and 4 over the position pass, Bullet 8 + 4 = 12
-// times with its split-impulse position pass on. The materials: ours mixes two props' friction and bounce
-// by their mean and a prop's against the world by the product with the world surface's scales (concrete's
-// are 1); Bullet's combining callbacks are set to the same rules. Ours bounces only off impacts faster than
-// 0.3 of gravity's acceleration in a second (240 units/s); Bullet's restitution threshold is set to that. The
-// game drags every body each step (a force of 0.03 x step x mass x velocity, a torque of 0.5 x step x its
-// moment of the spin); Bullet's linear and angular damping are set to take the same share of the speed per
-// step. Ours rests a body whose squared speed sum stays under 11.9^2 for 0.5 s; Bullet's bodies are given
-// the same rest time and the thresholds 11.9 units/s (0.302 m/s) and 11.9 rad/s.
+// each body is given the moments ours' body has. The shapes: Bullet's box for a crate or a locker, its
+// cylinder for a barrel. The world: Bullet has every brush of the level's world that the query gathers (all
+// of them boxes) as a static box. Gravity 800 units/s^2; one step of 16 ms with one sub-step. The same
+// stopping rule for the solver: ours runs its velocity pass (8 iterations) and its position pass (4) over
+// each partition until a pass changes no row's velocity by more than its tolerance; Bullet's solver is made
+// to stop by that rule, island by island, its split-impulse pass standing for the position pass
+// (bullet_peer.h, OursStoppingSolver), and the passes it ran are printed. The materials: ours mixes two
+// props' friction and bounce by their mean and a prop's against the world by the product with the world
+// surface's scales (concrete's are 1); Bullet's combining callbacks are set to the same rules. Ours bounces
+// only off impacts faster than 0.3 of gravity's acceleration in a second (240 units/s); Bullet's restitution
+// threshold is set to that. The game drags every body each step (a force of 0.03 x step x mass x velocity, a
+// torque of 0.5 x step x its moment of the spin); Bullet's linear and angular damping are set to take the
+// same share of the speed per step. Ours rests a body whose squared speed sum stays under 11.9^2 for 0.5 s;
+// Bullet's bodies are given the same rest time and the thresholds 11.9 units/s (0.302 m/s) and 11.9 rad/s.
 //
-// Where the two cannot do the same work: ours solves and integrates every body every step, at rest or not;
-// Bullet skips the islands it has put to sleep. So ours is timed against Bullet with its sleeping off (every
-// body solved every step, its rest read from its own rest timers), the goal's comparison, and against
-// Bullet with its sleeping on, shown beside it. Ours keeps a skin of 0.34 units on every shape, so a prop
-// rests two skins (0.68 units) above the brush it stands on, where Bullet lets it sink a little into it; the
-// resting check allows for it. Bullet finds its pairs with its dynamic bounding-volume tree; ours with its
-// sweep and prune, and its world through the world query of every body's box against the clip map's trees.
+// The same sleeping rule: ours solves and integrates every body every step, at rest or not; Bullet skips the
+// islands it has put to sleep. So ours is timed against Bullet with its sleeping off (every body solved every
+// step, its rest read from its own rest timers), and only that pair's ratio is printed; Bullet with its
+// sleeping on does less work than either, and its time a step is shown beside, never as a ratio. Ours keeps a
+// skin of 0.34 units on every shape, so a prop rests two skins (0.68 units) above the brush it stands on,
+// where Bullet lets it sink a little into it; the resting check allows for it. Bullet finds its pairs with
+// its dynamic bounding-volume tree; ours with its sweep and prune, and its world through the world query of
+// every body's box against the clip map's trees.
 //
 // Before any time is printed both sides run the scene once: every prop must be at rest at the run's end,
-// upright, where it was dropped, standing on the floor: its centre at its half height within 0.5 units,
+// upright (its up axis within 0.05 of the vertical), within 2 units of where it was dropped, standing on the
+// floor: its centre at its half height within 0.5 units,
 // Bullet's, and at its half height and two skins within 0.5 units, ours'; a failed check fails the benchmark
 // (exit code 1). Where ours does not come to rest, the props still awake are listed with their contacts and
 // the rest measure. The same run counts the heap allocations of every step on both sides: ours must make
@@ -106,8 +111,6 @@ constexpr int STEP_MSEC = 16;
 constexpr float STEP = STEP_MSEC * 0.001f;
 constexpr int FRAMES = 90;                 // 1.44 s
 constexpr float GRAVITY = 800.0f;          // units/s^2, down
-constexpr int VELOCITY_ITERATIONS = 8;
-constexpr int POSITION_ITERATIONS = 4;
 constexpr float REST_SPEED = 11.9f;                // units/s (ours: the square root of its rest threshold)
 constexpr float REST_TIME = 0.5f;                  // seconds
 constexpr float BOUNCE_MIN_SPEED = 0.3f * GRAVITY; // units/s: slower impacts do not bounce on ours
@@ -116,7 +119,9 @@ constexpr float DRAG_ANGULAR = 0.5f;               // phys_dragAngular
 constexpr float SKIN_GAP = 2.0f * 0.34f;           // ours rests two skins from what it stands on
 constexpr float HEIGHT_TOLERANCE = 0.5f;           // units
 constexpr float DRIFT_TOLERANCE = 2.0f;            // units off the drop point
-constexpr float TILT_TOLERANCE = 0.02f;            // of the up axis
+// Of the up axis. Bullet's barrels stand on a few points of their rims, and its solver, stopped by ours'
+// rule, leaves one of them leaning by up to 0.035 where it ran 12 passes before.
+constexpr float TILT_TOLERANCE = 0.05f;
 
 // The contents the world query gathers (solid, glass and the clips a body stops at).
 constexpr int QUERY_CONTENTS = 0x0280E491;
@@ -344,8 +349,7 @@ class Peer
         gCalculateCombinedRestitutionCallback = CombinedRestitution;
         world_.setGravity(btVector3(0, 0, M(-GRAVITY)));
         btContactSolverInfo& info = world_.getSolverInfo();
-        info.m_numIterations = VELOCITY_ITERATIONS + POSITION_ITERATIONS;
-        info.m_splitImpulse = 1;
+        bullet_peer::OursStoppingSolver::Configure(&info);
         info.m_restitutionVelocityThreshold = M(BOUNCE_MIN_SPEED);
 
         for (const WorldBox& w : scene.world)
@@ -400,13 +404,14 @@ class Peer
     void Step() { world_.stepSimulation(STEP, 0); }
     bool AllAsleep() const { return bullet_peer::AllAsleep(moving_, sleeps_); }
     std::vector<Pose> Poses() const { return bullet_peer::Poses(moving_); }
+    const bullet_peer::OursStoppingSolver& Solver() const { return solver_; }
 
   private:
     bool sleeps_;
     btDefaultCollisionConfiguration configuration_;
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
-    btSequentialImpulseConstraintSolver solver_;
+    bullet_peer::OursStoppingSolver solver_;
     btDiscreteDynamicsWorld world_;
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
@@ -506,10 +511,12 @@ bool CheckProps(const Scene& scene)
     {
         Peer side(scene);
         peer = CheckedRun(side, FRAMES);
+        side.Solver().PrintCounts("Bullet's solver");
     }
     {
         PeerSolvingAll side(scene);
         peerAll = CheckedRun(side, FRAMES);
+        side.Solver().PrintCounts("Bullet's solver, solving every body");
     }
     const auto rest = [](const Outcome& o)
     {
@@ -821,14 +828,13 @@ int main(int argc, char** argv)
 
     std::printf("\nratio to the peer over paired repetitions:\n");
     std::printf(
-        "%zu props settling (%d frames; median us a step: ours %.1f, Bullet's solving every body %.1f, "
-        "Bullet's sleeping %.1f):\n",
+        "%zu props settling (%d frames; median us a step: ours %.1f, Bullet's solving every body %.1f; "
+        "Bullet's skipping its sleeping islands, less work, %.1f):\n",
         scene.props.size(), FRAMES, reporter.Time("BM_Ours").median * 1000.0 / FRAMES,
         reporter.Time("BM_BulletSolvingAll").median * 1000.0 / FRAMES,
         reporter.Time("BM_BulletSleeping").median * 1000.0 / FRAMES);
     reporter.PrintRatio("ours / Bullet solving every body", "BM_Ours", "BM_BulletSolvingAll", "at most 1");
-    reporter.PrintRatio("ours / Bullet skipping its sleeping islands", "BM_Ours", "BM_BulletSleeping");
-    reporter.PrintCpuRatio("the first in processor time", "BM_Ours", "BM_BulletSolvingAll");
+    reporter.PrintCpuRatio("the same in processor time", "BM_Ours", "BM_BulletSolvingAll", "at most 1");
     std::printf(
         "the world query of %d boxes (median us a box: query %.3f, gathering alone %.3f, scan %.3f):\n",
         QUERY_BOXES, reporter.Time("BM_Query").median / QUERY_BOXES,

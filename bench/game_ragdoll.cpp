@@ -19,23 +19,31 @@
 // twist span half the first axis's range (at most 1.2), swing spans half the narrowest range of the other
 // axes; a hinge a hinge joint about the first limit axis with its range. Bones of one ragdoll collide only
 // as the definition's self pairs say, in both. The world is every world brush of the yard as a static box.
-// Gravity 800 units/s^2, one step of 33 ms, Bullet 8 + 4 = 12 iterations with its split-impulse position
-// pass on.
+// Gravity 800 units/s^2, one step of 33 ms. The same stopping rule for the solver: ours runs its velocity
+// pass (8 iterations) and its position pass (4) over each partition until a pass changes no row's velocity
+// by more than its tolerance; Bullet's solver is made to stop by that rule, island by island, its
+// split-impulse pass standing for the position pass (bullet_peer.h, OursStoppingSolver), and the passes it
+// ran are printed.
+//
+// The same rest rule: ours solves every capsule every step and puts a ragdoll to rest, its physics
+// destroyed, once more than three in four of its capsules have been at rest (a squared speed sum under 11.9^2
+// for 0.5 s while touching something) for 250 ms, or once its lifetime (9 s) has run out. Bullet's islands
+// are never put to sleep, and after each step the same rule is applied to its ragdolls, a resting one's
+// bodies and joints taken out of its world.
 //
 // Where the two cannot do the same work: Bullet's twist range is symmetric about the start pose where ours
 // is the definition's range; Bullet's joints take no friction where ours' damp by the definition's, so
-// Bullet's bodies take the damping of Bullet's own ragdolls (0.05, 0.85) in place of it, and its rest the
-// sleeping thresholds of Bullet's own ragdolls (1.6 m/s, 2.5 rad/s for 0.8 s). Ours destroys a resting
-// ragdoll's physics, Bullet keeps its sleeping islands; ours captures poses, snapshots every capsule and
-// eases friction each frame, which Bullet has no part of, and puts a ragdoll to rest at its lifetime's end
-// (9 s) whatever it does. So the fall's ratio (each timed iteration the whole fall of 300 frames, setting-up
-// not timed) is shown with the step alone over 30 frames early in the fall, while all 16 run on both
-// sides: ours' physics step against Bullet's step of the same frames.
+// Bullet's bodies take the damping of Bullet's own ragdolls (0.05, 0.85) in place of it. Ours' update
+// captures poses, snapshots every capsule, eases friction and decides the rest each frame, which Bullet has
+// no part of. So the timed work is the physics steps alone on both sides, over the same frames: those of
+// the fall of 300 frames from the one at which Bullet's copy is read from ours (once every ragdoll has its
+// physics), the setting-up, ours' updates and Bullet's rest rule not timed; and the first 30 of them, while
+// all 16 run on both sides. The update's own share of the frame is shown apart.
 //
-// Before any time is printed both sides run the fall once: every ragdoll of ours must be at rest by the
-// last frame (how many rested before their lifetime ran out is shown), and ours must make no heap
-// allocation in its frames once every ragdoll runs. Bullet's copy is shown, not judged: its arms and heads
-// keep trembling at their joints' limits, so it does not come to rest in the 300 frames.
+// Before any time is printed both sides run the fall once: every ragdoll must be at rest by the last frame on
+// both sides (how many rested before their lifetime ran out is shown), each soldier lying on the floor within
+// a tolerance (below) of the other side's, and ours must make no heap allocation in its frames once every
+// ragdoll runs.
 #include "alloc_count.h"
 #include "bullet_peer.h"
 #include "ratio_report.h"
@@ -79,13 +87,17 @@ using bullet_peer::METRES_PER_UNIT;
 constexpr int FRAMES = 300; // 9.9 s
 constexpr float STEP = RagdollYard::FRAME_MSEC * 0.001f;
 constexpr float GRAVITY = 800.0f;
-constexpr int VELOCITY_ITERATIONS = 8;
-constexpr int POSITION_ITERATIONS = 4;
-// Bullet's rest: its own ragdolls' sleeping thresholds (m/s and rad/s) and rest time; with ours' (11.9
-// units/s for 0.5 s) its jointed capsules never all sleep.
-constexpr float PEER_REST_SPEED = 1.6f;
-constexpr float PEER_REST_SPIN = 2.5f;
-constexpr float REST_TIME = 0.8f;
+// Ours' rest, which Bullet's copy is put to as well: a capsule is at rest once its squared speed sum (units/s
+// and rad/s) has stayed under 11.9^2 for 0.5 s while it touches something; a ragdoll once more than three in
+// four of its capsules have been at rest for more than 250 ms, once it has run for 9 s (its lifetime), or
+// once it falls faster than 1,600 units/s on average, and its physics then goes.
+constexpr float REST_TE = 141.61f;
+constexpr float REST_TIME = 0.5f;
+constexpr int REST_MIN_CONTACTS = 1;
+constexpr float REST_SHARE = 0.75f;
+constexpr int REST_STABLE_MSEC = 250;
+constexpr int LIFETIME_MSEC = 9000;
+constexpr float MAX_FALL_SPEED = -1600.0f;
 // Bullet's joints take no friction, where ours' damp by the definition's: Bullet's own ragdolls' damping
 // of the bodies stands in for it.
 constexpr float PEER_LINEAR_DAMPING = 0.05f;
@@ -239,6 +251,7 @@ struct Scene
     std::vector<JointSpec> joints;
     std::vector<std::pair<int, int>> selfPairs; // bone indices, within each ragdoll
     std::vector<std::pair<math::Dir3, math::Dir3>> world;
+    int copiedAt = 0; // ours' frames run before every ragdoll had its physics, when it was copied
 };
 
 math::Dir3 Row(const float* v)
@@ -253,7 +266,10 @@ bool ReadScene(Scene* scene)
     if (!yard->StartRagdolls())
         return false;
     for (int f = 0; f < 4 && Ragdoll_CountPhysicsBodies() < yard->SoldierCount(); ++f)
+    {
         yard->Frame();
+        scene->copiedAt = f + 1;
+    }
     if (Ragdoll_CountPhysicsBodies() < yard->SoldierCount())
         return false;
     const RagdollDef& def = ragdollDefs[RAGDOLL_BODY_DEF];
@@ -374,13 +390,12 @@ class Peer
     explicit Peer(const Scene& scene)
         : dispatcher_(&configuration_), world_(&dispatcher_, &broadphase_, &solver_, &configuration_)
     {
-        gDisableDeactivation = false;
-        gDeactivationTime = REST_TIME;
+        // Ours solves every ragdoll's capsules every step until the ragdoll rests and its physics goes; so
+        // does Bullet's copy, its islands never put to sleep.
+        gDisableDeactivation = true;
         gCalculateCombinedFrictionCallback = ProductFriction;
         world_.setGravity(btVector3(0, 0, M(-GRAVITY)));
-        btContactSolverInfo& info = world_.getSolverInfo();
-        info.m_numIterations = VELOCITY_ITERATIONS + POSITION_ITERATIONS;
-        info.m_splitImpulse = 1;
+        bullet_peer::OursStoppingSolver::Configure(&world_.getSolverInfo());
         for (const auto& p : scene.selfPairs)
             filter_.pairs.insert({std::min(p.first, p.second), std::max(p.first, p.second)});
         world_.getPairCache()->setOverlapFilterCallback(&filter_);
@@ -417,8 +432,6 @@ class Peer
             ci.m_restitution = 0;
             ci.m_linearDamping = PEER_LINEAR_DAMPING;
             ci.m_angularDamping = PEER_ANGULAR_DAMPING;
-            ci.m_linearSleepingThreshold = PEER_REST_SPEED;
-            ci.m_angularSleepingThreshold = PEER_REST_SPIN;
             shapes_.push_back(std::move(capsule));
             shapes_.push_back(std::move(compound));
             bodies_.push_back(std::make_unique<btRigidBody>(ci));
@@ -432,6 +445,14 @@ class Peer
             if (list.size() <= static_cast<size_t>(c.bone))
                 list.resize(static_cast<size_t>(c.bone) + 1);
             list[static_cast<size_t>(c.bone)] = body;
+        }
+        ragdolls_.resize(bones.size());
+        for (size_t r = 0; r < bones.size(); ++r)
+        {
+            ragdolls_[r].bones = bones[r];
+            ragdolls_[r].stableTime.assign(bones[r].size(), 0.0f);
+            ragdolls_[r].stable.assign(bones[r].size(), false);
+            ragdolls_[r].contacts.assign(bones[r].size(), 0);
         }
         for (const JointSpec& j : scene.joints)
         {
@@ -455,6 +476,7 @@ class Peer
                                                         b->getWorldTransform().inverse() * hingeFrame);
                 joint->setLimit(j.minAngles[0], j.maxAngles[0]);
                 world_.addConstraint(joint.get(), true);
+                ragdolls_[static_cast<size_t>(j.ragdoll)].joints.push_back(joint.get());
                 joints_.push_back(std::move(joint));
             }
             else
@@ -467,37 +489,96 @@ class Peer
                     0.5f * (std::min(j.maxAngles[0], TWIST_LIMIT) - std::max(j.minAngles[0], -TWIST_LIMIT));
                 joint->setLimit(swing, swing, twist);
                 world_.addConstraint(joint.get(), true);
+                ragdolls_[static_cast<size_t>(j.ragdoll)].joints.push_back(joint.get());
                 joints_.push_back(std::move(joint));
             }
         }
     }
     ~Peer()
     {
-        for (auto& j : joints_)
-            world_.removeConstraint(j.get());
+        for (PeerRagdoll& r : ragdolls_)
+            Remove(&r);
         for (auto& b : bodies_)
-            world_.removeRigidBody(b.get());
+            if (b->getUserIndex() < 0) // the world's boxes; the capsules went with their ragdolls
+                world_.removeRigidBody(b.get());
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
     void Step() { world_.stepSimulation(STEP, 0); }
-    bool AllAsleep() const { return bullet_peer::AllAsleep(moving_, true); }
-    int Awake() const
+
+    // Ours' rest rule after a step (untimed, as ours' rest is decided in the ragdolls' update): a ragdoll
+    // that rests leaves the world, its capsules' centre of mass kept.
+    void Rest()
+    {
+        for (PeerRagdoll& r : ragdolls_)
+            std::fill(r.contacts.begin(), r.contacts.end(), 0);
+        btDispatcher* dispatcher = world_.getDispatcher();
+        for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
+        {
+            const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0)
+                continue;
+            for (const btCollisionObject* o : {manifold->getBody0(), manifold->getBody1()})
+                if (o->getUserIndex() >= 0)
+                    ++ragdolls_[static_cast<size_t>(o->getUserIndex() / 32)]
+                          .contacts[static_cast<size_t>(o->getUserIndex() % 32)];
+        }
+        for (PeerRagdoll& r : ragdolls_)
+        {
+            if (r.resting)
+                continue;
+            r.lifeMsec += RagdollYard::FRAME_MSEC;
+            int stable = 0;
+            float vertical = 0.0f;
+            for (size_t b = 0; b < r.bones.size(); ++b)
+            {
+                const btVector3 v = r.bones[b]->getLinearVelocity() / static_cast<btScalar>(METRES_PER_UNIT);
+                const btVector3 w = r.bones[b]->getAngularVelocity();
+                vertical += static_cast<float>(v.z());
+                const float te = static_cast<float>(v.length2() + w.length2());
+                if (te > REST_TE)
+                {
+                    r.stableTime[b] = 0.0f;
+                    r.stable[b] = false;
+                }
+                else if (!r.stable[b])
+                {
+                    r.stableTime[b] += STEP;
+                    r.stable[b] = r.stableTime[b] >= REST_TIME && r.contacts[b] >= REST_MIN_CONTACTS;
+                }
+                stable += r.stable[b] ? 1 : 0;
+            }
+            const float count = static_cast<float>(r.bones.size());
+            if (static_cast<float>(stable) > REST_SHARE * count)
+                r.stableMsec += RagdollYard::FRAME_MSEC;
+            else
+                r.stableMsec = 0;
+            if (vertical / count < MAX_FALL_SPEED || r.lifeMsec > LIFETIME_MSEC ||
+                r.stableMsec > REST_STABLE_MSEC)
+            {
+                r.restCentre = Centre(r);
+                r.restedEarly = r.lifeMsec <= LIFETIME_MSEC;
+                Remove(&r);
+            }
+        }
+    }
+    bool AllResting() const
+    {
+        for (const PeerRagdoll& r : ragdolls_)
+            if (!r.resting)
+                return false;
+        return true;
+    }
+    int RestedEarly() const
     {
         int n = 0;
-        float fast = 0, spin = 0;
-        for (const btRigidBody* b : moving_)
-        {
-            n += b->isActive() ? 1 : 0;
-            fast = std::max(fast, static_cast<float>(b->getLinearVelocity().length()));
-            spin = std::max(spin, static_cast<float>(b->getAngularVelocity().length()));
-        }
-        if (n)
-            std::printf("  Bullet's fastest body at the end %.3f m/s, the fastest spin %.3f rad/s\n", fast,
-                        spin);
+        for (const PeerRagdoll& r : ragdolls_)
+            n += r.resting && r.restedEarly ? 1 : 0;
         return n;
     }
+    // The centre of mass of a ragdoll's capsules where it came to rest, in units.
+    math::Dir3 RestCentre(size_t ragdoll) const { return ragdolls_[ragdoll].restCentre; }
     // The lowest point any capsule's centre reached, for the check that nothing fell through.
     float LowestCentre() const
     {
@@ -509,22 +590,88 @@ class Peer
         }
         return lowest;
     }
+    const bullet_peer::OursStoppingSolver& Solver() const { return solver_; }
 
   private:
+    struct PeerRagdoll
+    {
+        std::vector<btRigidBody*> bones;
+        std::vector<btTypedConstraint*> joints;
+        std::vector<float> stableTime;
+        std::vector<bool> stable;
+        std::vector<int> contacts;
+        int stableMsec = 0;
+        int lifeMsec = 0;
+        bool resting = false;
+        bool restedEarly = false;
+        math::Dir3 restCentre = math::Dir3(0.0f, 0.0f, 0.0f);
+    };
+
+    static math::Dir3 Centre(const PeerRagdoll& r)
+    {
+        btVector3 sum(0, 0, 0);
+        btScalar mass = 0;
+        for (const btRigidBody* b : r.bones)
+        {
+            sum += b->getWorldTransform().getOrigin() / b->getInvMass();
+            mass += 1 / b->getInvMass();
+        }
+        sum /= mass;
+        return math::Dir3(bullet_peer::Units(sum.x()), bullet_peer::Units(sum.y()),
+                          bullet_peer::Units(sum.z()));
+    }
+
+    void Remove(PeerRagdoll* r)
+    {
+        if (r->resting)
+            return;
+        r->resting = true;
+        for (btTypedConstraint* j : r->joints)
+            world_.removeConstraint(j);
+        for (btRigidBody* b : r->bones)
+            world_.removeRigidBody(b);
+    }
+
     btDefaultCollisionConfiguration configuration_;
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
-    btSequentialImpulseConstraintSolver solver_;
+    bullet_peer::OursStoppingSolver solver_;
     btDiscreteDynamicsWorld world_;
     SelfPairFilter filter_;
     std::vector<std::unique_ptr<btCollisionShape>> shapes_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
     std::vector<std::unique_ptr<btTypedConstraint>> joints_;
     std::vector<btRigidBody*> moving_;
+    std::vector<PeerRagdoll> ragdolls_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
 // The checks.
+
+// The centre of mass of a ragdoll's capsules while it has its physics; false once it has none.
+bool OursCentre(const RagdollBody* body, math::Dir3* out)
+{
+    math::Dir3 sum(0.0f, 0.0f, 0.0f);
+    float mass = 0.0f;
+    for (int b = 0; b < body->numBones; ++b)
+    {
+        if (!body->bones[b].rigidBody)
+            return false;
+        const rigid_body* rb = Phys_GetUserData(body->bones[b].rigidBody)->body;
+        sum += (1.0f / rb->m_inv_mass) * toDir3(rb->m_mat.w);
+        mass += 1.0f / rb->m_inv_mass;
+    }
+    *out = (1.0f / mass) * sum;
+    return body->numBones > 0;
+}
+
+// Where the two sides' ragdolls came to rest: each one's capsules' centre of mass within this of the other
+// side's across the floor, about half a soldier's height (the two fall from the same lean, but their joints
+// differ: Bullet's twist range is symmetric, its joints take no friction, so one side's soldier crumples
+// where the other's topples a little farther; measured, up to 36 units apart), and both lying on the floor,
+// the centre lower than a standing soldier's hips.
+constexpr float REST_APART = 40.0f; // units
+constexpr float LYING = 20.0f;      // units above the floor
 
 bool CheckFall(const Scene& scene)
 {
@@ -535,6 +682,7 @@ bool CheckFall(const Scene& scene)
     long long oursAllocations = 0;
     float oursLowest = 1e9f;
     int lowestBone = -1, lowestFrame = -1;
+    std::vector<math::Dir3> oursCentres(16, math::Dir3(0.0f, 0.0f, 0.0f));
     {
         std::unique_ptr<RagdollYard> yard = NewYard();
         if (!yard->StartRagdolls())
@@ -544,12 +692,19 @@ bool CheckFall(const Scene& scene)
         }
         const int maxLife = Dvar_FindVar("ragdoll_max_life")->current.integer;
         std::vector<bool> idle(static_cast<size_t>(yard->SoldierCount()), false);
+        oursCentres.resize(static_cast<size_t>(yard->SoldierCount()));
         bool running = false;
         g_allocations = 0;
         for (int f = 0; f < FRAMES; ++f)
         {
             g_counting = running;
-            yard->Frame();
+            yard->Step();
+            g_counting = false;
+            // The last place each ragdoll's capsules had before its update let its physics go.
+            for (int i = 0; i < yard->SoldierCount(); ++i)
+                OursCentre(Ragdoll_HandleBody(yard->Handle(i)), &oursCentres[static_cast<size_t>(i)]);
+            g_counting = running;
+            yard->Update();
             g_counting = false;
             running = running || Ragdoll_CountPhysicsBodies() == yard->SoldierCount();
             if (!AllIdle(*yard))
@@ -577,20 +732,26 @@ bool CheckFall(const Scene& scene)
         oursAllocations = g_allocations;
     }
     int peerRest = -1;
-    int peerAwake = 0;
+    int peerEarly = 0;
     float peerLowest = 1e9f;
+    std::vector<math::Dir3> peerCentres;
     {
+        // Frames counted as ours': the copy is ours' world after its first frames.
         Peer peer(scene);
-        for (int f = 0; f < FRAMES; ++f)
+        for (int f = scene.copiedAt; f < FRAMES; ++f)
         {
             peer.Step();
+            peer.Rest();
             peerLowest = std::min(peerLowest, peer.LowestCentre());
-            if (!peer.AllAsleep())
+            if (!peer.AllResting())
                 peerRest = -1;
             else if (peerRest < 0)
                 peerRest = f + 1;
         }
-        peerAwake = peer.Awake();
+        peerEarly = peer.RestedEarly();
+        for (size_t i = 0; i < oursCentres.size(); ++i)
+            peerCentres.push_back(peer.RestCentre(i));
+        peer.Solver().PrintCounts("Bullet's solver");
     }
     if (oursRest > 0)
         std::printf("  ours: every ragdoll at rest from frame %d, %d of 16 before their lifetime ran out\n",
@@ -598,34 +759,64 @@ bool CheckFall(const Scene& scene)
     else
         std::printf("  ours: NOT ALL AT REST at the end\n");
     if (peerRest > 0)
-        std::printf("  Bullet's: every body asleep from frame %d\n", peerRest);
+        std::printf(
+            "  Bullet's: every ragdoll at rest from frame %d, %d of 16 before their lifetime ran out\n",
+            peerRest, peerEarly);
     else
-        std::printf("  Bullet's: NOT ALL ASLEEP at the end, %d of %zu bodies awake\n", peerAwake,
-                    scene.capsules.size());
+        std::printf("  Bullet's: NOT ALL AT REST at the end\n");
     std::printf(
         "  the lowest capsule axis: ours %.2f (bone %d's origin, frame %d), Bullet's %.2f (a capsule's "
         "centre)\n",
         oursLowest, lowestBone, lowestFrame, peerLowest);
+    bool same = true;
+    float farthest = 0.0f, highest = 0.0f;
+    for (size_t i = 0; i < oursCentres.size(); ++i)
+    {
+        const math::Dir3& a = oursCentres[i];
+        const math::Dir3& b = peerCentres[i];
+        const float apart = bullet_peer::Horizontal(a - b);
+        farthest = std::max(farthest, apart);
+        highest = std::max(highest, std::max(a.v.z, b.v.z));
+        if (apart >= REST_APART || a.v.z >= LYING || b.v.z >= LYING)
+        {
+            std::printf("  soldier %zu came to rest with its centre of mass at (%.1f, %.1f, %.1f) on ours, "
+                        "(%.1f, %.1f, %.1f) on Bullet's\n",
+                        i, a.v.x, a.v.y, a.v.z, b.v.x, b.v.y, b.v.z);
+            same = false;
+        }
+    }
+    std::printf("  resting places: the two sides' centres of mass at most %.1f units apart across the floor "
+                "(tolerance %.0f), at most %.1f above it (a lying soldier's, under %.0f)\n",
+                farthest, REST_APART, highest, LYING);
     const bool quiet =
         bench::ReportAllocationsPerFrame("ours, frames with every ragdoll running", oursAllocations, FRAMES);
-    // Bullet's copy is shown, not judged: its arms and heads keep trembling at their joints' limits.
-    return oursRest > 0 && quiet;
+    return oursRest > 0 && peerRest > 0 && same && quiet;
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// The timed cases.
+// The timed cases: the physics steps alone, on both sides; the ragdolls' update of ours and Bullet's
+// application of the same rest rule run between them, untimed.
 
-void RunOurs(benchmark::State& state, const Scene*)
+// Ours from the frame at which Bullet's copy was taken: the frames before, in which the ragdolls are made,
+// are not timed, and each side steps the rest of the fall's frames.
+void RunOurs(benchmark::State& state, const Scene* scene)
 {
     for (auto _ : state)
     {
         std::unique_ptr<RagdollYard> yard = NewYard();
         yard->StartRagdolls();
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < FRAMES; ++f)
+        for (int f = 0; f < scene->copiedAt; ++f)
             yard->Frame();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        double seconds = 0.0;
+        for (int f = scene->copiedAt; f < FRAMES; ++f)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            yard->Step();
+            const auto end = std::chrono::steady_clock::now();
+            seconds += std::chrono::duration<double>(end - start).count();
+            yard->Update();
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
@@ -634,27 +825,37 @@ void RunPeer(benchmark::State& state, const Scene* scene)
     for (auto _ : state)
     {
         Peer peer(*scene);
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < FRAMES; ++f)
+        double seconds = 0.0;
+        for (int f = scene->copiedAt; f < FRAMES; ++f)
+        {
+            const auto start = std::chrono::steady_clock::now();
             peer.Step();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            const auto end = std::chrono::steady_clock::now();
+            seconds += std::chrono::duration<double>(end - start).count();
+            peer.Rest();
+        }
+        state.SetIterationTime(seconds);
     }
 }
 
-// Bullet's step over the same frames of the fall as ours' step alone below (from the third), per frame.
+// Bullet's step over the same frames of the fall as ours' step alone below, per frame. Its copy is ours'
+// world as it stands once every ragdoll has its physics, which is where ours' timed frames start: its first
+// step is ours' first timed one.
 void RunPeerFrames(benchmark::State& state, const Scene* scene)
 {
     for (auto _ : state)
     {
         Peer peer(*scene);
-        for (int f = 0; f < 2; ++f)
-            peer.Step();
-        const auto start = std::chrono::steady_clock::now();
+        double seconds = 0.0;
         for (int f = 0; f < UPDATE_FRAMES; ++f)
+        {
+            const auto start = std::chrono::steady_clock::now();
             peer.Step();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / UPDATE_FRAMES);
+            const auto end = std::chrono::steady_clock::now();
+            seconds += std::chrono::duration<double>(end - start).count();
+            peer.Rest();
+        }
+        state.SetIterationTime(seconds / UPDATE_FRAMES);
     }
 }
 
@@ -741,8 +942,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nratio to the peer over paired repetitions:\n");
-    std::printf("the fall of 16 ragdolls (%d frames; median ms: ours %.2f, Bullet's %.2f):\n", FRAMES,
-                reporter.Time("BM_Ours").median, reporter.Time("BM_Bullet").median);
+    std::printf(
+        "the physics steps of the fall of 16 ragdolls (%d frames; median ms: ours %.2f, Bullet's %.2f):\n",
+        FRAMES, reporter.Time("BM_Ours").median, reporter.Time("BM_Bullet").median);
     reporter.PrintRatio("ours / Bullet", "BM_Ours", "BM_Bullet", "at most 1");
     const bench::Spread update = reporter.Time("BM_RagdollUpdate");
     const bench::Spread step = reporter.Time("BM_PhysicsStep");
@@ -757,8 +959,9 @@ int main(int argc, char** argv)
         return bench::Spread{100.0 * t.min / frameUs, 100.0 * t.median / frameUs, 100.0 * t.max / frameUs,
                              t.count};
     };
-    bench::PrintSpread("the update's share of a 33 ms frame, %", percent(update));
-    bench::PrintSpread("the physics step's share of a 33 ms frame, %", percent(step));
+    // No budget is stated for either: the goal is the frame itself.
+    bench::PrintSpread("the update's share of a 33 ms frame, %", percent(update), "at most 100");
+    bench::PrintSpread("the physics step's share of a 33 ms frame, %", percent(step), "at most 100");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,10 @@
 // end. Decoding and rasterising it has a design target of 5 ms
 // and no peer (the time is printed). The frame writer (the one `--frames-png` runs) is measured against
 // libpng writing the same pixels from a plain buffer with the same settings; before any time is printed,
-// the two files must decode to the same pixels and to the frame's image.
+// the two files must decode to the same pixels and to the frame's image. The frame writer is itself
+// libpng with those settings, so the two sides run the same encoder: the ratio is the writer's overhead
+// over a bare libpng write (its rows taken from the frame image, its error handling), not a speed-up, and
+// is printed as such against the bound it must stay within.
 #include "host/gx/gx_raster.h"
 #include "host/gx/gx.h"
 #include "host/gx/gx_control.h"
@@ -260,7 +263,7 @@ bool PlainWrite(const char* path, const std::vector<uint8_t>& rgb)
     }
     png_init_io(png, file);
     png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -336,14 +339,17 @@ int main(int argc, char** argv)
                "is printed\n");
         return 1;
     }
-    printf("%d 2-D commands rasterised; both files decode to the frame's pixels\n", COMMANDS);
+    printf("%d 2-D commands rasterised; both files decode to the frame's pixels: the writer and plain libpng "
+           "agree\n",
+           COMMANDS);
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("Times over repetitions (ms):\n");
     bench::PrintSpread("decode and rasterise one HUD frame", reporter.Time("BM_DecodeAndRasterise"),
                        "under 5 ms");
     printf("Time ratios over paired repetitions (higher: the first is slower):\n");
-    reporter.PrintRatio("frame writer / plain libpng", "BM_FrameWriter", "BM_PlainLibpng", "at most 1.1");
+    reporter.PrintOverheadRatio("the frame writer", "a plain libpng write", "BM_FrameWriter",
+                                "BM_PlainLibpng", "at most 1.1");
     benchmark::Shutdown();
     std::filesystem::remove(Path("bench_gx_raster_frame.png"));
     std::filesystem::remove(Path("bench_gx_raster_plain.png"));

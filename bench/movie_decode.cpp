@@ -1,6 +1,11 @@
 // A movie frame decoded by the movie library stand-in into registered frame buffers against zlib's
 // uncompress of the same four compressed planes into buffers of the same size. Before timing, both run
 // once and must give the same samples; samples that differ fail the benchmark (exit code 1).
+//
+// The stand-in's frame is zlib-compressed planes and it decodes them with zlib's inflate: both sides run
+// the same decompressor on the same streams, so the ratio is the stand-in's overhead over that bare
+// inflate (its container, its frame buffers and their hand-over), not a speed-up, and is printed as such
+// against the bound the stand-in must stay within.
 #include "host/movie/bink.h"
 #include "host/movie/movie_format.h"
 #include "host/os/os.h"
@@ -161,8 +166,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nFrame: %u x %u with alpha, %zu bytes of movie\n", WIDTH, HEIGHT, TheSample().movie.size());
     printf("Time ratios over paired repetitions (higher: the first is slower):\n");
-    reporter.PrintRatio("frame decode / uncompress of its planes", "BM_BinkDoFrame", "BM_Uncompress",
-                        "at most 1.2");
+    reporter.PrintOverheadRatio("the frame decode", "zlib's uncompress of its planes", "BM_BinkDoFrame",
+                                "BM_Uncompress", "at most 1.2");
     BinkClose(TheSample().bink);
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,16 +39,58 @@ inline Spread SpreadOf(std::vector<double> values)
     return s;
 }
 
-// Prints one line: what, then min / median / max, then the goal when there is one.
+// Whether a median meets a goal written as text: the goal's first number is a bound, a lower one when the
+// goal says "at least", "above", "or more", ">" or ">=", an upper one otherwise ("at most", "under", "below", "<",
+// "<="), strict for "under", "below", "above", "<" and ">". Null when the
+// goal names no number, so that no verdict is made up.
+inline const char* GoalVerdict(const char* goal, double median)
+{
+    if (!goal)
+        return nullptr;
+    const std::string text = goal;
+    const size_t at = text.find_first_of("0123456789.");
+    if (at == std::string::npos)
+        return nullptr;
+    char* end = nullptr;
+    const double bound = std::strtod(text.c_str() + at, &end);
+    if (end == text.c_str() + at)
+        return nullptr;
+    const bool lower = text.find("at least") != std::string::npos || text.find('>') != std::string::npos ||
+                       text.find("above") != std::string::npos || text.find("or more") != std::string::npos;
+    const bool strict =
+        text.find("under") != std::string::npos || text.find("below") != std::string::npos ||
+        text.find("above") != std::string::npos ||
+        (text.find_first_of("<>") != std::string::npos && text.find('=') == std::string::npos);
+    bool met;
+    if (lower)
+        met = strict ? median > bound : median >= bound;
+    else
+        met = strict ? median < bound : median <= bound;
+    return met ? "met" : "MISSED";
+}
+
+// Prints one line: what, then min / median / max, then the goal and whether the median meets it. A line
+// without a goal says so, so that the summary shows which pairs have none.
 inline void PrintSpread(const char* what, const Spread& s, const char* goal = nullptr)
 {
     if (s.count == 0)
     {
-        std::printf("  %-44s (no paired repetitions)\n", what);
+        std::printf("  %-44s (no paired repetitions)%s%s\n", what, goal ? "  goal: " : "", goal ? goal : "");
         return;
     }
-    std::printf("  %-44s min %7.3f  median %7.3f  max %7.3f  (%zu reps)%s%s\n", what, s.min, s.median, s.max,
-                s.count, goal ? "  goal: " : "", goal ? goal : "");
+    const char* verdict = GoalVerdict(goal, s.median);
+    std::printf("  %-44s min %7.3f  median %7.3f  max %7.3f  (%zu reps)  goal: %s%s%s%s\n", what, s.min,
+                s.median, s.max, s.count, goal ? goal : "none given", verdict ? " (" : "",
+                verdict ? verdict : "", verdict ? ")" : "");
+}
+
+// A line for a pair whose two sides run the same code, or whose peer is a floor of the same bytes rather
+// than the same work: what the subject costs over it, never a speed-up. The label says "overhead of
+// <subject> over <peer>"; the goal is what that overhead must stay within.
+inline void PrintOverhead(const char* subject, const char* peer, const Spread& s, const char* goal)
+{
+    const std::string what = std::string("overhead of ") + subject + " over " + peer;
+    PrintSpread(what.c_str(), s, goal);
 }
 
 // Keeps the time per iteration of every repetition of every case, by the case's function name.
@@ -110,6 +153,12 @@ class SpreadReporter : public benchmark::ConsoleReporter
                     const char* goal = nullptr) const
     {
         PrintSpread(what, Ratio(a, b), goal);
+    }
+
+    void PrintOverheadRatio(const char* subject, const char* peer, const std::string& a, const std::string& b,
+                            const char* goal) const
+    {
+        PrintOverhead(subject, peer, Ratio(a, b), goal);
     }
 
     void PrintCpuRatio(const char* what, const std::string& a, const std::string& b,

@@ -1,21 +1,26 @@
 // The script virtual machine against Lua 5.4 on the same loops, in one run: integer arithmetic, an array
 // filled then summed, function calls, string concatenation and a notify/waittill ping-pong between two
-// threads. Both sides run the same loop shapes (while loops with an explicit counter, since the script
-// language has no numeric for); subject and peer are interleaved over the repetitions and each
-// workload prints the min, median and max of its time ratio (VM / Lua). Every run of every workload
-// returns its loop's result, and the VM's must equal Lua's, in the check before timing and in every
-// timed repetition; a workload whose results differ prints no ratio and fails the benchmark (exit
-// code 1).
+// threads. The script side is what the game runs: the scripts' source compiled by the script compiler (the
+// loader handed the text through the test hooks) and the compiled functions run by the VM, the builtin
+// result() taking each loop's answer; the Lua side is the same loops' source compiled by Lua. Both sides
+// write the same loop shapes (while loops with an explicit counter, since the script language has no
+// numeric for) with the loop bounds as constants; subject and peer are interleaved over the repetitions and
+// each workload prints the min, median and max of its time ratio (VM / Lua) against its goal, the VM no
+// slower than Lua. Every run of every workload returns its loop's result, and the VM's must equal Lua's,
+// in the check before timing and in every timed repetition; a workload whose results differ prints no ratio
+// and fails the benchmark (exit code 1).
 // Arguments: those of Google Benchmark, and --scale=D, which divides every workload's count by D (1 by
 // default). The test run of the ci build asks for a smaller scale: under its sanitizers a full loop can
 // run past the VM's 2.5-second infinite-loop guard, which kills the thread and so changes its result.
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "core/threads.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
-#include "script/scr_array.h"
+#include "ratio_report.h"
+#include "script/scr_compiler.h"
+#include "script/scr_load.h"
 #include "script/scr_main.h"
-#include "script/scr_memorytree.h"
 #include "script/scr_vm.h"
 #include "support/scr_assembler.h"
 
@@ -28,9 +33,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
+
+#ifndef BRANDVELL_TEST_HOOKS
+#error "bench_script_vm hands the loader its text and the compiler its builtin through the test hooks"
+#endif
 
 namespace
 {
@@ -51,184 +59,182 @@ void ResultSv()
 
 // ---- the programs ----------------------------------------------------------------------------------
 
+// The scripts as a level's script file holds them; the loop bounds are written in as numbers, as Lua's are
+// <const> locals folded into its instructions.
+std::string ScriptSource()
+{
+    char text[2048];
+    std::snprintf(text, sizeof(text), R"(
+arith()
+{
+    s = 0;
+    i = 0;
+    while (i < %d)
+    {
+        s = s + i * 3 %% 7;
+        i++;
+    }
+    result(s);
+}
+
+array()
+{
+    a = [];
+    i = 0;
+    while (i < %d)
+    {
+        a[i] = i;
+        i++;
+    }
+    s = 0;
+    i = 0;
+    while (i < %d)
+    {
+        s += a[i];
+        i++;
+    }
+    result(s);
+}
+
+f(x)
+{
+    return x + 1;
+}
+
+calls()
+{
+    s = 0;
+    i = 0;
+    while (i < %d)
+    {
+        s = f(s);
+        i++;
+    }
+    result(s);
+}
+
+strings()
+{
+    n = 0;
+    k = 0;
+    while (k < %d)
+    {
+        s = "";
+        j = 0;
+        while (j < %d)
+        {
+            s = s + "x";
+            j++;
+        }
+        n += s.size;
+        k++;
+    }
+    result(n);
+}
+
+pinger()
+{
+    i = 0;
+    while (i < %d)
+    {
+        level notify("ping");
+        level waittill("pong");
+        i++;
+    }
+    result(i);
+    level notify("stop");
+}
+
+ponger()
+{
+    level endon("stop");
+    for (;;)
+    {
+        level waittill("ping");
+        level notify("pong");
+    }
+}
+
+pingpong()
+{
+    thread ponger();
+    thread pinger();
+}
+)",
+                  N, ELEMENTS, ELEMENTS, N, STRINGS, STRING_LEN, PINGS);
+    return text;
+}
+
+constexpr const char* SCRIPT_FILE = "maps/bench_vm";
+std::string g_source;
+
+const char* Source(scriptInstance_t, const char* extFilename)
+{
+    return std::strcmp(extFilename, "maps/bench_vm.gsc") == 0 ? g_source.c_str() : nullptr;
+}
+
+BuiltinFunction GetFunction(scriptInstance_t, const char** pName, int* type)
+{
+    if (std::strcmp(*pName, "result") != 0)
+        return nullptr;
+    *type = 0;
+    return ResultSv;
+}
+
 struct Programs
 {
-    std::unique_ptr<ScrAssembler> a;
-    ScrAssembler::Label arith, array, calls, strings, pingMain;
+    int arith = 0, array = 0, calls = 0, strings = 0, pingMain = 0;
+    int bytes = 0;
 };
 Programs g_vm;
 
-void Build()
+// Compiles the scripts' source as a level's scripts are loaded and keeps each workload's function.
+bool Build()
 {
-    auto& a = *(g_vm.a = std::make_unique<ScrAssembler>(SV));
-    using L = ScrAssembler::Label;
-    // arith() { s = 0; i = 0; while (i < N) { s = s + i * 3 % 7; i++; } result(s); }
-    {
-        g_vm.arith = a.NewLabel();
-        L loop = a.NewLabel(), done = a.NewLabel();
-        a.Bind(g_vm.arith).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
-        a.Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(1)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached0);
-        a.Bind(loop).Op(OP_EvalLocalVariableCached0).Int(N).Op(OP_Less).JumpTo(OP_JumpOnFalse, done);
-        a.Op(OP_EvalLocalVariableCached1)
-            .Op(OP_EvalLocalVariableCached0)
-            .Int(3)
-            .Op(OP_Multiply)
-            .Int(7)
-            .Op(OP_Mod);
-        a.Op(OP_Plus).Op(OP_SetLocalVariableFieldCached).U8(1);
-        a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(loop);
-        a.Bind(done).Op(OP_EvalLocalVariableCached1).Builtin(ResultSv, 1).Op(OP_DecTop).Op(OP_End);
-    }
-    // array() { a = []; i = 0; while (i < ELEMENTS) { a[i] = i; i++; } s = 0; i = 0;
-    //           while (i < ELEMENTS) { s += a[i]; i++; }
-    //           result(s); }   locals: 0 i, 1 s, 2 a
-    {
-        g_vm.array = a.NewLabel();
-        L fill = a.NewLabel(), filled = a.NewLabel(), sum = a.NewLabel(), done = a.NewLabel();
-        a.Bind(g_vm.array).Params({}).Op(OP_CreateLocalVariable).U16(3).Op(OP_CreateLocalVariable).U16(1);
-        a.Op(OP_CreateLocalVariable).U16(2);
-        a.Op(OP_EmptyArray)
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(2)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached0);
-        a.Bind(fill).Op(OP_EvalLocalVariableCached0).Int(ELEMENTS).Op(OP_Less).JumpTo(OP_JumpOnFalse, filled);
-        a.Op(OP_EvalLocalVariableCached0)
-            .Op(OP_EvalLocalVariableCached0)
-            .Op(OP_EvalLocalArrayRefCached)
-            .U8(2);
-        a.Op(OP_SetVariableField)
-            .Op(OP_EvalLocalVariableRefCached0)
-            .Op(OP_Inc)
-            .Op(OP_SetVariableField)
-            .JumpBack(fill);
-        a.Bind(filled)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(1)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached0);
-        a.Bind(sum).Op(OP_EvalLocalVariableCached0).Int(ELEMENTS).Op(OP_Less).JumpTo(OP_JumpOnFalse, done);
-        a.Op(OP_EvalLocalVariableCached1)
-            .Op(OP_EvalLocalVariableCached0)
-            .Op(OP_EvalLocalArrayCached)
-            .U8(2)
-            .Op(OP_Plus);
-        a.Op(OP_SetLocalVariableFieldCached).U8(1);
-        a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(sum);
-        a.Bind(done).Op(OP_EvalLocalVariableCached1).Builtin(ResultSv, 1).Op(OP_DecTop).Op(OP_End);
-    }
-    // f(x) { return x + 1; }  calls() { s = 0; i = 0; while (i < N) { s = f(s); i++; } result(s); }
-    {
-        L f = a.NewLabel(), loop = a.NewLabel(), done = a.NewLabel();
-        a.Bind(f).Params({4}).Op(OP_EvalLocalVariableCached0).Op(OP_GetByte).U8(1).Op(OP_Plus).Op(OP_Return);
-        g_vm.calls = a.NewLabel();
-        a.Bind(g_vm.calls).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
-        a.Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(1)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached0);
-        a.Bind(loop).Op(OP_EvalLocalVariableCached0).Int(N).Op(OP_Less).JumpTo(OP_JumpOnFalse, done);
-        a.Op(OP_PreFunctionCall).Op(OP_EvalLocalVariableCached1).Call(OP_ScriptFunctionCall, f);
-        a.Op(OP_SetLocalVariableFieldCached).U8(1);
-        a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(loop);
-        a.Bind(done).Op(OP_EvalLocalVariableCached1).Builtin(ResultSv, 1).Op(OP_DecTop).Op(OP_End);
-    }
-    // strings() { n = 0; k = 0; while (k < STRINGS) { s = ""; j = 0; while (j < STRING_LEN) { s = s + "x";
-    // j++; }
-    //             n += size(s); k++; } result(n); }   locals: 0 j, 1 s, 2 k, 3 n
-    {
-        g_vm.strings = a.NewLabel();
-        L outer = a.NewLabel(), inner = a.NewLabel(), innerDone = a.NewLabel(), done = a.NewLabel();
-        a.Bind(g_vm.strings).Params({}).Op(OP_CreateLocalVariable).U16(1).Op(OP_CreateLocalVariable).U16(2);
-        a.Op(OP_CreateLocalVariable).U16(3).Op(OP_CreateLocalVariable).U16(4);
-        a.Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(3)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(2);
-        a.Bind(outer).Op(OP_EvalLocalVariableCached2).Int(STRINGS).Op(OP_Less).JumpTo(OP_JumpOnFalse, done);
-        a.String("")
-            .Op(OP_SetLocalVariableFieldCached)
-            .U8(1)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached0);
-        a.Bind(inner)
-            .Op(OP_EvalLocalVariableCached0)
-            .Int(STRING_LEN)
-            .Op(OP_Less)
-            .JumpTo(OP_JumpOnFalse, innerDone);
-        a.Op(OP_EvalLocalVariableCached1).String("x").Op(OP_Plus).Op(OP_SetLocalVariableFieldCached).U8(1);
-        a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(inner);
-        a.Bind(innerDone)
-            .Op(OP_EvalLocalVariableCached3)
-            .Op(OP_EvalLocalVariableCached1)
-            .Op(OP_Size)
-            .Op(OP_Plus);
-        a.Op(OP_SetLocalVariableFieldCached).U8(3);
-        a.Op(OP_EvalLocalVariableRefCached).U8(2).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(outer);
-        a.Bind(done).Op(OP_EvalLocalVariableCached3).Builtin(ResultSv, 1).Op(OP_DecTop).Op(OP_End);
-    }
-    // pinger() { i = 0; while (i < PINGS) { level notify("ping"); level waittill("pong"); i++; } result(i); }
-    // ponger() { level endon("stop"); for (;;) { level waittill("ping"); level notify("pong"); } }
-    // pingMain() { thread ponger(); thread pinger(); }
-    {
-        L pinger = a.NewLabel(), ponger = a.NewLabel(), loop = a.NewLabel(), done = a.NewLabel(),
-          back = a.NewLabel();
-        a.Bind(pinger)
-            .Params({})
-            .Op(OP_CreateLocalVariable)
-            .U16(1)
-            .Op(OP_GetZero)
-            .Op(OP_SetLocalVariableFieldCached0);
-        a.Bind(loop).Op(OP_EvalLocalVariableCached0).Int(PINGS).Op(OP_Less).JumpTo(OP_JumpOnFalse, done);
-        a.Op(OP_PreNotify).String("ping").Op(OP_Level).Op(OP_Notify);
-        a.String("pong").Op(OP_Level).Op(OP_Waittill).Op(OP_ClearParams);
-        a.Op(OP_EvalLocalVariableRefCached0).Op(OP_Inc).Op(OP_SetVariableField).JumpBack(loop);
-        a.Bind(done).Op(OP_EvalLocalVariableCached0).Builtin(ResultSv, 1).Op(OP_DecTop);
-        a.Op(OP_PreNotify).String("stop").Op(OP_Level).Op(OP_Notify).Op(OP_End);
-        a.Bind(ponger).Params({}).String("stop").Op(OP_Level).Op(OP_EndOn);
-        a.Bind(back).String("ping").Op(OP_Level).Op(OP_Waittill).Op(OP_ClearParams);
-        a.Op(OP_PreNotify).String("pong").Op(OP_Level).Op(OP_Notify).JumpBack(back);
-        g_vm.pingMain = a.NewLabel();
-        a.Bind(g_vm.pingMain).Params({}).Thread(OP_ScriptThreadCall, ponger, 0).Op(OP_DecTop);
-        a.Thread(OP_ScriptThreadCall, pinger, 0).Op(OP_DecTop).Op(OP_End);
-    }
-    a.Install();
+    g_source = ScriptSource();
+    g_scrLoadSourceHook = Source;
+    g_scrTestGetFunction = GetFunction;
+    Scr_BeginLoadScripts(SV, 1);
+    const bool loaded = Scr_LoadScript(SV, SCRIPT_FILE) != 0;
+    g_vm.arith = Scr_GetFunctionHandle(SV, SCRIPT_FILE, "arith");
+    g_vm.array = Scr_GetFunctionHandle(SV, SCRIPT_FILE, "array");
+    g_vm.calls = Scr_GetFunctionHandle(SV, SCRIPT_FILE, "calls");
+    g_vm.strings = Scr_GetFunctionHandle(SV, SCRIPT_FILE, "strings");
+    g_vm.pingMain = Scr_GetFunctionHandle(SV, SCRIPT_FILE, "pingpong");
+    Scr_PostCompileScripts(SV);
+    Scr_EndLoadScripts(SV);
+    g_scrLoadSourceHook = nullptr;
+    g_vm.bytes = gScrCompilePub[SV].programLen;
+    return loaded && g_vm.arith && g_vm.array && g_vm.calls && g_vm.strings && g_vm.pingMain;
 }
 
-void SetUpOnce()
+bool SetUpOnce()
 {
-    static bool done;
+    static int done; // 0 not yet, 1 built, -1 failed
     if (done)
-        return;
-    done = true;
+        return done > 0;
     OSInit();
     Sys_RunStaticInitialisers();
     Sys_InitMainThread();
     Dvar_Init();
+    Com_InitHunkMemory(); // the compiler's blocks and chains live in the hunk's temporary memory
     Scr_TestStartInstance(SV);
-    Build();
+    done = Build() ? 1 : -1;
+    return done > 0;
 }
 
-int RunVm(ScrAssembler::Label label)
+int RunVm(int handle)
 {
     Scr_ResetTimeout(SV);
-    Scr_FreeThread(Scr_ExecThread(SV, g_vm.a->Handle(label), 0), SV);
+    Scr_FreeThread(Scr_ExecThread(SV, handle, 0), SV);
     Scr_RunCurrentThreads(SV); // the ping-pong runs here
     return g_result;
 }
 
 // ---- the peer --------------------------------------------------------------------------------------
 
-// The loop bounds are compile-time constants on both sides: the assembler writes them as immediates
-// and Lua folds its <const> locals (prefixed by SetUpLua) into the instructions.
+// The loop bounds are compile-time constants on both sides: the script's source has them as numbers and
+// Lua folds its <const> locals (prefixed by SetUpLua) into the instructions.
 const char* const kLua = R"(
 function arith()
   local s, i = 0, 0
@@ -326,7 +332,7 @@ int RunLua(const char* function)
 struct Workload
 {
     const char* name;
-    ScrAssembler::Label* vm;
+    int* vm;
     const char* lua;
 };
 
@@ -388,7 +394,12 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    SetUpOnce();
+    if (!SetUpOnce())
+    {
+        std::printf("the scripts did not compile: no ratio is printed\n");
+        return 1;
+    }
+    std::printf("the scripts' source compiled to %d bytes of the program\n", g_vm.bytes);
     SetUpLua();
     bool same = true;
     for (const Workload& w : kWorkloads)
@@ -409,7 +420,7 @@ int main(int argc, char** argv)
     std::printf("every workload gives the same result in the VM and in Lua\n");
     benchmark::RunSpecifiedBenchmarks();
     constexpr int REPETITIONS = 7;
-    std::printf("script VM / Lua 5.4 time ratio over %d interleaved repetitions (goal: at most 1.00)\n",
+    std::printf("compiled script in the VM / Lua 5.4, time ratio over %d interleaved repetitions:\n",
                 REPETITIONS);
     for (const Workload& w : kWorkloads)
     {
@@ -440,9 +451,7 @@ int main(int argc, char** argv)
             same = false;
             continue;
         }
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("  %-22s min %.2f  median %.2f  max %.2f\n", w.name, ratios.front(),
-                    ratios[REPETITIONS / 2], ratios.back());
+        bench::PrintSpread(w.name, bench::SpreadOf(ratios), "at most 1");
     }
     benchmark::Shutdown();
     return same ? 0 : 1;

@@ -36,12 +36,15 @@
 // applied before its solver, its suspension an explicit force, its tyres one friction slip for both
 // directions (ours' forward friction given) with its roll influence set to where ours' rows act, and its two
 // front wheels turned by one angle. The two sides' paths over the course differ, their stops by tens of
-// units and their headings by some degrees, which the check shows; both must finish it on their wheels.
+// units and their headings by some degrees (Bullet's tyres slide in the turn, ours' grip); both must
+// finish it on their wheels.
 //
 // Before any time is printed each side drives the course once: every vehicle must finish it on its wheels,
 // every wheel on the ground from the settling to the stop, upright and stopped at the end, having turned
-// its way and travelled its length; a failed check fails the benchmark. The same run counts the heap
-// allocations of every step on both sides: ours must make none.
+// its way and travelled its length; and the two sides' paths are compared frame by frame, each vehicle's
+// places, headings and speeds within the bounds below and its travel within a tenth of ours', so that both
+// are seen to drive the same course. A failed check fails the benchmark before any ratio is printed. The
+// same run counts the heap allocations of every step on both sides: ours must make none.
 #include "alloc_count.h"
 #include "bullet_peer.h"
 #include "ratio_report.h"
@@ -136,7 +139,8 @@ constexpr float WHEEL_Y = 40.0f;
 
 // Where each vehicle starts and faces, and which way it turns: three abreast from the yard's west side
 // heading east, past the cover walls, and one from the north-east heading west, the pool, the stairs and the
-// ramp out of every path.
+// ramp out of every path. The third stands clear of the north room's east wall (x -480 to -464, y 32 to
+// 240), which its chassis would otherwise start inside.
 struct Lane
 {
     float x, y;
@@ -146,7 +150,7 @@ struct Lane
 constexpr std::array<Lane, VEHICLES> LANES = {{
     {-420.0f, -600.0f, 0.0f, 1.0f},
     {-420.0f, -350.0f, 0.0f, 1.0f},
-    {-420.0f, 200.0f, 0.0f, 1.0f},
+    {-380.0f, 200.0f, 0.0f, 1.0f},
     {420.0f, 880.0f, 180.0f, 1.0f},
 }};
 constexpr float START_HEIGHT = 24.0f; // the model's origin above the floor at the drop
@@ -509,6 +513,7 @@ constexpr float YARD_INSIDE = 990.0f;
 
 struct Finish
 {
+    std::vector<std::array<VehicleState, VEHICLES>> path; // every frame's state, from the first on
     std::array<VehicleState, VEHICLES> end{};
     std::array<int, VEHICLES> framesOffWheels{};
     std::array<int, VEHICLES> fewestWheels{};
@@ -518,6 +523,7 @@ struct Finish
 template <typename Side> Finish DriveCourse(Side& side)
 {
     Finish f;
+    f.path.reserve(FRAMES);
     f.fewestWheels.fill(WHEELS);
     g_allocations = 0;
     for (int frame = 1; frame < FRAMES; ++frame)
@@ -525,6 +531,9 @@ template <typename Side> Finish DriveCourse(Side& side)
         g_counting = true;
         side.Step();
         g_counting = false;
+        f.path.emplace_back();
+        for (int i = 0; i < VEHICLES; ++i)
+            f.path.back()[static_cast<size_t>(i)] = side.State(i);
         if (frame < SETTLE_END)
             continue;
         for (int i = 0; i < VEHICLES; ++i)
@@ -574,6 +583,64 @@ bool Finished(const char* side, const Finish& f)
     return ok;
 }
 
+// How far the two sides' paths may part and still be the same course. The two vehicle models differ (see
+// above), and Bullet's four vehicles, alike and driven alike, themselves end up to 130 units apart from
+// one another relative to their starts and turn from 18 to 29 degrees where ours' all turn 37: the bounds
+// allow that spread and no more than a vehicle and a half, and catch a side driving another course (no
+// turn or the other way, another speed, braking at another time, another lane).
+constexpr float PATHS_APART_MOST = 180.0f; // units, horizontally, at any frame
+constexpr float HEADINGS_APART_MOST = 30.0f;
+constexpr float SPEEDS_APART_MOST = 110.0f; // units/s, a quarter of the top speed
+constexpr float TRAVEL_APART_MOST = 0.1f;   // of ours' length from start to stop
+
+// Frame by frame from the settling on, each vehicle's two sides: their places, headings and speeds, and at
+// the stop the lengths they travelled.
+bool SameCourse(const Finish& ours, const Finish& peer)
+{
+    bool same = ours.path.size() == peer.path.size();
+    for (int i = 0; i < VEHICLES && ours.path.size() == peer.path.size(); ++i)
+    {
+        const size_t v = static_cast<size_t>(i);
+        float apart = 0.0f, headings = 0.0f, speeds = 0.0f;
+        int apartAt = 0, headingsAt = 0, speedsAt = 0;
+        for (size_t k = SETTLE_END; k < ours.path.size(); ++k)
+        {
+            const VehicleState& a = ours.path[k][v];
+            const VehicleState& b = peer.path[k][v];
+            const float d = std::hypot(a.origin.v.x - b.origin.v.x, a.origin.v.y - b.origin.v.y);
+            const float h =
+                std::fabs(std::remainder(HeadingDegrees(a.forward) - HeadingDegrees(b.forward), 360.0f));
+            const float s = std::fabs(std::hypot(a.velocity.v.x, a.velocity.v.y) -
+                                      std::hypot(b.velocity.v.x, b.velocity.v.y));
+            if (!(d <= apart))
+                apart = d, apartAt = static_cast<int>(k);
+            if (!(h <= headings))
+                headings = h, headingsAt = static_cast<int>(k);
+            if (!(s <= speeds))
+                speeds = s, speedsAt = static_cast<int>(k);
+        }
+        const Lane& lane = LANES[v];
+        const float oursTravel = std::hypot(ours.end[v].origin.v.x - lane.x, ours.end[v].origin.v.y - lane.y);
+        const float peerTravel = std::hypot(peer.end[v].origin.v.x - lane.x, peer.end[v].origin.v.y - lane.y);
+        const float travel = std::fabs(oursTravel - peerTravel) / oursTravel;
+        const bool fine = apart <= PATHS_APART_MOST && headings <= HEADINGS_APART_MOST &&
+                          speeds <= SPEEDS_APART_MOST && travel <= TRAVEL_APART_MOST;
+        std::printf(
+            "  vehicle %d, ours against Bullet's: places at most %.1f units apart (frame %d; bound %.0f), "
+            "headings %.1f degrees (frame %d; bound %.0f), speeds %.1f units/s (frame %d; bound %.0f), "
+            "travel %.1f %% (bound %.0f %%)%s\n",
+            i, apart, apartAt, PATHS_APART_MOST, headings, headingsAt, HEADINGS_APART_MOST, speeds, speedsAt,
+            SPEEDS_APART_MOST, 100.0f * travel, 100.0f * TRAVEL_APART_MOST,
+            fine ? "" : "  NOT THE SAME COURSE");
+        same = same && fine;
+    }
+    if (!same)
+        std::printf("  the two sides did not drive the same course\n");
+    else
+        std::printf("  the two sides agree: every vehicle drove the same course within the bounds\n");
+    return same;
+}
+
 bool CheckCourse(Scene& scene)
 {
     std::printf("%d vehicles on the course over the yard's floor, %d frames of %d ms:\n", VEHICLES, FRAMES,
@@ -595,15 +662,7 @@ bool CheckCourse(Scene& scene)
     }
     bool ok = Finished("ours", ours);
     ok = Finished("Bullet's", peer) && ok;
-    for (int i = 0; i < VEHICLES; ++i)
-    {
-        const Dir3 apart = ours.end[static_cast<size_t>(i)].origin - peer.end[static_cast<size_t>(i)].origin;
-        std::printf("  vehicle %d: the two sides' stops %.1f units apart, headings %.1f degrees apart (the "
-                    "solvers' paths differ)\n",
-                    i, std::hypot(apart.v.x, apart.v.y),
-                    HeadingDegrees(ours.end[static_cast<size_t>(i)].forward) -
-                        HeadingDegrees(peer.end[static_cast<size_t>(i)].forward));
-    }
+    ok = SameCourse(ours, peer) && ok;
     const bool clean = bench::ReportAllocationsPerFrame("ours", ours.allocations, FRAMES);
     bench::ReportAllocationsPerFrame("Bullet's", peer.allocations, FRAMES);
     if (!ok)
@@ -731,6 +790,11 @@ int main(int argc, char** argv)
         "mass %.1f above the model's origin\n",
         scene.world.size(), scene.centreOfMass.v.z);
     const bool checked = CheckCourse(scene);
+    if (!checked)
+    {
+        std::printf("the check failed: no ratio is printed\n");
+        return 1;
+    }
 
     bench::SpreadReporter reporter;
     benchmark::RegisterBenchmark("BM_Ours", RunCourse<Ours>, &scene, &checked)->Unit(benchmark::kMillisecond);
@@ -745,7 +809,7 @@ int main(int argc, char** argv)
         VEHICLES, FRAMES, reporter.Time("BM_Ours").median * 1000.0 / FRAMES,
         reporter.Time("BM_Bullet").median * 1000.0 / FRAMES);
     reporter.PrintRatio("ours / Bullet's ray-cast vehicles", "BM_Ours", "BM_Bullet", "at most 1");
-    reporter.PrintCpuRatio("the same in processor time", "BM_Ours", "BM_Bullet");
+    reporter.PrintCpuRatio("the same in processor time", "BM_Ours", "BM_Bullet", "at most 1");
     benchmark::Shutdown();
-    return checked ? 0 : 1;
+    return 0;
 }

@@ -84,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cg->predictedPlayerState.locationSelectionInfo = (32 << 2) | 1;
     cg->selectedLocation[0] = 0.5f;
     cg->selectedLocation[1] = 0.5f;
-    Font_s* font = R_RegisterFont("fonts/smallFont", 0);
-    Material* material = Material_RegisterHandle("fuzz_compass", 7);
     try
     {
         ComErrorSite site;
+        Font_s* font = R_RegisterFont("fonts/smallFont", 0);
+        Material* material = Material_RegisterHandle("fuzz_compass", 7);
         size_t at = 0;
         SetConfigStringFrom(CS_NORTH_YAW_INDEX, data, size, &at);
         SetConfigStringFrom(CS_MINIMAP_INDEX, data, size, &at);

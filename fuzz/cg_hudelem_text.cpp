@@ -85,9 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         start += len + 1;
     }
 
-    CG_Draw2dHudElems(0, 0);
-    CG_Draw2dHudElems(0, 1);
-    CG_AddDrawSurfsFor3dHudElems(0);
+    // The draws look their materials and fonts up, whose pools may run out: a drop error ends the frame's
+    // drawing, as in play.
+    try
+    {
+        ComErrorSite site;
+        CG_Draw2dHudElems(0, 0);
+        CG_Draw2dHudElems(0, 1);
+        CG_AddDrawSurfsFor3dHudElems(0);
+    }
+    catch (const ComErrorUnwind&)
+    {
+        com_errorEntered = 0;
+    }
     Key_SetBinding(0, Key_StringToKeynum("BUTTON_A"), "", 0, false);
     UI_GetInfo(0)->uiDC.openMenuCount = 0;
     R_ClearDrawLog();

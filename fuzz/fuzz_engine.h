@@ -9,6 +9,7 @@
 #include "core/localization.h"
 #include "core/q_shared.h"
 #include "core/threads.h"
+#include "database/db_local.h"
 #include "host/os/os.h"
 #include "platform/sys_main.h"
 #include "render/r_backend_data.h"
@@ -69,9 +70,13 @@ inline void Fuzz_RegisterLanguage(const char* language)
     SEH_InitLanguage();
 }
 
-// A fresh server string table and memory tree, as start-up leaves them.
+// A fresh server string table and memory tree, as start-up leaves them, and the database without the
+// default entries a run made: start-up leaves none, and each names itself with a string of this table,
+// which the restart takes from under it (it would answer to its name no more, and each look-up of the
+// name would make another until its type's pool ran out).
 inline void Fuzz_ResetServerStrings()
 {
+    DB_FreeDefaultEntriesForTest();
     SL_Init(SCRIPTINSTANCE_SERVER);
 }
 

@@ -1,8 +1,11 @@
 // Reads arbitrary bytes as a texture record the rasteriser's texture unit meets: a format (one the decoder
-// reads or another), a size, a level count, the sampler's wrap modes and filter, sample positions, and the
-// image bytes, held in a buffer of exactly their size. Every level the record names is decoded texel by
+// reads or another), a size, a level count, the sampler's wrap modes, filters and level-of-detail settings,
+// a lookup table's format, sample positions, and the image bytes, held in a buffer of exactly their size
+// (the palette formats index a table of those same bytes). Every level the record names is decoded texel by
 // texel (a grid of them for large levels) and sampled at the positions, point and bilinear, directly and
-// through a kept window around each position, which must give the same texels.
+// through a kept window around each position, which must give the same texels; the mip sampler reads the
+// chain at the level of detail the positions give as texel steps, picking only levels it holds, and at a
+// level of detail of 0 or less gives level 0's magnified sample.
 #include "host/gx/gx_texdecode.h"
 
 #include <cmath>
@@ -15,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
-constexpr uint8_t FORMATS[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4,  GX_TF_IA8, GX_TF_RGB565,
-                               GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_CMPR, GX_TF_C8,  GX_TF_A8};
+constexpr uint8_t FORMATS[] = {GX_TF_I4,    GX_TF_I8,   GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3,
+                               GX_TF_RGBA8, GX_TF_CMPR, GX_TF_C8,  GX_TF_A8,  GX_TF_C4,     GX_TF_C14X2};
 constexpr size_t HEADER_BYTES = 8;
 constexpr int SAMPLES = 4;
 constexpr int GRID = 48; // texels across and down a large level that are decoded
@@ -48,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memcpy(positions, data + HEADER_BYTES, sizeof(positions));
     const size_t imageStart = HEADER_BYTES + sizeof(positions);
     std::vector<uint8_t> image(data + imageStart, data + size);
-    const GXHostTexture base = {image.data(), uint32_t(image.size()), width, height, format, wrapS, wrapT};
+    GXHostTexture base = {image.data(), uint32_t(image.size()), width, height, format, wrapS, wrapT};
+    base.tlut = image.data();
+    base.tlutEntries = uint32_t(image.size() / 2);
+    base.tlutFormat = data[6] >> 5 & 3; // 3 is no format: its entries read as transparent black
 
     GXHostTexFormatKnown(format);
     GXHostTexLevelBytes(format, width, height);
@@ -87,6 +93,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               GXHostSampleTexture(level, p[0], p[1], filter)))
                         __builtin_trap();
         }
+    }
+
+    // The chain through the sampler: filters, the level count as the maximum level of detail, a minimum
+    // and a bias from the record's bytes.
+    GXHostTexMap map = {};
+    map.mipmap = levels > 0;
+    map.minFilt = data[7] & 7;
+    map.magFilt = bilinear ? GX_LINEAR : GX_NEAR;
+    map.doEdgeLod = data[7] >> 3 & 1;
+    map.biasClamp = data[6] >> 7;
+    map.minLod = float(data[7] >> 6);
+    map.maxLod = float(levels);
+    map.lodBias = float(int8_t(data[5])) / 16.0f;
+    GXHostSampler sampler;
+    if (!GXHostMakeSampler(base, map, &sampler))
+        return 0;
+    for (int i = 0; i < SAMPLES; ++i)
+    {
+        const float* p = positions[i];
+        const float* q = positions[(i + 1) % SAMPLES];
+        const float lod = GXHostTextureLod(sampler, q[0], q[1], q[1] - q[0], p[0]);
+        const GXHostLevelPick pick = GXHostPickLevels(sampler, lod);
+        if (pick.level[0] >= sampler.levels || pick.level[1] >= sampler.levels || pick.weight > 255)
+            __builtin_trap();
+        Use(GXHostSampleTextureLod(sampler, p[0], p[1], lod));
+        if (map.minLod == 0.0f &&
+            !Same(GXHostSampleTextureLod(sampler, p[0], p[1], q[0] > 0.0f ? -q[0] : q[0]),
+                  GXHostSampleTexture(base, p[0], p[1], bilinear)))
+            __builtin_trap();
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "host/gx/gx_control.h"
 #include "host/lc/lc.h"
 #include "host/os/os.h"
+#include "vrx/vrx_perf.h"
 #include "vrx/vrx_ring.h"
 #include "vrx/vrx_skin.h"
 
@@ -58,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     GXHostResetForTest();
     GXInit(g_fifo, FIFO_BYTES);
+    // A run is a frame: the flip that ends one clears the counters the skinning adds to.
+    vrxPerfInfo.TotalPolys = 0;
+    vrxPerfInfo.NumSections = 0;
+    vrxPerfInfo.SkinVertsCycles = 0;
+    vrxPerfInfo.SkinVerts = 0;
     GXHostRegisterGpuRange(vrxWorkBuffers, vrxWorkBuffersSize, "work buffers");
 
     // Each part in a block of its own exact size, so that a read past it is a sanitizer report.

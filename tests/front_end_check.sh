@@ -21,22 +21,22 @@ shift 5
 # quits; the second quits once the loaded yard has played a while.
 run1_console="--console 1150:togglemenu --console 1300:savegame_lastcommit --console 1350:quit"
 run2_console="--console 450:quit"
-# The screens: the run, the flip (the --frames-png image frame_NNNNN.png, 1 the first), the screen's name
-# and what it shows.
+# The screens: the run, the frame flipped (the --frames-png image frame_NNNNN.png, 1 the first), the
+# screen's name and what it shows.
 screens='
-1 60 nand_create the main menu asking to create the save area
-1 123 nand_creating the save area being made
-1 180 main the main menu with the pointer on Profiles
-1 280 player_profile the empty profile list
-1 600 keyboard the soft keyboard with the name typed
-1 760 level_select the level selection
-1 830 loading the yard loading behind the loading screen
-1 880 orders the orders of the yard
-1 1120 checkpoint the notice of the checkpoint in the yard
-1 1200 paused the pause menu over the yard
-2 80 main_chosen the main menu with the profile chosen
-2 180 load_menu the load menu offering the checkpoint
-2 400 loaded the yard loaded from the checkpoint
+1 57 nand_create the main menu asking to create the save area
+1 120 nand_creating the save area being made
+1 177 main the main menu with the pointer on Profiles
+1 277 player_profile the empty profile list
+1 597 keyboard the soft keyboard with the name typed
+1 757 level_select the level selection
+1 827 loading the yard loading behind the loading screen
+1 877 orders the orders of the yard
+1 1117 checkpoint the notice of the checkpoint in the yard
+1 1197 paused the pause menu over the yard
+2 77 main_chosen the main menu with the profile chosen
+2 177 load_menu the load menu offering the checkpoint
+2 397 loaded the yard loaded from the checkpoint
 '
 
 rm -rf "$work"
@@ -81,11 +81,11 @@ for run in 1 2; do
     fi
 done
 
-# The lines of the frame a flip shows in a run's draw log, without the frame's marker (its number and
-# time): the first two flips come from the video start-up, before the first frame is drawn, and the image
-# of a frame reaches the screen two flips after the frame's own.
+# The lines of the frame an image shows in a run's draw log, without the frame's marker (its number and
+# time): the images count the frames flipped from 1, the markers number the frames from 0 as they are
+# begun, so image N shows marker N - 1.
 frame_lines() {
-    awk -v want=$(($2 - 4)) '$1 == "frame" { inside = ($2 == want); next } inside' "$work/draw$1.txt"
+    awk -v want=$(($2 - 1)) '$1 == "frame" { inside = ($2 == want); next } inside' "$work/draw$1.txt"
 }
 
 record=${FRONT_END_RECORD:-0}

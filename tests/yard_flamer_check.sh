@@ -2,8 +2,8 @@
 # Plays the yard's flamethrower range (the level's "sample_yard_flamer" set) twice with the sample disc's
 # flamethrower controller, the second time with the C library's maths variants for the oldest x86-64
 # processors, each on a new flash memory holding a chosen player profile, each writing its draw log,
-# every flip's image and its sound, and each having the console write the range's save to the flash at
-# a given flip. The first run must show the flamethrower at work:
+# the image of every frame flipped and its sound, and each having the console write the range's save to
+# the flash at a given flip. The first run must show the flamethrower at work:
 # - the level's messages: a burst at each target (the pool, a wall, the floor, an enemy, the damage
 #   trigger, the locker at the pool's rim), the enemy hurt by burning, the damage trigger notified, the
 #   blast at the rim, two melee blows at a locker, and the range's save committed;

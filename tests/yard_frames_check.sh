@@ -1,10 +1,11 @@
 #!/bin/sh
-# Plays the yard level twice with the sample disc's scripted controller, writing every flip's image as
-# PNG, the second time with the C library's maths variants for the oldest x86-64 processors. Each run
-# must exit 0 with one image a flip; the two runs' images must be the same files, and the last one shows
-# the HUD: it is not the boot's black first image. The images of the flips that GOLDEN_DIR/frames.txt
-# lists must have their goldens' pixels (decoded: the files' deflate streams may differ between zlib
-# builds); a difference is named with where it lies, and its difference image is left in WORK_DIR.
+# Plays the yard level twice with the sample disc's scripted controller, writing the image of every frame
+# flipped as PNG, the second time with the C library's maths variants for the oldest x86-64 processors.
+# Each run must exit 0 with as many images as its summary counts frames flipped, numbered from 1; the two
+# runs' images must be the same files, and the last one shows the HUD: it is not the first frame's black
+# image. The images of the flips that GOLDEN_DIR/frames.txt lists must have their goldens' pixels
+# (decoded: the files' deflate streams may differ between zlib builds); a difference is named with where
+# it lies, and its difference image is left in WORK_DIR.
 # usage: yard_frames_check.sh WORK_DIR FLASH_PROFILE_TOOL PNG_COMPARE_TOOL GOLDEN_DIR INPUT FRAMES PROGRAM
 #        [ARGS...]
 work=$1
@@ -30,13 +31,20 @@ for run in 1 2; do
         tail -20 "$work/out$run.txt"
         exit 1
     fi
+    flipped=$(sed -n 's/^renderer and sound summary: \([0-9]*\) frames flipped,.*/\1/p' "$work/out$run.txt")
     images=$(find "$work/frames$run" -name 'frame_*.png' | wc -l)
-    if [ "$images" -ne "$frames" ]; then
-        echo "run $run: $images images, expected $frames"
+    if [ -z "$flipped" ] || [ "$images" -ne "$flipped" ]; then
+        echo "run $run: $images images for ${flipped:-no summary of} frames flipped"
         exit 1
     fi
+    if [ "$run" -eq 1 ]; then
+        last=$(printf 'frame_%05d.png' "$flipped")
+    fi
 done
-last=$(printf 'frame_%05d.png' "$frames")
+if [ ! -f "$work/frames1/$last" ]; then
+    echo "the images are not numbered 1 to $images: $last is missing"
+    exit 1
+fi
 for image in $(cd "$work/frames1" && ls); do
     if ! cmp -s "$work/frames1/$image" "$work/frames2/$image"; then
         echo "the runs' $image differ"
@@ -44,7 +52,7 @@ for image in $(cd "$work/frames1" && ls); do
     fi
 done
 if cmp -s "$work/frames1/frame_00001.png" "$work/frames1/$last"; then
-    echo "$last is the boot's black image, not the HUD"
+    echo "$last is the first frame's black image, not the HUD"
     exit 1
 fi
 failed=0
@@ -54,8 +62,8 @@ while read -r flip name what; do
     '#'* | '') continue ;;
     esac
     goldens=$((goldens + 1))
-    if [ "$flip" -gt "$frames" ]; then
-        echo "$name: its flip $flip is past the run's $frames flips"
+    if [ "$flip" -gt "$images" ]; then
+        echo "$name: its flip $flip is past the run's $images frames flipped"
         failed=1
         continue
     fi
@@ -73,6 +81,6 @@ if [ "$failed" -ne 0 ]; then
     echo "re-record the goldens with tools/yard_goldens.sh once the change is meant"
     exit 1
 fi
-echo "the two runs wrote the same $frames images, the last one the HUD's," \
+echo "the two runs wrote the same $images images, one for each frame flipped, the last one the HUD's," \
     "and $goldens of them their goldens' pixels"
 exit 0

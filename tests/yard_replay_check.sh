@@ -1,8 +1,8 @@
 #!/bin/sh
 # Plays the yard level twice with its client and the sample disc's scripted controller, the second time
 # with the C library's maths variants for the oldest x86-64 processors, each on a new flash memory holding
-# a chosen player profile, each writing its draw log, its FIFO log, every flip's image and its sound to
-# files, and each having the console write the last committed save to the flash memory at a given flip,
+# a chosen player profile, each writing its draw log, its FIFO log, the image of every frame flipped and
+# its sound to files, and each having the console write the last committed save to the flash memory at a given flip,
 # past the checkpoint. Each run must exit 0 and sum up the client's side, with the checkpoint's save
 # written to the flash memory; its FIFO log must give every flip with no fault of the GPU's decoder, the
 # flips at rising retraces, and the flips the render thread made by itself while the level loaded among
@@ -109,9 +109,11 @@ for run in 1 2; do
         echo "run $run: flip $paced came at no later retrace than the flip before it"
         failed=1
     fi
+    # One image for each frame flipped.
+    flipped=$(sed -n 's/^renderer and sound summary: \([0-9]*\) frames flipped,.*/\1/p' "$work/out$run.txt")
     images=$(find "$work/frames$run" -name 'frame_*.png' | wc -l)
-    if [ "$images" -ne "$frames" ]; then
-        echo "run $run: $images images, expected $frames"
+    if [ -z "$flipped" ] || [ "$images" -ne "$flipped" ]; then
+        echo "run $run: $images images for ${flipped:-no summary of} frames flipped"
         failed=1
     fi
     if [ "$failed" -ne 0 ]; then

@@ -133,6 +133,9 @@
 //   image <name> <width> <height> <r> <g> <b> <a> [streaming]
 //                                      an RGBA8 image without mip maps, every texel of that colour; with
 //                                      "streaming", its full resolution is in a high-mip file on the disc
+//   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>
+//                                      a square RGB565 texture of that pattern and colour, with every
+//                                      level down to 1 x 1
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
 //                                      a technique set: each word a technique of that type (0 to 50)
 //                                      with one pass of that vertex shader, or no pass without one;
@@ -225,6 +228,7 @@
 #include "tools/fx_compiler.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
+#include "tools/texture_synth.h"
 #include "tools/menu_compiler.h"
 #include "tools/nand_banner_art.h"
 #include "tools/path_builder.h"
@@ -1577,6 +1581,9 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 const GWB_World& built = *g_gfxWorlds.back();
+                // The baked lightmaps are the zone's images, before the world that names them.
+                for (GfxImage* lightmap : built.lightmaps)
+                    zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = lightmap}});
                 for (size_t g = 0; g < built.geomStreamFiles.size(); ++g)
                     g_streamFiles.push_back(
                         {MapBaseName(name), built.geomStreamNames[g] + ".sgm", built.geomStreamFiles[g]});
@@ -2344,6 +2351,30 @@ int main(int argc, char** argv)
                 return 1;
             }
             zone.assets.push_back({ASSET_TYPE_FX, {.fx = compiled.def}});
+        }
+        else if (type == "texture")
+        {
+            // texture <name> <side> <pattern> <r> <g> <b>: a made texture with all its levels.
+            int side = 0, rgb[3];
+            std::string patternName;
+            TexturePattern pattern;
+            if (!(words >> side >> patternName >> rgb[0] >> rgb[1] >> rgb[2]) ||
+                !TextureSynth_PatternOf(patternName, &pattern) || side < 4 || side > 1024 || (side & (side - 1)))
+            {
+                std::fprintf(stderr,
+                             "%s:%d: a texture is \"texture <name> <side, a power of two from 4 to 1024> "
+                             "<concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>\"\n",
+                             source.c_str(), lineNumber);
+                return 1;
+            }
+            std::array<float, 3> colour;
+            for (int c = 0; c < 3; ++c)
+                colour[size_t(c)] = float(std::clamp(rgb[c], 0, 255)) / 255.0f;
+            int levels = 0;
+            std::vector<uint8_t> texels = TextureSynth_Build(pattern, side, colour, &levels);
+            GfxImage* image = BuildImageOf(name, uint16_t(side), uint16_t(side), GX_TF_RGB565, std::move(texels));
+            image->texture.Levels = uint8_t(levels);
+            zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
         }
         else if (type == "image")
         {

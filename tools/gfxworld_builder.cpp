@@ -1,5 +1,6 @@
 #include "tools/gfxworld_builder.h"
 
+#include "core/q_angles.h"
 #include "render/r_dpvs_planes.h"
 #include "tools/geomstream_writer.h"
 
@@ -216,6 +217,12 @@ void Check(bool ok, const char* what)
         throw std::invalid_argument(what);
 }
 
+// The faces' patches outgrew the lightmap at the texel size tried.
+struct LightmapFull : std::invalid_argument
+{
+    using std::invalid_argument::invalid_argument;
+};
+
 bool Overlap(const GWB_Box& a, const GWB_Box& b)
 {
     for (int k = 0; k < 3; ++k)
@@ -421,8 +428,333 @@ void AddBox(float* mins, float* maxs, const float* otherMins, const float* other
     }
 }
 
+SunLightParseParams SunSettings();
+
+// ---- the lightmap --------------------------------------------------------------------------------------
+
+// The sun's light at a point: the way toward the sun, from the world's sun settings.
+DVec3 TowardSun()
+{
+    const SunLightParseParams sun = SunSettings();
+    float forward[3];
+    AngleVectors(sun.angles, forward, nullptr, nullptr);
+    return Normalized({-double(forward[0]), -double(forward[1]), -double(forward[2])});
+}
+
+// Whether the segment from a to b meets the brush: the part of it inside every side is not empty.
+bool SegmentHitsBrush(const CMB_Brush& b, const DVec3& a, const DVec3& dir, double length)
+{
+    double enter = 0.0, leave = length;
+    for (const Side& side : BrushSides(b))
+    {
+        const double start = Dot(side.normal, a) - side.dist;
+        const double along = Dot(side.normal, dir);
+        if (std::fabs(along) < 1e-12)
+        {
+            if (start > 0.0)
+                return false;
+            continue;
+        }
+        const double t = -start / along;
+        if (along < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+// Whether the segment meets the triangle (either face).
+bool SegmentHitsTriangle(const float* v0, const float* v1, const float* v2, const DVec3& a, const DVec3& dir,
+                         double length)
+{
+    const DVec3 p0 = {v0[0], v0[1], v0[2]};
+    const DVec3 e1 = Sub({v1[0], v1[1], v1[2]}, p0), e2 = Sub({v2[0], v2[1], v2[2]}, p0);
+    const DVec3 h = Cross(dir, e2);
+    const double det = Dot(e1, h);
+    if (std::fabs(det) < 1e-12)
+        return false;
+    const DVec3 s = Sub(a, p0);
+    const double u = Dot(s, h) / det;
+    if (u < 0.0 || u > 1.0)
+        return false;
+    const DVec3 q = Cross(s, e1);
+    const double v = Dot(dir, q) / det;
+    if (v < 0.0 || u + v > 1.0)
+        return false;
+    const double t = Dot(e2, q) / det;
+    return t > 0.0 && t < length;
+}
+
+// Whether the sun reaches the point: nothing solid of the collision world lies on the way toward it
+// (a pane of glass lets it through, as water does).
+bool SunReaches(const CMB_Description& d, const DVec3& from, const DVec3& toward)
+{
+    constexpr double SUN_RAY = 16384.0;
+    for (const CMB_Brush& b : d.brushes)
+        if ((b.contents & CONTENTS_SOLID) && !(b.contents & CONTENTS_GLASS) &&
+            SegmentHitsBrush(b, from, toward, SUN_RAY))
+            return false;
+    for (const CMB_Mesh& mesh : d.meshes)
+        for (size_t t = 0; t + 2 < mesh.tris.size(); t += 3)
+            if (SegmentHitsTriangle(&mesh.verts[3 * size_t(mesh.tris[t])], &mesh.verts[3 * size_t(mesh.tris[t + 1])],
+                                    &mesh.verts[3 * size_t(mesh.tris[t + 2])], from, toward, SUN_RAY))
+                return false;
+    return true;
+}
+
+// Where a face lies in the lightmap: its patch's corner and size in texels, the two axes of the face's
+// plane it is laid along and the face's least coordinates on them, and the units a texel spans.
+struct LightmapPatch
+{
+    int x, y, width, height;
+    int axes[2];
+    double mins[2];
+    double texel;
+};
+
+// Lays the face's patch on the lightmap's shelves, a texel of border round it so that filtering never
+// reaches a neighbour's light, and bakes its light: the sun's ambient everywhere, and the sun where it
+// falls on the face unshadowed, by the cosine of its angle. A texel of 1 shows the texture as it is: the
+// sun straight on gives what the ambient's share leaves of it, so that the light stays below 1 and the
+// faces' angles to the sun still tell.
+LightmapPatch BakePatch(const CMB_Description& d, const Face& face, GWB_World* w)
+{
+    const int axis = [&]
+    {
+        int best = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(face.normal[k]) > std::fabs(face.normal[best]))
+                best = k;
+        return best;
+    }();
+    LightmapPatch patch{};
+    patch.axes[0] = (axis + 1) % 3;
+    patch.axes[1] = (axis + 2) % 3;
+    double maxs[2];
+    for (int a = 0; a < 2; ++a)
+    {
+        patch.mins[a] = FAR_AWAY;
+        maxs[a] = -FAR_AWAY;
+        for (const DVec3& p : face.points)
+        {
+            patch.mins[a] = std::min(patch.mins[a], p[size_t(patch.axes[a])]);
+            maxs[a] = std::max(maxs[a], p[size_t(patch.axes[a])]);
+        }
+    }
+    const double extent = std::max(maxs[0] - patch.mins[0], maxs[1] - patch.mins[1]);
+    patch.texel = std::max(w->lightmapTexel, extent / double(GWB_LIGHTMAP_PATCH - 2));
+    patch.width = int(std::ceil((maxs[0] - patch.mins[0]) / patch.texel)) + 2;
+    patch.height = int(std::ceil((maxs[1] - patch.mins[1]) / patch.texel)) + 2;
+
+    int* shelf = w->lightmapShelf;
+    if (shelf[0] + patch.width > GWB_LIGHTMAP_SIZE)
+    {
+        shelf[0] = 0;
+        shelf[1] += shelf[2];
+        shelf[2] = 0;
+    }
+    if (shelf[1] + patch.height > GWB_LIGHTMAP_SIZE)
+        throw LightmapFull("the world's faces do not fit its lightmap");
+    patch.x = shelf[0];
+    patch.y = shelf[1];
+    shelf[0] += patch.width;
+    shelf[2] = std::max(shelf[2], patch.height);
+
+    const SunLightParseParams sun = SunSettings();
+    const DVec3 toward = TowardSun();
+    const DVec3 normal = Normalized(face.normal);
+    const double facing = Dot(normal, toward);
+    const double planeDist = Dot(normal, face.points[0]);
+    if (w->lightmapLight.empty())
+        w->lightmapLight.assign(size_t(GWB_LIGHTMAP_SIZE) * GWB_LIGHTMAP_SIZE * 3, 0.0f);
+    for (int j = 0; j < patch.height; ++j)
+        for (int i = 0; i < patch.width; ++i)
+        {
+            // The texel's middle on the face's plane, kept within the face's box so that the border
+            // texels take the light of the face's edge rather than of what lies past it.
+            DVec3 at = {0, 0, 0};
+            at[size_t(patch.axes[0])] =
+                std::clamp(patch.mins[0] + (i - 0.5) * patch.texel, patch.mins[0], maxs[0]);
+            at[size_t(patch.axes[1])] =
+                std::clamp(patch.mins[1] + (j - 0.5) * patch.texel, patch.mins[1], maxs[1]);
+            at[size_t(axis)] = (planeDist - normal[size_t(patch.axes[0])] * at[size_t(patch.axes[0])] -
+                                normal[size_t(patch.axes[1])] * at[size_t(patch.axes[1])]) /
+                               normal[size_t(axis)];
+            double lit = 0.0;
+            if (facing > 0.0)
+            {
+                const DVec3 from = {at[0] + normal[0], at[1] + normal[1], at[2] + normal[2]};
+                if (SunReaches(d, from, toward))
+                    lit = facing * (1.0 - sun.ambientScale);
+            }
+            float* texel = &w->lightmapLight[(size_t(patch.y + j) * GWB_LIGHTMAP_SIZE + size_t(patch.x + i)) * 3];
+            for (int c = 0; c < 3; ++c)
+                texel[c] = float(sun.ambientScale * sun.ambientColor[c] + lit * sun.sunColor[c]);
+        }
+    return patch;
+}
+
+// The lightmap's image: RGBA8 in 4 x 4 tiles (32 bytes of alpha and red, then 32 of green and blue),
+// every level down to 1 x 1 each the mean of the four texels under it, light above 1 kept at 1. A world
+// whose builder laid no face has none.
+void BuildLightmapImage(GWB_World* w)
+{
+    if (w->lightmapLight.empty())
+        return;
+    std::vector<float> level = w->lightmapLight;
+    int size = GWB_LIGHTMAP_SIZE;
+    int levels = 0;
+    for (;;)
+    {
+        const int tiles = (size + 3) / 4;
+        const size_t base = w->lightmapTexels.size();
+        w->lightmapTexels.resize(base + size_t(tiles) * size_t(tiles) * 64, 0);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                uint8_t* tile = &w->lightmapTexels[base + (size_t(y / 4) * size_t(tiles) + size_t(x / 4)) * 64];
+                const int i = (y % 4) * 4 + x % 4;
+                const float* light = &level[(size_t(y) * size_t(size) + size_t(x)) * 3];
+                auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+                tile[2 * i] = 255;
+                tile[2 * i + 1] = byte(light[0]);
+                tile[32 + 2 * i] = byte(light[1]);
+                tile[32 + 2 * i + 1] = byte(light[2]);
+            }
+        ++levels;
+        if (size == 1)
+            break;
+        const int half = size / 2;
+        std::vector<float> next(size_t(half) * size_t(half) * 3);
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    float sum = 0.0f;
+                    for (int k = 0; k < 4; ++k)
+                        sum += level[(size_t(2 * y + k / 2) * size_t(size) + size_t(2 * x + k % 2)) * 3 + size_t(c)];
+                    next[(size_t(y) * size_t(half) + size_t(x)) * 3 + size_t(c)] = 0.25f * sum;
+                }
+        level = std::move(next);
+        size = half;
+    }
+    w->lightmapName = "*lightmap0_" + w->name;
+    GfxImage& image = w->lightmapImage;
+    image = {};
+    image.mapType = MAPTYPE_2D;
+    image.texture.Width = GWB_LIGHTMAP_SIZE;
+    image.texture.Height = GWB_LIGHTMAP_SIZE;
+    image.texture.TexelFormat = uint8_t(GX_TF_RGBA8);
+    image.texture.Levels = uint8_t(levels);
+    image.cardMemory.platform = int(w->lightmapTexels.size());
+    image.width = GWB_LIGHTMAP_SIZE;
+    image.height = GWB_LIGHTMAP_SIZE;
+    image.depth = 1;
+    image.pixels = w->lightmapTexels.data();
+    image.baseSize = unsigned(w->lightmapTexels.size());
+    image.streamSlot = 65535;
+    image.name = w->lightmapName.c_str();
+    w->lightmaps = {&image};
+}
+
+// The world's vertex: position, normal, the texture's coordinate and the lightmap's, each as floats, by
+// one 16-bit index into one pool.
+constexpr uint32_t WORLD_VERTEX_BYTES = 40;
+constexpr uint8_t GX_VA_POS = 9;
+constexpr uint8_t GX_VA_NRM = 10;
+constexpr uint8_t GX_VA_TEX0 = 13;
+constexpr uint8_t GX_VA_TEX1 = 14;
+// Slot 0's attribute formats: positions xyz and normals as floats, texture coordinate 0 st as floats
+// (word A); texture coordinate 1 st as floats (word B).
+constexpr uint32_t WORLD_VAT_A = 0x9u | 4u << 10 | 1u << 21 | 4u << 22;
+constexpr uint32_t WORLD_VAT_B = 0x9u;
+constexpr uint32_t WORLD_VCD_LO = 3u << 9 | 3u << 11;
+constexpr uint32_t WORLD_VCD_HI = 3u | 3u << 2;
+// One normal, two texture coordinates.
+constexpr uint32_t WORLD_INVTXSPEC = 1u << 2 | 2u << 4;
+// The world units one repeat of a surface's texture spans.
+constexpr double TEXTURE_REPEAT = 128.0;
+
+void PutWorldFloat(std::vector<uint8_t>& out, double value)
+{
+    const float f = float(value);
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    for (int b = 0; b < 4; ++b)
+        out.push_back(uint8_t(v >> (24 - 8 * b)));
+}
+
+// The face's geometry: its corners with the face's normal, its texture laid along the two axes of its
+// plane's patch, its lightmap coordinates inside the patch, and a fan of triangles over them.
+void BuildFaceGeometry(const Face& face, const LightmapPatch& patch, XSurfaceGeometry* g, GfxWiiSurface* wiiSurf,
+                       bool lightmapped = true, double repeat = TEXTURE_REPEAT, const double* textureOrigin = nullptr)
+{
+    const size_t count = face.points.size();
+    g->vertices.clear();
+    const DVec3 normal = Normalized(face.normal);
+    for (const DVec3& p : face.points)
+    {
+        for (int k = 0; k < 3; ++k)
+            PutWorldFloat(g->vertices, p[size_t(k)]);
+        for (int k = 0; k < 3; ++k)
+            PutWorldFloat(g->vertices, normal[size_t(k)]);
+        const double origin[2] = {textureOrigin ? textureOrigin[0] : 0.0, textureOrigin ? textureOrigin[1] : 0.0};
+        PutWorldFloat(g->vertices, (p[size_t(patch.axes[0])] - origin[0]) / repeat);
+        PutWorldFloat(g->vertices, -(p[size_t(patch.axes[1])] - origin[1]) / repeat);
+        for (int a = 0; a < 2; ++a)
+        {
+            const int corner = a ? patch.y : patch.x;
+            PutWorldFloat(g->vertices, lightmapped ? (corner + 1 + (p[size_t(patch.axes[a])] - patch.mins[a]) / patch.texel) /
+                                                         double(GWB_LIGHTMAP_SIZE)
+                                                   : 0.0);
+        }
+    }
+    // (A - C) x (A - B) along the outward normal: the model builder's winding of its box faces.
+    std::vector<uint16_t> tris;
+    for (size_t i = 1; i + 1 < count; ++i)
+        tris.insert(tris.end(), {0, uint16_t(i + 1), uint16_t(i)});
+    std::vector<uint8_t>& dl = g->displayList;
+    const uint32_t corners = uint32_t(tris.size());
+    dl = {0x90, uint8_t(corners >> 8), uint8_t(corners)};
+    for (uint16_t v : tris)
+        for (int a = 0; a < 4; ++a)
+            dl.insert(dl.end(), {uint8_t(v >> 8), uint8_t(v)});
+    dl.resize((dl.size() + 31) / 32 * 32);
+    g->pools.assign(1, GfxPool{});
+    GfxVertexPool& pool = g->pools[0].vertex;
+    pool.Type = GFX_POOL_TYPE_VERTEX;
+    pool.NVerts = uint16_t(count);
+    pool.Stride = WORLD_VERTEX_BYTES;
+    pool.NComps = 4;
+    pool.Base = g->vertices.data();
+    uint8_t* base = g->vertices.data();
+    g->components = {{GX_VA_POS, 0, WORLD_VERTEX_BYTES, base},
+                     {GX_VA_NRM, 12, WORLD_VERTEX_BYTES, base + 12},
+                     {GX_VA_TEX0, 24, WORLD_VERTEX_BYTES, base + 24},
+                     {GX_VA_TEX1, 32, WORLD_VERTEX_BYTES, base + 32}};
+    vrxVtxDef& def = g->vtxDef;
+    def = {};
+    def.VatA = WORLD_VAT_A;
+    def.VatB = WORLD_VAT_B;
+    def.MaskA = def.MaskB = def.MaskC = 0xFFFFFFFFu;
+    def.NComponents = uint16_t(g->components.size());
+    def.invtxspec = WORLD_INVTXSPEC;
+    def.Components = g->components.data();
+    def.DisplayList = dl.data();
+    def.DLSize = uint32_t(dl.size());
+    def.VCD = {WORLD_VCD_LO, WORLD_VCD_HI};
+    def.nTriangles = uint32_t(tris.size() / 3);
+    wiiSurf->numPools = int(g->pools.size());
+    wiiSurf->pools = g->pools.data();
+    wiiSurf->vtxDef = &def;
+}
+
 // Makes a surface of the face: a fan of triangles wound as the model builder winds its box faces, every
-// vertex with the face's normal. A face of a level of detail is listed as that level's.
+// vertex with the face's normal, lit by its patch of the world's lightmap. A face of a level of detail is
+// listed as that level's.
 void AddSurface(const CMB_Description& d, const GWB_Options& options, const Face& face, GWB_World* w,
                 std::vector<std::vector<unsigned int>>* lodSurfaces = nullptr)
 {
@@ -436,22 +768,54 @@ void AddSurface(const CMB_Description& d, const GWB_Options& options, const Face
     std::memcpy(surf.topMipMins, surf.bounds[0], sizeof(surf.topMipMins));
     std::memcpy(surf.topMipMaxs, surf.bounds[1], sizeof(surf.topMipMaxs));
     surf.flags = 1;
-    surf.lightmapIndex = 31;
-    std::vector<std::array<float, 3>> positions, normals;
-    for (const DVec3& p : face.points)
-    {
-        positions.push_back({float(p[0]), float(p[1]), float(p[2])});
-        normals.push_back({float(face.normal[0]), float(face.normal[1]), float(face.normal[2])});
-    }
-    // (A - C) x (A - B) along the outward normal.
-    std::vector<uint16_t> tris;
-    for (size_t i = 1; i + 1 < face.points.size(); ++i)
-        tris.insert(tris.end(), {0, uint16_t(i + 1), uint16_t(i)});
+    surf.lightmapIndex = 0;
+    const LightmapPatch patch = BakePatch(d, face, w);
     w->geometry.emplace_back();
-    XBuildRigidGeometry(reinterpret_cast<const float(*)[3]>(positions.data()),
-                        reinterpret_cast<const float(*)[3]>(normals.data()), int(positions.size()),
-                        tris.data(), int(tris.size() / 3), &w->geometry.back(), &surf.wiiSurf);
+    BuildFaceGeometry(face, patch, &w->geometry.back(), &surf.wiiSurf);
     w->surfaces.push_back(surf);
+}
+
+// The sky: the five inner faces (all but the floor) of a box round the level, each one repeat of the sky
+// material's texture wide and high with its bottom row at the box's foot, unlit (no lightmap). The sky
+// technique draws them infinitely far off, so their size only sets where the texture's rows fall.
+void AddSkySurfaces(const GWB_Layout& layout, Material* sky, GWB_World* w)
+{
+    CMB_Brush box{};
+    for (int k = 0; k < 3; ++k)
+    {
+        box.mins[k] = layout.bounds.mins[k];
+        box.maxs[k] = layout.bounds.maxs[k];
+    }
+    for (Face face : BrushFaces(box))
+    {
+        if (face.normal[2] < -0.5)
+            continue; // the floor's, seen from inside the box it would face up at the level's underside
+        std::reverse(face.points.begin(), face.points.end());
+        for (int k = 0; k < 3; ++k)
+            face.normal[size_t(k)] = -face.normal[size_t(k)];
+        GfxSurface surf{};
+        surf.material = sky;
+        SetBounds(face.points, surf.bounds[0], surf.bounds[1]);
+        std::memcpy(surf.topMipMins, surf.bounds[0], sizeof(surf.topMipMins));
+        std::memcpy(surf.topMipMaxs, surf.bounds[1], sizeof(surf.topMipMaxs));
+        surf.lightmapIndex = 31;
+        LightmapPatch patch{};
+        const int axis = AxisOf(face.normal);
+        patch.axes[0] = (axis + 1) % 3;
+        patch.axes[1] = (axis + 2) % 3;
+        double mins[2], repeat = 0;
+        for (int a = 0; a < 2; ++a)
+        {
+            mins[a] = box.mins[patch.axes[a]];
+            repeat = std::max(repeat, double(box.maxs[patch.axes[a]] - box.mins[patch.axes[a]]));
+        }
+        // The texture's rows run down from the top: its origin at the face's top edge along the second axis.
+        const double origin[2] = {mins[0], patch.axes[1] == 2 ? double(box.maxs[2]) : mins[1]};
+        w->geometry.emplace_back();
+        BuildFaceGeometry(face, patch, &w->geometry.back(), &surf.wiiSurf, false, repeat, origin);
+        w->skyStartSurfs.push_back(int(w->surfaces.size()));
+        w->surfaces.push_back(surf);
+    }
 }
 
 // An item of a cell's box tree: a face, a static model (face null) or a water cell (neither).
@@ -1482,16 +1846,18 @@ void BuildTextureStreamTree(const GWB_Options& options, GWB_World* w)
 }
 } // namespace
 
-std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_Layout& layout,
-                                     const GWB_Options& options)
+namespace
 {
-    CheckLayout(layout);
+std::unique_ptr<GWB_World> BuildWithTexel(const CMB_Description& source, const GWB_Layout& layout,
+                                          const GWB_Options& options, double lightmapTexel)
+{
     // The detail objects' materials join the description's.
     CMB_Description d = source;
     std::vector<int> lodMaterials;
     for (const GWB_LodObject& object : options.lodObjects)
         lodMaterials.push_back(CMB_AddMaterial(&d, object.material.c_str(), 0, CONTENTS_SOLID));
     auto w = std::make_unique<GWB_World>();
+    w->lightmapTexel = lightmapTexel;
     const int cellCount = layout.CellCount();
     w->name = d.name;
     NodeBuilder(layout, w.get()).Build();
@@ -1672,6 +2038,10 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
         }
         cellSurfaces[size_t(c)][1] = w->surfaces.size();
     }
+    const size_t litSurfaceCount = w->surfaces.size();
+    // The sky's surfaces follow the lit ones as the emissive run, when the zone has a sky material.
+    if (Material* sky = options.findMaterial ? options.findMaterial("sky") : nullptr)
+        AddSkySurfaces(layout, sky, w.get());
     const size_t worldSurfaceCount = w->surfaces.size();
     // The world's surfaces were made in the order of the trees' and groups' runs.
     for (size_t i = 0; i < worldSurfaceCount; ++i)
@@ -1758,6 +2128,11 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     world.dpvsPlanes.nodes = w->nodes.data();
     world.dpvsPlanes.sceneEntCellBits = w->sceneEntCellBits.data();
     world.cells = w->cells.data();
+    BuildLightmapImage(w.get());
+    world.lightmapCount = int(w->lightmaps.size());
+    world.lightmaps = DataOrNull(w->lightmaps);
+    world.skySurfCount = int(w->skyStartSurfs.size());
+    world.skyStartSurfs = DataOrNull(w->skyStartSurfs);
     world.sunParse = SunSettings();
     R_InterpretSunLightParseParamsIntoLights(&world.sunParse, &w->sunLight);
     world.sunLight = &w->sunLight;
@@ -1791,9 +2166,10 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     GfxWorldDpvsStatic& dpvs = world.dpvs;
     dpvs.smodelCount = unsigned(smodelCount);
     dpvs.litSurfsBegin = 0;
-    dpvs.litSurfsEnd = unsigned(worldSurfaceCount);
-    dpvs.decalSurfsBegin = dpvs.decalSurfsEnd = unsigned(worldSurfaceCount);
-    dpvs.emissiveSurfsBegin = dpvs.emissiveSurfsEnd = unsigned(worldSurfaceCount);
+    dpvs.litSurfsEnd = unsigned(litSurfaceCount);
+    dpvs.decalSurfsBegin = dpvs.decalSurfsEnd = unsigned(litSurfaceCount);
+    dpvs.emissiveSurfsBegin = unsigned(litSurfaceCount);
+    dpvs.emissiveSurfsEnd = unsigned(worldSurfaceCount);
     dpvs.smodelVisDataCount = unsigned(smodelCount);
     for (int v = 0; v < 3; ++v)
     {
@@ -1831,4 +2207,23 @@ std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_La
     BuildGeomStreams(layout, options, cellSurfaces, w.get());
     world.xmodelStreamInfo.streamBufSize = options.xmodelStreamBufSize;
     return w;
+}
+} // namespace
+
+std::unique_ptr<GWB_World> GWB_Build(const CMB_Description& source, const GWB_Layout& layout,
+                                     const GWB_Options& options)
+{
+    CheckLayout(layout);
+    // The build is the same each time, so a world that fits at the finest texel is the one it always was.
+    double texel = GWB_LIGHTMAP_TEXEL;
+    for (int coarser = 0;; ++coarser, texel *= 2.0)
+        try
+        {
+            return BuildWithTexel(source, layout, options, texel);
+        }
+        catch (const LightmapFull&)
+        {
+            if (coarser == 8)
+                throw;
+        }
 }

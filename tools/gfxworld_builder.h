@@ -4,6 +4,7 @@
 // models, and its large faces a cull group; a node stream of axial splits finds a point's cell.
 #pragma once
 
+#include "database/xasset.h"
 #include "render/r_scene.h"
 #include "render/r_world.h"
 #include "tools/cm_builder.h"
@@ -229,7 +230,25 @@ struct GWB_World
     std::deque<std::vector<uint16_t>> geomStreamSurfs;
     std::deque<std::string> geomStreamNames;
     std::vector<std::vector<uint8_t>> geomStreamFiles; // per group
+    // The lightmap the builder bakes: the light of its texels (three floats each) while the faces are
+    // laid into it, the shelf they are laid on (its left, its top, its height), and then the image, its
+    // RGBA8 tiles of every level down to 1 x 1 and the list the world points at.
+    std::vector<float> lightmapLight;
+    int lightmapShelf[3] = {0, 0, 0};
+    double lightmapTexel = 0.0; // the units a texel spans at the least, GWB_LIGHTMAP_TEXEL where that fits
+    std::string lightmapName;
+    std::vector<uint8_t> lightmapTexels;
+    GfxImage lightmapImage{};
+    std::vector<GfxImage*> lightmaps;
+    std::vector<int> skyStartSurfs; // the sky's surfaces, the world's emissive run
 };
+
+// The side of the world's lightmap, in texels; a face gets a patch of at most GWB_LIGHTMAP_PATCH texels
+// a side, a texel at most GWB_LIGHTMAP_TEXEL units across where that suffices. A world whose faces do not
+// fit the lightmap so is baked with texels twice as large, and so on, as one that does fits at once.
+constexpr int GWB_LIGHTMAP_SIZE = 512;
+constexpr int GWB_LIGHTMAP_PATCH = 64;
+constexpr float GWB_LIGHTMAP_TEXEL = 16.0f;
 
 // The world stream buffer's size for groups of these file sizes: room for all of them at once, and for
 // the block the collision model borrows for the map's entity text while the level loads.

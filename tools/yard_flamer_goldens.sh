@@ -14,8 +14,10 @@ preset=${BRANDVELL_PRESET:-dev}
 golden=tests/golden/yard
 # As many flips as the check plays.
 frames=1400
-# A frame of the draw log is displayed five flips after its marker's number.
-lag=5
+# The image of a frame of the draw log is numbered two above its marker's once the level plays: the
+# images count the frames flipped from 1, and the draw log numbers the frames from 0 as they are begun,
+# two frames ahead of their flips.
+lag=2
 
 if [ ! -f "build/$preset/build.ninja" ]; then
     cmake --preset "$preset" >/dev/null

@@ -11,9 +11,10 @@ preset=${BRANDVELL_PRESET:-dev}
 golden=tests/golden/yard
 # As many flips as the check plays.
 frames=300
-# A frame of the draw log is displayed five flips after its marker's number: the video start-up's two
-# flips come before the first marker, and a frame is flipped three frames after it is begun.
-lag=5
+# The image of a frame of the draw log is numbered two above its marker's once the level plays: the
+# images count the frames flipped from 1, and the draw log numbers the frames from 0 as they are begun,
+# two frames ahead of their flips.
+lag=2
 
 if [ ! -f "build/$preset/build.ninja" ]; then
     cmake --preset "$preset" >/dev/null
@@ -77,8 +78,8 @@ while IFS= read -r line; do
     fi
     # The flip that first displays a picture shows something its predecessor did not.
     if "build/$preset/tools/png_compare" "$image" "$before" >/dev/null; then
-        echo "$name: flip $flip shows what flip $((flip - 1)) does: frames no longer reach the display" \
-            "$lag flips after their draw-log marker"
+        echo "$name: flip $flip shows what flip $((flip - 1)) does: images no longer come" \
+            "$lag images after their draw-log marker"
         exit 1
     fi
     cp "$image" "$golden/$name"

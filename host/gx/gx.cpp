@@ -92,6 +92,7 @@ void TileOf(uint32_t format, uint32_t* width, uint32_t* height, uint32_t* bytes)
     switch (format)
     {
     case GX_TF_I4:
+    case GX_TF_C4:
     case GX_TF_CMPR:
         *width = 8;
         *height = 8;

@@ -158,6 +158,14 @@ constexpr int GX_HOST_XF_MEMORY_WORDS = 0x680; // matrix memory 0x000-0x5FF and 
 constexpr int GX_HOST_XF_FIRST_REGISTER = 0x1000;
 constexpr int GX_HOST_XF_REGISTERS = 0x58; // 0x1000-0x1057
 constexpr int GX_HOST_TLUTS = 20;
+// Texture memory's lookup tables as GXLoadTlut fills them: tables 0-15 of 256 entries, then 16-19 of 1,024,
+// one after another; each entry two bytes, big-endian, as they were loaded. A load of more entries than
+// its table holds runs on into the tables after it, up to the end of this memory.
+constexpr uint32_t GX_HOST_TLUT_MEMORY_BYTES = 16 * 512 + 4 * 2048;
+constexpr uint32_t GXHostTlutOffset(uint32_t name)
+{
+    return name < 16 ? name * 512 : 16 * 512 + (name - 16) * 2048;
+}
 
 // The decoded state: the three register files by hardware address, transform matrix memory, and what the
 // stand-in's own commands loaded.
@@ -182,6 +190,9 @@ struct GXHostState
     uint32_t vtxCacheInvalidations;
     uint32_t texInvalidations;
     uint16_t drawSyncToken; // the last BP 0x47 token
+    // What the lookup-table loads have copied into texture memory (a later change to the table in main
+    // memory is not seen until it is loaded again).
+    uint8_t tlutMemory[GX_HOST_TLUT_MEMORY_BYTES];
 };
 
 // What the log keeps: commands, the vertices of draws, and a copy of the state at each draw.
@@ -280,31 +291,36 @@ void GXHostHoldWorker(bool held);
 
 // ---- the TEV evaluator -----------------------------------------------------------------------------
 
-// For one pixel: the texel each of the 16 stages samples (unused by stages without a texture) and the two
-// rasterised colour channels.
+// For one pixel: the texel each of the 16 stages samples (unused by stages without a texture), the two
+// rasterised colour channels, and each stage's bump alpha (GXHostIndirectCoord), which the stage reads as
+// its rasterised colour when its order selects the bump channels (5: as it is in all four channels; 6:
+// normalised, its five bits repeated into the low three).
 struct GXHostTevInput
 {
     GXColor texel[16];
     GXColor raster[2];
+    uint8_t bumpAlpha[16];
 };
 // The colour the committed stages of `state` give, through stage orders, swap tables, konst colours and
 // selections, the colour registers, d ± (a·(1 − c) + b·c) with bias, scale and clamp, and the comparison
 // operations; the final output register clamped to 0-255.
 GXColor GXHostEvaluateTev(const GXHostState& state, const GXHostTevInput& input);
 
-// The texel (s, t) of the texture loaded into `map`, after its wrap modes, for the I8 and IA8 tile
-// layouts (I8: all four channels the intensity; IA8: red, green, blue the intensity, alpha the alpha).
-// False for another format or for image memory outside the GPU-visible ranges.
+// The texel (s, t) of level 0 of the texture loaded into `map`, after its wrap modes, in any format the
+// texture unit reads (gx_texdecode.h; the palette formats through the state's texture memory). False for
+// another format or for a level 0 outside the GPU-visible ranges.
 bool GXHostReadTexel(const GXHostState& state, int map, int s, int t, GXColor* texel);
 
-// The texture coordinate offset, in texels, that TEV stage `stage`'s indirect command adds, given the
-// texel its indirect stage sampled (offsets s from alpha, t from blue, u from green, 8-bit format, with
-// the command's bias and matrix and the matrix's scale exponent). 0 for a stage without one.
+// The texture coordinate offset, in texels, that TEV stage `stage`'s static indirect matrix gives for the
+// texel its indirect stage sampled (offsets s from alpha, t from blue, u from green, in the command's
+// format, with its bias and the matrix's scale exponent); 0 for a stage without one or with a dynamic
+// matrix, whose offsets follow the coordinate (GXHostIndirectCoord in gx_indirect.h gives the whole).
 void GXHostIndirectOffset(const GXHostState& state, int stage, GXColor indirectTexel, float* ds, float* dt);
 
 // A whole pixel: normalised texture coordinates per coordinate, the rasterised colours; indirect stages
-// and stages sample their maps (nearest texel, indirect offsets added), then the stages run. Textures the
-// texel reader cannot read sample as white.
+// sample their maps at their scaled coordinates, each stage's coordinate goes through its indirect
+// command (gx_indirect.h) and its map is sampled there at level of detail 0, then the stages run.
+// Textures the sampler cannot read sample as white.
 struct GXHostPixel
 {
     float coord[8][2];

@@ -542,6 +542,27 @@ constexpr uint16_t HOST_PAYLOAD[GX_HOST_OP_COUNT] = {
     8,      // texture coordinate scale
 };
 
+// A lookup-table load copies its entries into texture memory, where the palette formats read them: what
+// the table's memory holds later is not seen until it is loaded again. Entries past the end of that
+// memory are dropped; a table outside the GPU-visible ranges is a fault.
+bool LoadTlutMemory(uint32_t name, const GXHostTlut& t, uint8_t opcode, uint8_t depth)
+{
+    const uint32_t offset = GXHostTlutOffset(name), room = GX_HOST_TLUT_MEMORY_BYTES - offset;
+    const uint32_t bytes = 2u * t.numEntries < room ? 2u * t.numEntries : room;
+    if (bytes == 0)
+        return true;
+    const void* host = GXHostHostPointer(t.lut, bytes);
+    if (!host)
+    {
+        Decode_RecordFault(GX_HOST_FAULT_ADDRESS, opcode, depth, t.lut, bytes,
+                           "lookup table %u at 0x%08X (%u bytes) lies in no GPU-visible range", name, t.lut,
+                           bytes);
+        return false;
+    }
+    memcpy(g_state.tlutMemory + offset, host, bytes);
+    return true;
+}
+
 Step HostCommand(const uint8_t* b, uint32_t len, uint8_t depth)
 {
     const uint8_t op = b[1];
@@ -596,6 +617,8 @@ Step HostCommand(const uint8_t* b, uint32_t len, uint8_t depth)
         t.lut = Be32(p + 4);
         t.format = Be32(p + 8);
         t.numEntries = Be16(p + 12);
+        if (!LoadTlutMemory(name, t, b[0], depth))
+            return STEP_FAULT;
         break;
     }
     case GX_HOST_OP_LOAD_LIGHT:

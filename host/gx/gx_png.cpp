@@ -14,8 +14,10 @@
 
 namespace
 {
-// The speed and size of a frame's file: the fastest deflate level with the sub filter keeps the flat
-// areas of 2-D frames small without the adaptive filter's cost.
+// The speed and size of a frame's file: the fastest deflate level, rows unfiltered. A frame's flat
+// areas are runs of the same pixel, which deflate finds as matches three bytes back as well as it finds
+// the sub filter's zeros; filtering only adds a pass over every row (the yard's frames come out smaller
+// unfiltered, and are written about a fifth faster).
 constexpr int PNG_DEFLATE_LEVEL = 1;
 
 struct PngMessage
@@ -65,7 +67,7 @@ bool GXHostWritePng(const char* path, const uint8_t* rgb, int width, int height,
     }
     png_init_io(png, file);
     png_set_compression_level(png, PNG_DEFLATE_LEVEL);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -145,6 +147,26 @@ bool GXHostReadPng(const char* path, std::vector<uint8_t>* rgb, int* width, int*
     return true;
 }
 
+namespace
+{
+// The frame sink: runs on the thread that reads the pipe, as the copy lands.
+void WriteFramePng(const GXHostFrameImage& image, uint32_t frame, void*)
+{
+    if (g_frameWriteFailed || !g_framesFolder[0])
+        return;
+    char path[sizeof(g_framesFolder) + 32];
+    snprintf(path, sizeof(path), "%s/frame_%05u.png", g_framesFolder, frame);
+    std::string error;
+    if (!GXHostWritePng(path, &image.rgb[0][0][0], GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT,
+                        sizeof(image.rgb[0]), &error))
+    {
+        g_frameWriteFailed = true;
+        fprintf(stderr, "brandvell: cannot write the frame '%s': %s; no further frames are written\n", path,
+                error.c_str());
+    }
+}
+} // namespace
+
 bool GXHostSetFramesPngFolder(const char* dir)
 {
     std::error_code ec;
@@ -154,22 +176,6 @@ bool GXHostSetFramesPngFolder(const char* dir)
     snprintf(g_framesFolder, sizeof(g_framesFolder), "%s", dir);
     g_frameWriteFailed = false;
     GXHostRasterEnable(true);
+    GXHostSetFrameSink(WriteFramePng, nullptr);
     return true;
-}
-
-void GXHostWriteFramePng(uint32_t flip)
-{
-    if (g_frameWriteFailed || !g_framesFolder[0])
-        return;
-    char path[sizeof(g_framesFolder) + 32];
-    snprintf(path, sizeof(path), "%s/frame_%05u.png", g_framesFolder, flip);
-    std::string error;
-    const GXHostFrameImage& image = GXHostLastFrameImage();
-    if (!GXHostWritePng(path, &image.rgb[0][0][0], GX_HOST_EFB_WIDTH, GX_HOST_EFB_HEIGHT,
-                        sizeof(image.rgb[0]), &error))
-    {
-        g_frameWriteFailed = true;
-        fprintf(stderr, "brandvell: cannot write the frame '%s': %s; no further frames are written\n", path,
-                error.c_str());
-    }
 }

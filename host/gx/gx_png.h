@@ -1,6 +1,6 @@
-// Frames as PNG files through libpng: the writer the host's `--frames-png` runs at every flip, of what the
-// last display copy took, and a reader that decodes any PNG to 8-bit RGB for comparing images pixel for
-// pixel.
+// Frames as PNG files through libpng: the writer the host's `--frames-png` runs at every display copy, one
+// image for each frame the pipe flips, and a reader that decodes any PNG to 8-bit RGB for comparing images
+// pixel for pixel.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,9 @@ bool GXHostWritePng(const char* path, const uint8_t* rgb, int width, int height,
 bool GXHostReadPng(const char* path, std::vector<uint8_t>* rgb, int* width, int* height, std::string* error);
 
 // Makes `dir` (and its parents) the folder of the run's frames and switches the rasteriser on; false when
-// the folder cannot be made.
+// the folder cannot be made. From then on every display copy is written as it lands, the first as
+// dir/frame_00001.png, then dir/frame_00002.png ...: the module copies a frame to the display only once it
+// has flipped it, so the images count the frames flipped, and the video's flips that show no new frame
+// (its start-up, the system's screens) write none. The first file that cannot be written is reported; no
+// further frames are written.
 bool GXHostSetFramesPngFolder(const char* dir);
-// Writes the image the display shows at flip `flip` (1 the first), the last display copy's, as
-// dir/frame_00001.png, dir/frame_00002.png ...: a flip before any copy shows black. The first file that
-// cannot be written is reported; no further frames are written.
-void GXHostWriteFramePng(uint32_t flip);

@@ -8,6 +8,7 @@
 
 #include "host/gx/gx_internal.h"
 #include "host/gx/gx_texdecode.h"
+#include "host/gx/gx_xf.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,7 +22,6 @@ constexpr int W = GX_HOST_EFB_WIDTH, H = GX_HOST_EFB_HEIGHT;
 // The pipe's screen coordinates start 342 pixels up and left of the frame buffer's first pixel.
 constexpr int SCREEN_ORIGIN = 342;
 constexpr float SCREEN_BIAS = float(SCREEN_ORIGIN);
-constexpr uint32_t MTX_IDENTITY = 60; // the texture matrix index of the console library's identity
 
 struct Efb
 {
@@ -37,14 +37,6 @@ GXHostFrameSink g_sink;
 void* g_sinkUser;
 
 // ---- a draw's set-up -------------------------------------------------------------------------------
-
-struct TexGen
-{
-    bool used;
-    bool fromPosition; // the row's input: position (x, y, z, 1) or a vertex coordinate (s, t, 1, 1)
-    uint8_t texCoord;  // the vertex coordinate
-    float scale[2];    // texels per unit of s and t
-};
 
 struct StageTex
 {
@@ -91,8 +83,8 @@ struct DrawSetup
     float viewport[6]; // scale x, y, z; offset x, y, z
     int clip[4];       // x0, y0, x1, y1 (exclusive) in the frame buffer
     int offset[2];     // the scissor offset
-    int numTexGens;
-    TexGen gens[8];
+    GXHostXfSetup xf;
+    float texScale[8][2]; // texels per unit of s and t, by coordinate
     int stages;
     StageTex stage[16];
     bool anyTexture; // a stage reads a texture
@@ -499,40 +491,13 @@ void TransformVertex(const GXHostVertex& in, Vtx* out)
     out->x = cx * d.viewport[0] + d.viewport[3] - SCREEN_BIAS - float(d.offset[0]);
     out->y = cy * d.viewport[1] + d.viewport[4] - SCREEN_BIAS - float(d.offset[1]);
     out->z = cz * d.viewport[2] + d.viewport[5];
-    for (int c = 0; c < 2; ++c)
+    GXHostXfOut xf;
+    GXHostXfVertex(d.xf, in, &xf);
+    memcpy(out->color, xf.color, sizeof(out->color));
+    for (int n = 0; n < 8; ++n)
     {
-        const GXColor rc = GXHostRasterColor(s, c, in.color);
-        out->color[c][0] = rc.r;
-        out->color[c][1] = rc.g;
-        out->color[c][2] = rc.b;
-        out->color[c][3] = rc.a;
-    }
-    // Coordinates the draw does not generate are zero, so that a stage reading one reads the same each time.
-    memset(out->tex, 0, sizeof(out->tex));
-    for (int n = 0; n < d.numTexGens; ++n)
-    {
-        const TexGen& g = d.gens[n];
-        if (!g.used)
-        {
-            out->tex[n][0] = out->tex[n][1] = 0.0f;
-            continue;
-        }
-        const float src[4] = {g.fromPosition ? in.pos[0] : in.tex[g.texCoord][0],
-                              g.fromPosition ? in.pos[1] : in.tex[g.texCoord][1],
-                              g.fromPosition ? in.pos[2] : 1.0f, 1.0f};
-        float st[2];
-        const uint32_t m = in.texMtx[n] & 63;
-        if (m == MTX_IDENTITY)
-        {
-            st[0] = src[0];
-            st[1] = src[1];
-        }
-        else
-            for (int r = 0; r < 2; ++r)
-                st[r] = MemFloat(s, m * 4 + 4 * r) * src[0] + MemFloat(s, m * 4 + 4 * r + 1) * src[1] +
-                        MemFloat(s, m * 4 + 4 * r + 2) * src[2] + MemFloat(s, m * 4 + 4 * r + 3) * src[3];
-        out->tex[n][0] = st[0] * g.scale[0];
-        out->tex[n][1] = st[1] * g.scale[1];
+        out->tex[n][0] = xf.tex[n][0] * d.texScale[n][0];
+        out->tex[n][1] = xf.tex[n][1] * d.texScale[n][1];
     }
 }
 
@@ -621,13 +586,13 @@ GXColor ShadeStages(const TriangleShade& tri, float l0, float l1, float l2)
             texel = SampleStage(t, d.window[0], c[0], c[1]);
         }
         GXColor raster = {0, 0, 0, 0};
-        if (d.tev.readsRaster && d.tev.channel < 2 && d.tev.channel < d.numColors)
+        if (d.tev.readsRaster && d.tev.channel < 2 && d.tev.channel < d.xf.numColors)
             raster = RasterAt(tri, d.tev.channel, l0, l1, l2);
         return ApplyTevDirect(d.tev, texel, raster);
     }
     GXHostTevInput in;
     memset(&in, 0, sizeof(in));
-    for (int c = 0; c < d.numColors && c < 2; ++c)
+    for (int c = 0; c < d.xf.numColors && c < 2; ++c)
         in.raster[c] = RasterAt(tri, c, l0, l1, l2);
     GXColor indirect[4] = {};
     for (int i = 0; i < d.indStages; ++i)
@@ -886,12 +851,12 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
         tri.bias[i] = bias[i];
     }
     tri.constantColors = true;
-    for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+    for (int ch = 0; ch < d.xf.numColors && ch < 2; ++ch)
         if (memcmp(v[0].color[ch], v[1].color[ch], sizeof(v[0].color[ch])) != 0 ||
             memcmp(v[0].color[ch], v[2].color[ch], sizeof(v[0].color[ch])) != 0)
             tri.constantColors = false;
     if (tri.constantColors)
-        for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+        for (int ch = 0; ch < d.xf.numColors && ch < 2; ++ch)
             tri.raster[ch] = {
                 uint8_t(RoundToByte(v[0].color[ch][0])), uint8_t(RoundToByte(v[0].color[ch][1])),
                 uint8_t(RoundToByte(v[0].color[ch][2])), uint8_t(RoundToByte(v[0].color[ch][3]))};
@@ -901,14 +866,14 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
     {
         const uint8_t ch = d.tev.channel;
         flatColor = ApplyTevDirect(d.tev, {255, 255, 255, 255},
-                                   ch < 2 && ch < d.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0});
+                                   ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0});
         tri.flat = &flatColor;
     }
     else if (tri.constantColors && !d.anyTexture)
     {
         GXHostTevInput in;
         memset(&in, 0, sizeof(in));
-        for (int ch = 0; ch < d.numColors && ch < 2; ++ch)
+        for (int ch = 0; ch < d.xf.numColors && ch < 2; ++ch)
             in.raster[ch] = tri.raster[ch];
         flatColor = Evaluate(*d.state, in);
         tri.flat = &flatColor;
@@ -924,7 +889,7 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c)
              !d.window[0]->wholeT)
     {
         const uint8_t ch = d.tev.channel;
-        tri.tevRaster = ch < 2 && ch < d.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0};
+        tri.tevRaster = ch < 2 && ch < d.xf.numColors ? tri.raster[ch] : GXColor{0, 0, 0, 0};
         const TevDirect& t = d.tev;
         tri.modulate = t.colorProduct && t.alphaProduct && t.colorB == TEV_TEXEL && t.colorC == TEV_RASTER &&
                        t.alphaB == TEV_TEXEL && t.alphaC == TEV_RASTER;
@@ -991,7 +956,7 @@ void MakeWindows(const Vtx* v, int count)
     for (int st = 0; st < d.stages; ++st)
     {
         const StageTex& t = d.stage[st];
-        if (!t.enabled || !t.readable || t.coord >= d.numTexGens)
+        if (!t.enabled || !t.readable || t.coord >= d.xf.numTexGens)
             continue;
         float slo = v[0].tex[t.coord][0], shi = slo, tlo = v[0].tex[t.coord][1], thi = tlo;
         bool bounded = true;
@@ -1071,21 +1036,10 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     d.clip[3] = d.clip[3] > H ? H : d.clip[3];
     if (d.clip[0] >= d.clip[2] || d.clip[1] >= d.clip[3])
         return false;
-    d.numTexGens = int(s.xf[0x3F] & 15);
-    d.numTexGens = d.numTexGens > 8 ? 8 : d.numTexGens;
-    for (int n = 0; n < d.numTexGens; ++n)
-    {
-        const uint32_t reg = s.xf[0x40 + n];
-        const uint32_t row = reg >> 7 & 31, type = reg >> 4 & 7;
-        TexGen& g = d.gens[n];
-        g = {};
-        // Regular generations from the position or a vertex coordinate; others give 0.
-        g.used = type == 0 && (row == 0 || (row >= 5 && row <= 12));
-        g.fromPosition = row == 0;
-        g.texCoord = uint8_t(row >= 5 ? row - 5 : 0);
+    GXHostXfBeginDraw(s, &d.xf);
+    for (int n = 0; n < 8; ++n)
         for (int k = 0; k < 2; ++k)
-            g.scale[k] = float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1);
-    }
+            d.texScale[n][k] = n < d.xf.numTexGens ? float((s.bp[0x30 + 2 * n + k] & 0xFFFF) + 1) : 0.0f;
     d.stages = int(s.bp[0x00] >> 10 & 15) + 1;
     d.anyTexture = false;
     for (int st = 0; st < d.stages; ++st)
@@ -1110,7 +1064,6 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s)
     for (int st = 0; st < d.stages; ++st)
         if (s.bp[0x10 + st] >> 9 & 15)
             d.anyIndirect = true;
-    d.numColors = int(s.xf[0x09] & 3);
     d.blend = s.bp[0x41];
     d.alphaCompare = s.bp[0xF3];
     d.zmode = s.bp[0x40];

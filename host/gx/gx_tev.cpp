@@ -1,12 +1,12 @@
 // The texture environment for one pixel, read from the decoded BP registers: stage orders, konst
 // selections, swap tables, the colour registers, the combiners with their bias, scale, clamp and
-// comparisons; the texel reader of the I8 and IA8 tile layouts and the indirect coordinate offsets.
+// comparisons; the texel reader and the pixel's whole path through the indirect stages and the samplers.
 //
 // The arithmetic is 8-bit inputs a, b, c (c taken as c + c/128, so that 255 means one), an 11-bit signed
 // d, the lerp rounded to the nearest step, and results clamped to 0-255 or kept to 11 signed bits.
+#include "host/gx/gx_indirect.h"
 #include "host/gx/gx_internal.h"
-
-#include <cmath>
+#include "host/gx/gx_texdecode.h"
 
 namespace
 {
@@ -153,7 +153,15 @@ GXColor GXHostEvaluateTev(const GXHostState& s, const GXHostTevInput& input)
         const uint32_t order = s.bp[0x28 + st / 2] >> (st & 1 ? 12 : 0);
         const uint32_t ksel = s.bp[0xF6 + st / 2] >> (st & 1 ? 10 : 0);
         const uint32_t chan = order >> 7 & 7;
-        Rgba ras = chan < 2 ? FromColor(input.raster[chan]) : Rgba{{0, 0, 0, 0}};
+        Rgba ras = {{0, 0, 0, 0}};
+        if (chan < 2)
+            ras = FromColor(input.raster[chan]);
+        else if (chan == 5 || chan == 6)
+        {
+            // The bump alpha's five bits, normalised by repeating their top three below them.
+            const int bump = chan == 5 ? input.bumpAlpha[st] : input.bumpAlpha[st] | input.bumpAlpha[st] >> 5;
+            ras = {{bump, bump, bump, bump}};
+        }
         ras = Swap(s, ras, aenv & 3);
         Rgba tex = order >> 6 & 1 ? FromColor(input.texel[st]) : Rgba{{255, 255, 255, 255}};
         tex = Swap(s, tex, aenv >> 2 & 3);
@@ -253,107 +261,63 @@ GXColor GXHostEvaluateTev(const GXHostState& s, const GXHostTevInput& input)
 
 bool GXHostReadTexel(const GXHostState& s, int map, int sCoord, int tCoord, GXColor* texel)
 {
-    if (map < 0 || map >= 8 || !s.texMaps[map].loaded)
+    GXHostSampler sampler;
+    if (!GXHostSamplerOf(s, map, &sampler))
         return false;
-    const GXHostTexMap& m = s.texMaps[map];
-    if ((m.format != GX_TF_I8 && m.format != GX_TF_IA8) || m.width == 0 || m.height == 0)
-        return false;
-    auto wrap = [](int c, int size, uint8_t mode)
-    {
-        if (mode == GX_REPEAT)
-            return ((c % size) + size) % size;
-        if (mode == GX_MIRROR)
-        {
-            int period = 2 * size, p = ((c % period) + period) % period;
-            return p < size ? p : period - 1 - p;
-        }
-        return c < 0 ? 0 : c >= size ? size - 1 : c;
-    };
-    const int x = wrap(sCoord, m.width, m.wrapS), y = wrap(tCoord, m.height, m.wrapT);
-    const uint32_t bytes = GXGetTexBufferSize(m.width, m.height, m.format, 0, 0);
-    const auto* image = static_cast<const uint8_t*>(GXHostHostPointer(m.image, bytes));
-    if (!image)
-        return false;
-    if (m.format == GX_TF_I8)
-    {
-        // Tiles of 8 × 4 texels, one byte each, row after row of tiles.
-        const uint32_t tilesPerRow = (m.width + 7u) / 8u;
-        const uint8_t v = image[(uint32_t(y) / 4 * tilesPerRow + uint32_t(x) / 8) * 32 + uint32_t(y) % 4 * 8 +
-                                uint32_t(x) % 8];
-        *texel = {v, v, v, v};
-        return true;
-    }
-    // Tiles of 4 × 4 texels of two bytes: alpha, then intensity.
-    const uint32_t tilesPerRow = (m.width + 3u) / 4u;
-    const uint8_t* p = image + (uint32_t(y) / 4 * tilesPerRow + uint32_t(x) / 4) * 32 +
-                       (uint32_t(y) % 4 * 4 + uint32_t(x) % 4) * 2;
-    *texel = {p[1], p[1], p[1], p[0]};
+    const GXHostTexture& tex = sampler.level[0];
+    *texel = gx_texdecode::WrappedTexel(tex, sCoord, tCoord);
     return true;
 }
 
 void GXHostIndirectOffset(const GXHostState& s, int stage, GXColor indirectTexel, float* ds, float* dt)
 {
-    *ds = *dt = 0.0f;
-    if (stage < 0 || stage >= 16)
-        return;
-    const uint32_t cmd = s.bp[0x10 + stage];
-    const uint32_t format = cmd >> 2 & 3, bias = cmd >> 4 & 7, mtx = cmd >> 9 & 15;
-    if (mtx < 1 || mtx > 3)
-        return; // no matrix (the dynamic ones are not modelled)
-    // Offsets: s from alpha, t from blue, u from green; the 8-bit format's bias is −128, the others' +1.
-    const int bits = 8 - 3 * int(format > 0) - int(format > 1) - int(format > 2);
-    const int mask = (1 << bits) - 1, biasValue = format == 0 ? -128 : 1;
-    int comp[3] = {indirectTexel.a & mask, indirectTexel.b & mask, indirectTexel.g & mask};
-    for (int i = 0; i < 3; ++i)
-        if (bias >> i & 1)
-            comp[i] += biasValue;
-    const int i = int(mtx) - 1;
-    const uint32_t r0 = s.bp[0x06 + 3 * i], r1 = s.bp[0x07 + 3 * i], r2 = s.bp[0x08 + 3 * i];
-    auto entry = [](uint32_t reg, int field) { return int32_t(((reg >> (11 * field)) & 0x7FF) << 21) >> 21; };
-    const int exponent = int((r0 >> 22 & 3) | (r1 >> 22 & 3) << 2 | (r2 >> 22 & 3) << 4) - 17;
-    // Rows of the matrix take s, t and u (row-vector form); entries have 10 fraction bits.
-    const int64_t sumS =
-        int64_t(comp[0]) * entry(r0, 0) + int64_t(comp[1]) * entry(r1, 0) + int64_t(comp[2]) * entry(r2, 0);
-    const int64_t sumT =
-        int64_t(comp[0]) * entry(r0, 1) + int64_t(comp[1]) * entry(r1, 1) + int64_t(comp[2]) * entry(r2, 1);
-    *ds = std::ldexp(float(sumS), exponent - 10);
-    *dt = std::ldexp(float(sumT), exponent - 10);
+    GXHostIndirectMatrixOffset(GXHostIndirectStageOf(s, stage), 0.0f, 0.0f, indirectTexel, ds, dt);
 }
 
 GXColor GXHostShadePixel(const GXHostState& s, const GXHostPixel& pixel)
 {
-    auto sample = [&](int map, float sNorm, float tNorm, float ds, float dt)
+    GXHostSampler samplers[8];
+    bool readable[8];
+    for (int m = 0; m < 8; ++m)
+        readable[m] = GXHostSamplerOf(s, m, &samplers[m]);
+    auto texelsOf = [&](int map, int coord, float scaleS, float scaleT, float* st)
     {
-        GXColor texel = {255, 255, 255, 255};
-        if (map >= 0 && map < 8 && s.texMaps[map].loaded)
-        {
-            const GXHostTexMap& m = s.texMaps[map];
-            GXHostReadTexel(s, map, int(std::floor(sNorm * float(m.width) + ds)),
-                            int(std::floor(tNorm * float(m.height) + dt)), &texel);
-        }
-        return texel;
+        const GXHostTexMap& m = s.texMaps[map];
+        st[0] = pixel.coord[coord][0] * float(m.width) * scaleS;
+        st[1] = pixel.coord[coord][1] * float(m.height) * scaleT;
+    };
+    auto sample = [&](int map, const float* st)
+    {
+        return readable[map] ? GXHostSampleTextureLod(samplers[map], st[0], st[1], 0.0f)
+                             : GXColor{255, 255, 255, 255};
     };
     GXColor indirect[4] = {};
     const int indStages = int(s.bp[0x00] >> 16 & 7);
     for (int i = 0; i < indStages && i < 4; ++i)
     {
-        const uint32_t order = s.bp[0x27] >> (6 * i);
-        const int map = int(order & 7), coord = int(order >> 3 & 7);
-        indirect[i] = sample(map, pixel.coord[coord][0], pixel.coord[coord][1], 0.0f, 0.0f);
+        const GXHostIndirectLookup l = GXHostIndirectLookupOf(s, i);
+        float st[2];
+        texelsOf(l.map, l.coord, l.scaleS, l.scaleT, st);
+        indirect[i] = sample(l.map, st);
     }
     GXHostTevInput input = {};
     input.raster[0] = pixel.raster[0];
     input.raster[1] = pixel.raster[1];
+    float prev[2] = {0.0f, 0.0f};
     const int stages = int(s.bp[0x00] >> 10 & 15) + 1;
     for (int st = 0; st < stages; ++st)
     {
         const uint32_t order = s.bp[0x28 + st / 2] >> (st & 1 ? 12 : 0);
-        if (!(order >> 6 & 1))
-            continue;
         const int map = int(order & 7), coord = int(order >> 3 & 7);
-        float ds, dt;
-        GXHostIndirectOffset(s, st, indirect[s.bp[0x10 + st] & 3], &ds, &dt);
-        input.texel[st] = sample(map, pixel.coord[coord][0], pixel.coord[coord][1], ds, dt);
+        const GXHostIndirectStage ind = GXHostIndirectStageOf(s, st);
+        float regular[2], at[2];
+        texelsOf(map, coord, 1.0f, 1.0f, regular);
+        input.bumpAlpha[st] =
+            GXHostIndirectCoord(ind, regular[0], regular[1], indirect[ind.indStage], prev, at);
+        prev[0] = at[0];
+        prev[1] = at[1];
+        if (order >> 6 & 1)
+            input.texel[st] = sample(map, at);
     }
     return GXHostEvaluateTev(s, input);
 }

@@ -16,16 +16,19 @@ bool TileOf(uint32_t format, Tile* tile)
     switch (format)
     {
     case GX_TF_I4:
+    case GX_TF_C4:
     case GX_TF_CMPR:
         *tile = {8, 8, 32};
         return true;
     case GX_TF_I8:
     case GX_TF_IA4:
+    case GX_TF_C8:
         *tile = {8, 4, 32};
         return true;
     case GX_TF_IA8:
     case GX_TF_RGB565:
     case GX_TF_RGB5A3:
+    case GX_TF_C14X2:
         *tile = {4, 4, 32};
         return true;
     case GX_TF_RGBA8:
@@ -58,6 +61,10 @@ GXColor From5A3(uint32_t v)
     return {Expand(v >> 8, 4), Expand(v >> 4, 4), Expand(v, 4), Expand(v >> 12, 3)};
 }
 
+bool IsPaletted(uint32_t format)
+{
+    return format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
+}
 } // namespace
 
 bool GXHostTexFormatKnown(uint32_t format)
@@ -107,12 +114,41 @@ struct TileLayout
     uint32_t tilesPerRow;
     uint32_t tileBytes;
     uint32_t shiftX, shiftY; // log2 of the tile's size
+    const uint8_t* tlut;     // the palette formats' table (null: none)
+    uint32_t tlutEntries;
+    uint8_t tlutFormat;
 };
 
 TileLayout LayoutOf(const GXHostTexture& tex, const Tile& t)
 {
     const uint32_t sx = t.width == 8 ? 3 : 2, sy = t.height == 8 ? 3 : 2;
-    return {tex.image, tex.bytes, (tex.width + t.width - 1) >> sx, t.bytes, sx, sy};
+    TileLayout L = {tex.image, tex.bytes, (tex.width + t.width - 1) >> sx, t.bytes, sx, sy, nullptr, 0, 0};
+    if (tex.tlut)
+    {
+        L.tlut = tex.tlut;
+        L.tlutEntries = tex.tlutEntries;
+        L.tlutFormat = tex.tlutFormat;
+    }
+    return L;
+}
+
+// Entry `index` of the layout's lookup table as its format reads it.
+inline GXColor PaletteEntry(const TileLayout& L, uint32_t index)
+{
+    if (index >= L.tlutEntries)
+        return {0, 0, 0, 0};
+    const uint32_t v = uint32_t(L.tlut[2 * index]) << 8 | L.tlut[2 * index + 1];
+    switch (L.tlutFormat)
+    {
+    case GX_TL_IA8:
+        return {uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v >> 8)};
+    case GX_TL_RGB565:
+        return From565(v);
+    case GX_TL_RGB5A3:
+        return From5A3(v);
+    default:
+        return {0, 0, 0, 0};
+    }
 }
 
 // The texel (x, y), inside the texture's size, of format F.
@@ -130,6 +166,29 @@ template <uint8_t F> inline GXColor TexelAt(const TileLayout& L, uint32_t x, uin
             return {0, 0, 0, 0};
         const uint8_t v = uint8_t((tx & 1 ? *p & 15 : *p >> 4) * 17);
         return {v, v, v, v};
+    }
+    else if constexpr (F == GX_TF_C4)
+    {
+        // The layout of I4, each nibble an index, the left texel in the high one.
+        const uint8_t* p = at((ty * 8 + tx) / 2);
+        if (!p)
+            return {0, 0, 0, 0};
+        return PaletteEntry(L, tx & 1 ? *p & 15u : uint32_t(*p >> 4));
+    }
+    else if constexpr (F == GX_TF_C8)
+    {
+        const uint8_t* p = at(ty * 8 + tx);
+        if (!p)
+            return {0, 0, 0, 0};
+        return PaletteEntry(L, *p);
+    }
+    else if constexpr (F == GX_TF_C14X2)
+    {
+        // Big-endian 16-bit texels of which the low 14 bits are the index.
+        const uint8_t* p = at((ty * 4 + tx) * 2 + 1);
+        if (!p)
+            return {0, 0, 0, 0};
+        return PaletteEntry(L, (uint32_t(p[-1]) << 8 | p[0]) & 0x3FFFu);
     }
     else if constexpr (F == GX_TF_I8)
     {
@@ -233,6 +292,15 @@ template <class Body> bool WithFormat(uint32_t format, const Body& body)
     case GX_TF_CMPR:
         body(TexelAt<GX_TF_CMPR>);
         return true;
+    case GX_TF_C4:
+        body(TexelAt<GX_TF_C4>);
+        return true;
+    case GX_TF_C8:
+        body(TexelAt<GX_TF_C8>);
+        return true;
+    case GX_TF_C14X2:
+        body(TexelAt<GX_TF_C14X2>);
+        return true;
     default:
         return false;
     }
@@ -326,13 +394,26 @@ struct WindowKey
     uint8_t format, wrapS, wrapT;
     bool wholeS, wholeT;
     int x0, y0, w, h;
+    const uint8_t* tlut;
+    uint32_t paletteBytes; // of the table the texels can name, kept with the image's bytes
+    uint8_t tlutFormat;
 };
 
 bool SameKey(const WindowKey& a, const WindowKey& b)
 {
     return a.image == b.image && a.bytes == b.bytes && a.width == b.width && a.height == b.height &&
            a.format == b.format && a.wrapS == b.wrapS && a.wrapT == b.wrapT && a.wholeS == b.wholeS &&
-           a.wholeT == b.wholeT && a.x0 == b.x0 && a.y0 == b.y0 && a.w == b.w && a.h == b.h;
+           a.wholeT == b.wholeT && a.x0 == b.x0 && a.y0 == b.y0 && a.w == b.w && a.h == b.h &&
+           a.tlut == b.tlut && a.paletteBytes == b.paletteBytes && a.tlutFormat == b.tlutFormat;
+}
+
+// The bytes of the lookup table a palette texture's indices can reach.
+uint32_t PaletteBytes(const GXHostTexture& tex)
+{
+    if (!IsPaletted(tex.format) || !tex.tlut)
+        return 0;
+    const uint32_t reach = tex.format == GX_TF_C4 ? 16 : tex.format == GX_TF_C8 ? 256 : 16384;
+    return 2 * (tex.tlutEntries < reach ? tex.tlutEntries : reach);
 }
 
 struct KeptWindow
@@ -395,11 +476,12 @@ template <class Span> void ForEachSourceSpan(const Footprint& f, const TileLayou
     }
 }
 
-uint32_t SourceBytes(const Footprint& f, const TileLayout& L)
+// The image's bytes under the footprint, then the palette's.
+uint32_t SourceBytes(const Footprint& f, const TileLayout& L, const WindowKey& k)
 {
     uint32_t n = 0;
     ForEachSourceSpan(f, L, [&](uint32_t, uint32_t count) { n += count; });
-    return n;
+    return n + k.paletteBytes;
 }
 
 bool SourceUnchanged(const KeptWindow& e, const Footprint& f, const TileLayout& L)
@@ -412,7 +494,8 @@ bool SourceUnchanged(const KeptWindow& e, const Footprint& f, const TileLayout& 
                           same = same && memcmp(g_keptSource + at, L.image + offset, count) == 0;
                           at += count;
                       });
-    return same;
+    return same &&
+           (e.key.paletteBytes == 0 || memcmp(g_keptSource + at, e.key.tlut, e.key.paletteBytes) == 0);
 }
 
 uint32_t SlotOf(const WindowKey& k)
@@ -433,8 +516,14 @@ bool GXHostCachedWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1
     Tile tile;
     if (tex.width == 0 || tex.height == 0 || s1 < s0 || t1 < t0 || !TileOf(tex.format, &tile))
         return false;
-    WindowKey k = {tex.image, tex.bytes, tex.width, tex.height, tex.format, tex.wrapS, tex.wrapT,
-                   false,     false,     0,         0,          0,          0};
+    WindowKey k = {tex.image, tex.bytes, tex.width, tex.height, tex.format, tex.wrapS, tex.wrapT, false,
+                   false,     0,         0,         0,          0,          nullptr,   0,         0};
+    if (const uint32_t paletteBytes = PaletteBytes(tex))
+    {
+        k.tlut = tex.tlut;
+        k.paletteBytes = paletteBytes;
+        k.tlutFormat = tex.tlutFormat;
+    }
     k.wholeS = WindowAxis(s0, s1, tex.width, &k.w);
     k.wholeT = WindowAxis(t0, t1, tex.height, &k.h);
     k.x0 = k.wholeS ? 0 : s0;
@@ -445,7 +534,7 @@ bool GXHostCachedWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1
     KeptWindow& e = g_kept[SlotOf(k)];
     if (!(e.generation == g_keptGeneration && SameKey(e.key, k) && SourceUnchanged(e, f, L)))
     {
-        const uint32_t bytes = SourceBytes(f, L);
+        const uint32_t bytes = SourceBytes(f, L, k);
         if (texels > CACHE_TEXELS || bytes > CACHE_SOURCE_BYTES)
             return false;
         if (g_keptTexelTop + texels > CACHE_TEXELS || g_keptSourceTop + bytes > CACHE_SOURCE_BYTES)
@@ -465,6 +554,8 @@ bool GXHostCachedWindow(const GXHostTexture& tex, int s0, int s1, int t0, int t1
                               memcpy(g_keptSource + at, L.image + offset, count);
                               at += count;
                           });
+        if (k.paletteBytes)
+            memcpy(g_keptSource + at, k.tlut, k.paletteBytes);
         g_keptTexelTop += uint32_t(texels);
         g_keptSourceTop += bytes;
     }
@@ -482,4 +573,202 @@ void GXHostClearWindowCache()
         memset(g_kept, 0, sizeof(g_kept));
         g_keptGeneration = 1;
     }
+}
+
+// ---- the sampler -----------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr int32_t LOD_FLOOR = -32 * GX_HOST_LOD_ONE, LOD_CEILING = 32 * GX_HOST_LOD_ONE;
+
+// A setting in steps of 1/`steps` of a level, the nearest within lo … hi steps, then in 1/256.
+int32_t LodSetting(float v, int32_t steps, int32_t lo, int32_t hi)
+{
+    const float scaled = gx_texdecode::Bounded(v * float(steps));
+    int32_t n = gx_texdecode::FloorToInt(scaled + 0.5f);
+    n = n < lo ? lo : n > hi ? hi : n;
+    return n * (GX_HOST_LOD_ONE / steps);
+}
+
+// log2 of the length whose square is `squared`, in 1/256 of a level, below: log2 of the square in 1/128,
+// its exponent, then its mantissa's seven bits one at a time by squaring it (each square at or past 2 gives
+// a 1 and is halved). Zero and subnormal squares give the floor, infinity and not-a-number the ceiling;
+// the result is held within both.
+int32_t LodOfSquare(float squared)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(squared);
+    const int32_t exponent = int32_t(bits >> 23 & 0xFF);
+    if (exponent == 0 || (bits >> 31))
+        return LOD_FLOOR;
+    if (exponent == 0xFF)
+        return LOD_CEILING;
+    uint64_t m = (bits & 0x7FFFFFu) | 0x800000u; // 1.23 fixed point, in [1, 2)
+    int32_t fraction = 0;
+    for (int i = 0; i < 7; ++i)
+    {
+        m = (m * m) >> 23;
+        fraction <<= 1;
+        if (m >= (2u << 23))
+        {
+            m >>= 1;
+            fraction |= 1;
+        }
+    }
+    const int32_t lod = (exponent - 127) * 128 + fraction;
+    return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+}
+
+// The levels a sampler with these settings reads: as far as a level of detail up to the maximum reaches,
+// the one past a fractional maximum included for the blend.
+int LevelsReached(bool mipmap, int32_t maxLod)
+{
+    const int n = mipmap ? (maxLod + GX_HOST_LOD_ONE - 1) / GX_HOST_LOD_ONE + 1 : 1;
+    return n < GX_HOST_TEX_LEVELS ? n : GX_HOST_TEX_LEVELS;
+}
+} // namespace
+
+bool GXHostMakeSampler(const GXHostTexture& base, const GXHostTexMap& map, GXHostSampler* out)
+{
+    if (!GXHostTexFormatKnown(base.format) || base.width == 0 || base.height == 0)
+        return false;
+    GXHostSampler sm = {};
+    sm.minFilt = map.minFilt;
+    sm.magFilt = map.magFilt;
+    sm.edgeLod = map.doEdgeLod != 0;
+    sm.biasClamp = map.biasClamp != 0;
+    sm.lodBias = LodSetting(map.lodBias, 32, -128, 127);
+    sm.minLod = LodSetting(map.minLod, 16, 0, 160);
+    sm.maxLod = LodSetting(map.maxLod, 16, 0, 160);
+    const int reach = LevelsReached(map.mipmap != 0, sm.maxLod);
+    sm.level[0] = base;
+    sm.levelScale[0][0] = sm.levelScale[0][1] = 1.0f;
+    sm.levels = 1;
+    while (sm.levels < reach && GXHostTexLevel(base, sm.levels, &sm.level[sm.levels]))
+    {
+        // Sizes are whole powers of two where mip maps are used, so that the scale is exact.
+        const GXHostTexture& l = sm.level[sm.levels];
+        sm.levelScale[sm.levels][0] = float(l.width) / float(base.width);
+        sm.levelScale[sm.levels][1] = float(l.height) / float(base.height);
+        ++sm.levels;
+    }
+    *out = sm;
+    return true;
+}
+
+bool GXHostSamplerOf(const GXHostState& state, int map, GXHostSampler* out)
+{
+    if (map < 0 || map >= 8 || !state.texMaps[map].loaded)
+        return false;
+    const GXHostTexMap& m = state.texMaps[map];
+    const uint32_t levelBytes = GXHostTexLevelBytes(m.format, m.width, m.height);
+    if (levelBytes == 0)
+        return false;
+    uint32_t toEnd = 0;
+    const auto* image = static_cast<const uint8_t*>(GXHostHostSpan(m.image, &toEnd));
+    if (!image || toEnd < levelBytes)
+        return false;
+    // The chain's bytes as far as the maximum level of detail reaches, within the image's range.
+    const int levels = LevelsReached(m.mipmap != 0, LodSetting(m.maxLod, 16, 0, 160));
+    uint32_t chain = 0, w = m.width, h = m.height;
+    for (int l = 0; l < levels; ++l)
+    {
+        chain += GXHostTexLevelBytes(m.format, w, h);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    const uint32_t bytes = chain < toEnd ? chain : toEnd;
+    GXHostTexture base = {image, bytes, m.width, m.height, m.format, m.wrapS, m.wrapT};
+    if (IsPaletted(m.format) && m.tlutName < uint32_t(GX_HOST_TLUTS))
+    {
+        const uint32_t offset = GXHostTlutOffset(m.tlutName);
+        base.tlut = state.tlutMemory + offset;
+        base.tlutEntries = (GX_HOST_TLUT_MEMORY_BYTES - offset) / 2;
+        base.tlutFormat = uint8_t(state.tluts[m.tlutName].format);
+    }
+    return GXHostMakeSampler(base, m, out);
+}
+
+float GXHostTextureLod(const GXHostSampler& sm, float dsdx, float dtdx, float dsdy, float dtdy)
+{
+    float a, b;
+    if (sm.edgeLod)
+    {
+        a = dsdx * dsdx + dtdx * dtdx;
+        b = dsdy * dsdy + dtdy * dtdy;
+    }
+    else
+    {
+        // The diagonals' steps over their √2 pixels: half of their squares.
+        const float s1 = dsdx + dsdy, t1 = dtdx + dtdy, s2 = dsdx - dsdy, t2 = dtdx - dtdy;
+        a = (s1 * s1 + t1 * t1) * 0.5f;
+        b = (s2 * s2 + t2 * t2) * 0.5f;
+    }
+    // Not-a-number compares as neither; it is taken as the longer step, at the ceiling.
+    const bool aLonger = !(a < b);
+    int32_t lod = LodOfSquare(aLonger ? a : b) + sm.lodBias;
+    if (sm.biasClamp)
+    {
+        const int32_t shorter = LodOfSquare(aLonger ? b : a);
+        lod = lod < shorter ? shorter : lod;
+    }
+    lod = lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+    return float(lod) / float(GX_HOST_LOD_ONE);
+}
+
+GXHostLevelPick GXHostPickLevels(const GXHostSampler& sm, float lod)
+{
+    int32_t l = gx_texdecode::FloorToInt(lod * float(GX_HOST_LOD_ONE));
+    l = l < sm.minLod ? sm.minLod : l > sm.maxLod ? sm.maxLod : l;
+    GXHostLevelPick pick = {{0, 0}, 0, false};
+    if (l <= 0)
+    {
+        pick.bilinear = sm.magFilt == GX_LINEAR;
+        return pick;
+    }
+    const int last = sm.levels - 1;
+    switch (sm.minFilt)
+    {
+    case GX_NEAR_MIP_NEAR:
+    case GX_LIN_MIP_NEAR:
+    {
+        const int n = (l + GX_HOST_LOD_ONE / 2) / GX_HOST_LOD_ONE;
+        pick.level[0] = pick.level[1] = uint8_t(n < last ? n : last);
+        pick.bilinear = sm.minFilt == GX_LIN_MIP_NEAR;
+        return pick;
+    }
+    case GX_NEAR_MIP_LIN:
+    case GX_LIN_MIP_LIN:
+    {
+        const int n = l / GX_HOST_LOD_ONE;
+        pick.bilinear = sm.minFilt == GX_LIN_MIP_LIN;
+        if (n >= last)
+        {
+            pick.level[0] = pick.level[1] = uint8_t(last);
+            return pick;
+        }
+        pick.level[0] = uint8_t(n);
+        pick.level[1] = uint8_t(n + 1);
+        pick.weight = uint16_t(l % GX_HOST_LOD_ONE);
+        return pick;
+    }
+    default:
+        pick.bilinear = sm.minFilt == GX_LINEAR;
+        return pick;
+    }
+}
+
+GXColor GXHostSampleTextureLod(const GXHostSampler& sm, float s, float t, float lod)
+{
+    const GXHostLevelPick pick = GXHostPickLevels(sm, lod);
+    auto at = [&](int n)
+    {
+        if (n == 0)
+            return GXHostSampleTexture(sm.level[0], s, t, pick.bilinear);
+        return GXHostSampleTexture(sm.level[n], s * sm.levelScale[n][0], t * sm.levelScale[n][1],
+                                   pick.bilinear);
+    };
+    const GXColor first = at(pick.level[0]);
+    if (pick.weight == 0)
+        return first;
+    return GXHostBlendLevels(first, at(pick.level[1]), pick.weight);
 }

@@ -1,10 +1,12 @@
 // The texture unit of the host's rasteriser: texels read out of the console's tile layouts (I4, I8, IA4,
-// IA8, RGB565, RGB5A3, RGBA8, CMPR), mip levels found in the image, and the sampler's point and bilinear
-// filters with clamped, repeated or mirrored coordinates. Integer arithmetic past the texel position, so
-// that a sample has the same bits on every x86-64.
+// IA8, RGB565, RGB5A3, RGBA8, CMPR, and the palette formats C4, C8 and C14X2 through a lookup table in
+// texture memory), mip levels found in the image, and the sampler's filters: point and bilinear within a
+// level with clamped, repeated or mirrored coordinates, the level chosen by the level of detail with its
+// bias and clamps, and the blend of two levels. Integer arithmetic past the texel position, so that a
+// sample has the same bits on every x86-64.
 #pragma once
 
-#include "host/gx/gx.h"
+#include "host/gx/gx_control.h"
 
 #include <bit>
 #include <cstddef>
@@ -22,6 +24,11 @@ struct GXHostTexture
     uint8_t format; // GXTexFmt
     uint8_t wrapS;  // GXTexWrapMode
     uint8_t wrapT;
+    uint8_t tlutFormat = 0; // GXTlutFmt of the palette formats' entries
+    // The palette formats' lookup table: `tlutEntries` big-endian 16-bit entries as texture memory holds
+    // them. An index at or past the last (or any index, with no table) reads transparent black.
+    const uint8_t* tlut = nullptr;
+    uint32_t tlutEntries = 0;
 };
 
 // Whether the decoder reads `format`.
@@ -37,7 +44,8 @@ bool GXHostTexLevel(const GXHostTexture& base, uint32_t level, GXHostTexture* ou
 
 // The texel (x, y) of `tex`, inside its size: I formats give the intensity to all four channels, IA
 // formats their alpha too, RGB565 an alpha of 255, CMPR's fourth colour of a block whose first colour is
-// not the larger one is transparent black.
+// not the larger one is transparent black. The palette formats give their entry as its table's format
+// reads it: IA8 (alpha in the high byte) as an IA texel, RGB565 and RGB5A3 as those texels.
 GXColor GXHostDecodeTexel(const GXHostTexture& tex, uint32_t x, uint32_t y);
 
 // A sample at (s, t) in texels (texel centres at halves), after the wrap modes; bilinear weights are
@@ -204,3 +212,70 @@ inline GXColor GXHostSampleWindow(const GXHostTexture& tex, const GXHostTexWindo
                 WrappedTexels(tex, x, y, c);
         });
 }
+
+// ---- the sampler: levels of detail and mip maps ----------------------------------------------------------
+
+// Levels of a mip chain the sampler keeps: 1,024 texels down to one.
+constexpr int GX_HOST_TEX_LEVELS = 11;
+// Levels of detail in 1/256 of a level, the steps the sampler works in.
+constexpr int GX_HOST_LOD_ONE = 256;
+
+// A texture map as its sampler reads it, taken once a draw: the levels its image holds and the filter and
+// level-of-detail settings as the sampler's registers keep them (bias in steps of 1/32 of a level, within
+// −4 … +3 31/32; the minimum and maximum in steps of 1/16, within 0 … 10).
+struct GXHostSampler
+{
+    GXHostTexture level[GX_HOST_TEX_LEVELS]; // level 0 the largest
+    // A level-0 texel coordinate times levelScale[n] is level n's (its size over level 0's).
+    float levelScale[GX_HOST_TEX_LEVELS][2];
+    uint8_t levels;  // levels the sampler reads: 1 without mip maps
+    uint8_t minFilt; // GXTexFilter while the texture is minified
+    uint8_t magFilt; // GX_NEAR or GX_LINEAR while it is magnified
+    bool edgeLod;    // level of detail from the pixel's neighbours across and down, else its diagonals
+    bool biasClamp;  // the biased level of detail never below that of the pixel's shorter axis
+    int32_t lodBias, minLod, maxLod; // in 1/256 of a level
+};
+
+// The sampler of a texture whose level 0 is `base` (`base.bytes` covering the levels that follow) under
+// the settings of `map` (its filters, mip-map flag, level-of-detail range, bias and clamps). The levels
+// are those the image's bytes hold down to 1 × 1 and the maximum level of detail reaches (one without mip
+// maps). False when `base` is empty or of a format not read.
+bool GXHostMakeSampler(const GXHostTexture& base, const GXHostTexMap& map, GXHostSampler* out);
+
+// The sampler of texture map `map` (0-7) of `state`: its image in GPU memory (as much of its mip chain as
+// lies in the image's range; level 0 whole), its palette in the state's texture memory. False when the map
+// is not loaded, its format is not read, or its level 0 lies outside the GPU-visible ranges.
+bool GXHostSamplerOf(const GXHostState& state, int map, GXHostSampler* out);
+
+// The level of detail of a pixel whose level-0 texel coordinates change by (dsdx, dtdx) one pixel right and
+// by (dsdy, dtdy) one pixel down: log2 of the longer of the two steps (with edgeLod clear, of the two
+// diagonal steps, each over its √2 pixels), to 1/256 of a level, below; plus the sampler's bias, held
+// with biasClamp at or above the level of the shorter step. In −32 … +32; equal coordinates give −32.
+float GXHostTextureLod(const GXHostSampler& sampler, float dsdx, float dtdx, float dsdy, float dtdy);
+
+// What a sample at level of detail `lod` reads: the level of detail clamped to the sampler's minimum and
+// maximum; at or below 0 the texture is magnified (level 0 through the magnification filter), above it
+// minified through the minification filter: GX_NEAR and GX_LINEAR read level 0, the MIP_NEAR filters the
+// nearest level, the MIP_LIN ones the two levels about it, weighted by the fraction, in 1/256 (a filter
+// past GX_LIN_MIP_LIN reads as GX_NEAR). Levels are those the sampler holds; the last stands for any
+// level of detail beyond it.
+struct GXHostLevelPick
+{
+    uint8_t level[2];
+    uint16_t weight; // of level[1], 0 … 255; 0 reads level[0] alone
+    bool bilinear;   // within each level, else the nearest texel
+};
+GXHostLevelPick GXHostPickLevels(const GXHostSampler& sampler, float lod);
+
+// Two levels' samples mixed: each channel (a × (256 − weight) + b × weight + 128) / 256.
+inline GXColor GXHostBlendLevels(GXColor a, GXColor b, uint32_t weight)
+{
+    auto mix = [weight](uint8_t x, uint8_t y)
+    { return uint8_t((x * (256 - weight) + y * weight + 128) >> 8); };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+
+// A sample at level-0 texel coordinates (s, t) and level of detail `lod` (as GXHostTextureLod gives it):
+// each level read at (s, t) times its levelScale. At a level of detail of 0 or less (and a minimum of 0),
+// the same bits as GXHostSampleTexture(level[0], s, t, magFilt == GX_LINEAR).
+GXColor GXHostSampleTextureLod(const GXHostSampler& sampler, float s, float t, float lod);

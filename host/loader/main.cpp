@@ -38,13 +38,25 @@
 
 namespace
 {
+bool s_framesPng;
+bool s_fifoLog;
+
 // A run that reaches its end (its frames done, or the game's own way back to the menu) sums up what the
 // client saw; a fatal stop says why instead. A stop ends the process without its exit handlers, so the
 // sound's WAV file is completed here, its header given the length of what was mixed.
 void AtStop(OSHostStop stop, const char*)
 {
     if (stop == OS_HOST_STOP_RETURN_TO_MENU || stop == OS_HOST_STOP_SHUTDOWN)
+    {
+        // The last frame flipped may not have reached the display yet: the pipe reads on to its copy, so
+        // that the images are as many as the frames the summary counts flipped.
+        if (s_framesPng)
+        {
+            uint32_t frames = 0;
+            GXHostSettleFrames(&frames);
+        }
         CL_PrintRunSummary();
+    }
     AXHostCloseWav();
     GXHostCloseFifoLog();
     AXHostCloseStartLog();
@@ -120,14 +132,8 @@ void PrintMemory(uint32_t flips)
     fflush(stdout);
 }
 
-bool s_framesPng;
-bool s_fifoLog;
-
 void AtFlip(uint32_t flips)
 {
-    // The back end waits for the pipe to read its frame up to the display copy before it flips.
-    if (s_framesPng)
-        GXHostWriteFramePng(flips);
     if (s_fifoLog)
         GXHostLogFifoAtFlip(flips, VIGetRetraceCount(), R_IsInRemoteScreenUpdate() != 0);
     for (uint32_t flip : s_memoryFlips)
@@ -231,7 +237,7 @@ int main(int argc, char** argv)
     s_memoryFlips = options.memoryFlips;
     s_framesPng = !options.framesPngDir.empty();
     s_fifoLog = !options.fifoLogFile.empty();
-    if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_framesPng || s_fifoLog)
+    if (!s_consoleLines.empty() || !s_memoryFlips.empty() || s_fifoLog)
         VIHostSetFlipCallback(AtFlip);
     cl_echoConsoleToStdout = true;
     OSHostSetStopHandler(AtStop);

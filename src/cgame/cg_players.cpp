@@ -513,7 +513,8 @@ void CG_AddAllPlayerSpriteDrawSurfs(int localClientNum)
     for (int i = 0; i < snap->numEntities; ++i)
     {
         const entityState_s* es = CL_GetSnapshotEntity(snap, i);
-        if (es->eType != ET_PLAYER)
+        // Null once the snapshot's slots in the store were reused.
+        if (!es || es->eType != ET_PLAYER)
             continue;
         if (centity_s* cent = CG_EntityByNumber(localClientNum, es->number))
             CG_AddPlayerSpriteDrawSurfs(localClientNum, cent);

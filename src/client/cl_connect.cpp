@@ -401,6 +401,18 @@ void CL_AddReliableCommand(int localClientNum, const char* text)
         CL_RELIABLE_COMMAND_CHARS);
 }
 
+// A command the player typed is refused while the ring is full: the overflow the client's own commands
+// raise there would end the level.
+static bool CL_RoomForTypedCommand(const char* text)
+{
+    const clientConnection_t& clc = Connection();
+    if (clc.reliableSequence - clc.reliableAcknowledge < CL_MAX_RELIABLE_COMMANDS)
+        return true;
+    Com_PrintWarning(CON_CHANNEL_CLIENT, "WARNING: %i commands wait for the server: \"%s\" refused\n",
+                     CL_MAX_RELIABLE_COMMANDS, text);
+    return false;
+}
+
 // The command executor has split text into the current arguments.
 void CL_ForwardCommandToServer(int localClientNum, const char* text)
 {
@@ -413,7 +425,9 @@ void CL_ForwardCommandToServer(int localClientNum, const char* text)
         Com_Printf(CON_CHANNEL_CLIENT, "Unknown command \"%s\"\n", command);
         return;
     }
-    CL_AddReliableCommand(localClientNum, Cmd_Argc() > 1 ? text : command);
+    const char* forwarded = Cmd_Argc() > 1 ? text : command;
+    if (CL_RoomForTypedCommand(forwarded))
+        CL_AddReliableCommand(localClientNum, forwarded);
 }
 
 void CL_ForwardToServer_f()
@@ -427,7 +441,8 @@ void CL_ForwardToServer_f()
     {
         char text[FORWARD_TEXT_CHARS];
         Cmd_ArgsBuffer(1, text, sizeof(text));
-        CL_AddReliableCommand(0, text);
+        if (CL_RoomForTypedCommand(text))
+            CL_AddReliableCommand(0, text);
     }
 }
 

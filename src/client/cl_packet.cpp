@@ -46,6 +46,72 @@ bool CL_ReadyToSendPacket(int localClientNum)
     return cls.realtime - last.p_realtime >= 1000 / cl_maxpackets->current.integer;
 }
 
+namespace
+{
+// What one packet's message holds beside its reliable commands: the newest user commands and what follows
+// them, worked out once for every writing of the message.
+struct PacketMoves
+{
+    int count = 0; // user commands sent, the newest ones
+    bool delta = false;
+    int key = 0;
+    usercmd_s nullcmd;
+};
+
+// Writes the whole message with the waiting reliable commands up to `lastCommand`; returns the server
+// time of the newest user command sent, 0 when none went.
+int CL_WritePacketMessage(msg_t* buf, const PacketMoves& moves, int lastCommand)
+{
+    const clientActive_t& cl = clients[0];
+    const clientConnection_t& clc = clientConnections[0];
+    MSG_WriteByte(buf, cl.serverId);
+    MSG_WriteLong(buf, clc.serverMessageSequence);
+    MSG_WriteLong(buf, static_cast<int>(static_cast<unsigned int>(clc.serverCommandSequence) |
+                                        static_cast<unsigned int>(clientUIActives[0].connectionState) << 28));
+
+    for (int i = clc.reliableAcknowledge + 1; i <= lastCommand; ++i)
+    {
+        MSG_WriteBits(buf, clc_clientCommand, 3);
+        MSG_WriteLong(buf, i);
+        MSG_WriteString(buf, clc.reliableCommands[i & (CL_MAX_RELIABLE_COMMANDS - 1)]);
+    }
+
+    int lastServerTime = 0;
+    if (moves.count >= 1)
+    {
+        MSG_WriteBits(buf, moves.delta ? clc_move : clc_moveNoDelta, 3);
+        MSG_WriteByte(buf, moves.count);
+        const usercmd_s* oldcmd = &moves.nullcmd;
+        for (int i = 0; i < moves.count; ++i)
+        {
+            const int j = (cl.cmdNumber - moves.count + i + 1) & CL_CMD_MASK;
+            const usercmd_s* cmd = &cl.cmds[j];
+            MSG_WriteDeltaUsercmdKey(buf, moves.key, oldcmd, cmd);
+            oldcmd = cmd;
+        }
+        lastServerTime = oldcmd->serverTime;
+        for (float coordinate : cl.cgameOrigin)
+            MSG_WriteLong(buf, FloatBits(coordinate));
+        MSG_WriteLong(buf, cl.cgamePredictedDataServerTime);
+    }
+    MSG_WriteBits(buf, clc_EOF, 3);
+    return lastServerTime;
+}
+
+// The bytes a reliable command's number and text take at the least (its operation's bits may share a
+// byte with what is before).
+int CL_CommandBytes(const clientConnection_t& clc, int command)
+{
+    return 4 + static_cast<int>(strlen(clc.reliableCommands[command & (CL_MAX_RELIABLE_COMMANDS - 1)])) + 1;
+}
+
+// The packet the channel is handed: the header, the method byte, the stored rest.
+int CL_PacketLength(const msg_t& buf)
+{
+    return buf.cursize + 1;
+}
+} // namespace
+
 void CL_WritePacket(int localClientNum)
 {
     const connstate_t state = clientUIActives[0].connectionState;
@@ -54,61 +120,61 @@ void CL_WritePacket(int localClientNum)
     clientActive_t& cl = clients[0];
     clientConnection_t& clc = clientConnections[0];
 
-    usercmd_s nullcmd;
-    MSG_SetDefaultUserCmd(&cl.snap.ps, &nullcmd);
-
-    unsigned char data[CL_PACKET_BUFFER_SIZE];
-    msg_t buf;
-    MSG_Init(&buf, data, sizeof(data));
-    MSG_WriteByte(&buf, cl.serverId);
-    MSG_WriteLong(&buf, clc.serverMessageSequence);
-    MSG_WriteLong(&buf, static_cast<int>(static_cast<unsigned int>(clc.serverCommandSequence) |
-                                         static_cast<unsigned int>(state) << 28));
-
-    for (int i = clc.reliableAcknowledge + 1; i <= clc.reliableSequence; ++i)
-    {
-        MSG_WriteBits(&buf, clc_clientCommand, 3);
-        MSG_WriteLong(&buf, i);
-        MSG_WriteString(&buf, clc.reliableCommands[i & (CL_MAX_RELIABLE_COMMANDS - 1)]);
-    }
-
+    PacketMoves moves;
+    MSG_SetDefaultUserCmd(&cl.snap.ps, &moves.nullcmd);
     const int dupBack = clc.netchan.outgoingSequence - 1 - cl_packetdup->current.integer;
-    int count = cl.cmdNumber - cl.outPackets[dupBack & CL_PACKET_MASK].p_cmdNumber;
-    if (count > CL_MAX_PACKET_USERCMDS)
+    moves.count = cl.cmdNumber - cl.outPackets[dupBack & CL_PACKET_MASK].p_cmdNumber;
+    if (moves.count > CL_MAX_PACKET_USERCMDS)
     {
-        count = CL_MAX_PACKET_USERCMDS;
+        moves.count = CL_MAX_PACKET_USERCMDS;
         Com_Printf(CON_CHANNEL_CLIENT, "MAX_PACKET_USERCMDS\n");
     }
-    int lastServerTime = 0;
-    if (count >= 1)
+    if (moves.count >= 1)
     {
         if (cl_showSend->current.enabled)
-            Com_Printf(CON_CHANNEL_CLIENT, "(%i)", count);
-        const bool delta =
+            Com_Printf(CON_CHANNEL_CLIENT, "(%i)", moves.count);
+        moves.delta =
             !cl_nodelta->current.enabled && cl.snap.valid && clc.serverMessageSequence == cl.snap.messageNum;
-        MSG_WriteBits(&buf, delta ? clc_move : clc_moveNoDelta, 3);
-        MSG_WriteByte(&buf, count);
         // The same key the server computes from the same values.
-        const int key =
+        moves.key =
             clc.checksumFeed ^ clc.serverMessageSequence ^
             Com_HashKey(clc.serverCommands[clc.serverCommandSequence & (CL_MAX_RELIABLE_COMMANDS - 1)],
                         KEY_HASH_CHARS);
-        const usercmd_s* oldcmd = &nullcmd;
-        for (int i = 0; i < count; ++i)
-        {
-            const int j = (cl.cmdNumber - count + i + 1) & CL_CMD_MASK;
-            const usercmd_s* cmd = &cl.cmds[j];
-            MSG_WriteDeltaUsercmdKey(&buf, key, oldcmd, cmd);
-            oldcmd = cmd;
-        }
-        lastServerTime = oldcmd->serverTime;
-        for (float coordinate : cl.cgameOrigin)
-            MSG_WriteLong(&buf, FloatBits(coordinate));
-        MSG_WriteLong(&buf, cl.cgamePredictedDataServerTime);
+    }
+
+    // The channel carries fragmented messages one way at a time (its one set of fragment bits records
+    // both the acknowledgements of what it sends and the arrivals of what it reassembles), and the server
+    // sends its long messages in fragments: a client packet that went in fragments too would wipe, each
+    // time it was sent, the server message being reassembled, so that no message reached the client, the
+    // commands were never acknowledged and every packet went in fragments again. The waiting commands
+    // therefore go oldest first, as many as keep the packet below one fragment; the rest wait for the
+    // acknowledgement of those. The oldest goes whatever the user commands take (the most of both fit
+    // the buffer), so the commands always move on.
+    int lastCommand = clc.reliableAcknowledge;
+    int textLength = CL_PACKET_HEADER_BYTES;
+    while (lastCommand < clc.reliableSequence)
+    {
+        // Those whose numbers and texts alone would take the message past one fragment are not tried.
+        textLength += CL_CommandBytes(clc, lastCommand + 1);
+        if (lastCommand > clc.reliableAcknowledge && textLength >= FRAGMENT_SIZE)
+            break;
+        ++lastCommand;
+    }
+    unsigned char data[CL_PACKET_BUFFER_SIZE];
+    msg_t buf;
+    int lastServerTime;
+    for (;;)
+    {
+        MSG_Init(&buf, data, sizeof(data));
+        lastServerTime = CL_WritePacketMessage(&buf, moves, lastCommand);
+        if (lastCommand <= clc.reliableAcknowledge + 1 ||
+            (!buf.overflowed && CL_PacketLength(buf) < FRAGMENT_SIZE))
+            break;
+        --lastCommand;
+    }
+    if (moves.count >= 1)
         CL_SavePredictedOriginForServerTime(&cl, cl.cgamePredictedDataServerTime, cl.cgameOrigin,
                                             cl.cgameVelocity, cl.cgameBobCycle, cl.cgameMovementDir);
-    }
-    MSG_WriteBits(&buf, clc_EOF, 3);
 
     // A message that overflowed its buffer lost its end: it is dropped like one too long to store.
     if (buf.overflowed || buf.cursize - CL_PACKET_HEADER_BYTES + 1 > PACKET_BODY_LIMIT)

@@ -2,17 +2,16 @@
 // beside it.
 #include "client/cl_run_summary.h"
 
-#include "core/telemetry.h"
 #include "effects/effects.h"
 #include "effects/fx_dynent.h"
 #include "game/g_save_memory.h"
 #include "game_physics/destructible.h"
 #include "game_physics/phys_world.h"
 #include "game_physics/ragdoll.h"
-#include "render_back/render_back.h"
 #include "sound/sound.h"
 #include "vehicle/veh_level.h"
 #include "vrx/vrx_fifo.h"
+#include "vrx/vrx_perf.h"
 #include "vrx/vrx_ring.h"
 
 #include <cstdio>
@@ -26,14 +25,15 @@ void CL_PrintRunSummary()
     printf("client summary: %d snapshots, %d prediction misses, %d events played, %d saves\n",
            cl_runCounts.snapshots, cl_runCounts.predictionMisses, cl_runCounts.eventsPlayed,
            cl_runCounts.saves);
-    // The high-water marks are those since the current level began, against what their buffers hold.
+    // The high-water marks are the run's, against what their buffers hold. The telemetry's marks start
+    // again with each level, and the busy channels' at each level's end as well: read from there, a run
+    // that ends back in the menus would give the menus' alone.
     printf("renderer and sound summary: %u frames flipped, %d watchdog time-outs, FIFO high-water %u of %u "
-           "bytes, render work high-water %u of %u bytes, busy channels high-water %u of %d, %d voices "
+           "bytes, render work high-water %u of %u bytes, busy channels high-water %d of %d, %d voices "
            "stolen, %d stream refills\n",
-           vrxFramesFlipped.load(), vrxTimeoutCount, highWaterMark[RB_HIGHWATER_FIFO_BYTES].value,
-           vrxFifoSize, highWaterMark[RB_HIGHWATER_RENDER_WORK_BYTES].value, vrxRenderWorkSize,
-           highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, SND_MAX_CHANNELS, snd_runCounts.voicesStolen,
-           snd_runCounts.streamRefills);
+           vrxFramesFlipped.load(), vrxTimeoutCount, vrxPerfInfo.MaxFifoBytesUsed, vrxFifoSize,
+           vrxPerfInfo.MaxRenderWorkBytesUsed, vrxRenderWorkSize, snd_runCounts.busyChannelsHighWater,
+           SND_MAX_CHANNELS, snd_runCounts.voicesStolen, snd_runCounts.streamRefills);
     const PhysObjectCounts physics = Phys_GetObjectCounts();
     printf("physics summary: %d objects made, %d woken, %d asleep\n", physics.made, physics.woken,
            physics.asleep);
@@ -54,10 +54,11 @@ void CL_PrintRunSummary()
            fx_runCounts.physicsElemsDown, fx_runCounts.physicsElemsAtRest);
     // The server runs in this process: its counts are read here too, its thread parked as well.
     const VehRunCounts& vehicles = veh_runCounts;
-    printf("vehicles summary: %d spawned, %d rides begun, %d rides ended, %d helicopter moves, %d plane moves, "
-           "%d path ends, %d collisions\n",
-           vehicles.spawned, vehicles.ridesBegun, vehicles.ridesEnded, vehicles.helicopterMoves,
-           vehicles.planeMoves, vehicles.pathEnds, vehicles.collisions);
+    printf(
+        "vehicles summary: %d spawned, %d rides begun, %d rides ended, %d helicopter moves, %d plane moves, "
+        "%d path ends, %d collisions\n",
+        vehicles.spawned, vehicles.ridesBegun, vehicles.ridesEnded, vehicles.helicopterMoves,
+        vehicles.planeMoves, vehicles.pathEnds, vehicles.collisions);
     const DestructibleRunCounts& destructibles = destructible_runCounts;
     printf("destructibles summary: %d server breaks, %d client breaks, %d server damage, %d client damage, "
            "%d fires, %d constraints made, %d let go\n",

@@ -276,6 +276,10 @@ void DB_FreeDefaultEntries();
 void DB_ResetRegistryForTest();
 // How many hold the registry's write lock (0 when it is free).
 int DB_WriteLockCountForTest();
+// Frees every default entry, the zones' entries staying as they are: start-up leaves none, and each
+// names itself with a string of the server's table, so a harness that starts that table again lets them
+// go with it (a default kept would answer to its name no more, and every look-up would make another).
+void DB_FreeDefaultEntriesForTest();
 #endif
 
 // ---- pack files ----------------------------------------------------------------------------------------

@@ -738,6 +738,29 @@ int DB_WriteLockCountForTest()
 {
     return db_hashCritSect.writeCount;
 }
+
+void DB_FreeDefaultEntriesForTest()
+{
+    DB_TakeWriteLock();
+    DBWriteLockHeld held;
+    for (int b = 0; b < DB_HASH_SIZE; ++b)
+    {
+        uint16_t* link = &db_hashTable[b];
+        while (*link)
+        {
+            XAssetEntry* e = DB_GetEntry(*link);
+            if (e->zoneIndex)
+            {
+                link = &e->nextHash;
+                continue;
+            }
+            DB_UnlinkBucketEntry(link);
+            --g_defaultAssetCount;
+            DB_FreeXAssetEntry(e);
+        }
+    }
+    DB_ReleaseWriteLock();
+}
 #endif
 
 void DB_StaticInitEntryPool()

@@ -583,12 +583,19 @@ void WriteActorCorpses(SaveGame* save)
 
 void ReadActorCorpses(SaveGame* save)
 {
-    for (corpseInfo_t& corpse : g_scr_data.actorCorpseInfo)
+    for (int slot = 0; slot < MAX_ACTOR_CORPSES; ++slot)
     {
-        corpse.entnum = G_SaveReadInt(save);
-        if (corpse.entnum != -1 && !EntityNumberOk(corpse.entnum))
+        corpseInfo_t& corpse = g_scr_data.actorCorpseInfo[slot];
+        const int entnum = G_SaveReadInt(save);
+        // The entities' records come first in a load: a slot names the actor's corpse in use that keeps
+        // the slot's index, since the level's frames free the entity a slot names, index the snapshot's
+        // actors by it and animate a corpse through it, without a test.
+        if (entnum != -1 && (!EntityNumberOk(entnum) || !g_entities[entnum].r.inuse ||
+                             g_entities[entnum].s.eType != ET_ACTOR_CORPSE ||
+                             g_entities[entnum].s.lerp.u.actor.corpseNum != slot))
             G_SaveBad();
-        if (corpse.entnum != -1)
+        corpse.entnum = entnum;
+        if (entnum != -1)
             G_ReadStruct(&actorProneInfoDesc, &corpse.proneInfo, save);
     }
 }

@@ -244,27 +244,41 @@ static bool CheckSaveFile(const char* path)
     return true;
 }
 
-bool CheckFiles()
+// What the check found, apart: the profile list, the settings files and the banner, which the profiles
+// stand on, and the saved games, each of which only its own load needs.
+struct NandAreaCheck
+{
+    bool profiles;
+    bool saves;
+};
+
+static NandAreaCheck NandSave_CheckArea()
 {
     missingCount = 0;
-    bool ok = CheckFile("brvulv.dat", nullptr, 0);
+    NandAreaCheck check{CheckFile("brvulv.dat", nullptr, 0), true};
     for (int slot = 0; slot < NAND_SAVE_DIR_COUNT; ++slot)
     {
         char path[NAND_MAX_PATH];
         for (const char* name : {"common.dat", "configsp.dat", "configmp.dat"})
         {
             Com_sprintf(path, sizeof(path), "%d/%s", slot, name);
-            ok = CheckFile(path, nullptr, 0) && ok;
+            check.profiles = CheckFile(path, nullptr, 0) && check.profiles;
         }
         Com_sprintf(path, sizeof(path), "%d/savegame.svg", slot);
-        ok = CheckSaveFile(path) && ok;
+        check.saves = CheckSaveFile(path) && check.saves;
     }
-    ok = CheckFile(NAND_BANNER_FILE, &banner, int(sizeof(banner))) && ok;
+    check.profiles = CheckFile(NAND_BANNER_FILE, &banner, int(sizeof(banner))) && check.profiles;
     if (missingCount == NAND_SAVE_CHECKED_FILES)
         NandSave_SetStatus(NAND_STATUS_MISSING);
     else if (missingCount > 0)
         NandSave_SetStatus(NAND_STATUS_DAMAGED);
-    return ok;
+    return check;
+}
+
+bool CheckFiles()
+{
+    const NandAreaCheck check = NandSave_CheckArea();
+    return check.profiles && check.saves;
 }
 
 // ---- free space ------------------------------------------------------------------------------------
@@ -675,9 +689,12 @@ void WiiCheckNAND()
         {
             InitBanner();
             DCStoreRange(&banner, sizeof(banner));
-            if (!CheckFiles())
+            const NandAreaCheck check = NandSave_CheckArea();
+            // A bad saved game leaves the area damaged, but costs only that save: the profile and its
+            // settings load, and the save's own load refuses it.
+            ok = check.profiles;
+            if (!check.profiles || !check.saves)
             {
-                ok = false;
                 if (NandSave_Status() == NAND_STATUS_MISSING)
                     WiiCheckNANDSpace(false);
             }

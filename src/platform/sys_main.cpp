@@ -17,6 +17,9 @@
 #include "core/pmem.h"
 #include "core/threads.h"
 #include "database/database.h"
+#include "effects/effects.h"
+#include "game_physics/destructible.h"
+#include "game_physics/phys_world.h"
 #include "host/lc/lc.h"
 #include "host/loader/loader.h"
 #include "ik/ik.h"
@@ -35,9 +38,6 @@
 #include "render_back/render_back.h"
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
-#include "effects/effects.h"
-#include "game_physics/destructible.h"
-#include "game_physics/phys_world.h"
 #include "server/net_chan.h"
 #include "server/server.h"
 #include "vehicle/veh_level.h"
@@ -46,6 +46,7 @@
 #include <cstring>
 
 char sys_cmdline[SYS_CMDLINE_SIZE];
+char sys_cmdlineCut[SYS_CMDLINE_CUT_SIZE];
 bool gResetFadeSound;
 bool g_memory_init;
 
@@ -143,28 +144,38 @@ void InitMemory()
 void Sys_BuildCommandLine(int argc, char** argv)
 {
     sys_cmdline[0] = 0;
+    sys_cmdlineCut[0] = 0;
     if (argc < 2)
         return;
     // Each argument goes on at the length kept so far: a bounded string copy clears the whole rest of
     // the line every time, and joining many arguments was mostly that.
+    constexpr size_t kept = sizeof(sys_cmdline) - 1;
     size_t len = 0;
-    auto append = [&len](const char* text)
+    size_t wanted = 0;             // the whole line's length
+    const char* leftOut = nullptr; // where the first argument the line cannot hold whole goes on
+    auto append = [&](const char* text, bool argument)
     {
-        size_t count = strnlen(text, sizeof(sys_cmdline) - 1 - len);
+        size_t whole = strlen(text);
+        size_t count = whole < kept - len ? whole : kept - len;
         memcpy(sys_cmdline + len, text, count);
         len += count;
         sys_cmdline[len] = 0;
+        wanted += whole;
+        if (argument && count < whole && !leftOut)
+            leftOut = text + count;
     };
-    append(argv[1]);
+    append(argv[1], true);
     for (int i = 2; i < argc; ++i)
     {
-        // The blank always fits unless the text is already full, which is the overflow error (the
-        // concatenation raises it); the argument then takes what is left, possibly nothing.
-        if (len >= sizeof(sys_cmdline) - 1)
-            I_strncat(sys_cmdline, sizeof(sys_cmdline), " ");
-        append(" ");
-        append(argv[i]);
+        append(" ", false);
+        append(argv[i], true);
     }
+    // What the line cannot hold is left out and named where it begins, so that a long line typed at the
+    // loader never ends start-up. The console shows nothing yet: start-up prints the warning once it does.
+    if (leftOut)
+        snprintf(sys_cmdlineCut, sizeof(sys_cmdlineCut),
+                 "WARNING: Command line is too long (%zu/%zu) and was truncated before: '%.64s'\n", wanted,
+                 kept, leftOut);
 }
 
 void Sys_Startup(int argc, char** argv)
@@ -191,6 +202,8 @@ void Sys_Startup(int argc, char** argv)
 
     gWiiPostRetraceCallback = WiiPostRetraceCallback;
     Com_Init(sys_cmdline);
+    if (sys_cmdlineCut[0])
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "%s", sys_cmdlineCut);
     gResetFadeSound = true;
     XFONTInit(640, gSharedXFBsize);
     XFONTSetFrameBuffer(gSharedXFB);

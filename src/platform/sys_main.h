@@ -11,6 +11,9 @@ struct QuitGameUnwind
 };
 
 extern char sys_cmdline[SYS_CMDLINE_SIZE];
+// The warning naming what the command line left out, empty when it held every argument.
+constexpr int SYS_CMDLINE_CUT_SIZE = 160;
+extern char sys_cmdlineCut[SYS_CMDLINE_CUT_SIZE];
 extern bool gResetFadeSound;
 extern bool g_memory_init;
 
@@ -27,7 +30,7 @@ int GameMain(int argc, char** argv);
 void InitMemory();
 // The graphics library's render-work ring, taken from the first bank (the skinned vertices go there).
 void Sys_InitRenderWork();
-// Joins the arguments after the program's name with blanks into sys_cmdline.
+// Joins the arguments after the program's name with blanks into sys_cmdline, cut to what it holds.
 void Sys_BuildCommandLine(int argc, char** argv);
 [[noreturn]] void QuitGame();
 void _epilog();

@@ -227,7 +227,8 @@ bool ReadSaveHeader(const char* filename, SaveHeader* header)
     {
         DevDriveRoute route(g_useDevSaveArea);
         fileHandle_t handle = 0;
-        if (OpenDevice(filename, &handle) < 0 || !handle)
+        const int fileSize = OpenDevice(filename, &handle);
+        if (fileSize < 0 || !handle)
         {
             Com_Printf(CON_CHANNEL_SERVER, "Can't find savegame %s\n", filename);
             return false;
@@ -237,7 +238,10 @@ bool ReadSaveHeader(const char* filename, SaveHeader* header)
             fileHandle_t& handle;
             ~CloseGuard() { CloseDevice(handle); }
         } close{handle};
-        read = ReadFromDevice(block, SAVE_HEADER_BLOCK_SIZE, handle);
+        // A file cut short of its header is a bad save, not a failing device: the device's read of the
+        // missing bytes would end the level with the flash memory's error and give up saving.
+        if (fileSize >= SAVE_HEADER_BLOCK_SIZE)
+            read = ReadFromDevice(block, SAVE_HEADER_BLOCK_SIZE, handle);
     }
     if (read < SAVE_HEADER_BLOCK_SIZE)
     {

@@ -94,6 +94,8 @@ void SND_UpdateAllChannels(int frametime)
         ++busy;
     }
     Blackbox_HighWaterMark(SND_HIGHWATER_BUSY_CHANNELS, busy);
+    if (busy > snd_runCounts.busyChannelsHighWater)
+        snd_runCounts.busyChannelsHighWater = busy;
 }
 
 void SND_UpdateDriverChannel(int index, int frametime)

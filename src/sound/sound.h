@@ -51,6 +51,9 @@ struct sndRunCounts_t
 {
     int voicesStolen;  // playing sounds stopped to give their channel to a new one
     int streamRefills; // halves of a stream's ring asked for again while its voices play the other half
+    // The most channels busy at one update. The telemetry's mark of busy channels starts again at every
+    // level's end; this one keeps the run's.
+    int busyChannelsHighWater;
 };
 
 extern sndRunCounts_t snd_runCounts;

@@ -15,8 +15,11 @@ struct FormatF32
 {
     static constexpr uint32_t Size = 24;
     static constexpr int NVec = 1;
+    static constexpr bool Four = true;
     VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const { LoadF32Vert(s, v); }
     VRX_SKIN_INLINE void Store(const Vert& v, uint8_t* d) const { StoreF32Vert(v, d); }
+    VRX_SKIN_INLINE void Load4(const uint8_t* s, Vert4& v) const { LoadF32Vert4(s, v); }
+    VRX_SKIN_INLINE void Store4(const Vert4& v, uint8_t* d) const { StoreF32Vert4(v, d); }
 };
 
 // 16 bytes: position floats, the normal three signed bytes at 12 through register 7 (load type L), a pad
@@ -28,6 +31,9 @@ template <uint8_t L> struct FormatF32N8
     static constexpr uint32_t E = L == VRX_QUANT_U8 || L == VRX_QUANT_S8     ? 1
                                   : L == VRX_QUANT_U16 || L == VRX_QUANT_S16 ? 2
                                                                              : 4;
+    // Wider normals than bytes would reach into the next vertex, whose order of loads and stores the
+    // one-vertex forms keep (the stream check refuses them).
+    static constexpr bool Four = E == 1;
     float ld, st; // the register's factors, copied in: the kernel's byte stores cannot change them
     VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const
     {
@@ -40,6 +46,39 @@ template <uint8_t L> struct FormatF32N8
         for (int i = 0; i < 3; ++i)
             StoreF(d + 4 * i, v.p[i]);
         QuantStore3As<VRX_QUANT_S8>(st, v.v[0], d + 12, 1);
+    }
+    // Four vertices are four rows of (p, the normal's word), transposed; the normal's bytes are the
+    // word's, highest first.
+    VRX_SKIN_INLINE void Load4(const uint8_t* s, Vert4& v) const
+    {
+        v4f r[4];
+        for (int j = 0; j < 4; ++j)
+            r[j] = LoadBE4(s + 16 * j);
+        Transpose4(r[0], r[1], r[2], r[3]);
+        v.p[0] = r[0], v.p[1] = r[1], v.p[2] = r[2];
+        const v4u w = reinterpret_cast<v4u&>(r[3]);
+        const v4u n[3] = {w, w << 8, w << 16};
+        for (int i = 0; i < 3; ++i)
+        {
+            if constexpr (L == VRX_QUANT_S8)
+                v.v[0][i] = __builtin_convertvector(v4i(n[i]) >> 24, v4f) * Splat(ld);
+            else
+                v.v[0][i] = __builtin_convertvector(v4i(n[i] >> 24), v4f) * Splat(ld);
+        }
+    }
+    VRX_SKIN_INLINE void Store4(const Vert4& v, uint8_t* d) const
+    {
+        // The normal's bytes and the pad byte already there (never written) make the rows' last word.
+        v4u w = v4u{d[15], d[31], d[47], d[63]};
+        for (int i = 0; i < 3; ++i)
+        {
+            const v4i q = QuantInts<VRX_QUANT_S8>(st, v.v[0][i]);
+            w |= (reinterpret_cast<const v4u&>(q) & 0xFF) << (24 - 8 * i);
+        }
+        v4f r[4] = {v.p[0], v.p[1], v.p[2], reinterpret_cast<v4f&>(w)};
+        Transpose4(r[0], r[1], r[2], r[3]);
+        for (int j = 0; j < 4; ++j)
+            StoreBE4(d + 16 * j, r[j]);
     }
 };
 
@@ -54,6 +93,9 @@ template <uint8_t L, uint8_t S> struct FormatS16
     static constexpr uint32_t SE = S == VRX_QUANT_U8 || S == VRX_QUANT_S8     ? 1
                                    : S == VRX_QUANT_U16 || S == VRX_QUANT_S16 ? 2
                                                                               : 4;
+    // Numbers wider than 16 bits would reach into the next vertex, whose order of loads and stores the
+    // one-vertex forms keep (the stream check refuses them).
+    static constexpr bool Four = LE <= 2 && SE <= 2;
     float ld, st;
     VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const
     {
@@ -66,6 +108,77 @@ template <uint8_t L, uint8_t S> struct FormatS16
         QuantStore3As<S>(st, v.p, d, SE);
         QuantStore3As<S>(st, v.v[0], d + 6, SE);
     }
+    // Four vertices of 16-bit numbers are 48 bytes, three rows of words each holding two numbers (the
+    // first in memory in the low half): (x, y), (z, nx), (ny, nz) of each vertex in turn.
+    static VRX_SKIN_INLINE v8u16 Swap16(v8u16 h) { return h << 8 | h >> 8; }
+    VRX_SKIN_INLINE void Load4(const uint8_t* s, Vert4& v) const
+    {
+        if constexpr (LE == 2)
+        {
+            v4u a[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                v8u16 h;
+                memcpy(&h, s + 16 * k, sizeof(h));
+                a[k] = v4u(Swap16(h));
+            }
+            const v4u t0 = __builtin_shufflevector(a[0], a[1], 0, 3, 6, 7),
+                      t1 = __builtin_shufflevector(a[0], a[1], 1, 4, 7, 7),
+                      t2 = __builtin_shufflevector(a[0], a[1], 2, 5, 5, 5);
+            const v4u c[3] = {__builtin_shufflevector(t0, a[2], 0, 1, 2, 5),
+                              __builtin_shufflevector(t1, a[2], 0, 1, 2, 6),
+                              __builtin_shufflevector(t2, a[2], 0, 1, 4, 7)};
+            v4f n[6];
+            for (int k = 0; k < 3; ++k)
+            {
+                v4i lo, hi;
+                if constexpr (L == VRX_QUANT_S16)
+                    lo = v4i(c[k] << 16) >> 16, hi = v4i(c[k]) >> 16;
+                else
+                    lo = v4i(c[k] & 0xFFFF), hi = v4i(c[k] >> 16);
+                n[2 * k] = __builtin_convertvector(lo, v4f) * Splat(ld);
+                n[2 * k + 1] = __builtin_convertvector(hi, v4f) * Splat(ld);
+            }
+            v.p[0] = n[0], v.p[1] = n[1], v.p[2] = n[2];
+            v.v[0][0] = n[3], v.v[0][1] = n[4], v.v[0][2] = n[5];
+        }
+        else
+            for (int i = 0; i < 3; ++i)
+            {
+                v.p[i] = QuantLoadLanesAs<L>(ld, s + i * LE, 12);
+                v.v[0][i] = QuantLoadLanesAs<L>(ld, s + 6 + i * LE, 12);
+            }
+    }
+    VRX_SKIN_INLINE void Store4(const Vert4& v, uint8_t* d) const
+    {
+        if constexpr (SE == 2)
+        {
+            const v4f* n[6] = {&v.p[0], &v.p[1], &v.p[2], &v.v[0][0], &v.v[0][1], &v.v[0][2]};
+            v4u c[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const v4u lo = v4u(QuantInts<S>(st, *n[2 * k])), hi = v4u(QuantInts<S>(st, *n[2 * k + 1]));
+                c[k] = (lo & 0xFFFF) | hi << 16;
+            }
+            const v4u t0 = __builtin_shufflevector(c[0], c[1], 0, 4, 1, 1),
+                      t1 = __builtin_shufflevector(c[1], c[2], 1, 5, 2, 2),
+                      t2 = __builtin_shufflevector(c[2], c[0], 2, 7, 3, 3);
+            const v4u a[3] = {__builtin_shufflevector(t0, c[2], 0, 1, 4, 2),
+                              __builtin_shufflevector(t1, c[0], 0, 1, 6, 2),
+                              __builtin_shufflevector(t2, c[1], 0, 1, 7, 2)};
+            for (int k = 0; k < 3; ++k)
+            {
+                const v8u16 h = Swap16(v8u16(a[k]));
+                memcpy(d + 16 * k, &h, sizeof(h));
+            }
+        }
+        else
+            for (int i = 0; i < 3; ++i)
+            {
+                QuantStoreLanesAs<S>(st, v.p[i], d + i * SE, 12);
+                QuantStoreLanesAs<S>(st, v.v[0][i], d + 6 + i * SE, 12);
+            }
+    }
 };
 
 // 48 bytes: position, normal, binormal and tangent, floats.
@@ -73,6 +186,7 @@ struct FormatNBTF32
 {
     static constexpr uint32_t Size = 48;
     static constexpr int NVec = 3;
+    static constexpr bool Four = true;
     VRX_SKIN_INLINE void Load(const uint8_t* s, Vert& v) const
     {
         v.p = Floats3(s, 4);
@@ -87,6 +201,31 @@ struct FormatNBTF32
             for (int k = 0; k < 3; ++k)
                 StoreF(d + 12 + 12 * k + 4 * i, v.v[k][i]);
         }
+    }
+    // A vertex is three rows of four floats: (p, n.x), (n.y, n.z, b.x, b.y), (b.z, t); each row of the
+    // four vertices transposes into four coordinates.
+    VRX_SKIN_INLINE void Load4(const uint8_t* s, Vert4& v) const
+    {
+        v4f r[3][4];
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k)
+                r[k][j] = LoadBE4(s + 48 * j + 16 * k);
+        for (int k = 0; k < 3; ++k)
+            Transpose4(r[k][0], r[k][1], r[k][2], r[k][3]);
+        v.p[0] = r[0][0], v.p[1] = r[0][1], v.p[2] = r[0][2], v.v[0][0] = r[0][3];
+        v.v[0][1] = r[1][0], v.v[0][2] = r[1][1], v.v[1][0] = r[1][2], v.v[1][1] = r[1][3];
+        v.v[1][2] = r[2][0], v.v[2][0] = r[2][1], v.v[2][1] = r[2][2], v.v[2][2] = r[2][3];
+    }
+    VRX_SKIN_INLINE void Store4(const Vert4& v, uint8_t* d) const
+    {
+        v4f r[3][4] = {{v.p[0], v.p[1], v.p[2], v.v[0][0]},
+                       {v.v[0][1], v.v[0][2], v.v[1][0], v.v[1][1]},
+                       {v.v[1][2], v.v[2][0], v.v[2][1], v.v[2][2]}};
+        for (int k = 0; k < 3; ++k)
+            Transpose4(r[k][0], r[k][1], r[k][2], r[k][3]);
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k)
+                StoreBE4(d + 48 * j + 16 * k, r[k][j]);
     }
 };
 
@@ -116,13 +255,25 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
     int load = 0, work = 0;
     uint8_t* wp = buffers[0];
     Mat43 A{}, B{};
+    Bone4 A4 = Splats(A), B4 = Splats(B);
+    auto setA = [&](const Mat43& M) { A = M, A4 = Splats(M); };
+    auto setB = [&](const Mat43& M) { B = M, B4 = Splats(M); };
     const vrxQuantConv w6 = vrxGQRs[6].Load; // a copy, as for the vertex formats
     auto weight = [&](uint8_t b) { return WeightThrough(w6, b); };
     LockedCacheMutex held;
-    auto inPlace = [&](const Mat43& M, uint32_t n) __attribute__((always_inline))
+    auto inPlace = [&](const Mat43& M, const Bone4& M4, uint32_t n) __attribute__((always_inline))
     {
-        // Two vertices a pass, then the odd one.
-        for (uint32_t i = 0; i + 1 < n; i += 2, wp += 2 * size)
+        // Four vertices a pass, then two, then the odd one.
+        uint32_t i = 0;
+        if constexpr (Format::Four)
+            for (; i + 3 < n; i += 4, wp += 4 * size)
+            {
+                Vert4 a, r;
+                f.Load4(wp, a);
+                Xform4(M4, a, r, nvec);
+                f.Store4(r, wp);
+            }
+        for (; i + 1 < n; i += 2, wp += 2 * size)
         {
             Vert a{}, b{}, ra{}, rb{};
             f.Load(wp, a);
@@ -146,20 +297,30 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
         switch (op)
         {
         case 2:
-            A = Bone(Bones, NBones, *cmd++ & 0xFF);
+            setA(Bone(Bones, NBones, *cmd++ & 0xFF));
             break;
         case 3:
-            B = Bone(Bones, NBones, *cmd++ & 0xFF);
+            setB(Bone(Bones, NBones, *cmd++ & 0xFF));
             break;
         case 4:
-            inPlace(A, *cmd++);
+            inPlace(A, A4, *cmd++);
             break;
         case 5:
-            inPlace(B, *cmd++);
+            inPlace(B, B4, *cmd++);
             break;
         case 6:
         case 14:
-            for (uint32_t n = *cmd++; n; --n, wp += size, wgt += 2)
+        {
+            uint32_t n = *cmd++;
+            if constexpr (Format::Four)
+                for (; n >= 4; n -= 4, wp += 4 * size, wgt += 8)
+                {
+                    Vert4 v, r;
+                    f.Load4(wp, v);
+                    Blend4(A4, B4, Weights4(w6, wgt, 2), Weights4(w6, wgt + 1, 2), v, r, nvec);
+                    f.Store4(r, wp);
+                }
+            for (; n; --n, wp += size, wgt += 2)
             {
                 Vert v{}, r{};
                 f.Load(wp, v);
@@ -167,6 +328,7 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
                 f.Store(r, wp);
             }
             break;
+        }
         case 7:
         case 8:
         case 9:
@@ -212,8 +374,8 @@ void FastSkin(const Format& f, const vrxSkinPool* pool, uint8_t* dst, int NBones
         default: // 0, 1 and every value above 15
         {
             const uint16_t w = *cmd++;
-            A = Bone(Bones, NBones, w >> 8);
-            B = Bone(Bones, NBones, w & 0xFF);
+            setA(Bone(Bones, NBones, w >> 8));
+            setB(Bone(Bones, NBones, w & 0xFF));
             break;
         }
         }

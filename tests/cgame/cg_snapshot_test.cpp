@@ -2,6 +2,8 @@
 // how entities are told apart as continued, new, reused or teleported, and the dropping errors.
 #include "cg_snapshot_fixture.h"
 
+#include "cgame/cg_players.h"
+#include "cgame/cg_predict.h"
 #include "cgame/cg_world.h"
 
 namespace
@@ -235,6 +237,32 @@ TEST_F(CgSnapshotTest, ListsTheServerHasSinceOverwrittenAreNotRead)
     EXPECT_EQ(CL_GetSnapshotEntity(&snap, 1), nullptr);
     svs.nextSnapshotEntities[0] -= NUM_SNAPSHOT_ENTITIES;
     EXPECT_NE(CL_GetSnapshotEntity(&snap, 0), nullptr);
+}
+
+// A client that gets no message for a while (its channel stalled) keeps drawing its newest snapshot while
+// the server writes on: every pass of a frame that walks that snapshot's entities steps over the ones gone.
+TEST_F(CgSnapshotTest, TheFramesPassesOverTheNewestSnapshotSkipEntitiesTheServerOverwrote)
+{
+    Receive(At(100, {Ent(3, ET_PLAYER), Ent(8, ET_ITEM)}));
+    CG_ProcessSnapshots(0);
+    ASSERT_NE(cg().nextSnap, nullptr);
+    svs.nextSnapshotEntities[0] += NUM_SNAPSHOT_ENTITIES;
+    ASSERT_EQ(CL_GetSnapshotEntity(cg().nextSnap, 0), nullptr);
+    const struct
+    {
+        const char* name;
+        void (*run)(snapshot_s* snap);
+    } passes[] = {
+        {"player sprites", [](snapshot_s*) { CG_AddAllPlayerSpriteDrawSurfs(0); }},
+        {"entity info", [](snapshot_s*) { CG_UpdateEntInfo(0); }},
+        {"item list", [](snapshot_s* snap) { CG_BuildItemList(0, snap); }},
+    };
+    for (const auto& pass : passes)
+    {
+        SCOPED_TRACE(pass.name);
+        pass.run(cg().nextSnap);
+    }
+    svs.nextSnapshotEntities[0] -= NUM_SNAPSHOT_ENTITIES;
 }
 
 TEST(CgFrameInterpolationTest, TheFractionBetweenTheSnapshotsHasNoUpperClamp)

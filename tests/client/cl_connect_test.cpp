@@ -1,5 +1,5 @@
 // The connection: the handshake, the out-of-band answers and whom they count from, received packets,
-// the reliable-command ring and the time-outs.
+// the reliable-command ring, the commands typed for the server and the time-outs.
 #include "tests/client/cl_fixture.h"
 
 #include "core/call_trace.h"
@@ -160,6 +160,37 @@ TEST_F(ClientConnectTest, TheReliableRingHolds128)
     CL_Disconnect(0);
     EXPECT_TRUE(ServerReceives().empty());
     EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
+}
+
+// What the player types is refused while the ring is full, where the client's own commands raise the
+// overflow (which ends the level); the ring keeps the commands it holds.
+TEST_F(ClientConnectTest, ACommandTypedWhileTheRingIsFullIsRefusedWithAWarning)
+{
+    Connected();
+    clientUIActives[0].connectionState = CA_ACTIVE;
+    for (int i = 0; i < CL_MAX_RELIABLE_COMMANDS; ++i)
+        Run("nosuch");
+    ASSERT_EQ(clientConnections[0].reliableSequence, CL_MAX_RELIABLE_COMMANDS);
+    ConsoleText();
+    const struct
+    {
+        const char* typed;
+        const char* refused;
+    } typed[] = {
+        {"nosuch one two", "nosuch one two"},
+        {"nosuch", "nosuch"},
+        {"cmd say hi", "say hi"},
+    };
+    for (const auto& t : typed)
+    {
+        SCOPED_TRACE(t.typed);
+        EXPECT_FALSE(CatchComError([&] { Run(t.typed); }).raised);
+        EXPECT_EQ(ConsoleText(CON_CHANNEL_CLIENT),
+                  std::string("^3WARNING: 128 commands wait for the server: \"") + t.refused +
+                      "\" refused\n");
+    }
+    EXPECT_EQ(clientConnections[0].reliableSequence, CL_MAX_RELIABLE_COMMANDS);
+    EXPECT_STREQ(clientConnections[0].reliableCommands[1], "nosuch");
 }
 
 TEST_F(ClientConnectTest, ForwardedCommands)

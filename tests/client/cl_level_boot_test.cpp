@@ -148,9 +148,11 @@ std::vector<std::string> ClientGameStart(const std::string& map)
         // The level values: the cull distance (which the renderer keeps without a record) and fog; then the
         // fog of the level.
         "R_SwitchFog"};
-    // The yard's script menu (its orders), named by a config string, loaded with its own list.
+    // The yard's script menu (its orders), named by a config string, loaded with its own list; the yard's
+    // fog, which its script sets, is taken from its config string before the switch to it (the walkable
+    // level has none and switches to no fog).
     if (map == "sample_yard")
-        calls.insert(calls.end(), {"Load_ScriptMenu", "UI_LoadMenus", "UI_AddMenuList"});
+        calls.insert(calls.end(), {"Load_ScriptMenu", "UI_LoadMenus", "UI_AddMenuList", "R_SetFogFromServer"});
     calls.insert(calls.end(), {"R_SwitchFog", "Flame_Init_DVars"});
     // The client's structs from the rewound entity text; the level's client script: its loop sound on a
     // client-only slot fades in, then its effect and its sound, each sound picked from the sound system's

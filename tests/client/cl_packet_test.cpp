@@ -1,5 +1,5 @@
 // The client-to-server packet: its layout read back with the server's readers, its pacing, the cut to
-// 32 commands, packet duplication and the no-delta switch.
+// 32 commands, packet duplication, the no-delta switch and the waiting reliable commands a packet takes.
 #include "tests/client/cl_fixture.h"
 
 #include "core/q_shared.h"
@@ -232,10 +232,103 @@ TEST_F(ClientPacketTest, PacingWhileConnectingIsOnePerSecond)
     }
 }
 
-TEST_F(ClientPacketTest, AMessageTooLongIsADropError)
+// Each packet is read as the server reads it, and the server's next message acknowledges the newest
+// command it carried.
+TEST_F(ClientPacketTest, WaitingCommandsGoOldestFirstAsManyAsKeepThePacketBelowOneFragment)
 {
-    for (int i = 0; i < 5; ++i)
-        CL_AddReliableCommand(0, std::string(500, 'a' + i).c_str());
-    EXPECT_COM_ERROR(ERR_DROP, "Overflow compressed msg buf in CL_WritePacket()", CL_WritePacket(0));
-    EXPECT_TRUE(ServerReceives().empty());
+    const struct
+    {
+        const char* name;
+        int count;
+        int length;
+        int packets; // how many one fragment's worth of packets the burst needs
+    } bursts[] = {
+        {"eight of 300", 8, 300, 3},
+        {"five of 500", 5, 500, 3},
+        {"three of 600, each cut to 511", 3, 600, 2},
+        {"a full ring of the longest", CL_MAX_RELIABLE_COMMANDS, 511, CL_MAX_RELIABLE_COMMANDS / 2},
+    };
+    for (const auto& burst : bursts)
+    {
+        SCOPED_TRACE(burst.name);
+        clientConnection_t& clc = clientConnections[0];
+        const int first = clc.reliableSequence + 1;
+        for (int i = 0; i < burst.count; ++i)
+            CL_AddReliableCommand(0, std::string(static_cast<size_t>(burst.length), 'a' + i % 26).c_str());
+        std::vector<std::pair<int, std::string>> arrived;
+        int packets = 0;
+        while (clc.reliableAcknowledge < clc.reliableSequence && packets <= burst.count)
+        {
+            AddCmds(1);
+            const std::vector<unsigned char> bytes = WriteOne();
+            ++packets;
+            EXPECT_LT(bytes.size(), static_cast<size_t>(FRAGMENT_SIZE));
+            const ReadPacket read = Read(bytes);
+            ASSERT_FALSE(read.commands.empty());
+            EXPECT_EQ(read.commands.front().first, clc.reliableAcknowledge + 1);
+            ASSERT_FALSE(read.cmds.empty());
+            EXPECT_EQ(read.cmds.back().serverTime, 1000 + 50 * clients->cmdNumber);
+            EXPECT_TRUE(read.eof);
+            arrived.insert(arrived.end(), read.commands.begin(), read.commands.end());
+            ASSERT_TRUE(ServerMessage(read.commands.back().first));
+        }
+        EXPECT_EQ(packets, burst.packets);
+        std::vector<std::pair<int, std::string>> sent;
+        for (int i = 0; i < burst.count; ++i)
+            sent.emplace_back(first + i,
+                              std::string(static_cast<size_t>(std::min(burst.length, 511)), 'a' + i % 26));
+        EXPECT_EQ(arrived, sent);
+    }
+}
+
+// The most user commands a packet carries, each changing every field it codes.
+TEST_F(ClientPacketTest, TheOldestWaitingCommandGoesWhateverTheUserCommandsTake)
+{
+    clientActive_t& cl = *clients;
+    for (int i = 1; i <= CL_MAX_PACKET_USERCMDS; ++i)
+    {
+        usercmd_s& cmd = cl.cmds[++cl.cmdNumber & CL_CMD_MASK];
+        const bool odd = i & 1;
+        cmd = {};
+        cmd.serverTime = 1000 + 300 * i;
+        cmd.buttons = (odd ? 0x2AAAAAAA : 0x15555554) | 0x4 | 0x10000;
+        for (int& angle : cmd.angles)
+            angle = odd ? 0x1234 : 0x6543;
+        cmd.weapon = cmd.offHandIndex = cmd.weapon_buddy = static_cast<uint8_t>(odd ? 3 : 100);
+        cmd.forwardmove = cmd.rightmove = cmd.pitchmove = cmd.yawmove = static_cast<int8_t>(odd ? 100 : -100);
+        cmd.wiimoteGunPitch = cmd.wiimoteGunYaw = static_cast<int16_t>(odd ? 3000 : -3000);
+        cmd.selectedLocation[0] = cmd.selectedLocation[1] = static_cast<int8_t>(odd ? 50 : -50);
+        cmd.meleeChargeYaw = odd ? 45.0f : -90.0f;
+        cmd.meleeChargeDist = static_cast<uint8_t>(odd ? 10 : 200);
+    }
+    CL_AddReliableCommand(0, std::string(511, 'z').c_str());
+    CL_AddReliableCommand(0, "say after");
+    const std::vector<unsigned char> bytes = WriteOne();
+    // With these user commands the oldest command alone takes the packet past one fragment.
+    EXPECT_GE(bytes.size(), static_cast<size_t>(FRAGMENT_SIZE));
+    const ReadPacket read = Read(bytes);
+    ASSERT_EQ(read.commands.size(), 1u);
+    EXPECT_EQ(read.commands[0], (std::pair<int, std::string>{1, std::string(511, 'z')}));
+    EXPECT_EQ(read.cmds.size(), static_cast<size_t>(CL_MAX_PACKET_USERCMDS));
+    EXPECT_EQ(read.cmds.back().serverTime, 1000 + 300 * CL_MAX_PACKET_USERCMDS);
+    EXPECT_TRUE(read.eof);
+}
+
+// Disconnecting is what the engine's error handling does: a packet it could not write was an error inside
+// the error, which ended the program.
+TEST_F(ClientPacketTest, DisconnectingBehindABurstOfLongCommandsSendsTheOldestOfThem)
+{
+    for (int i = 0; i < 8; ++i)
+        CL_AddReliableCommand(0, std::string(300, 'a' + i).c_str());
+    EXPECT_FALSE(CatchComError([] { CL_Disconnect(0); }).raised);
+    const auto packets = ServerReceives();
+    ASSERT_EQ(packets.size(), 3u);
+    for (const std::vector<unsigned char>& bytes : packets)
+    {
+        EXPECT_LT(bytes.size(), static_cast<size_t>(FRAGMENT_SIZE));
+        const ReadPacket read = Read(bytes);
+        ASSERT_FALSE(read.commands.empty());
+        EXPECT_EQ(read.commands.front(), (std::pair<int, std::string>{1, std::string(300, 'a')}));
+    }
+    EXPECT_EQ(clientUIActives[0].connectionState, CA_DISCONNECTED);
 }

@@ -6,6 +6,7 @@
 #include "core/dvar_fixture.h"
 #include "core/threads.h"
 #include "database/database.h"
+#include "script/scr_stringlist.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,6 +213,64 @@ TEST_F(RegistryTest, TheEntryPoolRunsOut)
     EXPECT_TRUE(e.raised);
     // The preset pool (64) runs out long before the entry pool.
     EXPECT_EQ(e.message, "Exceeded limit of 64 'physpreset' assets.\n");
+}
+
+// A level change lets the game's strings and the script loads' go, then sweeps the registry: a default
+// still in use keeps its record and answers to its name before the sweep and after it, and none is made
+// again for it, however the freed strings' memory is taken in between.
+TEST_F(RegistryTest, ADefaultInUseAnswersToItsNameThroughALevelChange)
+{
+    LoadPreset("base", "default", 7.0f);
+    // A level's script names the asset too.
+    SL_GetString("barrel", 1, SCRIPTINSTANCE_SERVER);
+    PhysPreset* barrel = DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0).physPreset;
+    const int defaults = g_defaultAssetCount;
+    // Texts as long as the name, which take the memory of any such text freed.
+    const auto takeFreedMemory = []
+    {
+        for (int i = 0; i < 64; ++i)
+            SL_GetString(("s" + std::to_string(10000 + i)).c_str(), 1, SCRIPTINSTANCE_SERVER);
+    };
+    SL_ShutdownSystem(SCRIPTINSTANCE_SERVER, 1);
+    SL_ShutdownSystem(SCRIPTINSTANCE_SERVER, 2);
+    takeFreedMemory();
+    EXPECT_STREQ(barrel->name, "barrel");
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0).physPreset, barrel);
+    EXPECT_EQ(g_defaultAssetCount, defaults);
+
+    DB_TakeWriteLock();
+    DB_FreeUnusedResources();
+    DB_ReleaseWriteLock();
+    SL_ShutdownSystem(SCRIPTINSTANCE_SERVER, 1);
+    takeFreedMemory();
+    EXPECT_STREQ(barrel->name, "barrel");
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "barrel", true, 0).physPreset, barrel);
+    EXPECT_EQ(g_defaultAssetCount, defaults);
+    SL_ShutdownSystem(SCRIPTINSTANCE_SERVER, 1);
+}
+
+// A harness that starts the server's string table again frees the defaults with it, their pool records
+// included, and leaves the zones' assets as they were.
+TEST_F(RegistryTest, FreeingTheDefaultsKeepsTheZonesAssetsAndGivesTheRecordsBack)
+{
+    LoadPreset("base", "default", 7.0f);
+    // The preset pool (64) has room for 63 defaults beside the zone's own.
+    const auto makeDefaults = [](const char* prefix)
+    {
+        for (int i = 0; i < 63; ++i)
+            DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, (prefix + std::to_string(i)).c_str(), false, 0);
+    };
+    makeDefaults("a");
+    ASSERT_EQ(g_defaultAssetCount, 63);
+    DB_FreeDefaultEntriesForTest();
+    EXPECT_EQ(g_defaultAssetCount, 0);
+    EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_PHYSPRESET, "a0"), nullptr);
+    const CaughtComError e = CatchComError([&] { makeDefaults("b"); });
+    EXPECT_FALSE(e.raised) << e.message;
+    EXPECT_EQ(g_defaultAssetCount, 63);
+    EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_PHYSPRESET, "default", false, 0).physPreset->mass, 7.0f);
+    EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_PHYSPRESET, "default"));
+    EXPECT_EQ(DB_WriteLockCountForTest(), 0);
 }
 
 // A zone load refused while the write lock is held, by a check outside the registry's own (here the string

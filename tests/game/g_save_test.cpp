@@ -17,6 +17,7 @@
 #include "game/g_save_game.h"
 #include "game/g_save_memory.h"
 #include "game/g_save_records.h"
+#include "game_script/scr_data.h"
 #include "host/os/os_control.h"
 #include "platform/memcard.h"
 #include "platform/nand_save.h"
@@ -466,6 +467,35 @@ TEST_F(SaveTest, ASaveOfAnotherLevelPrintsItsBuildNumberBeforeTheRefusal)
     ASSERT_NE(refused, std::string::npos) << text;
     EXPECT_LT(printed, refused);
     EXPECT_EQ(memoryCardGlob.fileInfo.isOpen, false);
+}
+
+// The profile's saved game cut short of its header: the resume is refused as a bad save, from what the
+// file holds, and not as a failing device, which would give up saving; a whole header is read.
+TEST_F(SaveTest, AResumeOfASaveCutShortOfItsHeaderIsRefusedAsABadSave)
+{
+    char path[64];
+    ASSERT_TRUE(BuildCleanSavePath(path, sizeof(path), "", SAVE_TYPE_AUTOSAVE));
+    ASSERT_STREQ(path, "1/savegame.svg");
+    SaveGame* save = MakeSave(path, 5, PatternBytes(100, 1));
+    ASSERT_EQ(SaveMemory_WriteSaveToDevice(save), 0);
+    ASSERT_NE(sv.checksum, 5) << "the committed save in memory would be resumed instead of the file";
+    const Bytes file = Flash(path);
+    for (int size : {0, 32, SAVE_HEADER_BLOCK_SIZE - 1})
+    {
+        SetFlash(path, Bytes(file.begin(), file.begin() + size));
+        MarkConsole();
+        EXPECT_COM_ERROR(ERR_DROP, "\x15Unable to find save.", SV_LoadGameContinue_f());
+        const std::string text = ConsoleText();
+        EXPECT_NE(text.find("Bad save read.\n"), std::string::npos) << size << ": " << text;
+        EXPECT_EQ(text.find("PLATFORM_UI_NAND_07"), std::string::npos) << size << ": " << text;
+        EXPECT_FALSE(memoryCardGlob.fileInfo.isOpen) << size;
+        EXPECT_FALSE(memoryCardGlob.error.isError) << size;
+    }
+    SetFlash(path, Bytes(file.begin(), file.begin() + SAVE_HEADER_BLOCK_SIZE));
+    SaveHeader header;
+    EXPECT_TRUE(ReadSaveHeader(path, &header));
+    EXPECT_EQ(header.gameCheckSum, 5);
+    EXPECT_FALSE(memoryCardGlob.fileInfo.isOpen);
 }
 
 // Every flash call of a device write failing in turn leaves the old save or the new one loadable, and
@@ -1316,6 +1346,60 @@ TEST_F(SaveRecordTest, AITablesBeyondTheirSlotsAreRefused)
     EXPECT_COM_ERROR(ERR_DROP, "GAME_ERR_SAVEGAME_BAD", ReadBadPlaces(save));
     EndRead(save);
     std::memset(g_badplaces, 0, sizeof(g_badplaces));
+}
+} // namespace
+
+namespace
+{
+// A corpse slot names the actor's corpse that keeps the slot's index, in use: the level's frames free the
+// entity a slot names, index the snapshot's actors by it and animate a corpse through it, without a test.
+// The entities' records come first in a load, so the slots are checked against them.
+TEST_F(SaveRecordTest, CorpseSlotsNameTheActorCorpsesOfTheirSlots)
+{
+    const auto corpse = [](int entnum, bool inuse, int type, int corpseNum)
+    {
+        g_entities[entnum].r.inuse = inuse;
+        g_entities[entnum].s.eType = type;
+        g_entities[entnum].s.lerp.u.actor.corpseNum = corpseNum;
+    };
+    corpse(5, true, ET_ACTOR_CORPSE, 2);
+    corpse(6, true, ET_GENERAL, 2);
+    corpse(7, true, ET_ACTOR_CORPSE, 4);
+    corpse(8, false, ET_ACTOR_CORPSE, 2);
+    const struct
+    {
+        const char* why;
+        int entnum;
+        bool refused;
+    } cases[] = {
+        {"the slot's own corpse", 5, false},
+        {"an entity that is no corpse", 6, true},
+        {"another slot's corpse", 7, true},
+        {"an entity not in use", 8, true},
+        {"the player", 0, true},
+    };
+    corpseInfo_t kept[MAX_ACTOR_CORPSES];
+    std::memcpy(static_cast<void*>(kept), g_scr_data.actorCorpseInfo, sizeof(kept));
+    for (const auto& c : cases)
+    {
+        for (corpseInfo_t& slot : g_scr_data.actorCorpseInfo)
+            slot.entnum = -1;
+        g_scr_data.actorCorpseInfo[2].entnum = c.entnum;
+        SaveGame* save = BeginWrite();
+        WriteActorCorpses(save);
+        BeginRead(save);
+        const CaughtComError e = CatchComError([&] { ReadActorCorpses(save); });
+        EndRead(save);
+        EXPECT_EQ(e.raised, c.refused) << c.why;
+        if (c.refused)
+        {
+            EXPECT_EQ(e.code, ERR_DROP) << c.why;
+            EXPECT_EQ(e.message, "GAME_ERR_SAVEGAME_BAD") << c.why;
+        }
+        else
+            EXPECT_EQ(g_scr_data.actorCorpseInfo[2].entnum, c.entnum) << c.why;
+    }
+    std::memcpy(static_cast<void*>(g_scr_data.actorCorpseInfo), kept, sizeof(kept));
 }
 } // namespace
 

@@ -443,7 +443,8 @@ TEST(GXSizes, TextureBufferSizesFollowTheTileRules)
         {16, 4, GX_TF_IA8, 0, 0, 4 * 32},
         {128, 4, GX_TF_IA8, 0, 0, 128 * 4 * 2},
         {8, 8, GX_TF_RGBA8, 0, 0, 4 * 64},
-        {8, 8, GX_TF_C4, 0, 0, 4 * 32},
+        {8, 8, GX_TF_C4, 0, 0, 32},
+        {9, 9, GX_TF_C4, 0, 0, 4 * 32},
         {8, 8, GX_TF_RGB565, 1, 4, 128 + 32 + 32 + 32},
     };
     for (const Case& c : cases)

@@ -114,8 +114,12 @@ TEST(GXTexDecodeTest, ShortImagesAndUnknownFormatsReadTransparentBlack)
     EXPECT_TRUE(GXHostDecodeTexel(tex, 1, 1) == (GXColor{255, 255, 255, 255}));
     EXPECT_TRUE(GXHostDecodeTexel(tex, 5, 1) == (GXColor{0, 0, 0, 0}));
     EXPECT_TRUE(GXHostDecodeTexel(tex, 9, 1) == (GXColor{0, 0, 0, 0})); // outside the size
+    // A copy format names no texture layout the sampler reads.
+    const GXHostTexture unknown = {image.data(), 64, 8, 4, GX_TF_A8, GX_CLAMP, GX_CLAMP};
+    EXPECT_FALSE(GXHostTexFormatKnown(GX_TF_A8));
+    EXPECT_TRUE(GXHostDecodeTexel(unknown, 0, 0) == (GXColor{0, 0, 0, 0}));
+    // A palette texture without its lookup table has no colour for any index.
     const GXHostTexture palette = {image.data(), 64, 8, 4, GX_TF_C8, GX_CLAMP, GX_CLAMP};
-    EXPECT_FALSE(GXHostTexFormatKnown(GX_TF_C8));
     EXPECT_TRUE(GXHostDecodeTexel(palette, 0, 0) == (GXColor{0, 0, 0, 0}));
 }
 
@@ -900,26 +904,33 @@ TEST_F(GXRasterTest, DisplayCopiesTakeTheFramesImageAndClearIt)
     EXPECT_EQ(GXHostRasterFrameCount(), 2u);
 }
 
-TEST_F(GXRasterTest, FramesAsPngAreTheLastDisplayCopysImageAtEachFlip)
+// Each display copy is written as it lands, numbered from 1: the module copies a frame to the display only
+// once it has flipped it, so the images are the frames flipped, and a pipe that copies nothing writes none.
+TEST_F(GXRasterTest, FramesAsPngAreWrittenOneForEachDisplayCopy)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("gx_raster_frames_" + std::to_string(getpid())) / "a" / "b";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gx_raster_frames_" + std::to_string(getpid())) / "a" / "b";
     std::filesystem::remove_all(dir.parent_path().parent_path());
     ASSERT_TRUE(GXHostSetFramesPngFolder(dir.c_str()));
-    GXHostWriteFramePng(1); // before any copy: black
     Rect(3, 4, 5, 6, {40, 50, 60, 255});
+    Done();
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "drawn, not yet copied to the display";
     CopyDisplay(true);
     Done();
-    GXHostWriteFramePng(2);
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> first, second;
     int w = 0, h = 0;
     std::string error;
-    ASSERT_TRUE(GXHostReadPng((dir / "frame_00001.png").c_str(), &rgb, &w, &h, &error)) << error;
+    ASSERT_TRUE(GXHostReadPng((dir / "frame_00001.png").c_str(), &first, &w, &h, &error)) << error;
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
-    EXPECT_EQ(rgb, std::vector<uint8_t>(rgb.size(), 0));
-    ASSERT_TRUE(GXHostReadPng((dir / "frame_00002.png").c_str(), &rgb, &w, &h, &error)) << error;
-    EXPECT_EQ(0, memcmp(rgb.data(), GXHostLastFrameImage().rgb, rgb.size()));
-    EXPECT_EQ(rgb[(size_t(4) * 640 + 3) * 3 + 1], 50);
+    EXPECT_EQ(first[(size_t(4) * 640 + 3) * 3 + 1], 50);
+    Rect(1, 0, 2, 1, {70, 80, 90, 255});
+    CopyDisplay(false);
+    Done();
+    ASSERT_TRUE(GXHostReadPng((dir / "frame_00002.png").c_str(), &second, &w, &h, &error)) << error;
+    EXPECT_EQ(0, memcmp(second.data(), GXHostLastFrameImage().rgb, second.size()));
+    EXPECT_EQ(second[3], 70) << "the second copy's own pixels";
+    EXPECT_NE(first[3], 70);
     EXPECT_FALSE(std::filesystem::exists(dir / "frame_00003.png"));
     // A folder under a file cannot be made.
     EXPECT_FALSE(GXHostSetFramesPngFolder((dir / "frame_00001.png" / "x").c_str()));
@@ -928,7 +939,8 @@ TEST_F(GXRasterTest, FramesAsPngAreTheLastDisplayCopysImageAtEachFlip)
 
 TEST(GXPngTest, MalformedFilesAreRefusedWithAReason)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("gx_png_bad_" + std::to_string(getpid()) + ".png");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("gx_png_bad_" + std::to_string(getpid()) + ".png");
     std::vector<uint8_t> rgb;
     int w, h;
     std::string error;

@@ -289,6 +289,60 @@ TEST_F(NandSaveTest, StartUpSelectsTheStoredProfile)
     EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), -1);
 }
 
+// A saved game that is missing, cut short or overlong leaves the area damaged, but start-up still selects
+// the stored profile and runs its settings, whichever slot's save it is: only that save is lost.
+TEST_F(NandSaveTest, ABadSaveAtStartUpCostsOnlyTheSave)
+{
+    const dvar_s* invert = Dvar_RegisterBool("input_invertPitch", false, DVAR_ARCHIVE, "");
+    Dvar_RegisterFloat("snd_volume", 0.8f, 0.0f, 1.0f, DVAR_COMMON_ARCHIVE, "");
+    Dvar_RegisterFloat("input_viewSensitivity", 1.0f, 0.0f, 5.0f, DVAR_ARCHIVE, "");
+    CreateGoodArea();
+    Com_NewPlayerProfile("2", "Sigrun");
+    gActiveProfiles.current = 2;
+    Com_RenamePlayerProfile("2", "Sigrun");
+    Dvar_SetIntByName("com_playerProfileSlot", 2);
+    Dvar_SetStringByName("com_playerProfile", "Sigrun");
+    Dvar_SetBool(invert, true);
+    GamerProfile_UpdateProfileFromDvars(0, PROFILE_WRITE_IF_CHANGED);
+    ASSERT_NE(CheckedText("2/configsp.dat").find("input_invertPitch \"1\""), std::string::npos);
+    const Bytes save = Flash("2/savegame.svg");
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        std::function<void(const char*)> damage;
+    };
+    const Case cases[] = {
+        {"the profile's save cut to nothing", "2/savegame.svg", [this](const char* p) { SetFlash(p, {}); }},
+        {"the profile's save cut short", "2/savegame.svg",
+         [this, &save](const char* p) { SetFlash(p, Bytes(save.begin(), save.begin() + 20000)); }},
+        {"the profile's save a byte short", "2/savegame.svg",
+         [this, &save](const char* p) { SetFlash(p, Bytes(save.begin(), save.end() - 1)); }},
+        {"the profile's save longer than any save", "2/savegame.svg",
+         [this](const char* p) { SetFlash(p, Bytes(size_t(MEMCARD_SAVE_FILE_MAX_SIZE) + 32, 0)); }},
+        {"the profile's save missing", "2/savegame.svg", [this](const char* p) { Remove(p); }},
+        {"another slot's save cut short", "0/savegame.svg",
+         [this](const char* p) { SetFlash(p, Bytes(64)); }},
+    };
+    for (const Case& c : cases)
+    {
+        c.damage(c.path);
+        Dvar_SetBool(invert, false);
+        Dvar_SetIntByName("com_playerProfileSlot", -1);
+        Dvar_SetStringByName("com_playerProfile", "");
+        Dvar_SetStringByName("name", "");
+        Dvar_SetInt(wii_nandStatus, NAND_STATUS_OK);
+        WiiCheckNAND();
+        EXPECT_EQ(Status(), NAND_STATUS_DAMAGED) << c.what;
+        EXPECT_EQ(Dvar_GetInt("com_playerProfileSlot"), 2) << c.what;
+        EXPECT_STREQ(Dvar_GetString("name"), "Sigrun") << c.what;
+        EXPECT_TRUE(invert->current.enabled) << c.what << ": the profile's settings were not run";
+        EXPECT_FALSE(Com_PlayerProfileSettingsUnread()) << c.what;
+        EXPECT_EQ(com_errorEntered, 0) << c.what;
+        SetFlash(c.path, save);
+    }
+}
+
 TEST_F(NandSaveTest, ADamagedProfileListAtStartUpRunsTheConfigsWithoutAProfile)
 {
     CreateGoodArea();

@@ -3,6 +3,7 @@
 #include "platform/sys_main.h"
 
 #include "client/cl_local.h"
+#include "client/client.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
 #include "core/common.h"
@@ -16,9 +17,9 @@
 #include "host/os/os.h"
 #include "host/vi/vi_control.h"
 #include "platform/nand_save.h"
-#include "support/gfx_defaults.h"
 #include "support/disc_flash.h"
 #include "support/disc_front_end.h"
+#include "support/gfx_defaults.h"
 #include "support/static_pools.h"
 #include "support/test_support.h"
 #include "tools/nand_banner_art.h"
@@ -77,11 +78,11 @@ void StopAtTheSecondMainThreadFlip(uint32_t)
         OSReturnToMenu();
 }
 
-CaughtHostStop RunGameMainForTwoFrames(char** argv)
+CaughtHostStop RunGameMainForTwoFrames(char** argv, int argc = 1)
 {
     s_mainThreadFlips = 0;
     VIHostSetFlipCallback(StopAtTheSecondMainThreadFlip);
-    CaughtHostStop stop = CatchHostStop([&] { GameMain(1, argv); });
+    CaughtHostStop stop = CatchHostStop([&] { GameMain(argc, argv); });
     VIHostSetFlipCallback(nullptr);
     return stop;
 }
@@ -95,6 +96,15 @@ std::string Join(std::vector<std::string> args)
     return sys_cmdline;
 }
 
+// What the console received from the record `from` on.
+std::string ConsoleSince(int from)
+{
+    std::string text;
+    for (int i = from; i < cl_consoleRecordCount; ++i)
+        text += cl_consoleRecords[i % CL_CONSOLE_RECORD_COUNT].text;
+    return text;
+}
+
 TEST_F(SysMainTest, CommandLineJoinsTheArgumentsAfterTheProgramName)
 {
     EXPECT_EQ(Join({"brandvell", "+set", "a", "1"}), "+set a 1");
@@ -102,18 +112,39 @@ TEST_F(SysMainTest, CommandLineJoinsTheArgumentsAfterTheProgramName)
     EXPECT_EQ(Join({}), "");
 }
 
-TEST_F(SysMainTest, CommandLineIsCutAt1023Characters)
+// What is cut is named, from the first character left out; a line that fits is joined without a word.
+TEST_F(SysMainTest, CommandLineIsCutAt1023CharactersWithAWarning)
 {
-    std::string first(1000, 'a');
-    std::string second(100, 'b');
-    EXPECT_EQ(Join({"p", first, second}), first + " " + std::string(22, 'b'));
-    std::string almost(1022, 'a');
-    EXPECT_EQ(Join({"p", almost, "more"}), almost + " ");
-    std::string full(1023, 'a');
-    CaughtComError caught = CatchComError([&] { Join({"p", full, "x"}); });
-    EXPECT_TRUE(caught.raised);
-    EXPECT_EQ(caught.code, ERR_FATAL);
-    EXPECT_EQ(caught.message, "\x15I_strncat: already overflowed");
+    const std::string first(1000, 'a'), second(100, 'b'), almost(1022, 'a'), full(1023, 'a');
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string line;
+        std::string warning;
+    } cases[] = {
+        {{"p", first, std::string(22, 'b')}, first + " " + std::string(22, 'b'), ""},
+        {{"p", first, second},
+         first + " " + std::string(22, 'b'),
+         "WARNING: Command line is too long (1101/1023) and was truncated before: '" + std::string(64, 'b') +
+             "'\n"},
+        {{"p", almost, "more"},
+         almost + " ",
+         "WARNING: Command line is too long (1027/1023) and was truncated before: 'more'\n"},
+        {{"p", full, "x", "+quit"},
+         full,
+         "WARNING: Command line is too long (1031/1023) and was truncated before: 'x'\n"},
+        {{"p", full + "ab"},
+         full,
+         "WARNING: Command line is too long (1025/1023) and was truncated before: 'ab'\n"},
+        {{"p"}, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.back());
+        CaughtComError caught = CatchComError([&] { EXPECT_EQ(Join(c.args), c.line); });
+        EXPECT_FALSE(caught.raised) << caught.message;
+        EXPECT_EQ(std::string(sys_cmdlineCut), c.warning);
+    }
 }
 
 TEST_F(SysMainTest, GameMainStartsUpThenRunsFramesUntilTheHostStops)
@@ -149,15 +180,20 @@ TEST_F(SysMainTest, QuitOnTheCommandLineReturnsOne)
     EXPECT_EQ(GameMain(2, argv), 1);
 }
 
-TEST_F(SysMainTest, AFirstArgumentThatFillsTheCommandLineEndsStartUpWithTheOverflowError)
+// The "+quit" after the cut is left out with the rest: start-up goes on into the main loop, and the
+// console shows the warning.
+TEST_F(SysMainTest, AFirstArgumentThatFillsTheCommandLineLeavesTheRestOutAndStartUpGoesOn)
 {
     OSHostSetVirtualClock(true);
-    std::string prog = "brandvell", full(1023, 'a'), more = "x";
-    char* argv[] = {prog.data(), full.data(), more.data(), nullptr};
-    CaughtHostStop stop = CatchHostStop([&] { GameMain(3, argv); });
+    std::string prog = "brandvell", full(1023, 'a'), more = "x", quit = "+quit";
+    char* argv[] = {prog.data(), full.data(), more.data(), quit.data(), nullptr};
+    const int from = cl_consoleRecordCount;
+    CaughtHostStop stop = RunGameMainForTwoFrames(argv, 4);
     EXPECT_TRUE(stop.stopped);
-    EXPECT_EQ(stop.stop, OS_HOST_STOP_FATAL);
-    EXPECT_NE(stop.text.find("I_strncat: already overflowed"), std::string::npos) << stop.text;
+    EXPECT_EQ(stop.stop, OS_HOST_STOP_RETURN_TO_MENU) << stop.text;
+    EXPECT_NE(ConsoleSince(from).find(
+                  "^3WARNING: Command line is too long (1031/1023) and was truncated before: 'x'\n"),
+              std::string::npos);
 }
 
 // A drop error while the start-up configs run is cleaned up as a frame's would be; the loop goes on.

@@ -617,6 +617,9 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
     const XModel* soldier = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, "sample_yard_soldier", false, 0).model;
     ASSERT_NE(soldier, nullptr);
     GWB_Options options;
+    // The zone's own materials, as the zone's builder finds them: with its sky, the world has its sky box.
+    options.findMaterial = [](const char* name)
+    { return DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, false, 0).material; };
     GWB_AddYardFeatures(&options, nullptr, pole);
     GWB_AddYardStreamGroup(&options, "sample_yard");
     options.xmodelStreamBufSize = int((soldier->streamInfo.geomFileSize + 31) / 32 * 32);
@@ -1111,3 +1114,267 @@ TEST(HillGrassTest, GrassStandsOnTheHillsVertices)
     }
 }
 } // namespace
+
+namespace
+{
+// A texel of level `level` of an RGBA8 image of 4 x 4 tiles, as red, green and blue.
+std::array<int, 3> LightmapTexel(const GfxImage& image, int level, int x, int y)
+{
+    size_t offset = 0;
+    int size = image.width;
+    for (int l = 0; l < level; ++l, size = std::max(size / 2, 1))
+        offset += size_t((size + 3) / 4) * size_t((size + 3) / 4) * 64;
+    const uint8_t* tile = image.pixels + offset + (size_t(y / 4) * size_t((size + 3) / 4) + size_t(x / 4)) * 64;
+    const int i = (y % 4) * 4 + x % 4;
+    return {tile[2 * i + 1], tile[32 + 2 * i], tile[32 + 2 * i + 1]};
+}
+
+float BigEndianFloat(const uint8_t* bytes)
+{
+    const uint32_t v = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+// A floor with a wall standing on it east of its middle (so that the floor's top is one face) that the sun, high in the south-east (travelling north-west), throws a
+// shadow from onto the floor west of it.
+std::unique_ptr<GWB_World> WallOnAFloor()
+{
+    CMB_Description d;
+    CMB_AddMaterial(&d, "concrete", 0, CONTENTS_SOLID);
+    const float floorMins[3] = {-512, -512, -16}, floorMaxs[3] = {512, 512, 0};
+    const float wallMins[3] = {200, -256, 0}, wallMaxs[3] = {232, 256, 256};
+    CMB_AddBox(&d, floorMins, floorMaxs);
+    CMB_AddBox(&d, wallMins, wallMaxs);
+    return GWB_Build(d, GWB_SingleCellLayout(d), {});
+}
+
+// The floor's top face: its vertices' positions and lightmap coordinates (the world vertex's last two
+// floats), from which a point of it is found in the lightmap.
+struct FloorMapping
+{
+    float origin[2];   // world x, y of the lightmap's (0, 0) texel corner
+    float perTexel[2]; // world units a texel
+};
+
+// The mapping of the floor's top face, found under (x, y).
+FloorMapping FloorTopAt(const GWB_World& w, float x, float y)
+{
+    for (const GfxSurface& surf : w.surfaces)
+    {
+        if (surf.bounds[0][2] != 0.0f || surf.bounds[1][2] != 0.0f || x < surf.bounds[0][0] ||
+            x > surf.bounds[1][0] || y < surf.bounds[0][1] || y > surf.bounds[1][1])
+            continue;
+        const GfxVertexPool& pool = surf.wiiSurf.pools[0].vertex;
+        const auto* v = static_cast<const uint8_t*>(pool.Base);
+        std::vector<std::array<float, 4>> corners;
+        for (int i = 0; i < pool.NVerts; ++i)
+        {
+            const uint8_t* at = v + size_t(i) * pool.Stride;
+            corners.push_back({BigEndianFloat(at), BigEndianFloat(at + 4), BigEndianFloat(at + 32) * GWB_LIGHTMAP_SIZE,
+                               BigEndianFloat(at + 36) * GWB_LIGHTMAP_SIZE});
+        }
+        // Two opposite corners give the mapping along each axis.
+        const auto& a = corners[0];
+        for (const auto& b : corners)
+            if (b[0] != a[0] && b[1] != a[1])
+            {
+                FloorMapping m;
+                // The floor's plane is laid along x then y.
+                m.perTexel[0] = (b[0] - a[0]) / (b[2] - a[2]);
+                m.perTexel[1] = (b[1] - a[1]) / (b[3] - a[3]);
+                m.origin[0] = a[0] - a[2] * m.perTexel[0];
+                m.origin[1] = a[1] - a[3] * m.perTexel[1];
+                return m;
+            }
+    }
+    ADD_FAILURE() << "no floor top";
+    return {};
+}
+} // namespace
+
+TEST(WorldLightmapTest, TheSunLightsTheFloorWhereTheWallCastsNoShadowAndTheAmbientAloneInItsShadow)
+{
+    const std::unique_ptr<GWB_World> built = WallOnAFloor();
+    const GfxWorld& world = built->world;
+    ASSERT_EQ(world.lightmapCount, 1);
+    const GfxImage& image = *world.lightmaps[0];
+    EXPECT_EQ(image.texture.TexelFormat, GX_TF_RGBA8);
+    EXPECT_EQ(image.width, GWB_LIGHTMAP_SIZE);
+    EXPECT_EQ(image.height, GWB_LIGHTMAP_SIZE);
+    // Every level down to 1 x 1.
+    EXPECT_EQ(1 << (image.texture.Levels - 1), GWB_LIGHTMAP_SIZE);
+    for (unsigned s = 0; s < world.dpvs.surfaceCount; ++s)
+        EXPECT_EQ(world.dpvs.surfaces[s].lightmapIndex, 0) << s;
+
+    auto texelAt = [&](float x, float y)
+    {
+        const FloorMapping floor = FloorTopAt(*built, x, y);
+        return LightmapTexel(image, 0, int((x - floor.origin[0]) / floor.perTexel[0]),
+                             int((y - floor.origin[1]) / floor.perTexel[1]));
+    };
+    std::array<int, 3> ambient;
+    for (int c = 0; c < 3; ++c)
+        ambient[c] = int(std::lround(255.0f * world.sunParse.ambientScale * world.sunParse.ambientColor[c]));
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool sunlit;
+    };
+    const Case cases[] = {
+        {"east of the wall, toward the sun", 300, 0, true},
+        {"west of the wall, in its shadow", 150, 0, false},
+        {"west of the wall, past its shadow's reach", -100, 0, true},
+        {"west of the wall, past its end", 150, 400, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::array<int, 3> texel = texelAt(c.x, c.y);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (c.sunlit)
+                EXPECT_GT(texel[k], ambient[k] + 64) << c.what << " channel " << k;
+            else
+                EXPECT_EQ(texel[k], ambient[k]) << c.what << " channel " << k;
+        }
+    }
+    // The lit floor is the same everywhere the sun reaches it: one plane at one angle to the sun.
+    EXPECT_EQ(texelAt(300, 0), texelAt(-100, 0));
+}
+
+TEST(WorldLightmapTest, TheBakeIsTheSameEveryTimeAndEachLevelIsTheMeanOfTheOneAbove)
+{
+    const std::unique_ptr<GWB_World> first = WallOnAFloor();
+    const std::unique_ptr<GWB_World> second = WallOnAFloor();
+    ASSERT_EQ(first->lightmapTexels.size(), second->lightmapTexels.size());
+    EXPECT_TRUE(first->lightmapTexels == second->lightmapTexels);
+    const GfxImage& image = first->lightmapImage;
+    // The whole chain's bytes: a tile at least for every level.
+    size_t bytes = 0;
+    for (int size = GWB_LIGHTMAP_SIZE;; size /= 2)
+    {
+        bytes += size_t((size + 3) / 4) * size_t((size + 3) / 4) * 64;
+        if (size == 1)
+            break;
+    }
+    EXPECT_EQ(size_t(image.cardMemory.platform), bytes);
+    for (int level = 1; level < 4; ++level)
+        for (int y = 0; y < 64; y += 7)
+            for (int x = 0; x < 64; x += 5)
+            {
+                const std::array<int, 3> texel = LightmapTexel(image, level, x, y);
+                for (int c = 0; c < 3; ++c)
+                {
+                    int sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += LightmapTexel(image, level - 1, 2 * x + k % 2, 2 * y + k / 2)[c];
+                    // Each level is averaged from the unrounded light of the one above.
+                    EXPECT_NEAR(texel[c], sum / 4.0, 1.0) << level << " " << x << " " << y;
+                }
+            }
+}
+
+TEST(WorldLightmapTest, EachSurfacesLightmapCoordinatesLieInAPatchOfItsOwn)
+{
+    const std::unique_ptr<GWB_World> built = WallOnAFloor();
+    struct Rect
+    {
+        float lo[2], hi[2];
+    };
+    std::vector<Rect> rects;
+    for (const GfxSurface& surf : built->surfaces)
+    {
+        const GfxVertexPool& pool = surf.wiiSurf.pools[0].vertex;
+        ASSERT_EQ(pool.Stride, 40);
+        Rect r = {{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (int i = 0; i < pool.NVerts; ++i)
+            for (int a = 0; a < 2; ++a)
+            {
+                const float t = BigEndianFloat(static_cast<const uint8_t*>(pool.Base) + size_t(i) * pool.Stride + 32 + 4 * a) * GWB_LIGHTMAP_SIZE;
+                r.lo[a] = std::min(r.lo[a], t);
+                r.hi[a] = std::max(r.hi[a], t);
+            }
+        // A texel of border inside the image on every side.
+        for (int a = 0; a < 2; ++a)
+        {
+            EXPECT_GE(r.lo[a], 1.0f);
+            EXPECT_LE(r.hi[a], GWB_LIGHTMAP_SIZE - 1.0f);
+        }
+        for (const Rect& o : rects)
+        {
+            const bool apart = r.hi[0] + 1 < o.lo[0] + 0.01f || o.hi[0] + 1 < r.lo[0] + 0.01f ||
+                               r.hi[1] + 1 < o.lo[1] + 0.01f || o.hi[1] + 1 < r.lo[1] + 0.01f;
+            EXPECT_TRUE(apart) << "two surfaces share lightmap texels";
+        }
+        rects.push_back(r);
+    }
+}
+
+// A world of more faces than the lightmap holds at its finest texels is baked coarser, not refused; one
+// that fits keeps the finest.
+TEST(WorldLightmapTest, AWorldTooLargeForTheFinestTexelsIsBakedWithLargerOnes)
+{
+    CMB_Description d;
+    CMB_AddMaterial(&d, "concrete", 0, CONTENTS_SOLID);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const float mins[3] = {x * 600.0f, y * 600.0f, 0}, maxs[3] = {x * 600.0f + 512, y * 600.0f + 512, 512};
+            CMB_AddBox(&d, mins, maxs);
+        }
+    const std::unique_ptr<GWB_World> large = GWB_Build(d, GWB_SingleCellLayout(d), {});
+    EXPECT_GT(large->lightmapTexel, double(GWB_LIGHTMAP_TEXEL));
+    EXPECT_EQ(large->world.lightmapCount, 1);
+    for (const GfxSurface& surf : large->surfaces)
+        EXPECT_EQ(surf.lightmapIndex, 0);
+    EXPECT_EQ(WallOnAFloor()->lightmapTexel, double(GWB_LIGHTMAP_TEXEL));
+}
+
+TEST(WorldSkyTest, WithASkyMaterialTheLevelIsBoxedInByFiveInwardSkyFacesAsTheEmissiveRun)
+{
+    CMB_Description d;
+    CMB_AddMaterial(&d, "concrete", 0, CONTENTS_SOLID);
+    const float mins[3] = {-512, -512, -16}, maxs[3] = {512, 512, 0};
+    CMB_AddBox(&d, mins, maxs);
+    Material concrete{}, sky{};
+    GWB_Options options;
+    options.findMaterial = [&](const char* name) -> Material*
+    { return std::string(name) == "sky" ? &sky : std::string(name) == "concrete" ? &concrete : nullptr; };
+    const GWB_Layout layout = GWB_SingleCellLayout(d);
+    const std::unique_ptr<GWB_World> built = GWB_Build(d, layout, options);
+    const GfxWorld& world = built->world;
+    const GfxWorldDpvsStatic& dpvs = world.dpvs;
+    ASSERT_EQ(world.skySurfCount, 5);
+    EXPECT_EQ(dpvs.emissiveSurfsEnd - dpvs.emissiveSurfsBegin, 5u);
+    EXPECT_EQ(dpvs.emissiveSurfsBegin, dpvs.litSurfsEnd);
+    EXPECT_EQ(world.models[0].surfaceCount, dpvs.emissiveSurfsEnd);
+    float middle[3];
+    for (int k = 0; k < 3; ++k)
+        middle[k] = 0.5f * (layout.bounds.mins[k] + layout.bounds.maxs[k]);
+    bool top = false;
+    for (int i = 0; i < world.skySurfCount; ++i)
+    {
+        const int s = world.skyStartSurfs[i];
+        EXPECT_GE(unsigned(s), dpvs.emissiveSurfsBegin);
+        EXPECT_LT(unsigned(s), dpvs.emissiveSurfsEnd);
+        const GfxSurface& surf = dpvs.surfaces[s];
+        EXPECT_EQ(surf.material, &sky);
+        EXPECT_EQ(surf.lightmapIndex, 31); // unlit
+        // Each face's normal (the vertex's) points back into the box, toward its middle.
+        const auto* v = static_cast<const uint8_t*>(surf.wiiSurf.pools[0].vertex.Base);
+        float toMiddle = 0;
+        for (int k = 0; k < 3; ++k)
+            toMiddle += BigEndianFloat(v + 12 + 4 * k) * (middle[k] - BigEndianFloat(v + 4 * k));
+        EXPECT_GT(toMiddle, 0.0f) << i;
+        // None lies at the floor of the box; one is its roof.
+        EXPECT_FALSE(surf.bounds[0][2] == layout.bounds.mins[2] && surf.bounds[1][2] == layout.bounds.mins[2]);
+        top = top || (surf.bounds[0][2] == layout.bounds.maxs[2] && surf.bounds[1][2] == layout.bounds.maxs[2]);
+    }
+    EXPECT_TRUE(top);
+    // Without the material the world has no sky.
+    const std::unique_ptr<GWB_World> plain = GWB_Build(d, layout, {});
+    EXPECT_EQ(plain->world.skySurfCount, 0);
+    EXPECT_EQ(plain->world.dpvs.emissiveSurfsBegin, plain->world.dpvs.emissiveSurfsEnd);
+}

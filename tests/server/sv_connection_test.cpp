@@ -1,15 +1,19 @@
 // The local client's whole connection against the server's side: challenge, connect, the game state
-// in reliable fragments, moves that reach the game's think, a user info change and the disconnect.
+// in reliable fragments, moves that reach the game's think, a user info change, a client packet in
+// fragments and the disconnect.
 #include "server/sv_client_fixture.h"
 
 #include "core/cmd.h"
 #include "core/common.h"
 #include "game/g_local.h"
 #include "support/sv_test_client.h"
+#include "support/sv_test_loopback.h"
 
 #include "client/cl_main.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -229,6 +233,56 @@ TEST_F(SvConnectionTest, LocalClientConnectsLoadsTheLevelMovesAndLeaves)
     ServerPackets();
     EXPECT_EQ(cl->header.state, CS_ZOMBIE);
     EXPECT_EQ(cl->lastClientCommand, 2);
+}
+
+// The real client keeps its packets below one fragment; a client that sends all its waiting commands at
+// once, as this speaker of the protocol does, may send one in several, and the server reassembles it.
+TEST_F(SvConnectionTest, AClientPacketOfSeveralFragmentsIsReassembled)
+{
+    client->userinfo = "\\name\\Tester\\rate\\25000";
+    client->SendGetChallenge();
+    ServerPackets();
+    client->ReceiveAll();
+    client->SendConnect();
+    ServerPackets();
+    client->ReceiveAll();
+    for (int frame = 0; frame < 20 && !client->gameStateParsed; ++frame)
+    {
+        ASSERT_TRUE(client->SendPacket());
+        ServerPackets();
+        ServerMessage();
+        client->ReceiveAll();
+    }
+    ASSERT_TRUE(client->gameStateParsed);
+    usercmd_s cmd = {};
+    cmd.serverTime = 10010;
+    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    ServerPackets();
+    client_t* cl = &slots[0];
+    ASSERT_EQ(cl->header.state, CS_ACTIVE);
+    const int thinks = TraceCount("ClientThink");
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(client->AddUserinfoCommand(
+            ("\\name\\Name" + std::to_string(i) + "\\rate\\25000\\note\\" + std::string(440, 'a' + i))
+                .c_str()));
+    cmd.serverTime = 10020;
+    cmd.rightmove = -20;
+    ASSERT_TRUE(client->SendPacket(&cmd, 1));
+    std::vector<int> fragments;
+    for (const TestLoopPacket& p : TestLoop_Packets(NS_SERVER))
+        if (p.Fragment())
+            fragments.push_back(p.FragmentIndex());
+    EXPECT_EQ(fragments, (std::vector<int>{0, 1}));
+    ServerPackets();
+    EXPECT_EQ(cl->lastClientCommand, 3);
+    EXPECT_STREQ(cl->name, "Name2");
+    EXPECT_EQ(TraceCount("ClientThink"), thinks + 1);
+    EXPECT_EQ(cl->lastUsercmd.serverTime, 10020);
+    EXPECT_EQ(cl->lastUsercmd.rightmove, -20);
+    ServerMessage();
+    client->ReceiveAll();
+    EXPECT_EQ(client->reliableAcknowledge, 3);
 }
 
 TEST_F(SvConnectionTest, RefusalReachesTheClient)

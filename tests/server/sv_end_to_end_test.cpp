@@ -872,29 +872,42 @@ TEST_F(SvEndToEndTest, ALevelChangeSendsTheNewGameStateOverTheSameConnection)
     }
 }
 
-TEST_F(SvEndToEndTest, AClientPacketOfSeveralFragmentsIsReassembled)
+// Long commands both ways at once: the server's messages go in fragments, and the client's packets keep
+// below one, taking its waiting commands a few at a time. A client packet in fragments too would wipe the
+// server message the client's channel was reassembling, every time, so that neither side's commands were
+// ever acknowledged.
+TEST_F(SvEndToEndTest, LongCommandsBothWaysAllArriveWhileTheServersMessagesGoInFragments)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectAndEnterWorld());
     client_t* cl = Slot();
     const int commands = cl->lastClientCommand;
+    LongServerCommands(50);
     for (int i = 0; i < 3; ++i)
     {
         const std::string info =
             "\\name\\Name" + std::to_string(i) + "\\rate\\25000\\note\\" + Letters(300 + i, 440);
         client->AddUserinfoCommand(info.c_str());
     }
-    usercmd_s cmd = NextCommand();
-    client->SendPacket(&cmd, 1);
-    EXPECT_EQ(FragmentIndexes(NS_SERVER), (std::vector<int>{0, 1}));
-    const int thinks = TraceCount("ClientThink");
-    Frame();
+    int fragmentedMessages = 0;
+    for (int frame = 0; frame < 20 && (Clc().reliableAcknowledge < Clc().reliableSequence ||
+                                       Clc().serverCommandSequence < cl->reliableSequence);
+         ++frame)
+    {
+        usercmd_s cmd = NextCommand();
+        client->SendPacket(&cmd, 1);
+        EXPECT_EQ(FragmentIndexes(NS_SERVER), std::vector<int>{});
+        Frame();
+        if (!FragmentIndexes(NS_CLIENT1).empty())
+            ++fragmentedMessages;
+        Receive();
+    }
+    EXPECT_GT(fragmentedMessages, 0);
     EXPECT_EQ(cl->lastClientCommand, commands + 3);
     EXPECT_STREQ(cl->name, "Name2");
-    EXPECT_EQ(TraceCount("ClientThink"), thinks + 1);
-    EXPECT_EQ(cl->lastUsercmd.serverTime, cmd.serverTime);
-    EXPECT_EQ(cl->lastUsercmd.rightmove, cmd.rightmove);
-    EXPECT_EQ(Receive(), 1);
     EXPECT_EQ(Clc().reliableAcknowledge, Clc().reliableSequence);
+    EXPECT_EQ(Clc().serverCommandSequence, cl->reliableSequence);
+    usercmd_s cmd = NextCommand();
+    Step(&cmd, 1);
     ExpectSnapshotIsTheServers({s_world.mover, s_world.still, s_world.broadcast});
 }
 

@@ -9,6 +9,7 @@
 #include "client/cl_local.h"
 #include "core/call_trace.h"
 #include "core/cmd.h"
+#include "core/telemetry.h"
 #include "database/database.h"
 #include "host/ax/adpcm.h"
 #include "host/ax/ax.h"
@@ -53,6 +54,11 @@ class SndInitTest : public DvarTestOn<DatabaseTest>
         AXHostResetForTest();
         SCHostSetSoundMode(SC_SOUND_MODE_STEREO);
         memset(static_cast<void*>(&g_snd), 0, sizeof(g_snd));
+        // The telemetry's marks and the run's counts outlive a level as they outlive a test: each test
+        // starts from a fresh run's.
+        for (int i = 0; i < BLACKBOX_HIGHWATER_COUNT; ++i)
+            Blackbox_HighWaterMarkReset(i);
+        snd_runCounts = {};
         gpuBase_ = GXHostRegisterGpuRange(samples_.data(), uint32_t(samples_.size()), "test samples");
         Dvar_RegisterBool("onlinegame", false, 0, "");
         cg_mature = Dvar_RegisterBool("cg_mature", true, 0x800, "");
@@ -431,6 +437,29 @@ TEST_F(SndInitTest, AClientGameEndStopsGameSoundsAndKeepsTheMenus)
     EXPECT_EQ(g_snd.buses[2].scriptAttenuation.goal, 1.0f);
     EXPECT_EQ(g_snd.buses[2].scriptAttenuation.rate, 2.0f);
     EXPECT_EQ(g_snd.buses[2].scriptAttenuation.value, 0.25f);
+}
+
+// The level's end starts the telemetry's mark of busy channels again, and the menus may play on with
+// few or none: the run's own mark, which the end-of-run summary gives, keeps the level's peak.
+TEST_F(SndInitTest, TheRunsBusyChannelsMarkOutlivesTheLevelsEnd)
+{
+    Start();
+    for (int channel : {1, 2, 17, 73})
+        Play(channel, SASYS_GAME);
+    Play(0, SASYS_UI);
+    SND_UpdateAllChannels(16);
+    EXPECT_EQ(highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, 5u);
+    EXPECT_EQ(snd_runCounts.busyChannelsHighWater, 5);
+
+    SND_CgShutdown();
+    EXPECT_EQ(highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, 0u);
+    SND_UpdateAllChannels(16);
+    EXPECT_EQ(highWaterMark[SND_HIGHWATER_BUSY_CHANNELS].value, 1u) << "the menu's sound alone";
+    EXPECT_EQ(snd_runCounts.busyChannelsHighWater, 5) << "the level's peak is the run's";
+    for (int channel : {3, 4, 5, 18, 19, 74})
+        Play(channel, SASYS_GAME);
+    SND_UpdateAllChannels(16);
+    EXPECT_EQ(snd_runCounts.busyChannelsHighWater, 7) << "a later level's higher peak";
 }
 
 TEST_F(SndInitTest, AClientGameEndBeforeStartUpDoesNothing)

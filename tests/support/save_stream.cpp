@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-void SaveStream_LayOut(MemoryFile* file, const uint8_t* bytes, size_t size)
+namespace
 {
-    uint8_t* out = file->buffer + 4;
+// One segment at out: its length word, then the bytes in literal runs and their tail; the segment's end.
+uint8_t* SaveStream_LayOutSegment(uint8_t* out, const uint8_t* bytes, size_t size)
+{
+    uint8_t* const start = out;
+    out += 4;
     const size_t units = size / RLE_UNIT;
     for (size_t i = 0; i < units;)
     {
@@ -24,10 +28,24 @@ void SaveStream_LayOut(MemoryFile* file, const uint8_t* bytes, size_t size)
         std::memcpy(out, bytes + units * RLE_UNIT, tail);
         out += tail;
     }
-    const uint32_t length = static_cast<uint32_t>(out - file->buffer);
+    const uint32_t length = static_cast<uint32_t>(out - start);
     for (int k = 0; k < 4; ++k)
-        file->buffer[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
-    file->bufferSize = static_cast<int>(length);
+        start[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
+    return out;
+}
+} // namespace
+
+void SaveStream_LayOut(MemoryFile* file, const uint8_t* bytes, size_t size)
+{
+    file->bufferSize = static_cast<int>(SaveStream_LayOutSegment(file->buffer, bytes, size) - file->buffer);
+}
+
+void SaveStream_LayOutSegments(MemoryFile* file, const SaveStreamSegment* segments, int count)
+{
+    uint8_t* out = file->buffer;
+    for (int i = 0; i < count; ++i)
+        out = SaveStream_LayOutSegment(out, segments[i].bytes, segments[i].size);
+    file->bufferSize = static_cast<int>(out - file->buffer);
 }
 
 SaveGame* SaveStream_FeedCommittedSave(const uint8_t* data, size_t size)

@@ -13,6 +13,17 @@ struct SaveGame;
 // last 0..7 bytes, into the file's buffer (which must hold the bytes and their run marks).
 void SaveStream_LayOut(MemoryFile* file, const uint8_t* bytes, size_t size);
 
+// The plain bytes of one segment.
+struct SaveStreamSegment
+{
+    const uint8_t* bytes;
+    size_t size;
+};
+
+// The segments one after another from segment 0 on, each laid out as SaveStream_LayOut lays out one (the
+// file's buffer must hold them all and their run marks).
+void SaveStream_LayOutSegments(MemoryFile* file, const SaveStreamSegment* segments, int count);
+
 // Starts the save system again and lays up to half a save buffer of the bytes out as the committed save's
 // server segment, ready to be read; the committed save.
 SaveGame* SaveStream_FeedCommittedSave(const uint8_t* data, size_t size);

@@ -495,6 +495,17 @@ template <uint8_t T> void ExpectLanesStoreAsOne(int scale, std::initializer_list
         EXPECT_EQ(std::vector<uint8_t>(lanes, lanes + 6), std::vector<uint8_t>(single, single + 6))
             << "type " << int(T) << " values from " << at;
     }
+    // The four-vertex form: one coordinate of four vertices, a vertex stride apart.
+    for (size_t at = 0; at + 4 <= all.size(); at += 4)
+    {
+        uint8_t lanes[24] = {}, single[24] = {};
+        vrxskin::QuantStoreLanesAs<T>(q.Store.Factor,
+                                      vrxskin::v4f{all[at], all[at + 1], all[at + 2], all[at + 3]}, lanes, 6);
+        for (int k = 0; k < 4; ++k)
+            vrxQuantStore(q.Store, all[at + k], single + 6 * k);
+        EXPECT_EQ(std::vector<uint8_t>(lanes, lanes + 24), std::vector<uint8_t>(single, single + 24))
+            << "type " << int(T) << " four lanes from " << at;
+    }
 }
 
 TEST_F(VrxSkinTest, ThreeLaneStoresGiveTheBytesOfSingleStores)
@@ -507,6 +518,79 @@ TEST_F(VrxSkinTest, ThreeLaneStoresGiveTheBytesOfSingleStores)
     ExpectLanesStoreAsOne<VRX_QUANT_S16>(12, values);
     ExpectLanesStoreAsOne<VRX_QUANT_U16>(-2, values);
     ExpectLanesStoreAsOne<VRX_QUANT_S16>(0, values);
+}
+
+// The stream with every in-place transform and blend of n vertices split into n ops of one vertex.
+std::vector<uint16_t> OneVertexOps(const std::vector<uint16_t>& c)
+{
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < c.size();)
+    {
+        const uint16_t op = c[i];
+        if (op == 10 || op == 13)
+        {
+            out.push_back(op);
+            i += 1;
+            continue;
+        }
+        if (op == 4 || op == 5 || op == 6 || op == 14)
+            for (uint16_t n = 0; n < c[i + 1]; ++n)
+                out.insert(out.end(), {op, 1});
+        else
+            out.insert(out.end(), {op, c[i + 1]});
+        i += 2;
+    }
+    return out;
+}
+
+TEST_F(VrxSkinTest, FourVertexPassesGiveTheBytesOfOneVertexPasses)
+{
+    // Bones that overflow the quantised formats, one that makes NaN and one of infinities, so that
+    // saturation and the NaN store run through the four-vertex stores too.
+    std::vector<Mat43> bones = Bones(21);
+    for (float& f : bones[1].x)
+        f *= 3e4f;
+    bones[2].y[1] = NAN;
+    bones[3].w[0] = INFINITY, bones[3].w[2] = -INFINITY;
+    std::vector<SkinVertex> verts = Vertices(600, 8);
+    for (size_t i = 0; i < verts.size(); ++i)
+    {
+        SkinVertex& v = verts[i];
+        v.nbones = i / 13 % 3 == 0 ? 1 : 2; // the fast kernels take one or two bones
+        v.bone[0] = uint8_t(i / 13 % 5);
+        v.bone[1] = uint8_t((i / 13 + 2) % NBONES);
+        v.weight[0] = uint8_t(i * 37), v.weight[1] = uint8_t(255 - i);
+        if (i % 5 == 0)
+            v.pos[1] = -0.0f;
+    }
+    const KernelCase fast[] = {
+        {"FastSkinF32", 4, 0, 1},
+        {"FastSkinF32N8", 4, SkinGQRWord(VRX_QUANT_S8, 5), 1},
+        {"FastSkinF32N8 of unsigned normals", 4, (SkinGQRWord(VRX_QUANT_U8, 7) & ~7u) | VRX_QUANT_S8, 1},
+        {"FastSkinNBTF32", 5, 0, 3},
+        {"FastSkinS16", 6, SkinGQRWord(VRX_QUANT_S16, 12), 1},
+        {"FastSkinS16 unsigned", 6, SkinGQRWord(VRX_QUANT_U16, 4), 1},
+    };
+    for (const KernelCase& k : fast)
+    {
+        SkinBuiltPool fours = BuildSkinPool(verts, k.type, k.gqr);
+        const uint32_t size = vrxSkinOutputLayout(k.type, k.gqr).Size;
+        if (size == 16) // the pad byte after a byte normal is carried through, whatever it holds
+            for (size_t v = 0; v < verts.size(); ++v)
+                fours.Source[16 * v + 15] = uint8_t(0x5A ^ v);
+        SkinBuiltPool ones = fours;
+        ones.Commands = OneVertexOps(fours.Commands);
+        ASSERT_GT(ones.Commands.size(), fours.Commands.size() + 600) << k.name;
+        const vrxSkinPool pool = ones.Bind(g_source);
+        ASSERT_EQ(vrxSkinPoolFault(&pool, NBONES, nullptr, ones.Extent()), nullptr) << k.name;
+        auto a = Run(fours, bones);
+        auto b = Run(ones, bones);
+        ASSERT_EQ(a->out.size(), b->out.size()) << k.name;
+        for (size_t v = 0; v < verts.size(); ++v)
+            ASSERT_EQ(std::vector<uint8_t>(a->out.begin() + size * v, a->out.begin() + size * (v + 1)),
+                      std::vector<uint8_t>(b->out.begin() + size * v, b->out.begin() + size * (v + 1)))
+                << k.name << ", vertex " << v;
+    }
 }
 
 // ---- the stream check ---------------------------------------------------------------------------------

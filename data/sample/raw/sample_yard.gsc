@@ -11,6 +11,10 @@
 main()
 {
 	maps\_load::main();
+	// The yard's haze: clear for 400 units, half gone by 2,400, a pale grey-blue like the sky's, at once.
+	setexpfog(400, 2400, 0.62, 0.66, 0.72, 0);
+	// Nothing is drawn past 8,000 units, deep in the haze: past that far plane the sky is drawn instead.
+	setculldist(8000);
 	precachestring(&"SAMPLE_YARD_OBJECTIVE");
 	precachestring(&"SAMPLE_YARD_DOOR_OPEN");
 	precachestring(&"SAMPLE_YARD_CHECKPOINT");

@@ -1,0 +1,184 @@
+#include "tools/texture_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+// A hash of a lattice point, 0 to 1.
+float Hash(int x, int y, uint32_t seed)
+{
+    uint32_t h = uint32_t(x) * 0x8DA6B343u ^ uint32_t(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return float(h & 0xFFFFFF) / float(0xFFFFFF);
+}
+
+// Value noise over a lattice of `cell` texels that wraps every `size` texels, so that the texture tiles.
+float Noise(int x, int y, int cell, int size, uint32_t seed)
+{
+    const int cells = std::max(1, size / cell);
+    const int x0 = x / cell, y0 = y / cell;
+    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+    auto at = [&](int i, int j) { return Hash(((i % cells) + cells) % cells, ((j % cells) + cells) % cells, seed); };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// Noise of three octaves, 0 to 1.
+float Fractal(int x, int y, int cell, int size, uint32_t seed)
+{
+    float sum = 0, weight = 0, w = 1;
+    for (int o = 0; o < 3 && cell >= 1; ++o, cell /= 2, w *= 0.5f)
+    {
+        sum += w * Noise(x, y, cell, size, seed + uint32_t(o));
+        weight += w;
+    }
+    return sum / weight;
+}
+
+uint16_t Rgb565(const std::array<float, 3>& c)
+{
+    auto q = [](float v, int max) { return unsigned(std::lround(std::clamp(v, 0.0f, 1.0f) * float(max))); };
+    return uint16_t(q(c[0], 31) << 11 | q(c[1], 63) << 5 | q(c[2], 31));
+}
+} // namespace
+
+bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern)
+{
+    static const std::pair<const char*, TexturePattern> names[] = {
+        {"concrete", TexturePattern::CONCRETE}, {"brick", TexturePattern::BRICK}, {"wood", TexturePattern::WOOD},
+        {"metal", TexturePattern::METAL},       {"grass", TexturePattern::GRASS}, {"water", TexturePattern::WATER},
+        {"sky", TexturePattern::SKY},
+    };
+    for (const auto& [text, value] : names)
+        if (name == text)
+        {
+            *pattern = value;
+            return true;
+        }
+    return false;
+}
+
+std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x, int y,
+                                        const std::array<float, 3>& colour)
+{
+    // A shade of the colour (1 the colour itself) and a tint toward white or black.
+    float shade = 1.0f;
+    switch (pattern)
+    {
+    case TexturePattern::CONCRETE:
+        // Grit over broad blotches.
+        shade = 0.8f + 0.25f * Fractal(x, y, std::max(1, size / 4), size, 1) + 0.1f * (Hash(x, y, 2) - 0.5f);
+        break;
+    case TexturePattern::BRICK:
+    {
+        // Courses a quarter of the side high, each brick half the side long, every other course shifted
+        // half a brick; mortar a sixteenth of a course wide round each.
+        const int course = std::max(2, size / 4), brick = std::max(2, size / 2);
+        const int row = y / course;
+        const int along = (x + (row % 2) * brick / 2) % brick;
+        const int mortar = std::max(1, course / 8);
+        if (y % course < mortar || along < mortar)
+            return {0.75f, 0.73f, 0.7f};
+        shade = 0.8f + 0.3f * Hash(row, (x + (row % 2) * brick / 2) / brick, 3) + 0.1f * Fractal(x, y, 2, size, 4);
+        break;
+    }
+    case TexturePattern::WOOD:
+    {
+        // Grain along x: rings bent by noise, darker in their late wood.
+        const float bend = Fractal(x, y, std::max(1, size / 2), size, 5);
+        const float ring = float(y) / float(std::max(1, size / 8)) + 3.0f * bend;
+        shade = 0.75f + 0.3f * (0.5f + 0.5f * std::sin(ring * 6.2831853f));
+        break;
+    }
+    case TexturePattern::METAL:
+    {
+        // Brushed streaks along x, and a rivet near each corner of the plate.
+        shade = 0.85f + 0.2f * Noise(x, y, 1, size, 6) * 0.5f + 0.1f * Fractal(x / 8, y, 2, size, 7);
+        const int inset = std::max(2, size / 8);
+        for (int cx : {inset, size - inset})
+            for (int cy : {inset, size - inset})
+            {
+                const int dx = x - cx, dy = y - cy, r = std::max(1, size / 32);
+                if (dx * dx + dy * dy <= r * r)
+                    shade = 1.3f;
+            }
+        break;
+    }
+    case TexturePattern::GRASS:
+        // Blades: fine noise stretched up y over patches.
+        shade = 0.7f + 0.4f * Noise(x, y / 4, 1, size, 8) * 0.6f + 0.3f * Fractal(x, y, std::max(1, size / 4), size, 9);
+        break;
+    case TexturePattern::WATER:
+        // Ripples: two crossing waves over slow noise.
+        shade = 0.85f + 0.08f * std::sin(float(x + y) * 12.566371f / float(size)) +
+                0.08f * std::sin(float(x - 2 * y) * 12.566371f / float(size)) + 0.15f * Fractal(x, y, std::max(1, size / 4), size, 10);
+        break;
+    case TexturePattern::SKY:
+    {
+        // Lighter toward the horizon (the bottom row), with soft clouds toward white.
+        const float up = 1.0f - float(y) / float(std::max(1, size - 1));
+        const float cloud = std::clamp((Fractal(x, y, std::max(1, size / 4), size, 11) - 0.55f) * 3.0f, 0.0f, 1.0f);
+        std::array<float, 3> out;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float sky = colour[size_t(c)] * (0.8f + 0.2f * up) + (1.0f - up) * 0.15f;
+            out[size_t(c)] = std::clamp(sky + (0.95f - sky) * cloud, 0.0f, 1.0f);
+        }
+        return out;
+    }
+    }
+    std::array<float, 3> out;
+    for (int c = 0; c < 3; ++c)
+        out[size_t(c)] = std::clamp(colour[size_t(c)] * shade, 0.0f, 1.0f);
+    return out;
+}
+
+std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const std::array<float, 3>& colour,
+                                        int* levels)
+{
+    if (size < 4 || size > 1024 || (size & (size - 1)))
+        throw std::invalid_argument("a made texture's side is a power of two from 4 to 1024");
+    std::vector<std::array<float, 3>> level(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            level[size_t(y) * size_t(size) + size_t(x)] = TextureSynth_Texel(pattern, size, x, y, colour);
+    std::vector<uint8_t> out;
+    *levels = 0;
+    for (int side = size;; side /= 2)
+    {
+        const int tiles = (side + 3) / 4;
+        const size_t base = out.size();
+        out.resize(base + size_t(tiles) * size_t(tiles) * 32, 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const uint16_t v = Rgb565(level[size_t(y) * size_t(side) + size_t(x)]);
+                uint8_t* texel = &out[base + (size_t(y / 4) * size_t(tiles) + size_t(x / 4)) * 32 +
+                                      size_t((y % 4) * 4 + x % 4) * 2];
+                texel[0] = uint8_t(v >> 8);
+                texel[1] = uint8_t(v);
+            }
+        ++*levels;
+        if (side == 1)
+            break;
+        const int half = side / 2;
+        std::vector<std::array<float, 3>> next(size_t(half) * size_t(half));
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    float sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += level[size_t(2 * y + k / 2) * size_t(side) + size_t(2 * x + k % 2)][size_t(c)];
+                    next[size_t(y) * size_t(half) + size_t(x)][size_t(c)] = sum / 4;
+                }
+        level = std::move(next);
+    }
+    return out;
+}

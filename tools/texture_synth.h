@@ -1,0 +1,34 @@
+// The world's textures, made from a pattern and a colour rather than drawn: concrete, brick, wood, metal,
+// grass, water and sky, as RGB565 in the console's 4 x 4 tiles with every level down to 1 x 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TexturePattern
+{
+    CONCRETE,
+    BRICK,
+    WOOD,
+    METAL,
+    GRASS,
+    WATER,
+    SKY,
+};
+
+// The pattern of a name ("concrete", "brick" ...); false for none.
+bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern);
+
+// The light of texel (x, y) of a square texture of the given side, 0 to 1 for each of red, green and
+// blue: the pattern's shade of the colour. The same for the same arguments on every machine (integer
+// hashing, no library noise).
+std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x, int y,
+                                        const std::array<float, 3>& colour);
+
+// A square texture of the side (a power of two from 4 to 1024): level 0 the pattern's texels, each level
+// after it the mean of the four texels under each of its own, every level stored as RGB565 tiles of 4 x 4
+// texels (a level smaller than a tile fills one); levels is set to their count.
+std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const std::array<float, 3>& colour,
+                                        int* levels);
