@@ -748,7 +748,7 @@ void ActorCmd_SetProneAnimNodes(scr_entref_t entref)
 void ActorCmd_EnterProne(scr_entref_t entref)
 {
     actor_s* self = Actor_Get(entref);
-    const int ms = static_cast<int>(Scr_GetFloat(0, SV) * 1000.0f);
+    const int ms = Q_ClampedInt(Scr_GetFloat(0, SV) * 1000.0f);
     const ActorAnimSets& a = self->animSets;
     if (self->fInvProneAnimLowPitch == 0.0f || !a.animProneLow || !a.animProneLevel || !a.animProneHigh)
     {
@@ -761,7 +761,7 @@ void ActorCmd_EnterProne(scr_entref_t entref)
 void ActorCmd_ExitProne(scr_entref_t entref)
 {
     actor_s* self = Actor_Get(entref);
-    G_ActorExitProne(self, static_cast<int>(Scr_GetFloat(0, SV) * 1000.0f));
+    G_ActorExitProne(self, Q_ClampedInt(Scr_GetFloat(0, SV) * 1000.0f));
 }
 
 void ActorCmd_UpdateProne(scr_entref_t entref)
@@ -1212,4 +1212,14 @@ void (*Actor_GetMethod(const char** pName))(scr_entref_t)
         }
     }
     return nullptr;
+}
+
+int Actor_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* Actor_GetMethodName(int index)
+{
+    return index >= 0 && index < Actor_GetMethodCount() ? methods[index].actionString : nullptr;
 }

@@ -26,6 +26,7 @@
 #include "ai/ai_turret.h"
 #include "bgame/bg_public.h"
 #include "bgame/bg_weapons_def.h"
+#include "core/q_math.h"
 #include "game/g_cmds_services.h"
 #include "game/g_configstring_index.h"
 #include "game/g_dobj.h"
@@ -192,7 +193,7 @@ void ActorCmd_CanSee(scr_entref_t entref)
     gentity_s* ent = Scr_GetEntity(0);
     if (ent->sentient)
     {
-        const int maxAge = ParamCount() > 1 ? static_cast<int>(Scr_GetFloat(1, SV) * 1000.0f) : 500;
+        const int maxAge = ParamCount() > 1 ? Q_ClampedInt(Scr_GetFloat(1, SV) * 1000.0f) : 500;
         Scr_AddBool(Actor_CanSeeSentient(self, ent->sentient, maxAge), SV);
         return;
     }

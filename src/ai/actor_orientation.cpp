@@ -17,6 +17,7 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_entry.h"
 #include "game_script/scr_const.h"
@@ -503,7 +504,7 @@ void Actor_SetLookAtYawLimits(actor_s* self, float animYawLimit, float yawLimit,
     const float currentLimit = Actor_CurrentLookAtYawMax(self);
     info.fLookAtAnimYawLimit = animYawLimit;
     info.fLookAtYawLimit = yawLimit;
-    info.iLookAtBlendEndTime = level.time + static_cast<int>(1000.0f * blendTime);
+    info.iLookAtBlendEndTime = Q_ClampedSum(level.time, Q_ClampedInt(1000.0f * blendTime));
     if (blendTime != 0.0f)
     {
         info.fLookAtAnimBlendRate = (0.001f / blendTime) * (animYawLimit - currentAnim);

@@ -23,6 +23,7 @@
 #include "core/com_print.h"
 #include "core/dvar.h"
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_animscripted.h"
 #include "game/g_client.h"
@@ -250,8 +251,10 @@ bool Actor_ShouldRunVisibilityCheck(actor_s* self)
     float ratio = (dist - ai_visibility_limiter_min_dist->current.value) /
                   ai_visibility_limiter_max_dist->current.value;
     ratio = ratio < 0.0f ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
-    const int tickLimit = static_cast<int>(static_cast<float>(minTicks) * (1.0f - ratio) +
-                                           static_cast<float>(maxTicks) * ratio);
+    // A place that is not a number (a script can put an actor anywhere) gives no ratio: the actor is
+    // checked at once, as the nearest are.
+    const int tickLimit =
+        Q_ClampedInt(static_cast<float>(minTicks) * (1.0f - ratio) + static_cast<float>(maxTicks) * ratio);
     ++self->iTraceCountLimiter;
     if (self->iTraceCountLimiter < tickLimit)
         return false;

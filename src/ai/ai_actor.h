@@ -38,6 +38,9 @@ void Actor_BroadcastLineEvent(gentity_s* originator, ai_event_t eType, int teamF
 struct scr_entref_t;
 // The actors' script method of that name, or null; on a match *pName points to the table's own name.
 void (*Actor_GetMethod(const char** pName))(scr_entref_t);
+// The table's rows in their order (null past the end).
+int Actor_GetMethodCount();
+const char* Actor_GetMethodName(int index);
 
 struct weaponParms;
 // The shot axes and muzzle of the actor's weapon; weapDef is left to the caller.

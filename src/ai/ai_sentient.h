@@ -23,6 +23,11 @@ struct scr_entref_t;
 // table's own name.
 void (*Sentient_GetFunction(const char** pName))();
 void (*Sentient_GetMethod(const char** pName))(scr_entref_t);
+// The tables' rows in their order (null past the end).
+int Sentient_GetMethodCount();
+const char* Sentient_GetMethodName(int index);
+int Sentient_GetFunctionCount();
+const char* Sentient_GetFunctionName(int index);
 void Sentient_GetEyePosition(const sentient_s* self, float* pos);
 // An actor's debug eye position, otherwise the player's view origin.
 void Sentient_GetDebugEyePosition(const sentient_s* self, float* pos);

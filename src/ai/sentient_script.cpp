@@ -307,3 +307,23 @@ void (*Sentient_GetMethod(const char** pName))(scr_entref_t)
     }
     return nullptr;
 }
+
+int Sentient_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* Sentient_GetMethodName(int index)
+{
+    return index >= 0 && index < Sentient_GetMethodCount() ? methods[index].name : nullptr;
+}
+
+int Sentient_GetFunctionCount()
+{
+    return static_cast<int>(sizeof(functions) / sizeof(functions[0]));
+}
+
+const char* Sentient_GetFunctionName(int index)
+{
+    return index >= 0 && index < Sentient_GetFunctionCount() ? functions[index].name : nullptr;
+}

@@ -205,6 +205,12 @@ bool BG_ValidateOrigin(const float* point, int horizontalBits, int verticalBits,
     for (int axis : axes)
     {
         float range = axis == 2 ? v : h;
+        // A place or reference past the long long range (or not a number) is far outside any range; it is
+        // refused before a conversion could not hold it.
+        constexpr float LONG_LONG_LIMIT = 9.2233715e18f; // the float below 2^63
+        if (!(std::fabs(point[axis]) < LONG_LONG_LIMIT) ||
+            !(std::fabs(reference[axis]) + range < LONG_LONG_LIMIT))
+            return false;
         long long p = static_cast<long long>(point[axis]);
         if (p < static_cast<long long>(reference[axis] - range) ||
             p > static_cast<long long>(reference[axis] + range))

@@ -1,6 +1,7 @@
 // Vector, matrix and random math, value trackers and bounds boxes.
 #include "core/q_math.h"
 
+#include <climits>
 #include <cmath>
 
 const float vec2_origin[2] = {0.0f, 0.0f};
@@ -15,6 +16,30 @@ const float identityMatrix44[4][4] = {
 
 static uint32_t q_randNext = 1;
 uint32_t holdrand = 0x89ABCDEFu;
+
+int Q_ClampedInt(float f)
+{
+    if (f != f)
+        return 0;
+    // 2^31 is the first float past the range; -2^31 is its first member.
+    if (f >= 2147483648.0f)
+        return INT_MAX;
+    if (f < -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(f);
+}
+
+int Q_ClampedSum(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
+
+int Q_ClampedDifference(int a, int b)
+{
+    const long long difference = static_cast<long long>(a) - b;
+    return difference > INT_MAX ? INT_MAX : difference < INT_MIN ? INT_MIN : static_cast<int>(difference);
+}
 
 int Q_rand()
 {

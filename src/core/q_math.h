@@ -132,6 +132,15 @@ int irand(int min, int max);
 
 // ---- trackers and scalar helpers -------------------------------------------------------------------
 
+// A float as a whole number toward zero, held to the int range at either end, 0 when it is not a number:
+// for numbers a script or a file gives, which nothing keeps within the range a plain conversion needs.
+int Q_ClampedInt(float f);
+// a + b held to the int range at either end: a clock reading plus a span a script chose, which may be as
+// long as an int.
+int Q_ClampedSum(int a, int b);
+// a - b held to the int range at either end: a health less damage a script chose.
+int Q_ClampedDifference(int a, int b);
+
 float LinearTrack(float tgt, float cur, float rate, float deltaTime);
 float DiffTrack(float tgt, float cur, float rate, float deltaTime);
 // knots: knotCount (x, y) pairs in increasing x.

@@ -5,6 +5,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_entity.h"
 
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game_script/gscr_precache.h"
 #include "script/scr_array.h"
@@ -151,7 +152,7 @@ void ClientScr_GetHeadIcon(gclient_s* client, const client_fields_s* field)
 
 void ClientScr_SetArchiveTime(gclient_s* client, const client_fields_s* field)
 {
-    client->sess.archiveTime = static_cast<int>(Scr_GetFloat(0, G_SCRIPT) * 1000.0f);
+    client->sess.archiveTime = Q_ClampedInt(Scr_GetFloat(0, G_SCRIPT) * 1000.0f);
 }
 
 void ClientScr_GetArchiveTime(gclient_s* client, const client_fields_s* field)

@@ -433,9 +433,9 @@ void P_DamageFeedback(gentity_s* player)
         ps->damageCount = 0;
     if (client->damage_blood <= 0 || client->sess.maxHealth <= 0)
         return;
-    int count = client->damage_blood * 100 / client->sess.maxHealth;
-    if (count > 127)
-        count = 127;
+    // The blood taken may be as much as an int holds: its share of the health is taken in 64 bits.
+    const long long share = static_cast<long long>(client->damage_blood) * 100 / client->sess.maxHealth;
+    const int count = share > 127 ? 127 : static_cast<int>(share);
     ps->aimSpreadScale += static_cast<float>(count);
     if (ps->aimSpreadScale > 255.0f)
         ps->aimSpreadScale = 255.0f;

@@ -248,7 +248,7 @@ void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const 
                 scale = player_meleeDamageMultiplier->current.value;
             else
                 scale = player_damageMultiplier->current.value;
-            damage = static_cast<int>(static_cast<float>(damage) * scale);
+            damage = Q_ClampedInt(static_cast<float>(damage) * scale);
         }
         client->sess.cs.lastDamageTime = level.time; // the client's own state, whatever the entity's number
         if (damage <= 0)
@@ -263,7 +263,7 @@ void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const 
         const float multiplier = G_GetWeaponHitLocationMultiplier(hitLoc, static_cast<unsigned int>(weapon));
         if (multiplier == 0.0f)
             return;
-        damage = static_cast<int>(static_cast<float>(damage) * multiplier);
+        damage = Q_ClampedInt(static_cast<float>(damage) * multiplier);
         if (damage < 1)
             damage = 1;
     }
@@ -294,7 +294,7 @@ void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const 
 
     if (gclient_s* client = targ->client)
     {
-        client->damage_blood += take;
+        client->damage_blood = Q_ClampedSum(client->damage_blood, take);
         if (dir)
         {
             for (int i = 0; i < 3; ++i)
@@ -313,8 +313,8 @@ void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const 
         take = DestructibleDamage(targ, attacker, dir, point, take, mod, modelIndex, partName);
     if (!take)
         return;
-    if ((targ->flags & FL_DEMI_GODMODE) && targ->health - take <= 0)
-        take = targ->health - 1;
+    if ((targ->flags & FL_DEMI_GODMODE) && Q_ClampedDifference(targ->health, take) <= 0)
+        take = Q_ClampedDifference(targ->health, 1);
 
     if (targ->client)
     {
@@ -323,7 +323,7 @@ void G_Damage(gentity_s* targ, gentity_s* inflictor, gentity_s* attacker, const 
         return;
     }
 
-    targ->health -= take;
+    targ->health = Q_ClampedDifference(targ->health, take);
     {
         ScopedString name("damage");
         G_DamageNotify(static_cast<unsigned short>(name.value), targ, attacker, dir, point, take, mod,

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_public.h"
 #include "collision/sv_world.h"
+#include "core/q_math.h"
 #include "script/scr_stringlist.h"
 
 void G_AddEvent(gentity_s* ent, int event, unsigned int eventParm)
@@ -43,8 +44,10 @@ gentity_s* G_TempEntity(const float* origin, int event)
     SL_RemoveRefToString(SCRIPTINSTANCE_SERVER, name);
     e->r.eventType = 1;
     e->r.eventTime = level.time;
-    // Whole units: what the snapshot sends of an event's place.
-    const float snapped[3] = {(float)(int)origin[0], (float)(int)origin[1], (float)(int)origin[2]};
+    // Whole units: what the snapshot sends of an event's place. A script may place one anywhere: past the
+    // int range it stands at the range's end.
+    const float snapped[3] = {(float)Q_ClampedInt(origin[0]), (float)Q_ClampedInt(origin[1]),
+                              (float)Q_ClampedInt(origin[2])};
     G_SetOrigin(e, snapped);
     SV_LinkEntity(e);
     return e;

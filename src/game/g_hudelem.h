@@ -59,3 +59,6 @@ struct scr_entref_t;
 // The HUD elements' script method of that name, or null; on a match *pName points to the table's own
 // name.
 void (*HudElem_GetMethod(const char** pName))(scr_entref_t);
+// The table's rows in their order (null past the end).
+int HudElem_GetMethodCount();
+const char* HudElem_GetMethodName(int index);

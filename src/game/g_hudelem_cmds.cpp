@@ -4,6 +4,7 @@
 #include "game/g_hudelem.h"
 
 #include "bgame/bg_hudelem.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_configstring_index.h"
 #include "game/g_local.h"
@@ -80,7 +81,7 @@ int HECmd_GetChangeTime(const char* what)
         Scr_Error(SV, va("%s time %g > 60", what, seconds), false);
         return -1;
     }
-    return static_cast<int>(std::floor(0.5f + seconds * 1000.0f));
+    return Q_ClampedInt(std::floor(0.5f + seconds * 1000.0f));
 }
 
 void HECmd_SetText(scr_entref_t entref)
@@ -155,7 +156,7 @@ void HECmd_SetTimer_Internal(scr_entref_t entref, he_type_t type, const char* na
         Scr_Error(SV, va("USAGE: <hudelem> %s(time_in_seconds);\n", name), false);
         return;
     }
-    const int ms = static_cast<int>(std::ceil(Scr_GetFloat(0, SV) * 1000.0f));
+    const int ms = Q_ClampedInt(std::ceil(Scr_GetFloat(0, SV) * 1000.0f));
     if (ms <= 0 && type != HE_TYPE_TIMER_UP)
     {
         Scr_ParamError(0, va("time %g should be > 0", ms / 1000.0f), SV);
@@ -163,7 +164,7 @@ void HECmd_SetTimer_Internal(scr_entref_t entref, he_type_t type, const char* na
     }
     HudElem_ClearTypeSettings(hud);
     hud->elem.type = type;
-    hud->elem.time = level.time + ms;
+    hud->elem.time = Q_ClampedSum(level.time, ms);
 }
 
 void HECmd_SetTimer(scr_entref_t entref)
@@ -196,13 +197,13 @@ void HECmd_SetClock_Internal(scr_entref_t entref, he_type_t type, const char* na
                   false);
         return;
     }
-    const int ms = static_cast<int>(std::ceil(Scr_GetFloat(0, SV) * 1000.0f));
+    const int ms = Q_ClampedInt(std::ceil(Scr_GetFloat(0, SV) * 1000.0f));
     if (ms <= 0 && type != HE_TYPE_CLOCK_UP)
     {
         Scr_ParamError(0, va("time %g should be > 0", ms / 1000.0f), SV);
         return;
     }
-    const int duration = static_cast<int>(std::ceil(Scr_GetFloat(1, SV) * 1000.0f));
+    const int duration = Q_ClampedInt(std::ceil(Scr_GetFloat(1, SV) * 1000.0f));
     if (duration <= 0)
     {
         Scr_ParamError(1, va("duration %g should be > 0", duration / 1000.0f), SV);
@@ -215,7 +216,7 @@ void HECmd_SetClock_Internal(scr_entref_t entref, he_type_t type, const char* na
         return;
     HudElem_ClearTypeSettings(hud);
     hud->elem.type = type;
-    hud->elem.time = level.time + ms;
+    hud->elem.time = Q_ClampedSum(level.time, ms);
     hud->elem.duration = duration;
     hud->elem.materialIndex = material;
     hud->elem.width = width;
@@ -388,4 +389,14 @@ void (*HudElem_GetMethod(const char** pName))(scr_entref_t)
         }
     }
     return nullptr;
+}
+
+int HudElem_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* HudElem_GetMethodName(int index)
+{
+    return index >= 0 && index < HudElem_GetMethodCount() ? methods[index].name : nullptr;
 }

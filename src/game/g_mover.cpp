@@ -469,7 +469,8 @@ void G_MoverTeam(gentity_s* ent)
     }
 
     void (*reached)(gentity_s*) = entityHandlers[ent->handler].reached;
-    if (pos.trType != TR_STATIONARY && pos.trType != TR_PHYSICS && level.time >= pos.trTime + pos.trDuration)
+    if (pos.trType != TR_STATIONARY && pos.trType != TR_PHYSICS &&
+        level.time >= static_cast<long long>(pos.trTime) + pos.trDuration)
     {
         if (reached)
             reached(ent);
@@ -478,7 +479,7 @@ void G_MoverTeam(gentity_s* ent)
             return;
     }
     if (apos.trType != TR_STATIONARY && apos.trType != TR_PHYSICS &&
-        level.time >= apos.trTime + apos.trDuration)
+        level.time >= static_cast<long long>(apos.trTime) + apos.trDuration)
     {
         if (reached)
             reached(ent);

@@ -198,7 +198,7 @@ void G_FinishPlayerDamage(gentity_s* self, gentity_s* inflictor, gentity_s* atta
 
     if ((ps->eFlags & EF_VEHICLE_ACTIVE) && ps->vehiclePos >= 1 && ps->vehiclePos <= 4 &&
         (mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH))
-        damage = static_cast<int>(static_cast<float>(damage) * vehGunnerSplashDamage->current.value);
+        damage = Q_ClampedInt(static_cast<float>(damage) * vehGunnerSplashDamage->current.value);
 
     gentity_s* bulletHit = nullptr;
     if (point && IsBulletHit(weapon, mod))
@@ -225,7 +225,7 @@ void G_FinishPlayerDamage(gentity_s* self, gentity_s* inflictor, gentity_s* atta
         own->r.clientMask[ps->clientNum >> 5] &= ~(1 << (ps->clientNum & 31));
     }
 
-    client->damage_blood += damage;
+    client->damage_blood = Q_ClampedSum(client->damage_blood, damage);
     if (dir)
     {
         for (int i = 0; i < 3; ++i)
@@ -238,11 +238,12 @@ void G_FinishPlayerDamage(gentity_s* self, gentity_s* inflictor, gentity_s* atta
             client->damage_from[i] = self->r.currentOrigin[i];
         client->damage_fromWorld = 1;
     }
-    if ((self->flags & FL_DEMI_GODMODE) && self->health - damage <= 0)
-        damage = self->health - 1;
+    if ((self->flags & FL_DEMI_GODMODE) && Q_ClampedDifference(self->health, damage) <= 0)
+        damage = Q_ClampedDifference(self->health, 1);
 
-    ps->damageTimer +=
-        static_cast<int>(static_cast<float>(damage) * player_dmgtimer_timePerPoint->current.value);
+    ps->damageTimer =
+        Q_ClampedSum(ps->damageTimer,
+                     Q_ClampedInt(static_cast<float>(damage) * player_dmgtimer_timePerPoint->current.value));
     ps->flinchYawAnim = FlinchYawAnim(dir, ps->viewangles[1]);
     const int maxTime = static_cast<int>(player_dmgtimer_maxTime->current.value);
     if (ps->damageTimer > maxTime)
@@ -252,7 +253,7 @@ void G_FinishPlayerDamage(gentity_s* self, gentity_s* inflictor, gentity_s* atta
     if (!client->lastStand)
     {
         const int prevHealth = self->health;
-        self->health -= damage;
+        self->health = Q_ClampedDifference(self->health, damage);
         if (client->invulnerableEnabled)
             G_HandleDeathInvulnerability(self, prevHealth, mod);
         if (self->health <= 0 && LastStandPossible())

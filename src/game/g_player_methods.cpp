@@ -2,6 +2,7 @@
 // and input queries, movement and weapon permissions, weapon lock-on and scores.
 #include "game/g_player_methods.h"
 
+#include "core/q_math.h"
 #include "game/game.h"
 
 #include "game/g_client.h"
@@ -1233,8 +1234,7 @@ void PlayerCmd_BeginLocationSelection(scr_entref_t entref)
         const float mapHeight = level.compassMapWorldSize[1] > 0.0f ? level.compassMapWorldSize[1] : 1000.0f;
         fraction = std::clamp(radius / mapHeight, 0.0f, 1.0f);
     }
-    ent->client->ps.locationSelectionInfo =
-        selector | (static_cast<int>(floorf(0.5f + 63.0f * fraction)) << 2);
+    ent->client->ps.locationSelectionInfo = selector | (Q_ClampedInt(floorf(0.5f + 63.0f * fraction)) << 2);
 }
 
 void PlayerCmd_EndLocationSelection(scr_entref_t entref)
@@ -1530,4 +1530,14 @@ void (*Player_GetMethod(const char** pName))(scr_entref_t)
         }
     }
     return nullptr;
+}
+
+int Player_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* Player_GetMethodName(int index)
+{
+    return index >= 0 && index < Player_GetMethodCount() ? methods[index].actionString : nullptr;
 }

@@ -5,6 +5,9 @@
 
 // The handler of the named player method, pointing pName at the table's own name; null when none.
 void (*Player_GetMethod(const char** pName))(scr_entref_t);
+// The table's rows in their order (null past the end).
+int Player_GetMethodCount();
+const char* Player_GetMethodName(int index);
 
 // Methods whose subjects are built elsewhere in the server game (damage and revive).
 void PlayerCmd_FinishPlayerDamage(scr_entref_t entref);

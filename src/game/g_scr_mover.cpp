@@ -308,7 +308,7 @@ void ScriptEntCmd_Vibrate(scr_entref_t entref)
     Copy(ent->r.currentAngles, ent->mover.apos3);
     trajectory_t& apos = ent->s.lerp.apos;
     apos.trDuration = ToMsec(period);
-    apos.trTime = level.time + ToMsec(time);
+    apos.trTime = Q_ClampedSum(level.time, ToMsec(time));
     Copy(ent->r.currentAngles, apos.trBase);
     apos.trDelta[0] = pitch;
     apos.trDelta[1] = 0.0f;
@@ -475,7 +475,7 @@ void ScriptMover_SetupMove(trajectory_t* tr, const float* target, float totalTim
         Copy(current, tr->trBase);
         Copy(velocity, tr->trDelta);
         tr->trType = TR_ACCELERATE;
-        BG_EvaluateTrajectory(tr, level.time + tr->trDuration, pos1);
+        BG_EvaluateTrajectory(tr, Q_ClampedSum(level.time, tr->trDuration), pos1);
     }
     else
     {
@@ -523,7 +523,7 @@ void ScriptMover_SetupMoveSpeed(trajectory_t* tr, const float* velocity, float t
         Copy(velocity, tr->trDelta);
         tr->trType = TR_LINEAR_STOP;
         BG_EvaluateTrajectory(tr, level.time, current);
-        BG_EvaluateTrajectory(tr, level.time + tr->trDuration, pos3);
+        BG_EvaluateTrajectory(tr, Q_ClampedSum(level.time, tr->trDuration), pos3);
         return;
     }
 
@@ -537,7 +537,7 @@ void ScriptMover_SetupMoveSpeed(trajectory_t* tr, const float* velocity, float t
     {
         tr->trDuration = ToMsec(accelTime);
         tr->trType = TR_ACCELERATE;
-        BG_EvaluateTrajectory(tr, level.time + tr->trDuration, pos1);
+        BG_EvaluateTrajectory(tr, Q_ClampedSum(level.time, tr->trDuration), pos1);
     }
     else
     {
@@ -563,7 +563,7 @@ void ScriptMover_SetupMoveSpeed(trajectory_t* tr, const float* velocity, float t
         decel.trDuration = ToMsec(decelTime);
         Copy(pos2, decel.trBase);
         Copy(velocity, decel.trDelta);
-        BG_EvaluateTrajectory(&decel, level.time + decel.trDuration, pos3);
+        BG_EvaluateTrajectory(&decel, Q_ClampedSum(level.time, decel.trDuration), pos3);
     }
     else
         Copy(pos2, pos3);
@@ -610,7 +610,7 @@ void Reached_ScriptMover(gentity_s* ent)
 {
     mover_ent_t& mover = ent->mover;
     trajectory_t& pos = ent->s.lerp.pos;
-    if (pos.trType != TR_STATIONARY && pos.trTime + pos.trDuration <= level.time)
+    if (pos.trType != TR_STATIONARY && static_cast<long long>(pos.trTime) + pos.trDuration <= level.time)
     {
         const bool done = ScriptMover_UpdateMove(&pos, ent->r.currentOrigin, mover.speed, mover.midTime,
                                                  mover.decelTime, mover.pos1, mover.pos2, mover.pos3);
@@ -625,7 +625,7 @@ void Reached_ScriptMover(gentity_s* ent)
         }
     }
     trajectory_t& apos = ent->s.lerp.apos;
-    if (apos.trType != TR_STATIONARY && apos.trTime + apos.trDuration <= level.time)
+    if (apos.trType != TR_STATIONARY && static_cast<long long>(apos.trTime) + apos.trDuration <= level.time)
     {
         const bool done = ScriptMover_UpdateMove(&apos, ent->r.currentAngles, mover.aSpeed, mover.aMidTime,
                                                  mover.aDecelTime, mover.apos1, mover.apos2, mover.apos3);
@@ -788,4 +788,14 @@ void (*ScriptEnt_GetMethod(const char** pName))(scr_entref_t)
         }
     }
     return nullptr;
+}
+
+int ScriptEnt_GetMethodCount()
+{
+    return static_cast<int>(sizeof(methods) / sizeof(methods[0]));
+}
+
+const char* ScriptEnt_GetMethodName(int index)
+{
+    return index >= 0 && index < ScriptEnt_GetMethodCount() ? methods[index].actionString : nullptr;
 }

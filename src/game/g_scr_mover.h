@@ -35,3 +35,6 @@ void InitScriptMover(gentity_s* ent);
 void ScriptEntCmdGetCommandTimes(float* totalTime, float* accelTime, float* decelTime);
 // The script-mover method named exactly *pName (then pointing at the row's own name), or null.
 void (*ScriptEnt_GetMethod(const char** pName))(scr_entref_t);
+// The table's rows in their order (null past the end).
+int ScriptEnt_GetMethodCount();
+const char* ScriptEnt_GetMethodName(int index);

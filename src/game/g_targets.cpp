@@ -370,7 +370,7 @@ void Scr_Target_StartLockOn()
     gentity_s* ent = Scr_GetEntity(0);
     const float duration = Scr_GetFloat(1, SV);
     SV_GameSendServerCommand(-1, SV_CMD_RELIABLE,
-                             va("%c %i %i", 'T', G_EntNum(ent), static_cast<int>(duration * 1000.0f)));
+                             va("%c %i %i", 'T', G_EntNum(ent), Q_ClampedInt(duration * 1000.0f)));
 }
 
 void Scr_Target_ClearLockOn()

@@ -8,6 +8,7 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/memfile.h"
+#include "core/q_math.h"
 
 #include <cstdint>
 #include <cstring>
@@ -70,13 +71,13 @@ void TimedRadiusDamage(const float* origin, float radius, int damage, float rate
         TIMED_RADIUS_DAMAGE& slot = g_timed_radius_damage[i];
         if (!IsFree(slot))
             continue;
-        slot.life = level.time + static_cast<int>(1000.0f * duration);
+        slot.life = Q_ClampedSum(level.time, Q_ClampedInt(1000.0f * duration));
         slot.pos[0] = origin[0];
         slot.pos[1] = origin[1];
         slot.pos[2] = origin[2];
         slot.radiusSqr = radius * radius;
         slot.damage = damage;
-        slot.rate = static_cast<int>(1000.0f * rate);
+        slot.rate = Q_ClampedInt(1000.0f * rate);
         slot.mod = mod;
         slot.weapon = weapon;
         if (i + 1 > g_timed_radius_damage_count)
@@ -105,7 +106,7 @@ void G_UpdateTimedDamage(gentity_s* ent)
         }
         if (d2 > slot.radiusSqr)
             continue;
-        ent->last_timed_radius_damage = level.time + slot.rate;
+        ent->last_timed_radius_damage = Q_ClampedSum(level.time, slot.rate);
         G_Damage(ent, nullptr, nullptr, zero, zero, slot.damage, DFLAGS_RADIUS, slot.mod, -1, HITLOC_NONE, 0,
                  0);
     }

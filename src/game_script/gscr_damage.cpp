@@ -162,7 +162,7 @@ void GScr_DoDamage(scr_entref_t entref)
             damage = DestructibleRadiusDamage(ent, source, damage, DESTRUCTIBLE_OUTER_DAMAGE,
                                               DESTRUCTIBLE_RADIUS, MOD_EXPLOSIVE, attacker);
     }
-    G_Damage(ent, attacker, attacker, dir, source, static_cast<int>(damage), 0, mod, -1, HITLOC_HEAD, 0, 0);
+    G_Damage(ent, attacker, attacker, dir, source, Q_ClampedInt(damage), 0, mod, -1, HITLOC_HEAD, 0, 0);
 }
 
 void GScr_EntityRadiusDamage(scr_entref_t entref)

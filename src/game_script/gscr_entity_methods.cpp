@@ -163,9 +163,10 @@ void GScr_MakeFakeAI(scr_entref_t entref)
 void GScr_SetLookAtText(scr_entref_t entref)
 {
     gentity_s* ent = GetEntity(entref);
-    ent->lookAtText0 = static_cast<uint16_t>(Scr_GetConstString(0, SV));
+    // The entity holds its texts, as its save fields say, and lets them go when it is freed.
+    Scr_SetString(&ent->lookAtText0, Scr_GetConstString(0, SV), SV);
     if (Scr_GetNumParam(SV) > 1)
-        ent->lookAtText1 = static_cast<uint16_t>(Scr_GetConstIString(1, SV));
+        Scr_SetString(&ent->lookAtText1, Scr_GetConstIString(1, SV), SV);
 }
 
 void GScr_SetRightArc(scr_entref_t entref)

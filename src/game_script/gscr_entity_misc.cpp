@@ -444,7 +444,7 @@ void ScrCmd_SetWaterSheeting(scr_entref_t entref)
     if (!ent)
         return;
     const int on = Scr_GetInt(0, SV);
-    const int duration = Scr_GetNumParam(SV) > 1 ? static_cast<int>(Scr_GetFloat(1, SV) * 1000.0f) : 0;
+    const int duration = Scr_GetNumParam(SV) > 1 ? Q_ClampedInt(Scr_GetFloat(1, SV) * 1000.0f) : 0;
     char cmd[64];
     std::snprintf(cmd, sizeof(cmd), "%c %i %i", '!', on, duration);
     SV_GameSendServerCommand(ent->s.number, SV_CMD_RELIABLE, cmd);

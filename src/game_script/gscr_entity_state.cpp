@@ -205,7 +205,7 @@ void GScr_SetNormalHealth(scr_entref_t entref)
     int health;
     if (ent->client)
     {
-        health = static_cast<int>(floorf(fraction * static_cast<float>(ent->client->sess.maxHealth) + 0.5f));
+        health = Q_ClampedInt(floorf(fraction * static_cast<float>(ent->client->sess.maxHealth) + 0.5f));
         char command[32];
         std::snprintf(command, sizeof(command), "%c \"%i\"", 'J', 0);
         SV_GameSendServerCommand(ent->s.number, SV_CMD_CAN_IGNORE, command);
@@ -226,7 +226,7 @@ void GScr_SetNormalHealth(scr_entref_t entref)
             Com_DPrintf(CON_CHANNEL_PARSERSCRIPT,
                         "^2Cannot setNormalHealth on dead entities (health %i, max %i, ent %i, name %s)\n",
                         ent->health, ent->maxHealth, ent->s.number, TargetNameOf(ent));
-        health = static_cast<int>(floorf(fraction * static_cast<float>(ent->maxHealth) + 0.5f));
+        health = Q_ClampedInt(floorf(fraction * static_cast<float>(ent->maxHealth) + 0.5f));
     }
     ent->health = health < 1 ? 1 : health;
 }

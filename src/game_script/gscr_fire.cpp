@@ -42,7 +42,7 @@ int FuseParam(unsigned int parm)
 {
     if (Scr_GetNumParam(SV) <= parm)
         return DEFAULT_FUSE_MS;
-    return static_cast<int>(Scr_GetFloat(parm, SV) * 1000.0f);
+    return Q_ClampedInt(Scr_GetFloat(parm, SV) * 1000.0f);
 }
 
 // The weapon's definition when the index is in the weapon table, else null.

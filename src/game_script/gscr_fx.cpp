@@ -7,6 +7,7 @@
 #include "bgame/bg_public.h"
 #include "collision/sv_world.h"
 #include "core/q_angles.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_configstring_index.h"
 #include "game/g_entity.h"
@@ -182,7 +183,7 @@ void Scr_PlayLoopedFX()
     GetFxAngles(4, count > 4 ? count - 4 : 0, id, "playLoopedFx called with (0 0 0) forward direction",
                 "playLoopedFx called with (0 0 0) up direction", angles);
     const float cullDist = count >= 4 ? Scr_GetFloat(3, SV) : 0.0f;
-    const int period = (int)floorf(Scr_GetFloat(1, SV) * 1000.0f + 0.5f);
+    const int period = Q_ClampedInt(floorf(Scr_GetFloat(1, SV) * 1000.0f + 0.5f));
     if (period <= 0)
         Scr_ParamError(1, "playLoopedFx called with repeat < 0.001 seconds", SV);
     float origin[3];
@@ -226,7 +227,7 @@ void Scr_TriggerFX()
     if (ent->s.eType != ET_FX)
         Scr_ParamError(0, "entity wasn't created with 'newFx'", SV);
     if (count == 2)
-        ent->s.time2 = (int)floorf(Scr_GetFloat(1, SV) * 1000.0f + 0.5f);
+        ent->s.time2 = Q_ClampedInt(floorf(Scr_GetFloat(1, SV) * 1000.0f + 0.5f));
     else
         ent->s.time2 = level.time;
 }

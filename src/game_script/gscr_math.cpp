@@ -156,8 +156,8 @@ void GScr_RandomFloatRange()
     const float max = Scr_GetFloat(1, SV);
     if (max <= min)
     {
-        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "Scr_RandomFloatRange parms: %d %d ", static_cast<int>(min),
-                   static_cast<int>(max));
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "Scr_RandomFloatRange parms: %d %d ", Q_ClampedInt(min),
+                   Q_ClampedInt(max));
         Scr_Error(SV, "Scr_RandomFloatRange's second parameter must be greater than the first.\n", false);
         return;
     }

@@ -3,6 +3,7 @@
 #include "game_script/gscr_objective.h"
 
 #include "core/info_string.h"
+#include "core/q_math.h"
 #include "game/g_configstring_index.h"
 #include "game/g_scr_entity.h"
 #include "game_script/game_script.h"
@@ -79,8 +80,8 @@ void SetIntKey(char* cs, const char* key, int value)
 void SetPositionKey(char* cs, const char* key, const float* v)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), "%i %i %i", static_cast<int>(v[0]), static_cast<int>(v[1]),
-                  static_cast<int>(v[2]));
+    // A script may place the objective anywhere; its whole units are held to the int range.
+    std::snprintf(text, sizeof(text), "%i %i %i", Q_ClampedInt(v[0]), Q_ClampedInt(v[1]), Q_ClampedInt(v[2]));
     Info_SetValueForKey(cs, key, text);
 }
 

@@ -5,6 +5,7 @@
 #include "anim/xmodel.h"
 #include "anim/xmodel_trace.h"
 #include "collision/sv_world.h"
+#include "core/q_math.h"
 #include "game/g_configstring_index.h"
 #include "game/g_events.h"
 #include "game/g_fire.h"
@@ -67,7 +68,7 @@ void Explosion(int event)
     ent->s.lerp.u.explosion.magnitude = magnitude;
     char text[160];
     snprintf(text, sizeof(text), "%c %0.2f %0.2f %0.2f %i %0.2f", '$', origin[0], origin[1], origin[2],
-             static_cast<int>(4.0f * magnitude), 4.0f * magnitude);
+             Q_ClampedInt(4.0f * magnitude), 4.0f * magnitude);
     SV_GameSendServerCommand(-1, SV_CMD_RELIABLE, text);
 }
 

@@ -8,6 +8,7 @@
 #include "collision/sv_world.h"
 #include "core/com_names.h"
 #include "core/dvar.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_dvars.h"
 #include "game/g_events.h"
@@ -28,12 +29,12 @@ constexpr int MISSION_GLOBAL_MAX_VALUE = 255;
 
 int RoundedMsec(float seconds)
 {
-    return static_cast<int>(floorf(seconds * 1000.0f + 0.5f));
+    return Q_ClampedInt(floorf(seconds * 1000.0f + 0.5f));
 }
 
 int TruncatedMsec(float seconds)
 {
-    return static_cast<int>(seconds * 1000.0f);
+    return Q_ClampedInt(seconds * 1000.0f);
 }
 
 // The player a view method is called on; the method's script error when it is not one.

@@ -5,6 +5,7 @@
 #include "core/com_names.h"
 #include "core/com_print.h"
 #include "core/dvar.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_client.h"
 #include "game/g_dvars.h"
@@ -35,7 +36,7 @@ const char* const missionDvarList[] = {"mis_01", "mis_difficulty", nullptr};
 
 int RoundedMsec(float seconds)
 {
-    return static_cast<int>(floorf(seconds * 1000.0f + 0.5f));
+    return Q_ClampedInt(floorf(seconds * 1000.0f + 0.5f));
 }
 
 void SaveGameRequest(unsigned int commitLevel, bool returnId)

@@ -6,6 +6,7 @@
 #include "bgame/bg_public.h"
 #include "core/com_names.h"
 #include "core/dvar.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_configstring_index.h"
 #include "game/g_dvars.h"
@@ -58,7 +59,7 @@ const char* CheckedAlias(unsigned int index)
 // Seconds to milliseconds, rounded to the nearest.
 int RoundedMsec(float seconds)
 {
-    return static_cast<int>(floorf(seconds * 1000.0f + 0.5f));
+    return Q_ClampedInt(floorf(seconds * 1000.0f + 0.5f));
 }
 
 void SendToAll(const char* text)
@@ -75,10 +76,12 @@ bool IsCommandSafeName(const char* name)
 void SetAmbient(const char* alias, int fadeMsec)
 {
     char text[1100];
+    // A fade too long for the clock ends at its last reading.
+    const int end = Q_ClampedSum(level.time, fadeMsec);
     if (alias)
-        std::snprintf(text, sizeof(text), "n\\%s\\t\\%i", alias, level.time + fadeMsec);
+        std::snprintf(text, sizeof(text), "n\\%s\\t\\%i", alias, end);
     else
-        std::snprintf(text, sizeof(text), "t\\%i", level.time + fadeMsec);
+        std::snprintf(text, sizeof(text), "t\\%i", end);
     SV_SetConfigstring(CS_AMBIENT, text);
 }
 } // namespace
@@ -259,7 +262,7 @@ void GScr_MusicStop()
 void GScr_SoundFade()
 {
     const float volume = Scr_GetFloat(0, SV);
-    const int fade = Scr_GetNumParam(SV) > 1 ? static_cast<int>(Scr_GetFloat(1, SV) * 1000.0f) : 0;
+    const int fade = Scr_GetNumParam(SV) > 1 ? Q_ClampedInt(Scr_GetFloat(1, SV) * 1000.0f) : 0;
     char text[128];
     std::snprintf(text, sizeof(text), "%c %f %i\n", 'q', volume, fade);
     SendToAll(text);

@@ -5,6 +5,7 @@
 
 #include "ai/ai_turret.h"
 #include "core/com_print.h"
+#include "core/q_math.h"
 #include "core/q_shared.h"
 #include "game/g_scr_entity.h"
 #include "game_script/gscr_field_setters.h"
@@ -42,7 +43,7 @@ TurretInfo* Turret(scr_entref_t entref)
 // Milliseconds of script seconds, truncated.
 int SecondsToMs(float seconds)
 {
-    return static_cast<int>(seconds * 1000.0f);
+    return Q_ClampedInt(seconds * 1000.0f);
 }
 } // namespace
 

@@ -145,7 +145,7 @@ bool TransitionMsec(const char* usage, int* msec)
         *msec = DEFAULT_TRANSITION_MSEC;
         return true;
     case 2:
-        *msec = static_cast<int>(floorf(Scr_GetFloat(1, SV) * 1000.0f + 0.5f));
+        *msec = Q_ClampedInt(floorf(Scr_GetFloat(1, SV) * 1000.0f + 0.5f));
         return true;
     default:
         Error(usage);

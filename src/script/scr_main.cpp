@@ -11,6 +11,8 @@
 #include "script/scr_gamevars.h"
 #include "script/scr_vm.h"
 
+#include <cstdint>
+
 void Scr_Init(scriptInstance_t inst)
 {
     COM_TRACE_CALL();
@@ -191,9 +193,12 @@ void Scr_DecTime(scriptInstance_t inst)
 
 void Scr_RunCurrentThreads(scriptInstance_t inst)
 {
-    const int start = Sys_MillisecondsRaw();
+    // The raw clock's readings wrap past the int range: what the threads took, and the running total, are
+    // counted as the readings wrap.
+    const uint32_t start = static_cast<uint32_t>(Sys_MillisecondsRaw());
     VM_SetTime(inst);
-    gScrExecuteTime[inst] += Sys_MillisecondsRaw() - start;
+    const uint32_t spent = static_cast<uint32_t>(Sys_MillisecondsRaw()) - start;
+    gScrExecuteTime[inst] = static_cast<int>(static_cast<uint32_t>(gScrExecuteTime[inst]) + spent);
 }
 
 void VM_SetTime(scriptInstance_t inst)

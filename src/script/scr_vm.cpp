@@ -57,6 +57,9 @@ void Scr_ClearOutParams(scriptInstance_t inst)
             vm.top = top;
             vm.outparamcount = n;
             RemoveRefToValue(inst, top->type, top->u);
+            // Left above the top, it must not be taken for a live value: the release of a call an error
+            // interrupted walks up to where the call's arguments ended.
+            top->type = VAR_UNDEFINED;
         }
     }
     vm.top = top;

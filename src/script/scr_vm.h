@@ -50,7 +50,9 @@ struct scrVmPub_t
 
 struct scrVmGlob_t
 {
-    VariableValue eval_stack[2];
+    // A field's value read while a builtin runs: entry 0 is the place below the first value that the empty
+    // stack's top points at, so that the top never points outside it.
+    VariableValue eval_stack[3];
     const char* dialog_error_message;
     int loading;
     int starttime;

@@ -522,15 +522,15 @@ VariableValue GetEntityFieldValue(scriptInstance_t inst, unsigned int classnum, 
     VariableValue* savedTop = vm.top;
     const unsigned int savedOut = vm.outparamcount;
     vm.outparamcount = 0;
-    vm.top = glob.eval_stack - 1;
-    glob.eval_stack[0].type = VAR_UNDEFINED;
+    vm.top = &glob.eval_stack[0];
+    glob.eval_stack[1].type = VAR_UNDEFINED;
     const ScrFieldHandlers& handlers = g_scrFieldHandlers[inst];
     if (handlers.getField)
         handlers.getField(classnum, entnum, clientNum, offset, inst);
     vm.inparamcount = 0;
     vm.top = savedTop;
     vm.outparamcount = savedOut;
-    return glob.eval_stack[0];
+    return glob.eval_stack[1];
 }
 
 // ---- thread starters -------------------------------------------------------------------------------

@@ -294,6 +294,18 @@ TEST_F(ActorOrientationTest, LookAtSettingsAndLimits)
     EXPECT_NEAR(Actor_CurrentLookAtYawMax(actor_), 20.0f, 1e-3f);
 }
 
+// A blend longer than the clock runs to the clock's end: the limits have not reached their targets a
+// moment after the change.
+TEST_F(ActorOrientationTest, ALookAtLimitBlendLongerThanTheClockIsStillUnderWay)
+{
+    Actor_SetLookAtYawLimits(actor_, 30.0f, 50.0f, 0.0f);
+    Actor_SetLookAtYawLimits(actor_, 90.0f, 90.0f, 10000000.0f);
+    EXPECT_EQ(actor_->lookAtInfo.iLookAtBlendEndTime, 2147483647);
+    level.time += 500;
+    EXPECT_LT(Actor_CurrentLookAtYawMax(actor_), 89.0f);
+    EXPECT_GT(Actor_CurrentLookAtYawMax(actor_), 50.0f);
+}
+
 TEST_F(ActorOrientationTest, HeadTurnsTowardThePointAndBack)
 {
     GiveLookAtTree();

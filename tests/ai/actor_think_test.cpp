@@ -6,6 +6,8 @@
 #include "ai/ai_path.h"
 #include "game/g_dvars.h"
 
+#include <limits>
+
 namespace
 {
 using ActorThinkTest = ActorTest;
@@ -114,7 +116,9 @@ TEST_P(ActorSightBudgetTest, TheTickLimitFollowsTheDistanceFromThePlayer)
 
 INSTANTIATE_TEST_SUITE_P(Distances, ActorSightBudgetTest,
                          ::testing::Values(SightCase{0.0f, 3}, SightCase{480.0f, 3}, SightCase{1680.0f, 4},
-                                           SightCase{2880.0f, 6}, SightCase{9000.0f, 6}));
+                                           SightCase{2880.0f, 6}, SightCase{9000.0f, 6},
+                                           // A place that is not a number is checked at once.
+                                           SightCase{std::numeric_limits<float>::quiet_NaN(), 1}));
 
 TEST_F(ActorThinkTest, TheFrameBudgetHoldsBackAndOneTickEachCheckAlways)
 {

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -101,6 +102,15 @@ TEST(Trajectory, OriginsKeepInsideTheNetworkRange)
     EXPECT_TRUE(BG_ValidateOrigin(inside, 18, 17, ref));
     EXPECT_FALSE(BG_ValidateOrigin(outside, 18, 17, ref));
     EXPECT_FALSE(BG_ValidateOrigin(high, 18, 17, ref));
+    // Far past the range, or not a number, a place is refused as well.
+    for (float far :
+         {1e30f, -1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        const float place[3] = {0, far, 0};
+        EXPECT_FALSE(BG_ValidateOrigin(place, 18, 17, ref)) << far;
+        const float farRef[3] = {far, 0, 0};
+        EXPECT_FALSE(BG_ValidateOrigin(inside, 18, 17, farRef)) << far;
+    }
     float clip[3] = {-200000.0f, 5.5f, 70000.0f};
     BG_ClipOriginForEType(clip, ET_PLAYER, ref);
     EXPECT_EQ(clip[0], -131072.0f);

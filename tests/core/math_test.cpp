@@ -3,8 +3,10 @@
 #include "core/q_math.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,39 @@ TEST(MathScalars, AcosAndClampChar)
     EXPECT_EQ(ClampChar(-1000), -128);
     EXPECT_EQ(ClampChar(1000), 127);
     EXPECT_EQ(ClampChar(-5), -5);
+}
+
+TEST(MathScalars, ClampedIntAndSumHoldToTheRange)
+{
+    struct Case
+    {
+        float in;
+        int out;
+    };
+    const Case cases[] = {
+        {0.0f, 0},
+        {1.9f, 1},
+        {-1.9f, -1},
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT_MIN},
+        {2147483648.0f, INT_MAX},
+        {1e30f, INT_MAX},
+        {-2147483904.0f, INT_MIN},
+        {-1e30f, INT_MIN},
+        {std::numeric_limits<float>::infinity(), INT_MAX},
+        {-std::numeric_limits<float>::infinity(), INT_MIN},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Q_ClampedInt(c.in), c.out) << c.in;
+    EXPECT_EQ(Q_ClampedSum(1000, 2000), 3000);
+    EXPECT_EQ(Q_ClampedSum(1000, INT_MAX), INT_MAX);
+    EXPECT_EQ(Q_ClampedSum(-1000, INT_MIN), INT_MIN);
+    EXPECT_EQ(Q_ClampedSum(INT_MAX, INT_MIN), -1);
+    EXPECT_EQ(Q_ClampedDifference(100, 30), 70);
+    EXPECT_EQ(Q_ClampedDifference(-100, INT_MAX), INT_MIN);
+    EXPECT_EQ(Q_ClampedDifference(100, INT_MIN), INT_MAX);
+    EXPECT_EQ(Q_ClampedDifference(INT_MIN, INT_MIN), 0);
 }
 
 TEST(MathVectors, Normalisation)

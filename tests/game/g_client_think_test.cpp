@@ -673,6 +673,19 @@ TEST_F(ClientThinkTest, TheFrameEndPicksTheRowByHealthAndFeedsDamageBack)
     EXPECT_EQ(client_.buttonsSinceLastFrame, 0);
 }
 
+// Blood taken near the int range's top is fed back as the most there is.
+TEST_F(ClientThinkTest, DamageFedBackPastTheIntRangeIsTheMostThereIs)
+{
+    gentity_s* ent = Player(0.0f, 0.0f, 0.0f);
+    level.time = 3000;
+    client_.damage_blood = 2000000000;
+    client_.damage_fromWorld = 1;
+    ClientEndFrame(ent);
+    EXPECT_EQ(client_.ps.damageCount, 127);
+    EXPECT_EQ(client_.ps.aimSpreadScale, 127.0f);
+    EXPECT_EQ(client_.damage_blood, 0);
+}
+
 // ---- contacts and the head-hit box --------------------------------------------------------------------
 
 TEST_F(ClientThinkTest, AnActorWithinReachPushesThePlayerClearInOneStep)

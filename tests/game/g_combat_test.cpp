@@ -308,6 +308,14 @@ TEST_F(DamageTest, APlayersHitIsScaledByItsKindAndGoesToTheLevelScript)
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"playerdamage ent 0 ent 0 10 1 MOD_GRENADE_SPLASH "
                                                        "defaultweapon undefined (2, 0, 0) none 0 0"}));
     EXPECT_EQ(player->health, 90);
+    // Scaled past the int range, the damage handed to the level script is the most there is.
+    player = Player(0.0f, 0.0f, 0.0f);
+    Scr_TestLog().clear();
+    G_Damage(player, nullptr, nullptr, nullptr, nullptr, 2147483647, 0, MOD_MELEE, 0, HITLOC_NONE, 0, 0);
+    ASSERT_FALSE(Scr_TestLog().empty());
+    EXPECT_EQ(Scr_TestLog()[0],
+              "playerdamage ent 1022 ent 1022 2147483647 0 MOD_MELEE defaultweapon undefined "
+              "undefined none 0 0");
 }
 
 TEST_F(DamageTest, KnockbackPushesPlayersByStanceUpToItsCap)
@@ -563,6 +571,26 @@ TEST_F(DamageTest, TimedDamageHitsAtItsRateUntilItEnds)
     EXPECT_EQ(g_timed_radius_damage[MAX_TIMED_RADIUS_DAMAGE - 1].radiusSqr, 1.0f);
 }
 
+// An area whose life and rate run past the int range of milliseconds lasts and waits the longest there is.
+TEST_F(DamageTest, TimedDamageLongerThanTheClockLastsAndWaitsItsLongest)
+{
+    gentity_s* ent = Target(0.0f, 0.0f, 32.0f, 1000);
+    const float origin[3] = {0.0f, 30.0f, 32.0f};
+    level.time = 1000;
+    TimedRadiusDamage(origin, 30.0f, 10, 10000000.0f, 10000000.0f, MOD_BURNED, -1);
+    ASSERT_EQ(g_timed_radius_damage_count, 1);
+    EXPECT_EQ(g_timed_radius_damage[0].life, 2147483647);
+    EXPECT_EQ(g_timed_radius_damage[0].rate, 2147483647);
+    const int health = ent->health;
+    G_UpdateTimedDamage(ent);
+    EXPECT_EQ(health - ent->health, 10);
+    EXPECT_EQ(ent->last_timed_radius_damage, 2147483647);
+    level.time = 2000;
+    G_UpdateTimedDamage(ent);
+    EXPECT_EQ(health - ent->health, 10) << "the next hit is past the clock's end";
+    EXPECT_EQ(g_timed_radius_damage_count, 1);
+}
+
 TEST_F(DamageTest, TimedDamageAreasSurviveASaveAndACorruptCountIsRefused)
 {
     const float origin[3] = {1.0f, -2.0f, 3.5f};
@@ -697,6 +725,15 @@ TEST_F(FinishPlayerDamageTest, KnockbackHasItsOwnScalesAndGodModeStopsAfterIt)
     EXPECT_FLOAT_EQ(client_.ps.velocity[0], 12.0f);
     EXPECT_EQ(player->health, 100);
     EXPECT_EQ(client_.damage_blood, 0) << "no feedback";
+}
+
+// The blood a frame's hits add up to stops at the int range's top.
+TEST_F(FinishPlayerDamageTest, BloodTakenPastTheIntRangeStopsAtItsTop)
+{
+    Player(0.0f, 0.0f, 0.0f)->health = 1000;
+    client_.damage_blood = 2147483600;
+    Finish(100, kDir);
+    EXPECT_EQ(client_.damage_blood, 2147483647);
 }
 
 TEST_F(FinishPlayerDamageTest, TheDamageTimerAndFlinchFollowTheHitAndItsDirection)

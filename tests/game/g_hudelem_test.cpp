@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -254,6 +255,27 @@ TEST_F(HudElemTest, TimersTakeLevelTimeAndTheirSignRules)
     EXPECT_NE(PrintHistory().find("USAGE: <hudelem> setClock(time_in_seconds, total_clock_time_in_seconds, "
                                   "shadername[, width, height]);\n"),
               std::string::npos);
+}
+
+// A timer or clock longer than an int of milliseconds runs as long as the clock has left; it is not taken
+// for a time at or below 0.
+TEST_F(HudElemTest, ATimerLongerThanTheClockEndsAtItsLastReading)
+{
+    Run("main()\n"
+        "{\n"
+        "  a = newhudelem(); a settimer(3000000);\n"
+        "  b = newhudelem(); b setclock(3000000, 3000000, \"clock\");\n"
+        "  c = newhudelem(); c settimerup(-3000000);\n"
+        "}\n");
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{}) << PrintHistory();
+    EXPECT_EQ(g_hudelems[0].elem.type, HE_TYPE_TIMER_DOWN);
+    EXPECT_EQ(g_hudelems[0].elem.time, INT_MAX);
+    EXPECT_EQ(g_hudelems[1].elem.type, HE_TYPE_CLOCK_DOWN);
+    EXPECT_EQ(g_hudelems[1].elem.time, INT_MAX);
+    EXPECT_EQ(g_hudelems[1].elem.duration, INT_MAX);
+    // An up timer that long ago started at the range's end of milliseconds before the level's time.
+    EXPECT_EQ(g_hudelems[2].elem.type, HE_TYPE_TIMER_UP);
+    EXPECT_EQ(g_hudelems[2].elem.time, INT_MIN + level.time);
 }
 
 TEST_F(HudElemTest, ChangesOverTimeStartAtLevelTimeFromWhatIsShownNow)

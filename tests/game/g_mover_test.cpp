@@ -13,6 +13,7 @@
 #include "collision/cm_world.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -198,6 +199,22 @@ TEST_F(MoverTest, MoveTimesAreCheckedBeforeAnythingChanges)
     EXPECT_FLOAT_EQ(ent->mover.midTime, 2.0f * (1.0f + 0x1p-21f) - 1.0f - 1.0000005f);
     RunScript("go() { self moveto((0, 0, 100), 0.0004); }", "go", ent);
     EXPECT_EQ(ent->s.lerp.pos.trDuration, 1);
+}
+
+// A move or turn that lasts longer than an int of milliseconds has not ended a frame later: its end is
+// past the clock's last reading, not before its start.
+TEST_F(MoverTest, AMoveLongerThanTheClockHasNotEndedAFrameLater)
+{
+    gentity_s* ent = ScriptOrigin();
+    RunScript("go() { self moveto((0, 0, 100), 3000000); self rotateyaw(90, 3000000); }", "go", ent);
+    EXPECT_EQ(ent->s.lerp.pos.trDuration, INT_MAX);
+    EXPECT_EQ(ent->s.lerp.apos.trDuration, INT_MAX);
+    Frame();
+    Frame();
+    EXPECT_EQ(ent->s.lerp.pos.trType, TR_LINEAR_STOP);
+    EXPECT_EQ(ent->s.lerp.apos.trType, TR_LINEAR_STOP);
+    EXPECT_GT(ent->r.currentOrigin[2], 0.0f);
+    EXPECT_LT(ent->r.currentOrigin[2], 0.001f);
 }
 
 // ---- pushing --------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Script targets: slots and their configuration strings as the builtins change them, the list rebuilt
 // from the strings a save restores, freeing a target, and the screen tests from the player's eye.
+#include "g_cmds_fixture.h"
 #include "g_script_fixture.h"
 
 #include "game/g_configstring_index.h"
@@ -164,6 +165,23 @@ TEST_F(TargetTest, ScreenPositionsAreSeenFromThePlayersEye)
     Run("p = getent(\"p\", \"targetname\"); target_isincircle(p, a, 65, 1);");
     EXPECT_EQ(RuntimeErrors(),
               (std::vector<std::string>{"entity " + std::to_string(a->s.number) + " is not a player"}));
+}
+
+// A lock-on's time goes to the clients in milliseconds, held to the int range.
+TEST_F(TargetTest, ALockOnLongerThanTheClockIsSentAsTheLongestThereIs)
+{
+    if (!sv_maxclients)
+        SV_RegisterDvars();
+    CommandProbe probe;
+    probe.SetUp();
+    gentity_s* a = Spawn("script_model", "a");
+    Spawn("script_model", "b");
+    Run("target_startreticlelockon(a, 1.5); target_startreticlelockon(a, 10000000);");
+    const std::vector<std::string> sent = probe.Replies();
+    probe.TearDown();
+    EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
+    const std::string n = std::to_string(a->s.number);
+    EXPECT_EQ(sent, (std::vector<std::string>{"T " + n + " 1500", "T " + n + " 2147483647"}));
 }
 
 TEST_F(TargetTest, OnlyPlayerZeroHasOffscreenMaterials)

@@ -1,6 +1,12 @@
 // The compiler's lookups of the server scripts' builtins by name.
 #include "game_script/game_script.h"
 
+#include "ai/ai_actor.h"
+#include "ai/ai_sentient.h"
+#include "game/g_hudelem.h"
+#include "game/g_player_methods.h"
+#include "game/g_scr_mover.h"
+
 #include "script/scr_variable.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +109,62 @@ TEST(GScrBuiltinsTest, EveryRowOfTheCommonTablesBindsAndTheDuplicatesBindToTheFi
         else
             BuiltIn_GetFunction(&n, &t);
         EXPECT_EQ(t, f.type) << f.name;
+    }
+}
+} // namespace
+
+namespace
+{
+// The class tables read row by row as the common ones are: each row's name is found by its table's own
+// lookup, the first row and the last are where they stand, and no row lies past either end.
+TEST(GScrBuiltinsTest, EveryRowOfTheClassTablesIsReadInOrderAndFoundByItsOwnLookup)
+{
+    using Method = void (*)(scr_entref_t);
+    struct Table
+    {
+        const char* what;
+        int (*count)();
+        const char* (*name)(int);
+        Method (*lookup)(const char**);
+        int rows;
+        const char* first;
+        const char* last;
+    };
+    const Table tables[] = {
+        {"actor", Actor_GetMethodCount, Actor_GetMethodName, Actor_GetMethod, 107, "startscriptedanim",
+         "knockback"},
+        {"sentient", Sentient_GetMethodCount, Sentient_GetMethodName, Sentient_GetMethod, 4, "getenemysqdist",
+         "getthreatbiasgroup"},
+        {"player", Player_GetMethodCount, Player_GetMethodName, Player_GetMethod, 118, "giveweapon",
+         "wiidebugprint"},
+        {"mover", ScriptEnt_GetMethodCount, ScriptEnt_GetMethodName, ScriptEnt_GetMethod, 18, "moveto",
+         "physicslaunch"},
+        {"HUD element", HudElem_GetMethodCount, HudElem_GetMethodName, HudElem_GetMethod, 20, "settext",
+         "changefontscaleovertime"},
+    };
+    for (const Table& t : tables)
+    {
+        SCOPED_TRACE(t.what);
+        ASSERT_EQ(t.count(), t.rows);
+        EXPECT_STREQ(t.name(0), t.first);
+        EXPECT_STREQ(t.name(t.rows - 1), t.last);
+        EXPECT_EQ(t.name(-1), nullptr);
+        EXPECT_EQ(t.name(t.rows), nullptr);
+        for (int i = 0; i < t.rows; ++i)
+        {
+            const char* name = t.name(i);
+            ASSERT_NE(name, nullptr) << i;
+            EXPECT_NE(t.lookup(&name), nullptr) << t.name(i);
+        }
+    }
+    ASSERT_EQ(Sentient_GetFunctionCount(), 6);
+    EXPECT_STREQ(Sentient_GetFunctionName(0), "createthreatbiasgroup");
+    EXPECT_STREQ(Sentient_GetFunctionName(5), "setignoremegroup");
+    EXPECT_EQ(Sentient_GetFunctionName(6), nullptr);
+    for (int i = 0; i < Sentient_GetFunctionCount(); ++i)
+    {
+        const char* name = Sentient_GetFunctionName(i);
+        EXPECT_NE(Sentient_GetFunction(&name), nullptr) << Sentient_GetFunctionName(i);
     }
 }
 } // namespace

@@ -116,6 +116,18 @@ TEST_F(GScrDamageTest, DoDamageHurtsTheEntityByTheTruncatedAmount)
     EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
 }
 
+// Damage past the int range is the most there is, not a negative amount.
+TEST_F(GScrDamageTest, DoDamagePastTheIntRangeIsTheMostThereIs)
+{
+    gentity_s* target = Box("script_model", "t", 0, 0, 100, 10, 1);
+    target->takedamage = 1;
+    const std::vector<int> handles = LoadCases("", {"self dodamage(10000000000.0, (0, 0, 0));"});
+    target->health = 1000;
+    RunCase(handles[0], target);
+    EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
+    EXPECT_LE(target->health, 0);
+}
+
 TEST_F(GScrDamageTest, DoDamageOnADestructibleReachesItsPiecesFirst)
 {
     gentity_s* target = Box("script_model", "t", 0, 0, 100, 10, 1);

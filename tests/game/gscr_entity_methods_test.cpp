@@ -66,6 +66,28 @@ TEST_F(GScrEntityMethodsTest, NumbersCoordinatesTextsAndTeams)
     EXPECT_EQ(Run(ent, 1), std::vector<std::string>{"setspawnerteam can only be applied to AI spawners"});
 }
 
+// Texts made while the script runs are the entity's own once set: it holds each, and its free lets each go
+// once.
+TEST_F(GScrEntityMethodsTest, TheLookAtTextsAreHeldByTheEntityAndLetGoWithIt)
+{
+    gentity_s* ent = Spawn("script_origin");
+    // The text is made as the script runs, so the program holds no copy of it.
+    Load({"    self setlookattext(\"look\" + gettime(), &\"GAME_LOOK\");\n"});
+    const std::string made = "look" + std::to_string(level.time);
+    EXPECT_TRUE(Run(ent, 0).empty()) << PrintHistory();
+    ASSERT_NE(ent->lookAtText0, 0);
+    ASSERT_NE(ent->lookAtText1, 0);
+    EXPECT_EQ(SL_ConvertToString(ent->lookAtText0, SV), made);
+    EXPECT_STREQ(SL_ConvertToString(ent->lookAtText1, SV), "GAME_LOOK");
+    // Only the entity holds the made text; the program holds the localized one too.
+    EXPECT_EQ(RefString_RefCount(GetRefString(SV, ent->lookAtText0)), 1u);
+    const unsigned int hint = ent->lookAtText1;
+    const unsigned int hintRefs = RefString_RefCount(GetRefString(SV, hint));
+    G_FreeEntity(ent);
+    EXPECT_EQ(SL_FindString(made.c_str(), SV), 0u);
+    EXPECT_EQ(RefString_RefCount(GetRefString(SV, hint)), hintRefs - 1);
+}
+
 TEST_F(GScrEntityMethodsTest, ARocketTakesATargetAndAScriptModelBecomesAFakeAI)
 {
     gentity_s* rocket = Spawn("rocket");

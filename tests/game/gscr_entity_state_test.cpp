@@ -66,6 +66,8 @@ TEST_F(GScrEntityStateTest, NormalHealthReadAndSet)
         {false, 50, 100, "self setnormalhealth(0.001);", 1, nullptr, "", nullptr},
         {false, 50, 100, "self setnormalhealth(0.255);", 26, nullptr, "", nullptr},
         {false, 50, 200, "self setnormalhealth(3);", 200, nullptr, "", nullptr},
+        // A share past the int range of health is full health, as any share above one is.
+        {false, 50, 200, "self setnormalhealth(100000000);", 200, nullptr, "", nullptr},
         {true, 50, 100, "self setnormalhealth(2);", 100, nullptr, "", nullptr},
         {false, 50, 100, "self setnormalhealth(0);", 50, nullptr,
          "setNormalHealth must be greater than 0 (tried to set 0 on ent 1, name <not set>)\n", nullptr},

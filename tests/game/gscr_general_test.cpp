@@ -3,17 +3,21 @@
 #include "g_cmds_fixture.h"
 #include "g_script_fixture.h"
 
+#include "ai/actor_local.h"
+#include "ai/sentient_local.h"
 #include "core/common.h"
 #include "core/dvar.h"
-#include "ai/actor_local.h"
 #include "game/g_entity.h"
-#include "ai/sentient_local.h"
 #include "game_script/scr_const.h"
+#include "host/os/os.h"
+#include "host/os/os_control.h"
 #include "script/scr_stringlist.h"
+#include "script/scr_vm.h"
 #include "server/sv_local.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -417,5 +421,25 @@ TEST_F(GScrGeneralTest, TimeScaleKeepsItsRangeAndGravityGoesToEveryClientNormali
     EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"0.5", "0.5"}));
     Run(1);
     EXPECT_EQ(probe_.Replies(), (std::vector<std::string>{"2 0 0 -1", "2 0 0 0", "2 0.6 0.8 0"}));
+}
+
+// The raw clock's readings wrap from the int range's top to its bottom: a frame of script time measured
+// across the wrap adds what it took to the running total.
+TEST_F(GScrGeneralTest, ScriptTimeMeasuredAcrossTheRawClocksWrapAddsWhatItTook)
+{
+    const bool wasVirtual = OSHostIsVirtualClock();
+    OSHostSetVirtualClock(true);
+    const uint32_t now = static_cast<uint32_t>(OSGetTime());
+    OSHostAdvanceClock(static_cast<OSTime>(static_cast<uint32_t>(0x7FFFFF00u - now)));
+    GScrTest_Builtins().push_back({"tick", [] { OSHostAdvanceClock(512); }});
+    const int main = LoadLevel("main() { wait 0.05; tick(); record(1); }\n")[0];
+    Scr_TestLog().clear();
+    gScrExecuteTime[SV] = 0;
+    RunOn(&g_entities[0], main);
+    for (int frame = 0; frame < 3 && Scr_TestLog().empty(); ++frame)
+        Scr_IncTime(SV);
+    OSHostSetVirtualClock(wasVirtual);
+    EXPECT_EQ(Scr_TestLog(), (std::vector<std::string>{"1"})) << PrintHistory();
+    EXPECT_EQ(gScrExecuteTime[SV], 512);
 }
 } // namespace

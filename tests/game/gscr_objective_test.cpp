@@ -113,6 +113,13 @@ TEST_F(GScrObjectiveTest, AddWritesItsKeysKeepsTheRestAndAnnouncesByState)
          "10 -3 0",
          "1",
          {COMPASS, "V \"0\" \"Take 2\""}},
+        // A place past the int range of units is held to its ends.
+        {"objective_add(3, \"active\", \"Far\", (10000000000.0, -10000000000.0, 0));",
+         "1",
+         "Far",
+         "2147483647 -2147483648 0",
+         "1",
+         {COMPASS, "V \"0\" \"Far\""}},
     };
     std::vector<std::string> bodies;
     for (const Case& c : cases)

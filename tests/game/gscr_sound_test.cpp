@@ -211,6 +211,8 @@ TEST_F(GScrSoundTest, MusicVolumeAndAmplifyCommandsGoToEveryClient)
         {"musicstop(1, 1);", true, {"p 1000"}, nullptr},
         {"soundfade(0.5);", false, {"q 0.500000 0\n"}, nullptr},
         {"soundfade(-2, 1.9999);", false, {"q -2.000000 1999\n"}, nullptr},
+        // A fade past the int range of milliseconds is the longest there is.
+        {"soundfade(0.5, 3000000);", false, {"q 0.500000 2147483647\n"}, nullptr},
         {"amplify((1, 2, 3), 10, 20, 0.5, 1);",
          false,
          {"Q 1.000000 2.000000 3.000000 10 20 0.500000 1.000000 1.000000\n"},
@@ -271,6 +273,19 @@ TEST_F(GScrSoundTest, PlaySoundAtPositionMakesABroadcastTemporaryEntity)
     EXPECT_TRUE(RaisedOnce("playsoundatposition has 1 parameters.  There should be two.")) << PrintHistory();
 }
 
+// The event's place is snapped to whole units; one past the int range stands at the range's end.
+TEST_F(GScrSoundTest, ASoundPlacedPastTheIntRangeStandsAtItsEnd)
+{
+    Load({"playsoundatposition(\"thud\", (10000000000.0, -10000000000.0, 2.75));"});
+    Run(0);
+    EXPECT_EQ(RuntimeErrors(), std::vector<std::string>{}) << PrintHistory();
+    ASSERT_NE(FindTemp(EV_SOUND_ALIAS), nullptr);
+    const gentity_s& temp = *FindTemp(EV_SOUND_ALIAS);
+    EXPECT_EQ(temp.r.currentOrigin[0], 2147483648.0f);
+    EXPECT_EQ(temp.r.currentOrigin[1], -2147483648.0f);
+    EXPECT_EQ(temp.r.currentOrigin[2], 2.0f);
+}
+
 TEST_F(GScrSoundTest, TheAmbientStringNamesTheAliasAndTheTimeTheFadeEnds)
 {
     struct Case
@@ -282,6 +297,8 @@ TEST_F(GScrSoundTest, TheAmbientStringNamesTheAliasAndTheTimeTheFadeEnds)
     const Case cases[] = {
         {"ambientplay(\"wind\");", "n\\wind\\t\\1000", nullptr},
         {"ambientplay(\"wind\", 2.0004);", "n\\wind\\t\\3000", nullptr},
+        // A fade past the int range of milliseconds ends at the clock's last reading.
+        {"ambientplay(\"wind\", 3000000);", "n\\wind\\t\\2147483647", nullptr},
         {"ambientplay(\"wind\"); ambientstop();", "t\\1000", nullptr},
         {"ambientplay(\"wind\"); ambientstop(0.5);", "t\\1500", nullptr},
         {"ambientplay();", "", "Incorrect number of parameters"},

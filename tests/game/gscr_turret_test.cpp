@@ -95,6 +95,18 @@ TEST_F(GScrTurretTest, TimesSpreadsTeamsAndTargets)
     EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
 }
 
+// Times past the int range of milliseconds are the longest there are.
+TEST_F(GScrTurretTest, TimesPastTheIntRangeAreTheLongestThereAre)
+{
+    const std::vector<int> handles = Load({"mg setconvergencetime(10000000); mg setconvergencetime(10000000, "
+                                           "\"pitch\"); mg setsuppressiontime(10000000);"});
+    RunCase(handles[0]);
+    EXPECT_TRUE(RuntimeErrors().empty()) << PrintHistory();
+    EXPECT_EQ(info_.convergenceTime[1], 2147483647);
+    EXPECT_EQ(info_.convergenceTime[0], 2147483647);
+    EXPECT_EQ(info_.suppressTime, 2147483647);
+}
+
 TEST_F(GScrTurretTest, QueriesReportOwnerTargetAndFiring)
 {
     gentity_s* other = Spawn("script_model", "other");

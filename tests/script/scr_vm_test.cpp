@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -1238,6 +1240,38 @@ TEST_F(ScriptVmTest, EngineFieldsGoThroughTheGameAndOtherNamesStayOnTheObject)
     g_scrFieldHandlers[SV] = {};
 }
 
+// The game's getter pushes an engine field's value onto a stack of its own, the interpreter's top kept
+// where it was; that stack's top, empty or not, points into its storage.
+bool g_topInsideEvalStack;
+
+void GetFieldCheckingTheTop(unsigned int classnum, int entnum, int clientNum, int offset,
+                            scriptInstance_t inst)
+{
+    const VariableValue* top = gScrVmPub[inst].top;
+    const VariableValue* begin = gScrVmGlob[inst].eval_stack;
+    g_topInsideEvalStack = top >= begin && top < begin + std::size(gScrVmGlob[inst].eval_stack);
+    Scr_AddInt(7, inst);
+}
+
+TEST_F(ScriptVmTest, AnEngineFieldIsReadOnAStackWhoseTopStaysInsideIt)
+{
+    constexpr unsigned int kHealth = 50;
+    g_scrFieldHandlers[SV] = {SetFieldSv, GetFieldCheckingTheTop};
+    Scr_AddClassFieldInternal(SV, 0, kHealth, Str("health"), 3);
+    // print(self.health)
+    ScrAssembler a(SV);
+    auto m = a.NewLabel();
+    a.Bind(m).Params({}).Op(OP_EvalSelfFieldVariable).U16(kHealth).Builtin(PrintFieldSv, 1).Op(OP_DecTop);
+    a.Op(OP_End);
+    a.Install();
+    g_topInsideEvalStack = false;
+    Scr_FreeThread(Scr_ExecEntThreadNum(SV, 2, 0, a.Handle(m), 0, 0), SV);
+    EXPECT_TRUE(g_topInsideEvalStack);
+    EXPECT_EQ(Scr_TestLog(), std::vector<std::string>({"7"}));
+    EXPECT_EQ(Scr_TestCheckStore(SV), "");
+    g_scrFieldHandlers[SV] = {};
+}
+
 TEST_F(ScriptVmTest, AClassFieldIsFoundByItsCompiledNameAndByItsString)
 {
     // The offset is kept to 16 bits.
@@ -1404,7 +1438,13 @@ namespace
 {
 void DropSv()
 {
-    Com_Error(ERR_DROP, "\x15" "dropped by a builtin");
+    Com_Error(ERR_DROP, "\x15"
+                        "dropped by a builtin");
+}
+
+void NewStructSv()
+{
+    Scr_AddStruct(SV);
 }
 
 // A drop a builtin raises unwinds out of the thread that called it, resumed from its wait with an array in
@@ -1426,7 +1466,26 @@ TEST_F(ScriptVmTest, ADropRaisedByABuiltinLeavesNothingAfterTheShutdown)
     Scr_IncTime(SV);
     const CaughtComError caught = CatchComError([] { Scr_IncTime(SV); });
     EXPECT_TRUE(caught.raised);
-    EXPECT_EQ(caught.message, "\x15" "dropped by a builtin");
+    EXPECT_EQ(caught.message, "\x15"
+                              "dropped by a builtin");
+    ExpectAnEmptyStoreAfterTheShutdown();
+}
+
+// The level's end frees its entities before it shuts the interpreter down, and their frees notify: the
+// notify's own arguments take the interrupted call's place on the stack, and its arguments go once.
+TEST_F(ScriptVmTest, ANotifyBeforeTheShutdownAfterADropLetsTheInterruptedArgumentsGoOnce)
+{
+    // f() { drop(spawnstruct(), "x" + 1, []); }
+    ScrAssembler a(SV);
+    auto f = a.NewLabel();
+    a.Bind(f).Params({}).Op(OP_EmptyArray).String("x").Int(1).Op(OP_Plus).Builtin(NewStructSv, 0);
+    a.Builtin(DropSv, 3).Op(OP_DecTop).Op(OP_End);
+    a.Install();
+    const CaughtComError caught = CatchComError([&] { Run(a, f); });
+    EXPECT_TRUE(caught.raised);
+    Scr_AddInt(7, SV);
+    Scr_NotifyNum(SV, 0, 0, Str("freed"), 1);
+    EXPECT_EQ(SL_FindString("x1", SV), 0u) << "the notify's push let the arguments go";
     ExpectAnEmptyStoreAfterTheShutdown();
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "anim/xmodel.h"
 #include "collision/cm_types.h"
+#include "core/q_angles.h"
 #include "tools/xmodel_builder.h"
 
 #include <cstdint>

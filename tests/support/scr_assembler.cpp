@@ -2,6 +2,7 @@
 #include "support/scr_assembler.h"
 
 #include "core/dvar.h"
+#include "core/hunk.h"
 #include "script/scr_array.h"
 #include "script/scr_main.h"
 #include "script/scr_memorytree.h"
@@ -243,11 +244,9 @@ ScrAssembler& ScrAssembler::EndSwitch(Label table, const std::vector<Case>& case
     return *this;
 }
 
-void ScrAssembler::Install()
+// Puts the code at program_ (base_ bytes into the instance's program) and patches its labels.
+void ScrAssembler::Place()
 {
-    Op(OP_End);
-    storage_.reset(new char[code_.size() + 64]);
-    program_ = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(storage_.get()) + 31) & ~uintptr_t{31});
     std::memcpy(program_, code_.data(), code_.size());
     for (const Fixup& f : fixups_)
     {
@@ -257,7 +256,7 @@ void ScrAssembler::Install()
         {
         case Fixup::CODEPOS:
         case Fixup::CASE:
-            v = target;
+            v = base_ + target;
             std::memcpy(program_ + f.at, &v, 4);
             break;
         case Fixup::REL32:
@@ -274,8 +273,27 @@ void ScrAssembler::Install()
         }
         }
     }
+}
+
+void ScrAssembler::Install()
+{
+    Op(OP_End);
+    storage_.reset(new char[code_.size() + 64]);
+    program_ = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(storage_.get()) + 31) & ~uintptr_t{31});
+    base_ = 0;
+    Place();
     gScrVarPub[inst_].programBuffer = program_;
     gScrCompilePub[inst_].programLen = static_cast<int>(code_.size());
+}
+
+void ScrAssembler::InstallAfterProgram()
+{
+    Op(OP_End);
+    scrVarPub_t& pub = gScrVarPub[inst_];
+    program_ = static_cast<char*>(Hunk_UserAlloc(pub.programHunkUser, static_cast<int>(code_.size()), 32));
+    base_ = static_cast<int>(program_ - pub.programBuffer);
+    Place();
+    gScrCompilePub[inst_].programLen = base_ + static_cast<int>(code_.size());
 }
 
 void Scr_TestStartInstance(scriptInstance_t inst)

@@ -70,7 +70,11 @@ class ScrAssembler
     // Copies the code into a program buffer on a 32-byte boundary, patches every label and makes it the
     // instance's program. Returns the handle (offset) of a label.
     void Install();
-    int Handle(Label label) const { return labels_[label]; }
+    // Appends the code to the instance's loaded program, in the program's own memory and on a 32-byte
+    // boundary, and patches every label: the program's handles and the positions of its waiting threads stay
+    // good, so a level's scripts go on running around it. Handles then count from the program's start.
+    void InstallAfterProgram();
+    int Handle(Label label) const { return base_ + labels_[label]; }
     const char* Program() const { return program_; }
 
   private:
@@ -89,6 +93,7 @@ class ScrAssembler
         Label label;
     };
     void Pad(int to);
+    void Place();
     void Raw(const void* data, int size);
     int PlaceShort();
     int PlaceInt();
@@ -99,6 +104,7 @@ class ScrAssembler
     std::vector<Fixup> fixups_;
     std::unique_ptr<char[]> storage_;
     char* program_ = nullptr;
+    int base_ = 0; // where the code starts within the instance's program
 };
 
 // Sets an instance up for running hand-assembled programs: memory tree, strings, variables, the
