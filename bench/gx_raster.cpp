@@ -1621,6 +1621,14 @@ double Percent(std::pair<size_t, size_t> d)
 } // namespace scene3d
 } // namespace
 
+// OSMesa keeps the frame buffers it makes for a context past the context's end, where the leak checker of
+// the sanitizer builds finds them: they are Mesa's, not this program's.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libOSMesa.so\n";
+}
+
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
