@@ -30,6 +30,7 @@
 #include "server/sv_game.h"
 #include "vehicle/veh_link.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -374,6 +375,15 @@ void G_HandleDeathInvulnerability(gentity_s* targ, int prevHealth, int mod)
         targ->health = 1;
 }
 
+// The yaw stat in whole degrees. A yaw past the int range (a developer's setviewpos can give any) is taken
+// within its turn first, and one that is not a number faces 0.
+static int YawStat(float yaw)
+{
+    if (!(std::fabs(yaw) < 2147483520.0f))
+        yaw = std::isfinite(yaw) ? AngleNormalize360(yaw) : 0.0f;
+    return static_cast<int>(yaw);
+}
+
 void LookAtKiller(gentity_s* self, gentity_s* inflictor, gentity_s* attacker)
 {
     const gentity_s* toward = nullptr;
@@ -384,7 +394,7 @@ void LookAtKiller(gentity_s* self, gentity_s* inflictor, gentity_s* attacker)
     playerState_s* ps = &self->client->ps;
     if (!toward)
     {
-        ps->stats[1] = static_cast<int>(self->r.currentAngles[1]);
+        ps->stats[1] = YawStat(self->r.currentAngles[1]);
         return;
     }
     float dir[3];

@@ -16,6 +16,7 @@
 #include "render_back/rb_state.h"
 #include "render_back/rb_tess.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -434,7 +435,8 @@ void DrawText2D(const char* text, float x, float y, Font_s* font, float xScale, 
         GfxColor letterColor = color;
         int passRandSeed = fx.randSeed;
         int letterCount = 0;
-        int limit = fx.maxLength;
+        // A negative limit is none: the letters run to the text's end, the count never wrapping past it.
+        int limit = fx.maxLength < 0 ? INT_MAX : fx.maxLength;
         bool subtitleGlow = false;
         const char* p = text;
         while (*p && limit)

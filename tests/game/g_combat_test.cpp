@@ -21,12 +21,14 @@
 #include "core/common.h"
 #include "core/dvar.h"
 #include "core/memfile.h"
+#include "core/q_angles.h"
 #include "game_script/scr_data.h"
 #include "server/sv_local.h"
 #include "support/static_pools.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,6 +408,30 @@ TEST_F(DamageTest, TheDeathShieldHoldsKillingBulletsForItsTimeThenWaitsForFullHe
         player->health = s.after;
         G_HandleDeathInvulnerability(player, s.before, s.mod);
         EXPECT_EQ(player->health, s.health);
+    }
+}
+
+// Killed by himself, the player keeps his own yaw; one past the int range (a developer's setviewpos) is
+// taken within its turn, and one that is not a number faces 0.
+TEST_F(DamageTest, ADyingPlayersOwnYawPastTheIntRangeIsTakenWithinItsTurn)
+{
+    const struct
+    {
+        float yaw;
+        int stat;
+    } cases[] = {{-90.0f, -90},
+                 {6.666666e17f, int(AngleNormalize360(6.666666e17f))},
+                 {-3.0e9f, int(AngleNormalize360(-3.0e9f))},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.yaw);
+        gentity_s* player = Player(0.0f, 0.0f, 0.0f);
+        player->r.currentAngles[1] = c.yaw;
+        LookAtKiller(player, player, player);
+        EXPECT_EQ(client_.ps.stats[1], c.stat);
+        EXPECT_GE(c.stat, -360);
+        EXPECT_LT(c.stat, 360);
     }
 }
 

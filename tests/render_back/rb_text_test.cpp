@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -506,6 +508,31 @@ TEST_P(OddTimesCaseTest, QuadsDrawn)
 INSTANTIATE_TEST_SUITE_P(Timings, OddTimesCaseTest, ::testing::ValuesIn(kOddTimesCases),
                          [](const ::testing::TestParamInfo<OddTimesCase>& p)
                          { return std::string(p.param.name); });
+
+// A letter limit below zero, as a script may give one, is no limit: every letter draws, however far below.
+TEST_F(TextTest, AnEffectTextsNegativeLetterLimitDrawsEveryLetter)
+{
+    for (int maxChars : {-1, INT_MIN})
+    {
+        SCOPED_TRACE(maxChars);
+        const size_t before = Described(false).size();
+        gfxCmdBufSourceState.sceneDef.time = 1300;
+        CommandListWriter list;
+        GfxCmdDrawText2D* cmd = AddText(list, "ab", kDim);
+        cmd->renderFlags = TEXT_FLAG_FADEIN;
+        cmd->maxChars = maxChars;
+        cmd->fxBirthTime = 1000;
+        cmd->fxLetterTime = 100;
+        cmd->fxDecayStartTime = 500;
+        cmd->fxDecayDuration = 100;
+        cmd->fxMaterial = &fxMaterial;
+        cmd->fxMaterialGlow = &fxMaterial;
+        Run(list);
+        const std::vector<std::string> all = Described(false);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(std::min(before, all.size())), all.end()),
+                  (std::vector<std::string>{"'a' 0a141e80", "'b' 0a141e80"}));
+    }
+}
 
 // During the build of "abcd" (100 ms a letter, born at 1000) the letter after the whole ones is random: a
 // letter of the scrambled alphabet, or, when the seed's next step is odd, a cell of the effect strip in the
