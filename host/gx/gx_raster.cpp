@@ -217,6 +217,17 @@ struct TevCacheEntry
     GXHostTevInput in;
 };
 TevCacheEntry g_tevCache[TEV_CACHE_ENTRIES];
+// Draws of up to four stages without bump alphas (the 3-D world's lightmapped ones among them) keep theirs
+// in entries a third the size, so that the table the pixels reach at random stays in the nearer caches.
+constexpr int TEV_SMALL_STAGES = 4;
+struct TevSmallEntry
+{
+    uint32_t generation;
+    uint32_t out;
+    uint32_t raster[2];
+    uint32_t texel[TEV_SMALL_STAGES];
+};
+TevSmallEntry g_tevSmall[TEV_CACHE_ENTRIES];
 uint32_t g_tevGeneration = 1;
 
 float XfFloat(const GXHostState& s, int reg)
@@ -720,7 +731,31 @@ GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
         memcpy(&texel, &in.texel[st], sizeof(texel));
         h = (h ^ texel ^ (bumps ? uint64_t(in.bumpAlpha[st]) << 32 : 0)) * 0xBF58476D1CE4E5B9ull;
     }
-    TevCacheEntry& e = g_tevCache[(h ^ h >> 29) % TEV_CACHE_ENTRIES];
+    const uint32_t slot = uint32_t((h ^ h >> 29) % TEV_CACHE_ENTRIES);
+    if (stages <= TEV_SMALL_STAGES && !bumps)
+    {
+        TevSmallEntry& e = g_tevSmall[slot];
+        uint32_t key[2 + TEV_SMALL_STAGES];
+        memcpy(key, in.raster, sizeof(in.raster));
+        memcpy(key + 2, in.texel, sizeof(in.texel[0]) * TEV_SMALL_STAGES);
+        uint32_t differ = e.generation ^ g_tevGeneration;
+        differ |= (e.raster[0] ^ key[0]) | (e.raster[1] ^ key[1]);
+        for (int st = 0; st < stages; ++st)
+            differ |= e.texel[st] ^ key[2 + st];
+        GXColor out;
+        if (differ == 0)
+        {
+            memcpy(&out, &e.out, sizeof(out));
+            return out;
+        }
+        out = GXHostEvaluateTev(s, in);
+        e.generation = g_tevGeneration;
+        memcpy(&e.out, &out, sizeof(out));
+        memcpy(e.raster, key, sizeof(e.raster));
+        memcpy(e.texel, key + 2, sizeof(e.texel));
+        return out;
+    }
+    TevCacheEntry& e = g_tevCache[slot];
     // The inputs compared word by word: a call of memcmp for a few words would cost more.
     auto sameWords = [](const void* a, const void* b, int words)
     {
@@ -2426,6 +2461,7 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
     if (++g_tevGeneration == 0) // every entry is stale once the count wraps
     {
         memset(g_tevCache, 0, sizeof(g_tevCache));
+        memset(g_tevSmall, 0, sizeof(g_tevSmall));
         g_tevGeneration = 1;
     }
     ++g_draws;
