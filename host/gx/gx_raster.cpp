@@ -136,6 +136,9 @@ struct DrawSetup
     bool anyTexture; // a stage reads a texture
     int indStages;
     uint8_t stageCoord[16]; // every stage's coordinate, a stage without a texture's too
+    // Without indirect commands, the earlier stage that reads the same map at the same coordinate, whose
+    // texel is this stage's (the stage itself when none does).
+    uint8_t sameTexel[16];
     StageTex ind[4];
     GXHostIndirectLookup indLookup[4];
     GXHostIndirectStage indirect[16];
@@ -179,7 +182,11 @@ LodMemo g_lodMemo[20];
 float LodOf(int slot, const GXHostSampler& sm, const float* deriv)
 {
     LodMemo& m = g_lodMemo[slot];
-    if (m.valid && memcmp(m.deriv, deriv, sizeof(m.deriv)) == 0)
+    // By their bits, one by one as they were stored: a call of memcmp would cost more than the comparison.
+    bool same = m.valid;
+    for (int k = 0; k < 4; ++k)
+        same = same && std::bit_cast<uint32_t>(m.deriv[k]) == std::bit_cast<uint32_t>(deriv[k]);
+    if (same)
         return m.lod;
     m.valid = true;
     memcpy(m.deriv, deriv, sizeof(m.deriv));
@@ -210,6 +217,17 @@ struct TevCacheEntry
     GXHostTevInput in;
 };
 TevCacheEntry g_tevCache[TEV_CACHE_ENTRIES];
+// Draws of up to four stages without bump alphas (the 3-D world's lightmapped ones among them) keep theirs
+// in entries a third the size, so that the table the pixels reach at random stays in the nearer caches.
+constexpr int TEV_SMALL_STAGES = 4;
+struct TevSmallEntry
+{
+    uint32_t generation;
+    uint32_t out;
+    uint32_t raster[2];
+    uint32_t texel[TEV_SMALL_STAGES];
+};
+TevSmallEntry g_tevSmall[TEV_CACHE_ENTRIES];
 uint32_t g_tevGeneration = 1;
 
 float XfFloat(const GXHostState& s, int reg)
@@ -713,9 +731,46 @@ GXColor Evaluate(const GXHostState& s, const GXHostTevInput& in)
         memcpy(&texel, &in.texel[st], sizeof(texel));
         h = (h ^ texel ^ (bumps ? uint64_t(in.bumpAlpha[st]) << 32 : 0)) * 0xBF58476D1CE4E5B9ull;
     }
-    TevCacheEntry& e = g_tevCache[(h ^ h >> 29) % TEV_CACHE_ENTRIES];
-    if (e.generation == g_tevGeneration && memcmp(e.in.raster, in.raster, sizeof(in.raster)) == 0 &&
-        memcmp(e.in.texel, in.texel, sizeof(in.texel[0]) * size_t(stages)) == 0 &&
+    const uint32_t slot = uint32_t((h ^ h >> 29) % TEV_CACHE_ENTRIES);
+    if (stages <= TEV_SMALL_STAGES && !bumps)
+    {
+        TevSmallEntry& e = g_tevSmall[slot];
+        uint32_t key[2 + TEV_SMALL_STAGES];
+        memcpy(key, in.raster, sizeof(in.raster));
+        memcpy(key + 2, in.texel, sizeof(in.texel[0]) * TEV_SMALL_STAGES);
+        uint32_t differ = e.generation ^ g_tevGeneration;
+        differ |= (e.raster[0] ^ key[0]) | (e.raster[1] ^ key[1]);
+        for (int st = 0; st < stages; ++st)
+            differ |= e.texel[st] ^ key[2 + st];
+        GXColor out;
+        if (differ == 0)
+        {
+            memcpy(&out, &e.out, sizeof(out));
+            return out;
+        }
+        out = GXHostEvaluateTev(s, in);
+        e.generation = g_tevGeneration;
+        memcpy(&e.out, &out, sizeof(out));
+        memcpy(e.raster, key, sizeof(e.raster));
+        memcpy(e.texel, key + 2, sizeof(e.texel));
+        return out;
+    }
+    TevCacheEntry& e = g_tevCache[slot];
+    // The inputs compared word by word: a call of memcmp for a few words would cost more.
+    auto sameWords = [](const void* a, const void* b, int words)
+    {
+        uint32_t x = 0;
+        for (int i = 0; i < words; ++i)
+        {
+            uint32_t p, q;
+            memcpy(&p, static_cast<const uint8_t*>(a) + 4 * i, 4);
+            memcpy(&q, static_cast<const uint8_t*>(b) + 4 * i, 4);
+            x |= p ^ q;
+        }
+        return x == 0;
+    };
+    if (e.generation == g_tevGeneration && sameWords(e.in.raster, in.raster, 2) &&
+        sameWords(e.in.texel, in.texel, stages) &&
         (!bumps || memcmp(e.in.bumpAlpha, in.bumpAlpha, size_t(stages)) == 0))
         return e.out;
     e.generation = g_tevGeneration;
@@ -795,27 +850,62 @@ struct Weights
     deriv[3] = (g.ty - st[1] * g.qy) * invQ;
 }
 
+// A sample of one level, its texels read from the primitive's window of the level where it holds them and
+// from the image elsewhere: the bits of GXHostSampleWindow and GXHostSampleTexture, taken into the caller.
+[[gnu::always_inline]] inline GXColor SampleLevel(const GXHostTexture& tex, const GXHostTexWindow* window,
+                                                  float s, float t, bool bilinear)
+{
+    if (!window)
+        return GXHostSampleTexture(tex, s, t, bilinear);
+    const GXColor* texels = window->texels;
+    const int wx = window->x0, wy = window->y0;
+    const unsigned width = unsigned(window->width), height = unsigned(window->height);
+    const bool wholeS = window->wholeS, wholeT = window->wholeT;
+    auto column = [&](int x)
+    { return unsigned(wholeS ? gx_texdecode::Wrap(x, tex.width, tex.wrapS) : x - wx); };
+    auto row = [&](int r)
+    { return unsigned(wholeT ? gx_texdecode::Wrap(r, tex.height, tex.wrapT) : r - wy); };
+    auto fetch = [&](int col, int r)
+    {
+        const unsigned i = column(col), j = row(r);
+        return i < width && j < height ? texels[size_t(j) * width + i]
+                                       : gx_texdecode::WrappedTexel(tex, col, r);
+    };
+    auto fetch4 = [&](int col, int r, GXColor* c) __attribute__((always_inline))
+    {
+        const unsigned i0 = column(col), i1 = column(col + 1), j0 = row(r), j1 = row(r + 1);
+        if (i0 < width && i1 < width && j0 < height && j1 < height)
+        {
+            // The four stored as one, which the sampler reads back as one.
+            uint32_t q[4];
+            memcpy(&q[0], &texels[size_t(j0) * width + i0], 4);
+            memcpy(&q[1], &texels[size_t(j0) * width + i1], 4);
+            memcpy(&q[2], &texels[size_t(j1) * width + i0], 4);
+            memcpy(&q[3], &texels[size_t(j1) * width + i1], 4);
+            memcpy(c, q, sizeof(q));
+        }
+        else
+            gx_texdecode::WrappedTexels(tex, col, r, c);
+    };
+    return gx_texdecode::Sample(tex, s, t, bilinear, fetch, fetch4);
+}
+
 // A sample of the stage's texture at the level of detail `lod`, each level read from its window in
 // `windows` where the primitive has one (null: none): the bits of GXHostSampleTextureLod. `slot` names the
 // stage's memo.
 inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* const* windows, int slot, float s,
                             float tc, float lod)
 {
-    const GXHostTexWindow* window = windows ? windows[0] : nullptr;
     if (!t.lod)
-        return window ? GXHostSampleWindow(t.tex, *window, s, tc, t.bilinear)
-                      : GXHostSampleTexture(t.tex, s, tc, t.bilinear);
+        return SampleLevel(t.tex, windows ? windows[0] : nullptr, s, tc, t.bilinear);
     const GXHostSampler& sm = *t.sampler;
     const GXHostLevelPick pick = PickOf(slot, sm, lod);
-    auto at = [&](int n)
+    auto at = [&](int n) __attribute__((always_inline))
     {
         const GXHostTexWindow* w = windows ? windows[n] : nullptr;
         if (n == 0)
-            return w ? GXHostSampleWindow(t.tex, *w, s, tc, pick.bilinear)
-                     : GXHostSampleTexture(t.tex, s, tc, pick.bilinear);
-        const float ls = s * sm.levelScale[n][0], lt = tc * sm.levelScale[n][1];
-        return w ? GXHostSampleWindow(sm.level[n], *w, ls, lt, pick.bilinear)
-                 : GXHostSampleTexture(sm.level[n], ls, lt, pick.bilinear);
+            return SampleLevel(t.tex, w, s, tc, pick.bilinear);
+        return SampleLevel(sm.level[n], w, s * sm.levelScale[n][0], tc * sm.levelScale[n][1], pick.bilinear);
     };
     const GXColor first = at(pick.level[0]);
     return pick.weight == 0 ? first : GXHostBlendLevels(first, at(pick.level[1]), pick.weight);
@@ -1263,11 +1353,13 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
             if (depthFormat != 0xFF)
                 z = Depth16(z, depthFormat);
         }
-        if (depthOn && zBefore)
+        // Compared after texturing, the depth the pixel meets is the same before it: one that fails is left
+        // before its texel is read.
+        if (depthOn)
         {
             if (!DepthPasses(zfunc, z, *stored))
                 continue;
-            if (zUpdate)
+            if (zBefore && zUpdate)
                 *stored = z;
         }
         GXColor out;
@@ -1310,15 +1402,116 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
         }
         if (!g_alphaPass[out.a])
             continue;
-        if (depthOn && !zBefore)
+        if (depthOn && !zBefore && zUpdate)
+            *stored = z;
+        if (fogOn)
+            out = Fogged(d.fog, out, z, x);
+        BlendAs<K>(px, w, out);
+    }
+}
+
+// A row of a triangle whose stages go through the evaluator, without indirect commands: the arithmetic of
+// Shade and ShadeStages with the draw's settings taken out once a row (the frame's bytes may alias them).
+// A pixel whose depth fails is left before its stages, whether the test comes before texturing or after:
+// nothing between the two tests changes the depth it meets. A stage that reads the same map at the same
+// coordinate as an earlier one takes that stage's texel.
+template <uint8_t K, bool PERSP, bool DEPTH>
+void GeneralSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade& tri)
+{
+    const DrawSetup& d = g_draw;
+    const GXHostState& s = *d.state;
+    const PixelWrite w = PixelWriteOf(d);
+    const bool fogOn = d.fogOn, zBefore = d.zBefore, zUpdate = d.zmode >> 4 & 1;
+    const bool needZ = DEPTH || fogOn;
+    const uint32_t zfunc = d.zmode >> 1;
+    const uint8_t depthFormat = d.depthFormat;
+    const FogSetup fog = d.fog;
+    const int colors = d.xf.numColors < 2 ? d.xf.numColors : 2;
+    // The stages that sample, in order, and the stage whose texel each takes.
+    struct Read
+    {
+        uint8_t stage, same;
+    };
+    Read reads[16];
+    int readCount = 0;
+    GXHostTevInput in;
+    memset(&in, 0, sizeof(in));
+    for (int st = 0; st < d.stages; ++st)
+    {
+        const StageTex& t = d.stage[st];
+        if (!t.enabled)
+            continue;
+        if (!t.readable)
+            in.texel[st] = {255, 255, 255, 255};
+        else
+            reads[readCount++] = {uint8_t(st), d.sameTexel[st]};
+    }
+    // Colours the same at every vertex are the same at every pixel: written once, they are not waited on.
+    if (tri.constantColors)
+        for (int c = 0; c < colors; ++c)
+            in.raster[c] = tri.raster[c];
+    const Vtx* v = tri.v;
+    const float vz0 = v[0].z, vz1 = v[1].z, vz2 = v[2].z;
+    const float iw0 = tri.iw[0], iw1 = tri.iw[1], iw2 = tri.iw[2];
+    const float inv = tri.inv;
+    int64_t e0 = edges[0] + tri.bias[0], e1 = edges[1] + tri.bias[1], e2 = edges[2] + tri.bias[2];
+    const int64_t dx0 = tri.stepX[0], dx1 = tri.stepX[1], dx2 = tri.stepX[2];
+    uint8_t* px = g_efb.color[y][x0];
+    uint32_t* stored = &g_efb.depth[y][x0];
+    for (int x = x0; x <= x1; ++x, px += 4, ++stored, e0 += dx0, e1 += dx1, e2 += dx2)
+    {
+        const float l0 = float(e0) * inv, l1 = float(e1) * inv, l2 = float(e2) * inv;
+        uint32_t z = 0;
+        if (needZ)
+        {
+            const float zf = vz0 * l0 + vz1 * l1 + vz2 * l2;
+            z = !(zf > 0.0f) ? 0u : zf >= 16777215.0f ? GX_HOST_EFB_DEPTH_MAX : uint32_t(zf);
+            if (depthFormat != 0xFF)
+                z = Depth16(z, depthFormat);
+        }
+        if (DEPTH)
         {
             if (!DepthPasses(zfunc, z, *stored))
                 continue;
-            if (zUpdate)
+            if (zBefore && zUpdate)
                 *stored = z;
         }
+        Weights wt = {{l0, l1, l2}, {l0, l1, l2}, 1.0f};
+        if (PERSP)
+        {
+            const float p0 = l0 * iw0, p1 = l1 * iw1, p2 = l2 * iw2;
+            wt.r = 1.0f / (p0 + p1 + p2);
+            wt.b[0] = p0 * wt.r;
+            wt.b[1] = p1 * wt.r;
+            wt.b[2] = p2 * wt.r;
+        }
+        if (!tri.constantColors)
+            for (int c = 0; c < colors; ++c)
+                in.raster[c] = RasterAt(tri, c, wt.b[0], wt.b[1], wt.b[2]);
+        for (int k = 0; k < readCount; ++k)
+        {
+            const int st = reads[k].stage;
+            if (reads[k].same != st)
+            {
+                in.texel[st] = in.texel[reads[k].same];
+                continue;
+            }
+            const StageTex& t = d.stage[st];
+            float stc[2], deriv[4];
+            CoordAt(tri, wt, t.coord, stc, t.lod ? deriv : nullptr);
+            // In perspective the changes differ from pixel to pixel: a memo of them would only miss.
+            const float lod = !t.lod  ? 0.0f
+                              : PERSP ? GXHostTextureLod(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3])
+                                      : LodOf(st, *t.sampler, deriv);
+            in.texel[st] = SampleLevels(t, d.window[st], st, stc[0], stc[1], lod);
+        }
+        GXColor out = Evaluate(s, in);
+        if (!g_alphaPass[out.a])
+            continue;
+        if (DEPTH && !zBefore && zUpdate)
+            *stored = z;
         if (fogOn)
-            out = Fogged(d.fog, out, z, x);
+            out = Fogged(fog, out, z, x);
         BlendAs<K>(px, w, out);
     }
 }
@@ -1363,6 +1556,20 @@ SpanFn DirectSpanFor(uint8_t kind, bool flat, bool persp, bool depth)
     if (persp)
         return depth ? DirectSpanFor<false, true, true>(kind) : DirectSpanFor<false, true, false>(kind);
     return depth ? DirectSpanFor<false, false, true>(kind) : DirectSpanFor<false, false, false>(kind);
+}
+
+template <bool PERSP, bool DEPTH> SpanFn GeneralSpanFor(uint8_t kind)
+{
+    return kind == BLEND_REPLACE        ? GeneralSpan<BLEND_REPLACE, PERSP, DEPTH>
+           : kind == BLEND_SOURCE_ALPHA ? GeneralSpan<BLEND_SOURCE_ALPHA, PERSP, DEPTH>
+                                        : GeneralSpan<BLEND_FACTORS, PERSP, DEPTH>;
+}
+
+SpanFn GeneralSpanFor(uint8_t kind, bool persp, bool depth)
+{
+    if (persp)
+        return depth ? GeneralSpanFor<true, true>(kind) : GeneralSpanFor<true, false>(kind);
+    return depth ? GeneralSpanFor<false, true>(kind) : GeneralSpanFor<false, false>(kind);
 }
 
 SpanFn TexturedSpanFor(uint8_t kind)
@@ -1534,6 +1741,8 @@ void Triangle(const Vtx& a, const Vtx& b, const Vtx& c, int face = FACE_OWN)
         if (!readsTexel || d.window[0][0])
             span = DirectSpanFor(d.blendKind, false, tri.persp, d.depthOn);
     }
+    else if (!d.anyIndirect)
+        span = GeneralSpanFor(d.blendKind, tri.persp, d.depthOn);
     const int64_t last = x1 - x0 - 1;
     for (int y = y0; y < y1; ++y, rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2])
     {
@@ -1595,6 +1804,13 @@ void MakeWindows(const Vtx* v, int count)
         const StageTex& t = d.stage[st];
         if (!t.enabled || !t.readable || t.coord >= d.xf.numTexGens)
             continue;
+        // A stage reading the same map at the same coordinate as an earlier one reads the same texels.
+        if (const int same = d.sameTexel[st]; same != st)
+        {
+            for (int n = 0; n < GX_HOST_TEX_LEVELS; ++n)
+                d.window[st][n] = d.window[same][n];
+            continue;
+        }
         // A projective coordinate's texel is s/q, t/q: within the vertices' when q keeps one sign.
         auto texel = [&](int i, int k)
         {
@@ -2200,6 +2416,20 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
         d.indLookup[i] = GXHostIndirectLookupOf(s, i);
         d.ind[i] = TextureOf(s, d.indLookup[i].map, d.indLookup[i].coord);
     }
+    for (int st = 0; st < d.stages; ++st)
+    {
+        d.sameTexel[st] = uint8_t(st);
+        const StageTex& t = d.stage[st];
+        if (d.anyIndirect || !t.enabled || !t.readable)
+            continue;
+        for (int k = 0; k < st; ++k)
+            if (d.stage[k].enabled && d.stage[k].readable && d.stage[k].sampler == t.sampler &&
+                d.stage[k].coord == t.coord)
+            {
+                d.sameTexel[st] = uint8_t(k);
+                break;
+            }
+    }
     d.lodCoords = 0;
     for (int st = 0; st < d.stages; ++st)
         if (d.stage[st].readable && d.stage[st].lod)
@@ -2231,6 +2461,7 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
     if (++g_tevGeneration == 0) // every entry is stale once the count wraps
     {
         memset(g_tevCache, 0, sizeof(g_tevCache));
+        memset(g_tevSmall, 0, sizeof(g_tevSmall));
         g_tevGeneration = 1;
     }
     ++g_draws;

@@ -590,19 +590,10 @@ int32_t LodSetting(float v, int32_t steps, int32_t lo, int32_t hi)
     return n * (GX_HOST_LOD_ONE / steps);
 }
 
-// log2 of the length whose square is `squared`, in 1/256 of a level, below: log2 of the square in 1/128,
-// its exponent, then its mantissa's seven bits one at a time by squaring it (each square at or past 2 gives
-// a 1 and is halved). Zero and subnormal squares give the floor, infinity and not-a-number the ceiling;
-// the result is held within both.
-int32_t LodOfSquare(float squared)
+// The seven bits of log2 of a mantissa m in [1, 2) (1.23 fixed point), one at a time by squaring it: each
+// square at or past 2 gives a 1 and is halved.
+constexpr int32_t FractionBySquaring(uint64_t m)
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(squared);
-    const int32_t exponent = int32_t(bits >> 23 & 0xFF);
-    if (exponent == 0 || (bits >> 31))
-        return LOD_FLOOR;
-    if (exponent == 0xFF)
-        return LOD_CEILING;
-    uint64_t m = (bits & 0x7FFFFFu) | 0x800000u; // 1.23 fixed point, in [1, 2)
     int32_t fraction = 0;
     for (int i = 0; i < 7; ++i)
     {
@@ -614,10 +605,68 @@ int32_t LodOfSquare(float squared)
             fraction |= 1;
         }
     }
+    return fraction;
+}
+
+// The squaring's seven bits without the squarings, which a pixel would wait on twice a sample. They grow
+// with the mantissa (each squaring keeps the order, and a 1 met earlier outweighs every bit after it), so
+// they step up at most 127 times, at mantissas about 2^(k/128) apart, further apart than 2^15: each of the
+// 256 ranges of the mantissa's top eight bits holds at most one step. A range keeps the bits at its start,
+// the mantissa where they step and the bits from there (a table built by the squaring itself, which
+// refuses to build if a range held two steps).
+struct LodFractions
+{
+    uint8_t first[256], after[256];
+    uint32_t step[256]; // past the range when the bits do not step within it
+};
+
+constexpr LodFractions MakeLodFractions()
+{
+    LodFractions t = {};
+    constexpr uint32_t RANGE = 1u << 15;
+    for (uint32_t r = 0; r < 256; ++r)
+    {
+        const uint32_t lo = 1u << 23 | r << 15, hi = lo + RANGE - 1;
+        const int32_t first = FractionBySquaring(lo), last = FractionBySquaring(hi);
+        t.first[r] = uint8_t(first);
+        t.after[r] = uint8_t(last);
+        t.step[r] = hi + 1;
+        if (last == first)
+            continue;
+        // The first mantissa past the range's start whose bits are not its start's.
+        uint32_t below = lo, at = hi;
+        while (at - below > 1)
+        {
+            const uint32_t mid = below + (at - below) / 2;
+            (FractionBySquaring(mid) == first ? below : at) = mid;
+        }
+        if (FractionBySquaring(at) != last)
+            throw "a range of the mantissa holds two steps of its log2";
+        t.step[r] = at;
+    }
+    return t;
+}
+
+constexpr LodFractions LOD_FRACTIONS = MakeLodFractions();
+} // namespace
+
+int32_t gx_texdecode::LodOfSquare(float squared)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(squared);
+    const int32_t exponent = int32_t(bits >> 23 & 0xFF);
+    if (exponent == 0 || (bits >> 31))
+        return LOD_FLOOR;
+    if (exponent == 0xFF)
+        return LOD_CEILING;
+    const uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const uint32_t r = m >> 15 & 255;
+    const int32_t fraction = m < LOD_FRACTIONS.step[r] ? LOD_FRACTIONS.first[r] : LOD_FRACTIONS.after[r];
     const int32_t lod = (exponent - 127) * 128 + fraction;
     return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
 }
 
+namespace
+{
 // The levels a sampler with these settings reads: as far as a level of detail up to the maximum reaches,
 // the one past a fractional maximum included for the blend.
 int LevelsReached(bool mipmap, int32_t maxLod)
@@ -705,10 +754,10 @@ float GXHostTextureLod(const GXHostSampler& sm, float dsdx, float dtdx, float ds
     }
     // Not-a-number compares as neither; it is taken as the longer step, at the ceiling.
     const bool aLonger = !(a < b);
-    int32_t lod = LodOfSquare(aLonger ? a : b) + sm.lodBias;
+    int32_t lod = gx_texdecode::LodOfSquare(aLonger ? a : b) + sm.lodBias;
     if (sm.biasClamp)
     {
-        const int32_t shorter = LodOfSquare(aLonger ? b : a);
+        const int32_t shorter = gx_texdecode::LodOfSquare(aLonger ? b : a);
         lod = lod < shorter ? shorter : lod;
     }
     lod = lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;

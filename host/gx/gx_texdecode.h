@@ -78,6 +78,9 @@ namespace gx_texdecode
 {
 inline int Wrap(int c, int size, uint8_t mode)
 {
+    // Every mode keeps a coordinate inside the texture as it is, without the divisions below.
+    if (unsigned(c) < unsigned(size))
+        return c;
     // Textures are mostly powers of two in size, where the remainder is the low bits.
     if (mode == GX_REPEAT)
         return (size & (size - 1)) == 0 ? c & (size - 1) : ((c % size) + size) % size;
@@ -112,8 +115,8 @@ inline int FloorToInt(float v)
 // (x + 1, y), (x, y + 1), (x + 1, y + 1)). `InRange`: the caller knows the texture is not empty and s and t
 // lie within ±2^19, where bringing them near the texture changes nothing.
 template <bool InRange = false, class Fetch, class Fetch4>
-inline GXColor Sample(const GXHostTexture& tex, float s, float t, bool bilinear, const Fetch& fetch,
-                      const Fetch4& fetch4)
+[[gnu::always_inline]] inline GXColor Sample(const GXHostTexture& tex, float s, float t, bool bilinear,
+                                             const Fetch& fetch, const Fetch4& fetch4)
 {
     if (!InRange && (tex.width == 0 || tex.height == 0))
         return {0, 0, 0, 0};
@@ -246,6 +249,15 @@ bool GXHostMakeSampler(const GXHostTexture& base, const GXHostTexMap& map, GXHos
 // lies in the image's range; level 0 whole), its palette in the state's texture memory. False when the map
 // is not loaded, its format is not read, or its level 0 lies outside the GPU-visible ranges.
 bool GXHostSamplerOf(const GXHostState& state, int map, GXHostSampler* out);
+
+namespace gx_texdecode
+{
+// log2 of the length whose square is `squared`, in 1/256 of a level, below: log2 of the square in 1/128,
+// its exponent, then its mantissa's seven bits, those that squaring the mantissa seven times gives (each
+// square at or past 2 a 1, and halved). Zero, negative and subnormal squares give −32 levels, infinity and
+// not-a-number +32; the result is held within both. Exposed so that tests hold it to the squaring.
+int32_t LodOfSquare(float squared);
+} // namespace gx_texdecode
 
 // The level of detail of a pixel whose level-0 texel coordinates change by (dsdx, dtdx) one pixel right and
 // by (dsdy, dtdy) one pixel down: log2 of the longer of the two steps (with edgeLod clear, of the two

@@ -656,6 +656,93 @@ TEST_F(GXRaster3DTest, TheDepthIsComparedBeforeOrAfterTexturingAsTheRegisterSays
     }
 }
 
+TEST_F(GXRaster3DTest, DepthAfterTexturingThroughTheStagesEvaluatorKeepsWhatFailsOutAndWritesOnlyWhatIsDrawn)
+{
+    // The test above through two stages of the evaluator (the rasterised colour, then the previous one)
+    // with a colour that varies across each quad: the faint quad's pixels fail the alpha compare, the solid
+    // one behind it is hidden only when depth is compared before texturing, and a third quad behind the
+    // solid one fails the depth test either way.
+    Xf(0x1020, {FloatBits(2.0f / 640.0f), FloatBits(-1.0f), FloatBits(-2.0f / 480.0f), FloatBits(1.0f),
+                FloatBits(-1.0f), FloatBits(-1.0f), 1});
+    Bp(0x00, 1u | 1u << 4 | 1u << 10);
+    Bp(0x28, 0u);
+    Bp(0xC0, ColorEnv(ZERO, ZERO, ZERO, RASC));
+    Bp(0xC1, AlphaEnv(A_ZERO, A_ZERO, A_ZERO, A_RASA));
+    Bp(0xC2, ColorEnv(ZERO, ZERO, ZERO, 0)); // the previous colour
+    Bp(0xC3, AlphaEnv(A_ZERO, A_ZERO, A_ZERO, 0));
+    auto quad = [](float z, GXColor a, GXColor b)
+    {
+        Draw(GX_CMD_DRAW_QUADS,
+             {{{0, 0, z}, a, 0, 0}, {{8, 0, z}, b, 0, 0}, {{8, 8, z}, a, 0, 0}, {{0, 8, z}, b, 0, 0}});
+    };
+    for (bool before : {true, false})
+    {
+        Clear({0, 0, 0, 255});
+        Bp(0x43, uint32_t(before) << 6);
+        Bp(0x40, 1u | 3u << 1 | 1u << 4);     // less or equal, written
+        Bp(0xF3, 128u | 4u << 16 | 7u << 19); // alpha greater than 128
+        quad(-0.1f, {255, 0, 0, 10}, {200, 0, 0, 10});
+        quad(-0.7f, {0, 255, 0, 255}, {0, 250, 0, 255});
+        quad(-0.9f, {0, 0, 255, 255}, {0, 0, 250, 255});
+        Done();
+        for (const int x : {1, 4, 6})
+        {
+            const GXColor c = GXHostEfbColor(x, 4);
+            EXPECT_EQ(c.r, 0) << (before ? "before" : "after") << " at column " << x;
+            EXPECT_EQ(c.b, 0) << (before ? "before" : "after") << " at column " << x;
+            if (before)
+                EXPECT_EQ(c.g, 0) << "at column " << x;
+            else
+                EXPECT_GE(c.g, 250) << "at column " << x;
+        }
+    }
+}
+
+// ---- stages sharing a map ---------------------------------------------------------------------------------
+
+TEST_F(GXRaster3DTest, StagesReadingOneMapTakeTheTexelsOfTheirOwnCoordinates)
+{
+    // Three stages read one I8 map of 16 × 1 texels, column i holding 16 i + 5: stage 0 at coordinate 0
+    // (scaled to the map's 16 texels) into C0, stage 1 at coordinate 1 (the same vertex coordinate scaled
+    // to one texel: always column 0) as the previous colour, stage 2 at coordinate 0 again added to it. A
+    // quad with s from 0 to 1 across 128 pixels shows 5 + 16 i + 5 at column i of coordinate 0; stage 1
+    // taking stage 0's texel would show twice that, stage 2 taking stage 1's would show 10.
+    std::vector<uint8_t> texels(GXHostTexLevelBytes(GX_TF_I8, 16, 1));
+    for (int i = 0; i < 16; ++i)
+        texels[size_t(i / 8 * 32 + i % 8)] = uint8_t(16 * i + 5);
+    GXTexObj obj;
+    GXInitTexObj(&obj, Put(texels, 0x8000), 16, 1, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Orthographic();
+    Cp(0x30, 0u | 60u << 6 | 60u << 12);
+    Xf(0x103F, {2});
+    Xf(0x1041, {5u << 7});
+    Bp(0x30, 15u);
+    Bp(0x31, 0u);
+    Bp(0x32, 0u);
+    Bp(0x33, 0u);
+    Bp(0x00, 2u | 1u << 4 | 2u << 10);
+    const uint32_t coord0 = 0u << 3 | 1u << 6, coord1 = 1u << 3 | 1u << 6;
+    Bp(0x28, coord0 | coord1 << 12);
+    Bp(0x29, coord0);
+    constexpr uint32_t TO_C0 = 1u << 22, CPREV = 0, A_PREV = 0;
+    Bp(0xC0, ColorEnv(ZERO, ZERO, ZERO, TEXC) | TO_C0);
+    Bp(0xC1, AlphaEnv(A_ZERO, A_ZERO, A_ZERO, A_TEXA) | TO_C0);
+    Bp(0xC2, ColorEnv(ZERO, ZERO, ZERO, TEXC));
+    Bp(0xC3, AlphaEnv(A_ZERO, A_ZERO, A_ZERO, A_TEXA));
+    Bp(0xC4, ColorEnv(TEXC, ZERO, ZERO, CPREV)); // previous + texel
+    Bp(0xC5, AlphaEnv(A_ZERO, A_ZERO, A_ZERO, A_PREV));
+    const GXColor white = {255, 255, 255, 255};
+    Draw(GX_CMD_DRAW_QUADS, {{{0, 0, 0}, white, 0, 0},
+                             {{128, 0, 0}, white, 1, 0},
+                             {{128, 8, 0}, white, 1, 1},
+                             {{0, 8, 0}, white, 0, 1}});
+    Done();
+    for (int x = 0; x < 128; ++x)
+        EXPECT_EQ(GXHostEfbColor(x, 4).r, 16 * (x / 8) + 10) << "column " << x;
+}
+
 // ---- copies into textures --------------------------------------------------------------------------------
 
 struct CopyCase

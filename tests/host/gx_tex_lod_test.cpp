@@ -4,6 +4,8 @@
 #include "host/gx/gx_texdecode.h"
 #include "tests/host/gx_fixture.h"
 
+#include <bit>
+#include <cmath>
 #include <string>
 
 namespace
@@ -81,6 +83,47 @@ TEST_P(GXTexLodTest, ComesFromTheLongerStep)
 INSTANTIATE_TEST_SUITE_P(Steps, GXTexLodTest, ::testing::ValuesIn(LOD_CASES),
                          [](const ::testing::TestParamInfo<LodCase>& param)
                          { return std::string(param.param.name); });
+
+// Every mantissa of a square, and a square from each end of the exponents, against the squaring that
+// defines the level's fraction: its seven bits of log2, one at a time.
+TEST(GXTexLodSquareTest, EveryMantissaGivesTheSquaringsBits)
+{
+    auto bySquaring = [](uint32_t mantissa)
+    {
+        uint64_t m = mantissa | 0x800000u;
+        int32_t fraction = 0;
+        for (int i = 0; i < 7; ++i)
+        {
+            m = (m * m) >> 23;
+            fraction <<= 1;
+            if (m >= (2u << 23))
+            {
+                m >>= 1;
+                fraction |= 1;
+            }
+        }
+        return fraction;
+    };
+    uint32_t wrong = 0, firstWrong = 0;
+    for (uint32_t mantissa = 0; mantissa < (1u << 23); ++mantissa)
+        for (const uint32_t exponent : {127u, 120u, 140u})
+        {
+            const float square = std::bit_cast<float>(exponent << 23 | mantissa);
+            const int32_t want = (int32_t(exponent) - 127) * 128 + bySquaring(mantissa);
+            if (gx_texdecode::LodOfSquare(square) != want && wrong++ == 0)
+                firstWrong = exponent << 23 | mantissa;
+        }
+    EXPECT_EQ(wrong, 0u) << "first at the square of bits 0x" << std::hex << firstWrong;
+    // Past ±32 levels the result is held there; zero, negative and subnormal squares are the floor,
+    // infinity and not-a-number the ceiling.
+    EXPECT_EQ(gx_texdecode::LodOfSquare(std::bit_cast<float>(0x7F000000u)), 32 * 256);
+    EXPECT_EQ(gx_texdecode::LodOfSquare(std::bit_cast<float>(0x00800000u)), -32 * 256);
+    EXPECT_EQ(gx_texdecode::LodOfSquare(0.0f), -32 * 256);
+    EXPECT_EQ(gx_texdecode::LodOfSquare(-4.0f), -32 * 256);
+    EXPECT_EQ(gx_texdecode::LodOfSquare(std::bit_cast<float>(0x00000001u)), -32 * 256);
+    EXPECT_EQ(gx_texdecode::LodOfSquare(INFINITY), 32 * 256);
+    EXPECT_EQ(gx_texdecode::LodOfSquare(NAN), 32 * 256);
+}
 
 // ---- mip levels ---------------------------------------------------------------------------------------
 
