@@ -556,7 +556,7 @@ void ExpectEverySightMeetsAFrontFace(const GfxWorld& world, const std::vector<st
 // the player standing in them.
 TEST_P(YardWorldTest, FromThePoolTheYardAndTheRoomsEverySightMeetsAFrontFace)
 {
-    ExpectEverySightMeetsAFrontFace(World(), {{428, -672, -50},
+    ExpectEverySightMeetsAFrontFace(World(), {{421, -663, -50},
                                               {306, -794, -90},
                                               {550, -550, -20},
                                               {10, 20, 60},
@@ -1266,7 +1266,7 @@ TEST_F(YardFeaturesTest, ThePoolIsACellOfWaterWithTwoWaveGeneratorsThatTheYardsT
 // pool's walls and floor are what is seen, facing into it.
 TEST_F(YardFeaturesTest, FromUnderThePoolsWaterEverySightMeetsThePoolsWallsOrFloor)
 {
-    ExpectEverySightMeetsAFrontFace(World(), {{428, -672, -50}, {306, -794, -90}, {550, -550, -20}});
+    ExpectEverySightMeetsAFrontFace(World(), {{421, -663, -50}, {306, -794, -90}, {550, -550, -20}});
 }
 
 // A flag's cloth: a grid whose positions, normals, colours and texture coordinates the flag walk reads by
