@@ -480,11 +480,12 @@ TEST_P(LevelWorldTest, NoSurfaceLiesAgainstASolidOrOverAnotherOnItsPlane)
             for (size_t b = 0; b < description_.brushes.size(); ++b)
             {
                 const CMB_Brush& brush = description_.brushes[b];
-                if ((brush.contents & CONTENTS_SOLID) && !(brush.contents & CONTENTS_GLASS))
-                    EXPECT_FALSE(DeepInside(brush, inFront))
-                        << "surface " << face.surface << " at (" << p[0] << ", " << p[1] << ", " << p[2]
-                        << ") facing (" << face.normal[0] << ", " << face.normal[1] << ", " << face.normal[2]
-                        << ") is against brush " << b;
+                if (!(brush.contents & CONTENTS_SOLID) || (brush.contents & CONTENTS_GLASS))
+                    continue;
+                EXPECT_FALSE(DeepInside(brush, inFront))
+                    << "surface " << face.surface << " at (" << p[0] << ", " << p[1] << ", " << p[2]
+                    << ") facing (" << face.normal[0] << ", " << face.normal[1] << ", " << face.normal[2]
+                    << ") is against brush " << b;
             }
         }
     for (size_t a = 0; a < faces.size(); ++a)
@@ -545,10 +546,12 @@ void ExpectEverySightMeetsAFrontFace(const GfxWorld& world, const std::vector<st
                                       ", " + std::to_string(dir[1]) + ", " + std::to_string(dir[2]) + ")";
             ASSERT_FALSE(hits.empty()) << sight << " nothing is seen";
             for (const auto& [t, face] : hits)
-                if (t <= hits.front().first + 1e-3)
-                    EXPECT_LT(Dot3(face->normal, dir), 0.0)
-                        << sight << " the nearest surface " << face->surface << ", " << t
-                        << " away, turns its back";
+            {
+                if (t > hits.front().first + 1e-3)
+                    break;
+                EXPECT_LT(Dot3(face->normal, dir), 0.0) << sight << " the nearest surface " << face->surface
+                                                        << ", " << t << " away, turns its back";
+            }
         }
 }
 
