@@ -21,14 +21,18 @@ CMB_Description CMB_YardLevelDescription()
         CMB_AddBox(&d, mins, maxs, (material == glass ? CONTENTS_SOLID | CONTENTS_GLASS : CONTENTS_SOLID),
                    material);
     };
-    // The floor, with a pool from (300, -800) to (556, -544), 96 deep, and the outer walls.
+    // The floor, with a pool from (300, -800) to (556, -544), 96 deep, and the outer walls. The floor's
+    // slab is the top 16 of the pool's sides; under it a wall 16 thick closes each side down to the
+    // pool's bottom, so that every side of the pool is solid from its rim to its floor.
     box(-1024, -1024, -16, 300, 1024, 0, concrete);
     box(556, -1024, -16, 1024, 1024, 0, concrete);
     box(300, -1024, -16, 556, -800, 0, concrete);
     box(300, -544, -16, 556, 1024, 0, concrete);
     box(300, -800, -112, 556, -544, -96, concrete);
-    box(284, -800, -96, 300, -544, 0, concrete);
-    box(556, -800, -96, 572, -544, 0, concrete);
+    box(284, -800, -96, 300, -544, -16, concrete);
+    box(556, -800, -96, 572, -544, -16, concrete);
+    box(284, -816, -96, 572, -800, -16, concrete);
+    box(284, -544, -96, 572, -528, -16, concrete);
     const float waterMins[3] = {300, -800, -96};
     const float waterMaxs[3] = {556, -544, -8};
     CMB_AddWaterVolume(&d, waterMins, waterMaxs);

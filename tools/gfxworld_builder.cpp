@@ -211,6 +211,69 @@ bool StrictlyInside(const CMB_Brush& b, const DVec3& p)
     return true;
 }
 
+// The parts of a face no opaque brush covers: one covers where the solid just in front of the face is its
+// own (the face lies inside it or against it), and where it has a face of its own on the same plane
+// facing the same way and comes first in the list (two boxes that overlap or stand flush, whose faces
+// there are one surface and drawn once, as the first's). Drawn twice, the second copy fights the first for
+// the depth on every pixel; drawn against a solid, it is a face no one sees that still costs its draw.
+// owner is the face's brush's index; brushes.size() for a face of no brush.
+std::vector<Polygon> UncoveredParts(const Polygon& face, const DVec3& normal, size_t owner,
+                                    const std::vector<CMB_Brush>& brushes)
+{
+    std::vector<Polygon> parts = {face};
+    const DVec3 onPlane = face.front();
+    for (size_t j = 0; j < brushes.size() && !parts.empty(); ++j)
+    {
+        if (j == owner || !Opaque(brushes[j]))
+            continue;
+        const std::vector<Side> sides = BrushSides(brushes[j]);
+        // The sides parallel to the face's plane tell whether the brush reaches it: through it, from in
+        // front of it, or behind it with a face of its own there.
+        bool front = true, behind = true;
+        std::vector<const Side*> across;
+        for (const Side& side : sides)
+        {
+            const double along = Dot(side.normal, normal);
+            if (std::fabs(along) < 1.0 - 1e-9)
+            {
+                across.push_back(&side);
+                continue;
+            }
+            const double off = Dot(side.normal, onPlane) - side.dist;
+            if (off > ON_PLANE)
+                front = behind = false;
+            else if (off >= -ON_PLANE)
+                (along < 0 ? behind : front) = false;
+        }
+        if (!(front || (behind && j < owner)))
+            continue;
+        // Inside the brush's other sides the face is covered; what lies outside any of them is kept.
+        std::vector<Polygon> kept;
+        for (const Polygon& part : parts)
+        {
+            Polygon inside = part;
+            std::vector<Polygon> pieces;
+            for (const Side* side : across)
+            {
+                if (inside.empty())
+                    break;
+                const DVec3 out = {-side->normal[0], -side->normal[1], -side->normal[2]};
+                Polygon outside = ClipBehind(inside, out, -side->dist);
+                if (!outside.empty() && Area(outside, normal) > ON_PLANE)
+                    pieces.push_back(std::move(outside));
+                inside = ClipBehind(inside, side->normal, side->dist);
+            }
+            // A brush that only touches the part along an edge or not at all leaves it whole.
+            if (inside.empty() || Area(inside, normal) <= ON_PLANE)
+                kept.push_back(part);
+            else
+                kept.insert(kept.end(), pieces.begin(), pieces.end());
+        }
+        parts = std::move(kept);
+    }
+    return parts;
+}
+
 void Check(bool ok, const char* what)
 {
     if (!ok)
@@ -1872,13 +1935,24 @@ std::unique_ptr<GWB_World> BuildWithTexel(const CMB_Description& source, const G
 
     // The world's faces, cut into the cells they face into; a part behind an opaque brush is never seen.
     std::vector<std::vector<Face>> perCell(static_cast<size_t>(cellCount));
-    for (const CMB_Brush& b : d.brushes)
+    // A face cut into cells: only its parts no opaque brush covers.
+    auto cutUncovered = [&](const Face& face, size_t owner)
     {
+        for (Polygon& part : UncoveredParts(face.points, face.normal, owner, d.brushes))
+        {
+            Face piece = face;
+            piece.points = std::move(part);
+            CutIntoCells(*w, cellCount, w->nodes.data(), piece, &perCell);
+        }
+    };
+    for (size_t i = 0; i < d.brushes.size(); ++i)
+    {
+        const CMB_Brush& b = d.brushes[i];
         // The water's cells draw its surface.
         if (!Drawn(b) || (options.water && !(b.contents & CONTENTS_SOLID)))
             continue;
         for (const Face& face : BrushFaces(b))
-            CutIntoCells(*w, cellCount, w->nodes.data(), face, &perCell);
+            cutUncovered(face, i);
     }
     // The detail objects' faces, each listed as its level's.
     size_t lodInfoCount = 0;
@@ -1899,7 +1973,7 @@ std::unique_ptr<GWB_World> BuildWithTexel(const CMB_Description& source, const G
                 for (Face face : BrushFaces(b))
                 {
                     face.lodInfo = int(lodInfoCount);
-                    CutIntoCells(*w, cellCount, w->nodes.data(), face, &perCell);
+                    cutUncovered(face, d.brushes.size());
                 }
             }
             ++lodInfoCount;

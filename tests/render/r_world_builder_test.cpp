@@ -347,6 +347,226 @@ TEST_P(YardWorldTest, TheFloorIsDrawnFromTheCellAboveItAndTheDoorHasItsSixFaces)
     EXPECT_EQ(World().models[1].surfaceCount, 6u);
 }
 
+// A world surface as drawn: its corners in order about its normal, which its vertices carry.
+struct DrawnFace
+{
+    unsigned int surface;
+    std::vector<std::array<double, 3>> corners;
+    std::array<double, 3> normal;
+};
+
+double StoredFloat(const uint8_t* bytes)
+{
+    const uint32_t v =
+        uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+double Dot3(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+std::array<double, 3> Cross3(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+std::array<double, 3> Minus(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+// The world's own surfaces (model 0's, the sky's left out).
+std::vector<DrawnFace> WorldFaces(const GfxWorld& world)
+{
+    std::set<int> sky(world.skyStartSurfs, world.skyStartSurfs + world.skySurfCount);
+    std::vector<DrawnFace> faces;
+    for (unsigned int s = 0; s < world.models[0].surfaceCount; ++s)
+    {
+        if (sky.count(int(s)))
+            continue;
+        const GfxVertexPool& pool = world.dpvs.surfaces[s].wiiSurf.pools[0].vertex;
+        const auto* v = static_cast<const uint8_t*>(pool.Base);
+        DrawnFace face{s, {}, {}};
+        for (int i = 0; i < pool.NVerts; ++i)
+        {
+            const uint8_t* at = v + size_t(i) * pool.Stride;
+            face.corners.push_back({StoredFloat(at), StoredFloat(at + 4), StoredFloat(at + 8)});
+            face.normal = {StoredFloat(at + 12), StoredFloat(at + 16), StoredFloat(at + 20)};
+        }
+        faces.push_back(face);
+    }
+    return faces;
+}
+
+// Points well inside a face: its middle, each fan triangle's middle and each corner drawn a little toward
+// the middle.
+std::vector<std::array<double, 3>> InnerPoints(const DrawnFace& face)
+{
+    std::array<double, 3> middle = {0, 0, 0};
+    for (const auto& c : face.corners)
+        for (int k = 0; k < 3; ++k)
+            middle[k] += c[k] / double(face.corners.size());
+    std::vector<std::array<double, 3>> points = {middle};
+    for (size_t i = 0; i < face.corners.size(); ++i)
+    {
+        std::array<double, 3> p;
+        for (int k = 0; k < 3; ++k)
+            p[k] = face.corners[i][k] + 0.05 * (middle[k] - face.corners[i][k]);
+        points.push_back(p);
+        if (i >= 1 && i + 1 < face.corners.size())
+        {
+            for (int k = 0; k < 3; ++k)
+                p[k] = (face.corners[0][k] + face.corners[i][k] + face.corners[i + 1][k]) / 3.0;
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+// Inside the brush by more than a thousandth on every side.
+bool DeepInside(const CMB_Brush& b, const std::array<double, 3>& p)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!(p[k] > b.mins[k] + 1e-3 && p[k] < b.maxs[k] - 1e-3))
+            return false;
+    for (const CMB_Plane& cut : b.cuts)
+        if (!(cut.normal[0] * p[0] + cut.normal[1] * p[1] + cut.normal[2] * p[2] < cut.dist - 1e-3))
+            return false;
+    return true;
+}
+
+// Whether p, on the face's plane, lies inside the face by more than a thousandth.
+bool DeepInFace(const DrawnFace& face, const std::array<double, 3>& p)
+{
+    // The face's own turn about its normal, whichever way it is wound.
+    std::array<double, 3> turn = {0, 0, 0};
+    for (size_t i = 1; i + 1 < face.corners.size(); ++i)
+    {
+        const auto c =
+            Cross3(Minus(face.corners[i], face.corners[0]), Minus(face.corners[i + 1], face.corners[0]));
+        for (int k = 0; k < 3; ++k)
+            turn[k] += c[k];
+    }
+    const double sign = Dot3(turn, face.normal) > 0 ? 1.0 : -1.0;
+    for (size_t i = 0; i < face.corners.size(); ++i)
+    {
+        const auto& a = face.corners[i];
+        const auto& b = face.corners[(i + 1) % face.corners.size()];
+        const auto edge = Minus(b, a);
+        const double length = std::sqrt(Dot3(edge, edge));
+        if (sign * Dot3(Cross3(edge, Minus(p, a)), face.normal) <= 1e-3 * length)
+            return false;
+    }
+    return true;
+}
+
+// Every surface is seen from somewhere: none lies inside a solid that hides it or flat against one (the
+// solid just in front of it), and no two lie on one plane facing one way over the same ground, where
+// they would fight for the depth of every pixel they share.
+TEST_P(LevelWorldTest, NoSurfaceLiesAgainstASolidOrOverAnotherOnItsPlane)
+{
+    const std::vector<DrawnFace> faces = WorldFaces(World());
+    ASSERT_FALSE(faces.empty());
+    for (const DrawnFace& face : faces)
+        for (const auto& p : InnerPoints(face))
+        {
+            std::array<double, 3> inFront;
+            for (int k = 0; k < 3; ++k)
+                inFront[k] = p[k] + 0.25 * face.normal[k];
+            for (size_t b = 0; b < description_.brushes.size(); ++b)
+            {
+                const CMB_Brush& brush = description_.brushes[b];
+                if (!(brush.contents & CONTENTS_SOLID) || (brush.contents & CONTENTS_GLASS))
+                    continue;
+                EXPECT_FALSE(DeepInside(brush, inFront))
+                    << "surface " << face.surface << " at (" << p[0] << ", " << p[1] << ", " << p[2]
+                    << ") facing (" << face.normal[0] << ", " << face.normal[1] << ", " << face.normal[2]
+                    << ") is against brush " << b;
+            }
+        }
+    for (size_t a = 0; a < faces.size(); ++a)
+        for (size_t b = 0; b < faces.size(); ++b)
+        {
+            const DrawnFace& one = faces[a];
+            const DrawnFace& other = faces[b];
+            if (a == b || Dot3(one.normal, other.normal) < 1.0 - 1e-6 ||
+                std::fabs(Dot3(one.normal, Minus(one.corners[0], other.corners[0]))) > 1e-3)
+                continue;
+            for (const auto& p : InnerPoints(one))
+                EXPECT_FALSE(DeepInFace(other, p))
+                    << "surfaces " << one.surface << " and " << other.surface << " overlap at (" << p[0]
+                    << ", " << p[1] << ", " << p[2] << ")";
+        }
+}
+
+// From points in open space, looking level or down in every direction, the nearest surface is turned
+// toward the eye (drawn as a front face), and there is one: nothing seen from where the player can stand
+// is a back face, a gap or the level's outside.
+void ExpectEverySightMeetsAFrontFace(const GfxWorld& world, const std::vector<std::array<double, 3>>& eyes)
+{
+    const std::vector<DrawnFace> faces = WorldFaces(world);
+    std::vector<std::array<double, 3>> directions = {{0, 0, -1}};
+    for (int azimuth = 0; azimuth < 16; ++azimuth)
+        for (double down : {0.0, -0.4, -1.5})
+        {
+            const double a = azimuth * M_PI / 8;
+            const double length = std::sqrt(1 + down * down);
+            directions.push_back({std::cos(a) / length, std::sin(a) / length, down / length});
+        }
+    for (const auto& eye : eyes)
+        for (const auto& dir : directions)
+        {
+            // Every crossing of a fan triangle, by distance.
+            std::vector<std::pair<double, const DrawnFace*>> hits;
+            for (const DrawnFace& face : faces)
+                for (size_t i = 1; i + 1 < face.corners.size(); ++i)
+                {
+                    const auto e1 = Minus(face.corners[i], face.corners[0]);
+                    const auto e2 = Minus(face.corners[i + 1], face.corners[0]);
+                    const auto h = Cross3(dir, e2);
+                    const double det = Dot3(e1, h);
+                    if (std::fabs(det) < 1e-12)
+                        continue;
+                    const auto s = Minus(eye, face.corners[0]);
+                    const double u = Dot3(s, h) / det;
+                    const auto q = Cross3(s, e1);
+                    const double v = Dot3(dir, q) / det;
+                    const double t = Dot3(e2, q) / det;
+                    if (u >= 0 && v >= 0 && u + v <= 1 && t > 1e-6)
+                        hits.push_back({t, &face});
+                }
+            std::sort(hits.begin(), hits.end(),
+                      [](const auto& x, const auto& y) { return x.first < y.first; });
+            const std::string sight = "from (" + std::to_string(eye[0]) + ", " + std::to_string(eye[1]) +
+                                      ", " + std::to_string(eye[2]) + ") along (" + std::to_string(dir[0]) +
+                                      ", " + std::to_string(dir[1]) + ", " + std::to_string(dir[2]) + ")";
+            ASSERT_FALSE(hits.empty()) << sight << " nothing is seen";
+            for (const auto& [t, face] : hits)
+            {
+                if (t > hits.front().first + 1e-3)
+                    break;
+                EXPECT_LT(Dot3(face->normal, dir), 0.0) << sight << " the nearest surface " << face->surface
+                                                        << ", " << t << " away, turns its back";
+            }
+        }
+}
+
+// The pool's walls and floor, seen from its water, face into it; the yard's and the rooms' faces face
+// the player standing in them.
+TEST_P(YardWorldTest, FromThePoolTheYardAndTheRoomsEverySightMeetsAFrontFace)
+{
+    ExpectEverySightMeetsAFrontFace(World(), {{421, -663, -50},
+                                              {306, -794, -90},
+                                              {550, -550, -20},
+                                              {10, 20, 60},
+                                              {-700, 10, 60},
+                                              {-690, 450, 60}});
+}
+
 TEST(WorldBuilderLayoutTest, CellsAndOpeningsThatDoNotFitAreRefused)
 {
     const CMB_Description d;
@@ -1043,6 +1263,13 @@ TEST_F(YardFeaturesTest, ThePoolIsACellOfWaterWithTwoWaveGeneratorsThatTheYardsT
     const float byThePool[3] = {428, -672, 60}, inTheRoom[3] = {-700, 0, 60};
     EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, byThePool), ANIMLOD_ANIMATED);
     EXPECT_EQ(R_SimpleWaterAnimLodLevel(water, &cell, inTheRoom), ANIMLOD_NONE);
+}
+
+// With the pool's water drawn as its cell, no face of the water's volume is: from under its surface the
+// pool's walls and floor are what is seen, facing into it.
+TEST_F(YardFeaturesTest, FromUnderThePoolsWaterEverySightMeetsThePoolsWallsOrFloor)
+{
+    ExpectEverySightMeetsAFrontFace(World(), {{421, -663, -50}, {306, -794, -90}, {550, -550, -20}});
 }
 
 // A flag's cloth: a grid whose positions, normals, colours and texture coordinates the flag walk reads by
