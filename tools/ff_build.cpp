@@ -1075,6 +1075,11 @@ bool ParseFlameTable(const std::string& text, flameTable* table, int* errorLine,
     return true;
 }
 
+// The semantics of a material's texture definitions by their names: the back end binds the colour maps
+// (and only them) to its stages, so a colour map must say it is one.
+constexpr uint8_t TS_COLOR_MAP = 2;
+constexpr uint8_t TS_NORMAL_MAP = 5;
+
 void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
 {
     g_textureTables.emplace_back();
@@ -1085,6 +1090,7 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
     def.nameHash = FF_MaterialNameHash(name.c_str());
     def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
     def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
+    def.semantic = name == "colorMap" ? TS_COLOR_MAP : name == "normalMap" ? TS_NORMAL_MAP : 0;
     def.u.image = image;
     table.push_back(def);
     m->textureTable = table.data();
