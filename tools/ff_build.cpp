@@ -130,9 +130,11 @@
 //                                      its glow material <name>_glow the atlas of their glow
 //                                      "fonts/glyphs_<pixelHeight>_glow" (the letters grown and
 //                                      softened); fonts of one height share the two images
-//   image <name> <width> <height> <r> <g> <b> <a> [streaming]
-//                                      an RGBA8 image without mip maps, every texel of that colour; with
-//                                      "streaming", its full resolution is in a high-mip file on the disc
+//   image <name> <width> <height> <r> <g> <b> <a> [<pattern>] [streaming]
+//                                      an RGBA8 image without mip maps, every texel of that colour, or
+//                                      with a pattern of the textures' (or "relief", a normal map of the
+//                                      concrete's) its texels in that colour; with "streaming", its full
+//                                      resolution is in a high-mip file on the disc
 //   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>
 //                                      a square RGB565 texture of that pattern and colour, with every
 //                                      level down to 1 x 1
@@ -2395,9 +2397,25 @@ int main(int argc, char** argv)
             uint8_t colour[4];
             for (int c = 0; c < 4; ++c)
                 colour[c] = (uint8_t)rgba[c];
-            GfxImage* image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
+            GfxImage* image = nullptr;
             std::string mark;
-            if (words >> mark)
+            TexturePattern pattern;
+            const bool patterned = words >> mark && TextureSynth_PatternOf(mark, &pattern);
+            if (patterned)
+            {
+                // The pattern at this size, as the resident picture of what may stream in at a larger one.
+                const std::array<float, 3> rgb = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f};
+                GxPicture picture = TextureSynth_Picture(pattern, width, height, rgb);
+                for (GxPixel& p : picture.pixels)
+                    p[3] = colour[3];
+                image = BuildImageOf(name, uint16_t(width), uint16_t(height), GX_TF_RGBA8,
+                                     GxTexels_Level(picture, GX_TF_RGBA8));
+                if (!(words >> mark))
+                    mark.clear();
+            }
+            else
+                image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
+            if (!mark.empty())
             {
                 if (mark != "streaming")
                 {
