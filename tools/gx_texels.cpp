@@ -64,7 +64,8 @@ void CmprBlock(const GxPicture& picture, int x0, int y0, uint8_t* out)
     bool transparent = false;
     for (int i = 0; i < 16; ++i)
     {
-        texels[i] = picture.At(std::min(x0 + i % 4, picture.width - 1), std::min(y0 + i / 4, picture.height - 1));
+        texels[i] =
+            picture.At(std::min(x0 + i % 4, picture.width - 1), std::min(y0 + i / 4, picture.height - 1));
         transparent |= texels[i][3] < 128;
     }
     auto luma = [](const GxPixel& p) { return 299 * p[0] + 587 * p[1] + 114 * p[2]; };
@@ -197,7 +198,8 @@ GxPicture GxTexels_Halve(const GxPicture& picture)
                     for (int i = 0; i < sx; ++i)
                         sum += picture.At(x * sx + i, y * sy + j)[size_t(c)];
                 const int n = sx * sy;
-                half.pixels[size_t(y) * size_t(half.width) + size_t(x)][size_t(c)] = uint8_t((sum + n / 2) / n);
+                half.pixels[size_t(y) * size_t(half.width) + size_t(x)][size_t(c)] =
+                    uint8_t((sum + n / 2) / n);
             }
     return half;
 }

@@ -18,8 +18,9 @@ int main(int argc, char** argv)
 {
     if (argc != 10 && argc != 11)
     {
-        std::fprintf(stderr, "usage: highmip_build <disc> <name> <width> <height> <format> <levels> <r> <g> <b> "
-                             "[<pattern>]\n");
+        std::fprintf(stderr,
+                     "usage: highmip_build <disc> <name> <width> <height> <format> <levels> <r> <g> <b> "
+                     "[<pattern>]\n");
         return 1;
     }
     HighMipImage image;
@@ -40,7 +41,8 @@ int main(int argc, char** argv)
         return 1;
     }
     image.levels = uint8_t(std::atoi(argv[6]));
-    const uint8_t rgb[3] = {uint8_t(std::atoi(argv[7])), uint8_t(std::atoi(argv[8])), uint8_t(std::atoi(argv[9]))};
+    const uint8_t rgb[3] = {uint8_t(std::atoi(argv[7])), uint8_t(std::atoi(argv[8])),
+                            uint8_t(std::atoi(argv[9]))};
     std::vector<uint8_t> texels;
     if (argc == 11)
     {
@@ -53,11 +55,12 @@ int main(int argc, char** argv)
         }
         const std::array<float, 3> colour = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
         int made = 0;
-        texels = GxTexels_Chain(TextureSynth_Picture(pattern, image.width, image.height, colour), image.format,
-                                image.levels, &made);
+        texels = GxTexels_Chain(TextureSynth_Picture(pattern, image.width, image.height, colour),
+                                image.format, image.levels, &made);
         if (made != image.levels)
         {
-            std::fprintf(stderr, "highmip_build: %s has %d levels, not %d\n", argv[2], made, int(image.levels));
+            std::fprintf(stderr, "highmip_build: %s has %d levels, not %d\n", argv[2], made,
+                         int(image.levels));
             return 1;
         }
     }

@@ -200,7 +200,8 @@ std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const 
     return out;
 }
 
-GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height, const std::array<float, 3>& colour)
+GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height,
+                               const std::array<float, 3>& colour)
 {
     if (width < 1 || height < 1 || width > 1024 || height > 1024)
         throw std::invalid_argument("a made picture's sides are 1 to 1024");

@@ -40,4 +40,5 @@ std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const 
 // A picture of the pattern, width by height texels (each 1 to 1024), opaque: the square pattern of the
 // larger side, cut to the picture's size. For a streamed image, whose resident and full resolutions are
 // pictures of the same pattern at two sizes.
-GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height, const std::array<float, 3>& colour);
+GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height,
+                               const std::array<float, 3>& colour);
