@@ -192,11 +192,17 @@ TEST(IconArtTest, AMistakeNamesItsFileAndLine)
 
 TEST(IconArtTest, EveryIconOfTheDiscIsDrawnAndLeavesSomeOfItsPictureClear)
 {
-    std::ifstream file(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/hud.icons");
-    ASSERT_TRUE(file);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::vector<IconArt> icons = IconArt_Parse("hud.icons", text.str());
+    // The graphics defaults' icons and the yard's weapons'.
+    std::vector<IconArt> icons;
+    for (const char* file : {"hud.icons", "weapon.icons"})
+    {
+        std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/" + file);
+        ASSERT_TRUE(in) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        for (IconArt& icon : IconArt_Parse(file, text.str()))
+            icons.push_back(std::move(icon));
+    }
     // The pointer, the reticle, the compass and its markers, the ammunition, stance and hint icons.
     for (const char* name :
          {"ui_cursor", "wii_inner_reticle_dot", "compass_rose", "compassping_enemy", "objective",
