@@ -449,8 +449,17 @@ void P_DamageFeedback(gentity_s* player)
     {
         float angles[3];
         vectoangles(client->damage_from, angles);
-        ps->damagePitch = static_cast<int>(angles[PITCH] / 360.0f * 256.0f);
-        ps->damageYaw = static_cast<int>(angles[YAW] / 360.0f * 256.0f);
+        // A direction a script gave that is not a number points nowhere: it is fed back as the world's.
+        if (std::isfinite(angles[PITCH]) && std::isfinite(angles[YAW]))
+        {
+            ps->damagePitch = static_cast<int>(angles[PITCH] / 360.0f * 256.0f);
+            ps->damageYaw = static_cast<int>(angles[YAW] / 360.0f * 256.0f);
+        }
+        else
+        {
+            ps->damagePitch = 255;
+            ps->damageYaw = 255;
+        }
     }
     ++ps->damageEvent;
     client->damageTime = level.time - 20;

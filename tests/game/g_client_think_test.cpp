@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -684,6 +685,31 @@ TEST_F(ClientThinkTest, DamageFedBackPastTheIntRangeIsTheMostThereIs)
     EXPECT_EQ(client_.ps.damageCount, 127);
     EXPECT_EQ(client_.ps.aimSpreadScale, 127.0f);
     EXPECT_EQ(client_.damage_blood, 0);
+}
+
+// The direction of the damage fed back by its angles; one a script gave that is not a number points
+// nowhere, as the world's damage does.
+TEST_F(ClientThinkTest, DamageFromADirectionThatIsNotANumberIsFedBackAsTheWorlds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float from[3];
+        int pitch, yaw;
+    } cases[] = {{{0.0f, 1.0f, 0.0f}, 0, 64}, {{nan, 0.0f, 0.0f}, 255, 255}, {{0.0f, nan, 0.0f}, 255, 255}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.yaw);
+        gentity_s* ent = Player(0.0f, 0.0f, 0.0f);
+        level.time = 3000;
+        client_.damage_blood = 20;
+        client_.damage_fromWorld = 0;
+        for (int i = 0; i < 3; ++i)
+            client_.damage_from[i] = c.from[i];
+        ClientEndFrame(ent);
+        EXPECT_EQ(client_.ps.damagePitch, c.pitch);
+        EXPECT_EQ(client_.ps.damageYaw, c.yaw);
+    }
 }
 
 // ---- contacts and the head-hit box --------------------------------------------------------------------
