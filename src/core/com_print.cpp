@@ -38,6 +38,7 @@ int com_fixedConsolePosition;
 int com_errorPrintsCount;
 #ifdef BRANDVELL_TEST_HOOKS
 bool com_printsDroppedForTest;
+std::string* com_printCaptureForTest;
 #endif
 char com_consoleBuffer[CONSOLE_BUFFER_LINES][CONSOLE_BUFFER_LINE_SIZE];
 int com_consoleBufferCurLine;
@@ -69,6 +70,10 @@ void Com_PrintMessage(int channel, const char* msg, int error)
     memcpy(line, msg, length);
     line[length] = 0;
     com_consoleBufferCurLine = (com_consoleBufferCurLine + 1) % CONSOLE_BUFFER_LINES;
+#ifdef BRANDVELL_TEST_HOOKS
+    if (com_printCaptureForTest)
+        com_printCaptureForTest->append(msg);
+#endif
     Sys_LeaveCriticalSection(CRITSECT_CONSOLE);
 
     if (channel != CON_CHANNEL_LOGFILEONLY)

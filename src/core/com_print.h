@@ -4,6 +4,7 @@
 #include "core/q_shared.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // Built-in console channels, in the order the console opens them.
@@ -98,6 +99,9 @@ extern int errorCount;
 // still counts), for a caller whose prints no one reads, such as a thread that does not own the
 // console. Com_Error still formats its message.
 extern bool com_printsDroppedForTest;
+// While set, every message printed is also appended here whole, for a test reading more than the console
+// buffer's lines hold.
+extern std::string* com_printCaptureForTest;
 #endif
 
 void Com_PrintMessage(int channel, const char* msg, int error);

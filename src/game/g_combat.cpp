@@ -3,6 +3,7 @@
 #include "game/g_combat.h"
 
 #include "ai/actor_local.h"
+#include "ai/sentient_local.h"
 #include "game/g_client_services.h"
 #include "game/g_cmds_services.h"
 #include "game/g_configstring_index.h"
@@ -11,7 +12,6 @@
 #include "game/g_random.h"
 #include "game/g_scr_entity.h"
 #include "game/g_server.h"
-#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "bgame/bg_animation.h"

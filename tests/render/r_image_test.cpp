@@ -9,7 +9,9 @@
 #include "database/database.h"
 #include "render/r_image.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -31,16 +33,38 @@ class ImageTest : public DatabaseTest
     }
 
     // What Com_Printf printed while the command ran.
+    // The list's text whole, of which the console buffer keeps only its last lines.
     static std::string ImageList(const char* command)
     {
-        int start = com_consoleBufferCurLine;
+        std::string text;
+        com_printCaptureForTest = &text;
         Cmd_TokenizeString(command);
         R_ImageList_f();
         Cmd_EndTokenizedString();
-        std::string text;
-        for (int line = start; line != com_consoleBufferCurLine; line = (line + 1) % CONSOLE_BUFFER_LINES)
-            text += com_consoleBuffer[line];
+        com_printCaptureForTest = nullptr;
         return text;
+    }
+    // The lines of `list` that name one of `names` (a line's last word), in the list's order, and its lines
+    // past the images (the totals and the related commands).
+    static std::string LinesNaming(const std::string& list, const std::vector<std::string>& names)
+    {
+        std::string out;
+        bool pastImages = false;
+        size_t at = 0;
+        while (at < list.size())
+        {
+            const size_t end = list.find('\n', at);
+            const std::string line =
+                list.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+            at = end == std::string::npos ? list.size() : end + 1;
+            pastImages = pastImages || line == " ---------\n";
+            const size_t word = line.find_last_of(' ');
+            const std::string last = word == std::string::npos ? line : line.substr(word + 1);
+            if (pastImages ||
+                std::find(names.begin(), names.end(), last.substr(0, last.size() - 1)) != names.end())
+                out += line;
+        }
+        return out;
     }
 };
 
@@ -210,19 +234,35 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
                                        " 384 x 288  RGBA32    216k  fonts/glyphs_48_glow\n";
     const std::string related = "Related commands: meminfo, imagelist, gfx_world, gfx_model, cg_drawfps, "
                                 "com_statmon, tempmeminfo\n";
-    EXPECT_EQ(ImageList("imagelist"), header + assets + atlases16 + atlases24And48 +
-                                          " ---------\n 13 total images\n" +
-                                          "   0.6 MB current total image size\n" + related);
+    // The defaults' other images (the HUD's and the menus' icons) come between these, by their own sizes.
+    const std::vector<std::string> named = {"$gray",
+                                            "$black",
+                                            "$blank",
+                                            "$identitynormalmap",
+                                            "$white",
+                                            "splitscreen_sidebars",
+                                            "terrain_scorch",
+                                            "fonts/glyphs_16",
+                                            "fonts/glyphs_16_glow",
+                                            "fonts/glyphs_24",
+                                            "fonts/glyphs_24_glow",
+                                            "fonts/glyphs_48",
+                                            "fonts/glyphs_48_glow",
+                                            "$savedscreen",
+                                            "$resolved_scene"};
+    const std::string list = ImageList("imagelist");
+    EXPECT_EQ(list.substr(0, header.size()), header);
+    EXPECT_EQ(LinesNaming(list, named), assets + atlases16 + atlases24And48 +
+                                            " ---------\n 76 total images\n" +
+                                            "   0.7 MB current total image size\n" + related);
     // Generated images are listed with "all" once they have a map type.
     Image_Setup(Image_AllocProg(9, 0, 0), 64, 32, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$savedscreen");
     Image_Setup(Image_AllocProg(8, 0, 0), 128, 64, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$resolved_scene");
-    EXPECT_EQ(ImageList("imagelist"), header + assets + atlases16 + atlases24And48 +
-                                          " ---------\n 13 total images\n" +
-                                          "   0.6 MB current total image size\n" + related);
-    EXPECT_EQ(ImageList("imagelist ALL"), header + assets + "  64 x 32   RGBA32    8.0k  $savedscreen\n" +
-                                              atlases16 + " 128 x 64   RGBA32     32k  $resolved_scene\n" +
-                                              atlases24And48 + " ---------\n 15 total images\n" +
-                                              "   0.6 MB current total image size\n" + related);
-    EXPECT_EQ(ImageList("imagelist all more"), ImageList("imagelist"));
+    EXPECT_EQ(ImageList("imagelist"), list);
+    EXPECT_EQ(LinesNaming(ImageList("imagelist ALL"), named),
+              assets + "  64 x 32   RGBA32    8.0k  $savedscreen\n" + atlases16 +
+                  " 128 x 64   RGBA32     32k  $resolved_scene\n" + atlases24And48 +
+                  " ---------\n 78 total images\n" + "   0.7 MB current total image size\n" + related);
+    EXPECT_EQ(ImageList("imagelist all more"), list);
 }
 } // namespace
