@@ -38,11 +38,8 @@ int SV_PackedSize(const entityShared_t* r)
         return SOLID_BMODEL;
     if (!(r->contents & (CONTENTS_SOLID | CONTENTS_ACTOR | CONTENTS_FLESH | CONTENTS_BODY)))
         return 0;
-    auto clamp = [](float v)
-    {
-        int i = (int)v;
-        return i < 1 ? 1 : i > 255 ? 255 : i;
-    };
+    // Held to 1 … 255 before it is made whole: a size past the int range (or not a number) would not be.
+    auto clamp = [](float v) { return !(v >= 1.0f) ? 1 : v >= 255.0f ? 255 : (int)v; };
     return clamp(r->maxs[0]) | clamp(1.0f - r->mins[2]) << 8 | clamp(r->maxs[2] + 32.0f) << 16;
 }
 

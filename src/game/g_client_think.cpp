@@ -5,6 +5,7 @@
 #include "game/g_antilag.h"
 #include "game/g_client.h"
 
+#include "ai/sentient_local.h"
 #include "game/g_client_services.h"
 #include "game/g_configstring_index.h"
 #include "game/g_dobj.h"
@@ -14,7 +15,6 @@
 #include "game/g_link.h"
 #include "game/g_pmove.h"
 #include "game/g_scr_entity.h"
-#include "ai/sentient_local.h"
 
 #include "ai/ai_actor.h"
 #include "ai/ai_sentient.h"

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -240,6 +241,14 @@ TEST_F(ServerWorldTest, LinkingDetails)
     SV_LinkEntity(Gent(20));
     EXPECT_EQ(e.s.solid, 255 | 1 << 8 | 42 << 16);
     EXPECT_GT(sv.svEntities[20].numClusters, 0);
+    // A size past the int range packs as the largest there is, one that is not a number as the least.
+    e.r.maxs[0] = 1.7e19f;
+    e.r.mins[2] = std::numeric_limits<float>::quiet_NaN();
+    SV_LinkEntity(Gent(20));
+    EXPECT_EQ(e.s.solid, 255 | 1 << 8 | 42 << 16);
+    e.r.maxs[0] = 300;
+    e.r.mins[2] = -0.5f;
+    SV_LinkEntity(Gent(20));
     // Flag 0x1: no clusters. Contents 0: marked linked, but not in the collision world.
     TestEntity& f = g_ents[21];
     f.s.number = 21;

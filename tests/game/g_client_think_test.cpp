@@ -5,6 +5,7 @@
 #include "g_player_callback_fixture.h"
 #include "g_script_fixture.h"
 
+#include "ai/sentient_local.h"
 #include "game/g_client.h"
 #include "game/g_combat.h"
 #include "game/g_dvars.h"
@@ -12,7 +13,6 @@
 #include "game/g_main.h"
 #include "game/g_spawn.h"
 #include "game/g_spawn_vars.h"
-#include "ai/sentient_local.h"
 
 #include "bgame/bg_animation.h"
 #include "bgame/bg_dvars.h"
@@ -24,9 +24,9 @@
 #include "core/dvar.h"
 #include "game_script/scr_data.h"
 #include "script/scr_stringlist.h"
-#include "support/cg_arrays.h"
 #include "script/scr_vm.h"
 #include "server/sv_game.h"
+#include "support/cg_arrays.h"
 #include "tests/collision/cm_fixture.h"
 #include "tools/cm_builder.h"
 
