@@ -47,7 +47,8 @@
 //                                      <yaw> <roll>" turns it to those angles of the model's frame (its
 //                                      place and turn stay the model's; the stored pose is the parent's
 //                                      frame's). The box is drawn rigid on the root, from a vertex pool and
-//                                      a display list; a skinned one is a skinned body instead: its lower
+//                                      a display list, each face with its own normal and a texture
+//                                      coordinate repeating every 32 units; a skinned one is a skinned body instead: its lower
 //                                      corners move with the root, its upper ones half with the root and
 //                                      half with the bone nearest them. "material <name>" draws every
 //                                      surface with an earlier material; "surface <type>" gives its
@@ -133,7 +134,7 @@
 //   image <name> <width> <height> <r> <g> <b> <a> [streaming]
 //                                      an RGBA8 image without mip maps, every texel of that colour; with
 //                                      "streaming", its full resolution is in a high-mip file on the disc
-//   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>
+//   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky|camouflage> <r> <g> <b>
 //                                      a square RGB565 texture of that pattern and colour, with every
 //                                      level down to 1 x 1
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
@@ -465,6 +466,9 @@ void PlaceChildBone(const DObjAnimMat& parent, const BuiltBone& bone, int16_t* l
 // The skin pools of skinned bodies: the simple float streams.
 constexpr uint16_t BODY_SKIN_POOL_TYPE = 2;
 
+// The units one repeat of a box model's texture spans: a crate's side shows most of it once.
+constexpr float MODEL_TEXTURE_REPEAT = 32.0f;
+
 void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* mins, const float* maxs,
                    PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart, bool skinned)
 {
@@ -536,7 +540,7 @@ void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* m
     if (skinned)
         XModelBuildSkinnedBoxGeometry(&m, &b->surfaces, BODY_SKIN_POOL_TYPE);
     else
-        XModelBuildBoxGeometry(&m, &b->surfaces);
+        XModelBuildTexturedBoxGeometry(&m, &b->surfaces, MODEL_TEXTURE_REPEAT);
 }
 
 const char* Keep(const std::string& s)
@@ -1075,6 +1079,9 @@ bool ParseFlameTable(const std::string& text, flameTable* table, int* errorLine,
     return true;
 }
 
+// The semantic of a colour map: a pass with stable arguments binds the material's textures of it.
+constexpr uint8_t TS_COLOR_MAP = 2;
+
 void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
 {
     g_textureTables.emplace_back();
@@ -1086,6 +1093,8 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
     def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
     def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
     def.u.image = image;
+    if (name == "colorMap")
+        def.semantic = TS_COLOR_MAP;
     table.push_back(def);
     m->textureTable = table.data();
     m->textureCount = (uint8_t)table.size();

@@ -54,6 +54,8 @@ bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern)
         {"concrete", TexturePattern::CONCRETE}, {"brick", TexturePattern::BRICK}, {"wood", TexturePattern::WOOD},
         {"metal", TexturePattern::METAL},       {"grass", TexturePattern::GRASS}, {"water", TexturePattern::WATER},
         {"sky", TexturePattern::SKY},
+        // The models' patterns.
+        {"camouflage", TexturePattern::CAMOUFLAGE},
     };
     for (const auto& [text, value] : names)
         if (name == text)
@@ -131,6 +133,17 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
             out[size_t(c)] = std::clamp(sky + (0.95f - sky) * cloud, 0.0f, 1.0f);
         }
         return out;
+    }
+    // The models' patterns.
+    case TexturePattern::CAMOUFLAGE:
+    {
+        // Broad blotches of a dark shade over the colour, smaller light ones among them, hard-edged as
+        // paint is, with a little grain.
+        const float dark = Fractal(x, y, std::max(1, size / 4), size, 12);
+        const float light = Fractal(x, y, std::max(1, size / 8), size, 13);
+        shade = dark < 0.42f ? 0.55f : light > 0.62f ? 1.3f : 1.0f;
+        shade += 0.08f * (Hash(x, y, 14) - 0.5f);
+        break;
     }
     }
     std::array<float, 3> out;
