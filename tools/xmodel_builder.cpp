@@ -104,6 +104,63 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
     model->collModelSource = 0;
 }
 
+void XModelAddDrawnBoxes(XModel* model, XModelBoxSurfaces* storage, const std::vector<XModelDrawnBox>& boxes)
+{
+    if (boxes.empty())
+        return;
+    if (model->numLods != 1 || storage->surfs.size() + boxes.size() > 255 || !storage->geometry.empty())
+        throw std::invalid_argument("drawn boxes join a model of one level before its geometry is built");
+    const size_t solid = storage->surfs.size();
+    for (const XModelDrawnBox& box : boxes)
+    {
+        if (box.bone < 0 || box.bone >= model->numBones)
+            throw std::invalid_argument("a drawn box hangs on a bone of its model");
+        std::vector<ColVert>& verts = storage->verts.emplace_back();
+        for (int corner = 0; corner < 8; ++corner)
+            verts.push_back({{corner & 1 ? box.maxs[0] : box.mins[0], corner & 2 ? box.maxs[1] : box.mins[1],
+                              corner & 4 ? box.maxs[2] : box.mins[2]},
+                             0});
+        std::vector<uint16_t>& tris = storage->tris.emplace_back();
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side)
+            {
+                int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+                int base = side ? bit : 0;
+                uint16_t c[4] = {(uint16_t)base, (uint16_t)(base | u), (uint16_t)(base | u | v),
+                                 (uint16_t)(base | v)};
+                float outward[3] = {0, 0, 0};
+                outward[axis] = side ? 1.0f : -1.0f;
+                AddTriangle(verts, &tris, c[0], c[1], c[2], outward);
+                AddTriangle(verts, &tris, c[0], c[2], c[3], outward);
+            }
+        storage->lists.push_back({(uint16_t)(box.bone * 64), 8, 0, 12, nullptr});
+        storage->surfs.push_back(XSurface{});
+        storage->materials.push_back(box.material);
+    }
+    // The vectors grew: every surface is pointed at its records again.
+    for (size_t i = 0; i < storage->surfs.size(); ++i)
+    {
+        XSurface& surf = storage->surfs[i];
+        surf.vertCount = 8;
+        surf.triCount = 12;
+        surf.triIndices = storage->tris[i].data();
+        surf.vertListCount = 1;
+        surf.vertList = &storage->lists[i];
+        surf.colVerts = storage->verts[i].data();
+        if (i >= solid)
+            AddPartBit(surf.partBits, storage->lists[i].boneOffset / 64);
+    }
+    model->surfs = storage->surfs.data();
+    model->materialHandles = storage->materials.data();
+    model->numsurfs = uint8_t(storage->surfs.size());
+    model->lodInfo[0].numsurfs = uint16_t(storage->surfs.size());
+    SetLodPartBits(model, storage);
+    // The traces keep to the solid's surfaces, one a collision record.
+    model->collModelSource = XMODEL_MAX_LODS;
+    model->customCollSurfIndex = 0;
+    model->numCustomCollSurfs = uint16_t(solid);
+}
+
 void XModelAddCollisionTrees(XModelBoxSurfaces* storage)
 {
     for (XSurface& surf : storage->surfs)

@@ -44,6 +44,21 @@ struct XModelBoxSurfaces
     std::deque<std::vector<ozmString>> componentNames;
 };
 
+// A box drawn on a bone of a model: its corners in the model's frame of the base pose, so that it moves
+// with the bone (a turret, a barrel, a wheel), in a material of its own (null: the model's).
+struct XModelDrawnBox
+{
+    int bone;
+    float mins[3], maxs[3];
+    Material* material;
+};
+// Adds a rigid box surface to the model's one level for each box, after its solid's (XModelBuildBoxSurfaces
+// first, geometry after): the boxes are drawn but not traced, as the traces keep to the solid's surfaces
+// (the model's custom collision surfaces), and the collision records stay the solid's. Throws
+// std::invalid_argument for a box on no bone of the model, more surfaces than a model holds, or a model of
+// more than one level or whose geometry is built.
+void XModelAddDrawnBoxes(XModel* model, XModelBoxSurfaces* storage, const std::vector<XModelDrawnBox>& boxes);
+
 // Gives each rigid vertex list of the surfaces a box tree over its triangles: one node spanning the
 // list's vertices (the tree's trans and scale quantise them over its box) and one leaf, the list's first
 // triangle. Nothing of this game walks the trees; the file carries them.
