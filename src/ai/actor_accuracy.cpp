@@ -157,8 +157,11 @@ float Sentient_GetScarinessForDistance(sentient_s* threat, sentient_s* other, fl
     (void)other;
     if (const actor_s* actor = threat->ent->actor)
     {
+        // An actor without a weapon's name holds none.
         const unsigned int weapon =
-            G_GetWeaponIndexForName(SL_ConvertToString(actor->weaponName, SCRIPTINSTANCE_SERVER));
+            actor->weaponName
+                ? G_GetWeaponIndexForName(SL_ConvertToString(actor->weaponName, SCRIPTINSTANCE_SERVER))
+                : 0;
         return Actor_GetAccuracyFraction(dist, BG_GetWeaponDef(weapon), WEAP_ACCURACY_AI_VS_AI);
     }
     const float nearAccuracy = ai_playerNearAccuracy->current.value;

@@ -86,9 +86,12 @@ bool IsPlayer(const sentient_s* sentient)
     return sentient->ent->client != nullptr;
 }
 
+// An actor whose script took its weapon away names none: it holds no weapon.
 unsigned int CurrentWeapon(const actor_s* self)
 {
-    return G_GetWeaponIndexForName(SL_ConvertToString(self->weaponName, SCRIPTINSTANCE_SERVER));
+    return self->weaponName
+               ? G_GetWeaponIndexForName(SL_ConvertToString(self->weaponName, SCRIPTINSTANCE_SERVER))
+               : 0;
 }
 
 sentient_s* TargetSentientOfHandle(actor_s* self)

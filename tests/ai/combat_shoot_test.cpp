@@ -355,5 +355,10 @@ TEST_F(CombatShootTest, AMeleeSwingStraightUpOrDownAtATargetStaysFinite)
         EXPECT_EQ(Actor_Melee(self, direction), enemy->ent) << dz;
     }
     EXPECT_EQ(Actor_Melee(self, nullptr), nullptr) << "one swing a level time";
+    // One whose script took its weapon away swings with none.
+    ++level.time;
+    self->weaponName = 0;
+    const float direction[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(Actor_Melee(self, direction), enemy->ent);
 }
 } // namespace
