@@ -1654,6 +1654,7 @@ void ClipPoint(const ClipVtx& in, const ClipVtx& out, float din, float dout, Cli
     at->out = 0;
 }
 
+// A triangle's corners and one for each plane it is cut by.
 constexpr int MAX_POLYGON = 3 + PLANES;
 
 // The polygon `v` (n vertices) cut down to the planes `planes`; the count left (0 when nothing is).
@@ -1676,7 +1677,17 @@ int ClipPolygon(ClipVtx* v, int n, uint32_t planes)
         }
         if (!anyOut)
             continue;
+        // A plane adds at most one corner to a convex polygon; rounding where planes meet could give a
+        // triangle more than the buffers hold, and then it is dropped.
         int m = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool inI = dist[i] >= 0.0f, inJ = dist[i + 1 == n ? 0 : i + 1] >= 0.0f;
+            m += int(inI) + int(inI != inJ);
+        }
+        if (m > MAX_POLYGON)
+            return 0;
+        m = 0;
         for (int i = 0; i < n; ++i)
         {
             const int j = i + 1 == n ? 0 : i + 1;
@@ -1718,6 +1729,17 @@ void Polygon(const ClipVtx* const* corners, int n)
         Triangle(v[0], v[1], v[2]);
         if (n == 4)
             Triangle(v[0], v[2], v[3]);
+        return;
+    }
+    // A quad is clipped as the two triangles the pipe draws it as: its corners need not lie in one plane,
+    // and cut as one outline a plane may meet it more than twice, leaving more pieces than MAX_POLYGON.
+    // A triangle stays convex, so that each plane adds at most one corner.
+    if (n == 4)
+    {
+        const ClipVtx* first[3] = {corners[0], corners[1], corners[2]};
+        const ClipVtx* second[3] = {corners[0], corners[2], corners[3]};
+        Polygon(first, 3);
+        Polygon(second, 3);
         return;
     }
     ClipVtx c[MAX_POLYGON];
