@@ -1299,10 +1299,12 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
                     if (!levelZero)
                         texel = SampleLevels(stage, d.window[0], 0, st[0], st[1], l);
                 }
-                // Level 0 from the window: a projective coordinate may reach past the window's bounds.
+                // Level 0 from the window: a projective coordinate may reach past the window's bounds, and
+                // so may one through perspective weights, which are not numbers where a corner's 1/w is not.
                 if (levelZero)
-                    texel = projective ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
-                                       : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
+                    texel = projective || PERSP
+                                ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
+                                : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
             }
             const GXColor raster =
                 readsRaster ? RasterAt(tri, channel, wt.b[0], wt.b[1], wt.b[2]) : GXColor{0, 0, 0, 0};

@@ -338,6 +338,38 @@ TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTh
     EXPECT_GT(checked, 10000);
 }
 
+TEST_F(GXRaster3DTest, ACornerWhoseDistanceIsNotANumberStillSamplesTheTexture)
+{
+    // A matrix or a position of stored bytes can give a corner no distance: its 1/w, and with it every
+    // perspective weight of the pixels, is not a number, while the coordinates at the corners are those of
+    // the texture. Each pixel drawn still shows a texel of the image, point sampled and bilinear.
+    std::vector<uint8_t> texels(GXHostTexLevelBytes(GX_TF_I8, 8, 8), 200);
+    for (GXTexFilter filter : {GX_NEAR, GX_LINEAR})
+    {
+        GXTexObj obj;
+        GXInitTexObj(&obj, Put(texels, 0x8000), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, 0);
+        GXInitTexObjFilter(&obj, filter, filter);
+        Textured(obj, 8, 8);
+        const GXColor white = {255, 255, 255, 255};
+        Draw(GX_CMD_DRAW_TRIANGLES, {{{-1, -1, std::nanf("")}, white, 0, 0},
+                                     {{1, -1, -2}, white, 1, 0},
+                                     {{0, 1, -2}, white, 0.5f, 1}});
+        Done();
+        int drawn = 0, wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                const GXColor c = GXHostEfbColor(x, y);
+                drawn += c.r != 0;
+                if (c.r != 0 && c.r != 200 && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") holds " << int(c.r);
+            }
+        EXPECT_EQ(wrong, 0) << "filter " << filter;
+        EXPECT_GT(drawn, 1000) << "filter " << filter;
+        Clear({0, 0, 0, 255});
+    }
+}
+
 TEST_F(GXRaster3DTest, AMipMappedFloorReadsTheLevelItsCoordinatesStepsAcrossTheScreenGive)
 {
     // A 64 × 64 I8 texture with levels down to 1 × 1, level n all 30 n + 10, repeated four times across a
