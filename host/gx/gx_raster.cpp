@@ -2145,14 +2145,13 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
     d.offset[0] = s.scissorOffset[0];
     d.offset[1] = s.scissorOffset[1];
     const uint32_t tl = s.bp[0x20], br = s.bp[0x21];
-    d.clip[0] = int(tl >> 12 & 0x7FF) - SCREEN_ORIGIN - d.offset[0];
-    d.clip[1] = int(tl & 0x7FF) - SCREEN_ORIGIN - d.offset[1];
-    d.clip[2] = int(br >> 12 & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[0];
-    d.clip[3] = int(br & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[1];
-    d.clip[0] = d.clip[0] < 0 ? 0 : d.clip[0];
-    d.clip[1] = d.clip[1] < 0 ? 0 : d.clip[1];
-    d.clip[2] = d.clip[2] > W ? W : d.clip[2];
-    d.clip[3] = d.clip[3] > H ? H : d.clip[3];
+    // The box's edges in the frame buffer, held to it; in 64 bits, since the offset is any 32-bit value.
+    auto edge = [](uint32_t field, int32_t offset, int limit)
+    { return int(std::clamp<int64_t>(int64_t(field) - SCREEN_ORIGIN - offset, 0, limit)); };
+    d.clip[0] = edge(tl >> 12 & 0x7FF, d.offset[0], W);
+    d.clip[1] = edge(tl & 0x7FF, d.offset[1], H);
+    d.clip[2] = edge((br >> 12 & 0x7FF) + 1, d.offset[0], W);
+    d.clip[3] = edge((br & 0x7FF) + 1, d.offset[1], H);
     if (d.clip[0] >= d.clip[2] || d.clip[1] >= d.clip[3])
         return false;
     for (int k = 0; k < 2; ++k)
