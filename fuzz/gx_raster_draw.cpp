@@ -167,6 +167,18 @@ uint32_t CopyDestination(uint32_t bp4b)
     return bp4b & 0xFFFFFF;
 }
 
+// A display list's own copy-destination loads go unchecked: a list is called only from within the memory
+// block and without the bytes of such a load anywhere in it.
+bool ListKeepsCopiesInMemory(uint32_t offset, uint32_t bytes)
+{
+    if (!g_memory || offset > g_memoryBytes || bytes > g_memoryBytes - offset)
+        return false;
+    for (uint32_t i = offset; i + 1 < offset + bytes; ++i)
+        if (g_memory[i] == GX_CMD_LOAD_BP && g_memory[i + 1] == 0x4B)
+            return false;
+    return true;
+}
+
 void Bp(Bytes& b, uint8_t addr, uint32_t v)
 {
     if (addr == 0x4B)
@@ -350,7 +362,8 @@ void CopyRect(Bytes& b, bool whole, uint8_t l, uint8_t t, uint8_t w, uint8_t h)
 //   DISPLAY_COPY  flags (clear, gamma, vertical scale and its shift, a rectangle of its own), rectangle
 //   TEXTURE_COPY  format and flags (intensity, half size, clear), rectangle, destination offset into the
 //                 block (16 bits), stride in 32-byte lines
-//   LIST          a display-list call: offset into the block and size (16 bits each)
+//   LIST          a display-list call: offset into the block and size (16 bits each, the size below
+//                 1,024); made only for a list inside the block (see ListKeepsCopiesInMemory)
 enum RecordKind
 {
     REC_BP,
@@ -537,7 +550,7 @@ void ReadRecord(FuzzReader& in, Budget& budget)
     case REC_LIST:
     {
         const uint32_t offset = in.U16(), bytes = in.U16() & MAX_LIST_BYTES;
-        if (budget.listCalls++ >= MAX_LIST_CALLS)
+        if (budget.listCalls++ >= MAX_LIST_CALLS || !ListKeepsCopiesInMemory(offset, bytes))
             return;
         b.U8(GX_CMD_CALL_DL).U32(MemoryAddress(offset)).U32(bytes);
         break;
@@ -576,6 +589,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.p += memoryBytes;
         in.left -= memoryBytes;
     }
+    // The FIFO is GPU-visible: what an earlier input left in it past the write pointer must not be read.
+    memset(g_fifo, 0, sizeof(g_fifo));
     GXInit(g_fifo, FIFO_BYTES);
     GXHostRasterEnable(true);
     StartState(header);

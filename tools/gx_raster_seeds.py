@@ -292,6 +292,133 @@ def indexed_list():
     return s
 
 
+def ortho(s):
+    """Pixels as the 2-D path places them (y down) at depth 0.5, through position matrix 3 (the identity)."""
+    s.cp(0x30, identity_matrix_3())
+    s.xf(0x1020, [f32_bits(2 / 640), f32_bits(-1), f32_bits(-2 / 480), f32_bits(1), 0, f32_bits(-0.5), 1])
+
+
+def rect(x0, y0, x1, y1, c, z=0.0):
+    return [floats(x0, y0, z, c=c, s=0, t=0), floats(x1, y0, z, c=c, s=1, t=0), floats(x1, y1, z, c=c, s=1, t=1),
+            floats(x0, y1, z, c=c, s=0, t=1)]
+
+
+def frame_modes():
+    # Orthographic rectangles through the frame's modes: flat and textured 2-D draws, each blend kind and
+    # logic operation, the constant alpha, destination alpha, the alpha compare, and depth tests into the
+    # 16-bit depth formats.
+    image = bytes((x * 16 + y * 4) & 255 for y in range(8) for x in range(8)) * 2
+    s = Seed(IA4, 3 | 3 << 4, 0, 0, image)
+    ortho(s)
+    s.xf(0x100E, [1])
+    s.bp(0x40, 0)
+    s.bp(0x28, 0 | 0 << 3 | 0 << 6)  # untextured: flat rectangles
+    s.bp(0xC0, color_env(ZERO, ZERO, ZERO, RASC))
+    s.bp(0xC1, alpha_env(A_ZERO, A_ZERO, A_ZERO, A_RASA))
+    s.bp(0x43, 1)  # RGBA6: the frame keeps alpha
+    blends = [1 << 3 | 1 << 4,                                  # replace
+              1 | 1 << 3 | 1 << 4 | 4 << 8 | 5 << 5,            # source alpha
+              1 | 1 << 3 | 1 << 4 | 2 << 8 | 6 << 5,            # destination colour, destination alpha
+              1 | 1 << 11 | 1 << 3 | 1 << 4,                    # subtract
+              1 << 1 | 1 << 3 | 1 << 4 | 9 << 12,               # equivalence
+              1 << 3]                                            # colour only
+    for i, blend in enumerate(blends):
+        s.bp(0x41, blend)
+        s.bp(0x42, (1 << 8 | 96) if i == 2 else 0)
+        s.draw(QUADS, 1, rect(20 + 100 * i, 20, 100 + 100 * i, 100, (200, 40 * i, 120, 64 + 30 * i)))
+    s.bp(0x41, 1 << 3 | 1 << 4)
+    s.bp(0x28, 0 | 0 << 3 | 1 << 6)  # textured, still flat colour: the 2-D path's textured rectangles
+    s.bp(0xC0, color_env(ZERO, TEXC, RASC, ZERO))
+    s.bp(0xC1, alpha_env(A_ZERO, A_TEXA, A_RASA, A_ZERO))
+    s.bp(0xF3, 60 | 200 << 8 | 4 << 16 | 1 << 19 | 0 << 22)  # alpha above 60 and below 200
+    s.draw(QUADS, 1, rect(20, 120, 180, 200, (255, 255, 255, 255)))
+    s.bp(0xF3, 7 << 16 | 7 << 19)
+    for fmt in range(4):
+        s.bp(0x43, 2 | fmt << 3 | (fmt & 1) << 6)  # RGB565, 16-bit depth formats, depth before texturing
+        s.bp(0x40, 1 | 3 << 1 | 1 << 4)
+        s.draw(QUADS, 1, rect(200 + 100 * fmt, 120, 280 + 100 * fmt, 200, (255, 255, 255, 255), -0.25))
+        s.draw(QUADS, 1, rect(230 + 100 * fmt, 150, 300 + 100 * fmt, 230, (90, 90, 255, 255), 0.4))
+    s.display_copy()
+    return s
+
+
+def mip_projective():
+    # A mip-mapped RGBA8 floor in perspective, blended between levels, then a projector: coordinate 0
+    # generated from the position through texture matrix 30, a 3 × 4 one, so that each pixel divides by q.
+    levels = []
+    for size, c in [(16, (250, 30, 30)), (8, (30, 250, 30)), (4, (30, 30, 250)), (2, (250, 250, 30)),
+                    (1, (250, 30, 250))]:
+        tiles = bytearray()
+        for ty in range(0, max(size, 4), 4):
+            for tx in range(0, max(size, 4), 4):
+                ar, gb = bytearray(), bytearray()
+                for y in range(ty, ty + 4):
+                    for x in range(tx, tx + 4):
+                        k = 40 if (x + y) % 2 else 0
+                        ar += bytes([255, max(c[0] - k, 0)])
+                        gb += bytes([max(c[1] - k, 0), max(c[2] - k, 0)])
+                tiles += ar + gb
+        levels.append(bytes(tiles))
+    image = b''.join(levels)
+    # Mip maps with the linear blend between levels (minification filter 5), bilinear, edge level of
+    # detail, maximum level of detail 4.
+    s = Seed(RGBA8, 4 | 4 << 4, SAMPLE_REPEAT | 1 << 4 | 5 << 5, BILINEAR | 1 << 3 | 4 << 5, image)
+    s.cp(0x30, identity_matrix_3())
+    s.xf(0x100E, [1])
+    s.draw(QUADS, 1, [floats(-4, -1, -1.2, c=(255, 255, 255, 255), s=0, t=0),
+                      floats(4, -1, -1.2, c=(255, 255, 255, 255), s=8, t=0),
+                      floats(4, -1, -60, c=(255, 255, 255, 255), s=8, t=60),
+                      floats(-4, -1, -60, c=(255, 255, 255, 255), s=0, t=60)])
+    # Texture matrix 30 (words 120-131): s = x + z/2, t = y, q = -z / 4.
+    s.xf(120, [f32_bits(v) for v in (1, 0, 0.5, 0, 0, 1, 0, 0, 0, 0, -0.25, 0)])
+    s.cp(0x30, 3 | 30 << 6)
+    s.xf(0x1040, [1 << 1 | 1 << 2 | 0 << 7])  # a 3 × 4 matrix of (x, y, z, 1) from the position
+    s.draw(TRIANGLES, 1, [floats(-3, 2, -4, c=(255, 200, 200, 255)), floats(3, 2, -8, c=(200, 255, 200, 255)),
+                          floats(0, -2, -5, c=(200, 200, 255, 255))])
+    s.display_copy()
+    return s
+
+
+def tev_stages():
+    # Four stages over two maps, two coordinates and two colour channels: konst colours and selections, a
+    # swap table, the colour registers, bias, scale, subtraction and a comparison.
+    image = checker_i8(8, 8, 2)
+    noise = rgb565_tiles(4, 4, lambda x, y: (x * 0x0841 * 5 + y * 0x1000) & 0xFFFF)
+    s = Seed(I8, 3 | 3 << 4, SAMPLE_REPEAT, BILINEAR, image + noise)
+    s.texture(1, RGB565, 2 | 2 << 4, SAMPLE_REPEAT, 0, len(image))
+    s.xf(0x1009, [2])
+    s.xf(0x100F, [1])  # channel 1's colour from the vertex, unlit
+    s.xf(0x1011, [1])
+    s.xf(0x103F, [2])
+    s.xf(0x1041, [5 << 7 | 1 << 2 | 1 << 1])  # coordinate 1 from the vertex's again, through a 3 × 4
+    s.bp(0x00, 2 | 2 << 4 | 3 << 10)  # two coordinates, two channels, four stages
+    s.bp(0x31, 7)
+    s.bp(0x32, 3)
+    s.bp(0x33, 3)
+    s.bp(0x28, (0 | 0 << 3 | 1 << 6 | 0 << 7) | (1 | 1 << 3 | 1 << 6 | 1 << 7) << 12)
+    s.bp(0x29, (0 | 1 << 3 | 1 << 6 | 0 << 7) | (7 | 0 << 3 | 0 << 6 | 7 << 7) << 12)
+    s.bp(0xE0, 1 << 23 | 200 | 255 << 12)   # konst 0: red, alpha
+    s.bp(0xE1, 1 << 23 | 40 | 90 << 12)     # blue, green
+    s.bp(0xE2, 60 | 0x7F0 << 12)            # colour register 0: red, alpha (signed)
+    s.bp(0xE3, 0x700 | 30 << 12)            # blue, green
+    s.bp(0xF6, 0 | 1 << 2 | 12 << 4 | 16 << 9 | (3 << 4 | 28 << 9) << 10)
+    s.bp(0xF7, 2 | 3 << 2 | 14 << 4 | 6 << 9)
+    s.bp(0xF8, 1 | 0 << 2)  # swap table 1: green, red
+    s.bp(0xF9, 3 | 2 << 2)
+    s.bp(0xC0, color_env(ZERO, TEXC, RASC, ZERO) | 1 << 22)
+    s.bp(0xC1, alpha_env(A_ZERO, A_TEXA, A_RASA, A_ZERO))
+    s.bp(0xC2, color_env(KONST, TEXC, 2, 0) | 1 << 16 | 1 << 20)
+    s.bp(0xC3, alpha_env(6, A_TEXA, 1, 0) | 1 << 2 | 1 << 18)
+    s.bp(0xC4, 2 | ZERO << 4 | 10 << 8 | 0 << 12 | 3 << 16 | 1 << 18 | 3 << 20)  # comparison of channels
+    s.bp(0xC5, alpha_env(A_RASA, A_ZERO, 1, A_TEXA) | 3 << 16 | 3 << 20)
+    s.bp(0xC6, color_env(0, TEXC, 13, 2) | 1 << 20)  # previous and texel halved, plus register 1, twice
+    s.bp(0xC7, alpha_env(0, 6, 1, 2) | 3 << 20)
+    s.draw(STRIP, 0, [compact(-20, -20, 0, c=(255, 0, 0, 255), s=0, t=0), compact(-20, 20, 0, c=(0, 255, 0, 128), s=0, t=1),
+                      compact(20, -20, 0, c=(0, 0, 255, 64), s=1, t=0), compact(20, 20, 0, c=(255, 255, 255, 255), s=1, t=1)])
+    s.display_copy()
+    return s
+
+
 SEEDS = {
     'near_plane_triangle': near_plane_triangle,
     'lit_quad': lit_quad,
@@ -300,6 +427,9 @@ SEEDS = {
     'copy_to_texture': copy_to_texture,
     'indirect_draw': indirect_draw,
     'indexed_list': indexed_list,
+    'frame_modes': frame_modes,
+    'mip_projective': mip_projective,
+    'tev_stages': tev_stages,
 }
 
 
