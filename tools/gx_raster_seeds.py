@@ -413,8 +413,10 @@ def tev_stages():
     s.bp(0xC5, alpha_env(A_RASA, A_ZERO, 1, A_TEXA) | 3 << 16 | 3 << 20)
     s.bp(0xC6, color_env(0, TEXC, 13, 2) | 1 << 20)  # previous and texel halved, plus register 1, twice
     s.bp(0xC7, alpha_env(0, 6, 1, 2) | 3 << 20)
-    s.draw(STRIP, 0, [compact(-20, -20, 0, c=(255, 0, 0, 255), s=0, t=0), compact(-20, 20, 0, c=(0, 255, 0, 128), s=0, t=1),
-                      compact(20, -20, 0, c=(0, 0, 255, 64), s=1, t=0), compact(20, 20, 0, c=(255, 255, 255, 255), s=1, t=1)])
+    s.draw(STRIP, 0, [compact(-10, -10, 0, c=(255, 0, 0, 255), s=0, t=0),
+                      compact(-10, 10, 0, c=(0, 255, 0, 128), s=0, t=1),
+                      compact(10, -10, 0, c=(0, 0, 255, 64), s=1, t=0),
+                      compact(10, 10, 0, c=(255, 255, 255, 255), s=1, t=1)])
     s.display_copy()
     return s
 
