@@ -19,8 +19,9 @@ QUADS, TRIANGLES, STRIP, FAN, LINES, LINE_STRIP, POINTS = 0, 2, 3, 4, 5, 6, 7
 # Texture formats by their index in the target's table.
 I4, I8, IA4, IA8, RGB565, RGB5A3, RGBA8, CMPR, C8, A8, C4, C14X2 = range(12)
 
-CP_ADDRESSES = [0x30, 0x40, 0x50, 0x60, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x80, 0x81, 0x82, 0x83,
-                0x84, 0x85, 0x86, 0x87, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0xA0, 0xA4, 0xB0, 0xB4]
+CP_ADDRESSES = [0x30, 0x40, 0x50, 0x60, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x80, 0x81, 0x82,
+                0x83, 0x84, 0x85, 0x86, 0x87, 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0xA0, 0xA4,
+                0xB0, 0xB4]
 
 CLAMP_BIT = 1 << 19
 TEXC, RASC, KONST, ZERO = 8, 10, 14, 15
@@ -169,7 +170,8 @@ def lines_and_points():
     s.bp(0x30, 7 | 1 << 18 | 1 << 19)
     s.xf(0x100E, [1])  # unlit
     s.draw(LINES, 0, [compact(-20, -10, 4, c=(255, 0, 0, 255)), compact(20, 12, -4, c=(0, 255, 0, 255), s=1),
-                      compact(-20, 14, 0, c=(255, 255, 0, 255)), compact(-18, -14, 8, c=(0, 0, 255, 255), t=1)])
+                      compact(-20, 14, 0, c=(255, 255, 0, 255)),
+                      compact(-18, -14, 8, c=(0, 0, 255, 255), t=1)])
     s.draw(LINE_STRIP, 0, [compact(-8, -20, 0), compact(0, 20, 10, s=1), compact(8, -20, -10, t=1),
                            compact(16, 20, 0, s=1, t=1)])
     s.bp(0x22, 6 | 200 << 8 | 5 << 19)
@@ -204,8 +206,10 @@ def fog_ramp():
     for k in range(5):
         s.bp(0xE9 + k, (256 + 8 * 2 * k) | (256 + 8 * (2 * k + 1)) << 12)
     grey = (150, 150, 150, 255)
-    s.draw(QUADS, 1, [floats(-30, -1, -1.5, (0, 1, 0), grey, 0, 0), floats(30, -1, -1.5, (0, 1, 0), grey, 16, 0),
-                      floats(30, -1, -90, (0, 1, 0), grey, 16, 40), floats(-30, -1, -90, (0, 1, 0), grey, 0, 40)])
+    s.draw(QUADS, 1, [floats(-30, -1, -1.5, (0, 1, 0), grey, 0, 0),
+                      floats(30, -1, -1.5, (0, 1, 0), grey, 16, 0),
+                      floats(30, -1, -90, (0, 1, 0), grey, 16, 40),
+                      floats(-30, -1, -90, (0, 1, 0), grey, 0, 40)])
     s.display_copy()
     return s
 
@@ -220,7 +224,8 @@ def copy_to_texture():
     s.bp(0xC0, color_env(ZERO, ZERO, ZERO, RASC))
     s.bp(0xC1, alpha_env(A_ZERO, A_ZERO, A_ZERO, A_RASA))
     s.draw(QUADS, 0, [compact(-30, 30, 20, c=(250, 60, 20, 255)), compact(30, 30, 20, c=(20, 250, 60, 255)),
-                      compact(30, -30, 20, c=(60, 20, 250, 255)), compact(-30, -30, 20, c=(250, 250, 250, 255))])
+                      compact(30, -30, 20, c=(60, 20, 250, 255)),
+                      compact(-30, -30, 20, c=(250, 250, 250, 255))])
     s.texture_copy(4, 288, 208, 32, 32, 512, 8)  # RGB565: 8 tiles of 4 × 4 a row of 32 texels
     s.texture(1, RGB565, 5 | 5 << 4, 0, BILINEAR, 512)
     s.bp(0x28, 1 | 0 << 3 | 1 << 6)
@@ -267,8 +272,8 @@ def indirect_draw():
 def indexed_list():
     # A fan through 8-bit indices into arrays in the memory block, then the same draw from a display list
     # there, blended by its alpha over a depth-tested strip, with a logic operation last.
-    positions = struct.pack('>24b', *[int(v * 4) for v in (0, 0, 0, 20, 0, -4, 14, 14, 4, 0, 20, 8, -14, 14, 4,
-                                                           -20, 0, 0, -14, -14, -4, 0, -20, 0)])
+    corners = (0, 0, 0, 20, 0, -4, 14, 14, 4, 0, 20, 8, -14, 14, 4, -20, 0, 0, -14, -14, -4, 0, -20, 0)
+    positions = struct.pack('>24b', *[int(v * 4) for v in corners])
     normals = bytes([0, 0, 64] * 8)
     colors = bytes([255, 120, 40, 160, 40, 255, 120, 200, 120, 40, 255, 255, 255, 255, 40, 128] * 2)
     coords = bytes([0, 0, 32, 0, 32, 32, 0, 32] * 2)
@@ -276,7 +281,8 @@ def indexed_list():
                                                     for i in [0, 1, 2, 3, 4, 5, 6, 7, 1])
     memory = positions + normals + colors + coords + fan
     s = Seed(IA8, 2 | 2 << 4, SAMPLE_REPEAT, BILINEAR, memory)
-    base_n, base_c, base_t, base_l = len(positions), len(positions) + 24, len(positions) + 56, len(memory) - len(fan)
+    base_n, base_c, base_t = len(positions), len(positions) + 24, len(positions) + 56
+    base_l = len(memory) - len(fan)
     s.array(0, 0, 3)
     s.array(1, base_n, 3)
     s.array(2, base_c, 4)
@@ -299,8 +305,8 @@ def ortho(s):
 
 
 def rect(x0, y0, x1, y1, c, z=0.0):
-    return [floats(x0, y0, z, c=c, s=0, t=0), floats(x1, y0, z, c=c, s=1, t=0), floats(x1, y1, z, c=c, s=1, t=1),
-            floats(x0, y1, z, c=c, s=0, t=1)]
+    return [floats(x0, y0, z, c=c, s=0, t=0), floats(x1, y0, z, c=c, s=1, t=0),
+            floats(x1, y1, z, c=c, s=1, t=1), floats(x0, y1, z, c=c, s=0, t=1)]
 
 
 def frame_modes():
