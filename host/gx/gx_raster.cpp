@@ -1391,10 +1391,12 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
                     if (!levelZero)
                         texel = SampleLevels(stage, d.window[0], 0, st[0], st[1], l);
                 }
-                // Level 0 from the window: a projective coordinate may reach past the window's bounds.
+                // Level 0 from the window: a projective coordinate may reach past the window's bounds, and
+                // so may one through perspective weights, which are not numbers where a corner's 1/w is not.
                 if (levelZero)
-                    texel = projective ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
-                                       : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
+                    texel = projective || PERSP
+                                ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
+                                : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
             }
             const GXColor raster =
                 readsRaster ? RasterAt(tri, channel, wt.b[0], wt.b[1], wt.b[2]) : GXColor{0, 0, 0, 0};
@@ -1870,6 +1872,7 @@ void ClipPoint(const ClipVtx& in, const ClipVtx& out, float din, float dout, Cli
     at->out = 0;
 }
 
+// A triangle's corners and one for each plane it is cut by.
 constexpr int MAX_POLYGON = 3 + PLANES;
 
 // The polygon `v` (n vertices) cut down to the planes `planes`; the count left (0 when nothing is).
@@ -1892,7 +1895,17 @@ int ClipPolygon(ClipVtx* v, int n, uint32_t planes)
         }
         if (!anyOut)
             continue;
+        // A plane adds at most one corner to a convex polygon; rounding where planes meet could give a
+        // triangle more than the buffers hold, and then it is dropped.
         int m = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool inI = dist[i] >= 0.0f, inJ = dist[i + 1 == n ? 0 : i + 1] >= 0.0f;
+            m += int(inI) + int(inI != inJ);
+        }
+        if (m > MAX_POLYGON)
+            return 0;
+        m = 0;
         for (int i = 0; i < n; ++i)
         {
             const int j = i + 1 == n ? 0 : i + 1;
@@ -1934,6 +1947,17 @@ void Polygon(const ClipVtx* const* corners, int n)
         Triangle(v[0], v[1], v[2]);
         if (n == 4)
             Triangle(v[0], v[2], v[3]);
+        return;
+    }
+    // A quad is clipped as the two triangles the pipe draws it as: its corners need not lie in one plane,
+    // and cut as one outline a plane may meet it more than twice, leaving more pieces than MAX_POLYGON.
+    // A triangle stays convex, so that each plane adds at most one corner.
+    if (n == 4)
+    {
+        const ClipVtx* first[3] = {corners[0], corners[1], corners[2]};
+        const ClipVtx* second[3] = {corners[0], corners[2], corners[3]};
+        Polygon(first, 3);
+        Polygon(second, 3);
         return;
     }
     ClipVtx c[MAX_POLYGON];
@@ -2337,14 +2361,13 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
     d.offset[0] = s.scissorOffset[0];
     d.offset[1] = s.scissorOffset[1];
     const uint32_t tl = s.bp[0x20], br = s.bp[0x21];
-    d.clip[0] = int(tl >> 12 & 0x7FF) - SCREEN_ORIGIN - d.offset[0];
-    d.clip[1] = int(tl & 0x7FF) - SCREEN_ORIGIN - d.offset[1];
-    d.clip[2] = int(br >> 12 & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[0];
-    d.clip[3] = int(br & 0x7FF) - SCREEN_ORIGIN + 1 - d.offset[1];
-    d.clip[0] = d.clip[0] < 0 ? 0 : d.clip[0];
-    d.clip[1] = d.clip[1] < 0 ? 0 : d.clip[1];
-    d.clip[2] = d.clip[2] > W ? W : d.clip[2];
-    d.clip[3] = d.clip[3] > H ? H : d.clip[3];
+    // The box's edges in the frame buffer, held to it; in 64 bits, since the offset is any 32-bit value.
+    auto edge = [](uint32_t field, int32_t offset, int limit)
+    { return int(std::clamp<int64_t>(int64_t(field) - SCREEN_ORIGIN - offset, 0, limit)); };
+    d.clip[0] = edge(tl >> 12 & 0x7FF, d.offset[0], W);
+    d.clip[1] = edge(tl & 0x7FF, d.offset[1], H);
+    d.clip[2] = edge((br >> 12 & 0x7FF) + 1, d.offset[0], W);
+    d.clip[3] = edge((br & 0x7FF) + 1, d.offset[1], H);
     if (d.clip[0] >= d.clip[2] || d.clip[1] >= d.clip[3])
         return false;
     for (int k = 0; k < 2; ++k)

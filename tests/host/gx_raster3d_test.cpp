@@ -235,6 +235,45 @@ TEST_F(GXRaster3DTest, ATriangleReachingPastTheFarPlaneLosesTheFarPart)
     EXPECT_GT(drawn, 50000);
 }
 
+TEST_F(GXRaster3DTest, AQuadWhoseCornersLieInNoOnePlaneIsClippedAsItsTwoTriangles)
+{
+    // Corners off one plane, two of them in front of the near plane and one far out past the guard band:
+    // cut as one outline, each plane meets it more than twice and its pieces outnumber the corners a
+    // clipped triangle can have. The pipe draws a quad as its triangles 0-1-2 and 0-2-3, which give its
+    // pixels.
+    const Vert a = {{-0.25f, 40, -0.25f}, {255, 0, 0, 255}, 0, 0},
+               b = {{-20, 84, -3}, {0, 255, 0, 255}, 0, 0};
+    const Vert c = {{-40, 40, -0.25f}, {0, 0, 255, 255}, 0, 0},
+               d = {{1792, -3264, -64}, {255, 255, 255, 255}, 0, 0};
+    auto frame = []
+    {
+        std::vector<GXColor> pixels;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.push_back(GXHostEfbColor(x, y));
+        return pixels;
+    };
+    Draw(GX_CMD_DRAW_QUADS, {a, b, c, d});
+    Done();
+    const std::vector<GXColor> quad = frame();
+    Clear({0, 0, 0, 255});
+    Draw(GX_CMD_DRAW_TRIANGLES, {a, b, c, a, c, d});
+    Done();
+    const std::vector<GXColor> triangles = frame();
+    int drawn = 0, differ = 0;
+    for (size_t i = 0; i < quad.size(); ++i)
+    {
+        const GXColor q = quad[i], t = triangles[i];
+        drawn += t.r || t.g || t.b;
+        if ((q.r != t.r || q.g != t.g || q.b != t.b) && ++differ <= 5)
+            ADD_FAILURE() << "pixel (" << i % 640 << ", " << i / 640 << "): the quad gives (" << int(q.r)
+                          << ", " << int(q.g) << ", " << int(q.b) << "), its triangles (" << int(t.r) << ", "
+                          << int(t.g) << ", " << int(t.b) << ")";
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 10000);
+}
+
 // ---- perspective-correct coordinates ------------------------------------------------------------------
 
 // A floor quad 2 wide from distance 2 to 10: s across it 0 … 1, t along it 0 … 1.
@@ -297,6 +336,38 @@ TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTh
         }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(checked, 10000);
+}
+
+TEST_F(GXRaster3DTest, ACornerWhoseDistanceIsNotANumberStillSamplesTheTexture)
+{
+    // A matrix or a position of stored bytes can give a corner no distance: its 1/w, and with it every
+    // perspective weight of the pixels, is not a number, while the coordinates at the corners are those of
+    // the texture. Each pixel drawn still shows a texel of the image, point sampled and bilinear.
+    std::vector<uint8_t> texels(GXHostTexLevelBytes(GX_TF_I8, 8, 8), 200);
+    for (GXTexFilter filter : {GX_NEAR, GX_LINEAR})
+    {
+        GXTexObj obj;
+        GXInitTexObj(&obj, Put(texels, 0x8000), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, 0);
+        GXInitTexObjFilter(&obj, filter, filter);
+        Textured(obj, 8, 8);
+        const GXColor white = {255, 255, 255, 255};
+        Draw(GX_CMD_DRAW_TRIANGLES, {{{-1, -1, std::nanf("")}, white, 0, 0},
+                                     {{1, -1, -2}, white, 1, 0},
+                                     {{0, 1, -2}, white, 0.5f, 1}});
+        Done();
+        int drawn = 0, wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                const GXColor c = GXHostEfbColor(x, y);
+                drawn += c.r != 0;
+                if (c.r != 0 && c.r != 200 && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") holds " << int(c.r);
+            }
+        EXPECT_EQ(wrong, 0) << "filter " << filter;
+        EXPECT_GT(drawn, 1000) << "filter " << filter;
+        Clear({0, 0, 0, 255});
+    }
 }
 
 TEST_F(GXRaster3DTest, AMipMappedFloorReadsTheLevelItsCoordinatesStepsAcrossTheScreenGive)

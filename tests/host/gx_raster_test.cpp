@@ -646,6 +646,39 @@ TEST_F(GXRasterTest, PositionMatrixViewportAndScissorPlaceTheQuad)
     EXPECT_EQ(GXHostRasterDrawCount(), 2u);
 }
 
+TEST_F(GXRasterTest, TheScissorOffsetMovesTheBoxWithTheQuadWhateverItsValue)
+{
+    // The offset is any 32-bit value the command carries. At the ends of the range box and quad leave the
+    // frame together, nothing wrapping round into it; a small one moves both: (−100, 50) puts the frame's
+    // quad and box at columns 100-639 and rows 0-429.
+    struct Case
+    {
+        int32_t x, y;
+        int pixels;
+    };
+    const Case cases[] = {{INT32_MIN, 0, 0},    {INT32_MAX, 0, 0},         {0, INT32_MIN, 0},
+                          {0, INT32_MAX, 0},    {INT32_MIN, INT32_MAX, 0}, {INT32_MAX, INT32_MIN, 0},
+                          {-100, 50, 540 * 430}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        const uint8_t red = uint8_t(10 + i);
+        GXSetScissorBoxOffset(c.x, c.y);
+        Rect(0.0f, 0.0f, 640.0f, 480.0f, {red, 0, 0, 255});
+        Done();
+        int pixels = 0, outside = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (GXHostEfbColor(x, y).r == red)
+                {
+                    ++pixels;
+                    outside += x < 100 || y >= 430;
+                }
+        EXPECT_EQ(pixels, c.pixels) << "offset (" << c.x << ", " << c.y << ")";
+        EXPECT_EQ(outside, 0) << "offset (" << c.x << ", " << c.y << ")";
+    }
+}
+
 TEST_F(GXRasterTest, ColoursAndCoordinatesAreInterpolatedAcrossTheQuad)
 {
     // A 2 × 2 RGB565 texture, nearest: the quad of 4 × 4 pixels shows each texel over 2 × 2 of them.
