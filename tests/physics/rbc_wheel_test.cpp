@@ -394,7 +394,6 @@ TEST_F(WheelRows, TheStepReportsTheSlideAndTheSpinOfItsRows)
 
 TEST(WheelSet, RefusesARadiusThatIsNotFiniteAndPositive)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          0.0f, -1.0f};
     for (const float radius : bad)

@@ -443,11 +443,7 @@ TEST(RbInt, SubstepMovesAUserCopyAlongItsVelocities)
 }
 
 // The owner's impossible values stop the program at the call that took them.
-class RigidBodyRefusal : public ::testing::Test
-{
-  protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
+using RigidBodyRefusal = ::testing::Test;
 
 // One bad value in each place the call takes one; lanes and rows rotate through the table.
 TEST_F(RigidBodyRefusal, MassAndMomentsMustBeFiniteAndPositive)

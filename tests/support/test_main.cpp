@@ -15,6 +15,9 @@ int main(int argc, char** argv)
     StaticPools_Init();
     Sys_InitMainThread();
     DVDHostSetDiscFolder(BRANDVELL_TEST_SAMPLE_DISC);
+    // The host's threads outlive the tests that made them, and a forked child finds any lock one of them
+    // held at the fork still held: a death test runs in a fresh run of this program instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
