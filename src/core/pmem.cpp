@@ -259,4 +259,25 @@ uint32_t PMem_ResetCountForTest()
 {
     return s_resetCount;
 }
+
+PMemMarkForTest PMem_MarkForTest(unsigned prim)
+{
+    return {{g_mem.prim[prim].allocListCount, g_mem2.prim[prim].allocListCount}, s_resetCount};
+}
+
+void PMem_FreeToMarkForTest(const PMemMarkForTest& mark, unsigned prim)
+{
+    if (mark.resetCount != s_resetCount)
+        return;
+    PhysicalMemory* banks[] = {&g_mem, &g_mem2};
+    for (int bank = 0; bank < 2; ++bank)
+    {
+        PhysicalMemoryPrim* end = &banks[bank]->prim[prim];
+        if (end->allocListCount <= mark.count[bank])
+            continue;
+        end->pos = end->allocList[mark.count[bank]].pos;
+        end->allocListCount = mark.count[bank];
+        end->allocName = nullptr;
+    }
+}
 #endif

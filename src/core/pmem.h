@@ -128,4 +128,14 @@ void PMem_ResetForTest();
 // How many times the banks were rolled back: a record of their phase lists (a count of open phases) taken
 // before the last roll-back describes lists that are gone, whose places new phases have since taken.
 uint32_t PMem_ResetCountForTest();
+// The open phases of one end of both banks, to give back at once everything opened above them later,
+// whatever names those phases had (a test reset clears the zone names phases are freed by).
+struct PMemMarkForTest
+{
+    uint32_t count[2];
+    uint32_t resetCount;
+};
+PMemMarkForTest PMem_MarkForTest(unsigned prim);
+// Frees every phase opened on the end since the mark; nothing when the banks were rolled back since.
+void PMem_FreeToMarkForTest(const PMemMarkForTest& mark, unsigned prim);
 #endif

@@ -32,10 +32,18 @@ const std::vector<uint8_t>& GfxDefaults_Bytes()
     return bytes;
 }
 
-// The database without zones or assets; its memory is the zone's own phase, given back alone, since the
-// fixture's own phases lie below it.
+// Where the low end stood before the defaults loaded. The database's reset clears the zone names the
+// phases are freed by, and a test may load zones of its own over the defaults: everything opened since
+// goes with them.
+PMemMarkForTest s_beforeDefaults;
+bool s_loaded;
+
+// The database without zones or assets; its memory is what was opened over the fixture's own phases
+// since the defaults loaded.
 void GfxDefaults_Forget()
 {
+    // A database reset of the test's own has already given the defaults' phase back.
+    const bool held = s_loaded && DB_IsZoneLoaded("gfx_defaults");
     // The UI's cache names the materials and fonts about to go.
     sharedUiInfo = {};
     Material_ResetForTest();
@@ -44,9 +52,10 @@ void GfxDefaults_Forget()
     DB_ResetRegistryForTest();
     Zip_ResetForTest();
     g_load = {};
-    // The sound defaults lie above the graphics defaults.
     SoundDefaults_Forget();
-    PMem_Free("gfx_defaults", PHYS_ALLOC_LOW);
+    if (held)
+        PMem_FreeToMarkForTest(s_beforeDefaults, PHYS_ALLOC_LOW);
+    s_loaded = false;
 }
 } // namespace
 
@@ -61,6 +70,8 @@ void GfxDefaults_Add()
     Material_ResetForTest();
     Image_ResetForTest();
     const std::vector<uint8_t>& bytes = GfxDefaults_Bytes();
+    s_beforeDefaults = PMem_MarkForTest(PHYS_ALLOC_LOW);
+    s_loaded = true;
     // The load's own lines are not the test's: its console and history stay as they were.
     const bool dropped = com_printsDroppedForTest;
     com_printsDroppedForTest = true;
