@@ -90,7 +90,9 @@
 //                                      and accuracyGraph1 (AI against the player) take the graph's knots as
 //                                      fraction:value pairs joined by commas (0:1,1:0.2); a sound field
 //                                      (fireSound, fireSoundPlayer, projExplosionSound ...) the name of
-//                                      an alias list built before it, and an effect field (viewFlashEffect,
+//                                      an alias list built before it, a material field (hudIcon,
+//                                      ammoCounterIcon ...) a material of the zone or, by reference, one
+//                                      loaded before it, and an effect field (viewFlashEffect,
 //                                      worldShellEjectEffect, projExplosionEffect ...) an effect built
 //                                      before it, and a flame table field (flameTableFirstPersonPtr,
 //                                      flameTableThirdPersonPtr) a flame table built before it
@@ -130,9 +132,11 @@
 //                                      its glow material <name>_glow the atlas of their glow
 //                                      "fonts/glyphs_<pixelHeight>_glow" (the letters grown and
 //                                      softened); fonts of one height share the two images
-//   image <name> <width> <height> <r> <g> <b> <a> [streaming]
-//                                      an RGBA8 image without mip maps, every texel of that colour; with
-//                                      "streaming", its full resolution is in a high-mip file on the disc
+//   image <name> <width> <height> <r> <g> <b> <a> [<pattern>] [streaming]
+//                                      an RGBA8 image without mip maps, every texel of that colour, or
+//                                      with a pattern of the textures' (or "relief", a normal map of the
+//                                      concrete's) its texels in that colour; with "streaming", its full
+//                                      resolution is in a high-mip file on the disc
 //   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>
 //                                      a square RGB565 texture of that pattern and colour, with every
 //                                      level down to 1 x 1
@@ -161,6 +165,9 @@
 //                                      '#' comments), but the names the zone has built already
 //   nandbanner <techset|->             the save banner's pictures (tools/nand_banner_art.h), each an
 //                                      image and a material of that set drawing it, both of its name
+//   icons <description> <techset>      the icons of a description (its format: tools/icon_art.h), each an
+//                                      image in its format and a material of that set drawing it, both
+//                                      of the icon's name
 //   lightdef <name> <image> [lmapLookupStart]
 //                                      a light definition attenuated by an earlier image
 //   loadedsound <name> <description>   a loaded sound synthesised from a description (the sample rate,
@@ -228,6 +235,7 @@
 #include "tools/fx_compiler.h"
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
+#include "tools/icon_art.h"
 #include "tools/texture_synth.h"
 #include "tools/menu_compiler.h"
 #include "tools/nand_banner_art.h"
@@ -631,6 +639,9 @@ bool SetImpactEffects(std::vector<FxImpactEntry>* entries, const std::string& ki
     return true;
 }
 
+Material* FindMaterial(const std::string& name);
+Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset);
+
 // Sets one field of a weapon definition from its text; false with the reason when it cannot.
 bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& value, std::string* error)
 {
@@ -704,6 +715,18 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
         }
         *error = "no effect '" + value + "' built before the weapon";
         return false;
+    }
+    // A material field (hudIcon, ammoCounterIcon ...) names a material of the zone, or one loaded from
+    // elsewhere, which it refers to by name (a name led by ','), as a menu does.
+    if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_MATERIAL)
+    {
+        Material* material = FindMaterial(value);
+        if (!material)
+            material = FindMaterial("," + value);
+        if (!material)
+            material = NewMaterial("," + value, nullptr);
+        std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &material, sizeof(material));
+        return true;
     }
     // A flame table field names a table built earlier in the zone.
     if (f && f->kind == DBF_PTR && f->type == &db_type_flameTable && index < 0)
@@ -1075,6 +1098,11 @@ bool ParseFlameTable(const std::string& text, flameTable* table, int* errorLine,
     return true;
 }
 
+// The semantics of a material's texture definitions by their names: the back end binds the colour maps
+// (and only them) to its stages, so a colour map must say it is one.
+constexpr uint8_t TS_COLOR_MAP = 2;
+constexpr uint8_t TS_NORMAL_MAP = 5;
+
 void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
 {
     g_textureTables.emplace_back();
@@ -1085,6 +1113,7 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
     def.nameHash = FF_MaterialNameHash(name.c_str());
     def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
     def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
+    def.semantic = name == "colorMap" ? TS_COLOR_MAP : name == "normalMap" ? TS_NORMAL_MAP : 0;
     def.u.image = image;
     table.push_back(def);
     m->textureTable = table.data();
@@ -2389,9 +2418,25 @@ int main(int argc, char** argv)
             uint8_t colour[4];
             for (int c = 0; c < 4; ++c)
                 colour[c] = (uint8_t)rgba[c];
-            GfxImage* image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
+            GfxImage* image = nullptr;
             std::string mark;
-            if (words >> mark)
+            TexturePattern pattern;
+            const bool patterned = words >> mark && TextureSynth_PatternOf(mark, &pattern);
+            if (patterned)
+            {
+                // The pattern at this size, as the resident picture of what may stream in at a larger one.
+                const std::array<float, 3> rgb = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f};
+                GxPicture picture = TextureSynth_Picture(pattern, width, height, rgb);
+                for (GxPixel& p : picture.pixels)
+                    p[3] = colour[3];
+                image = BuildImageOf(name, uint16_t(width), uint16_t(height), GX_TF_RGBA8,
+                                     GxTexels_Level(picture, GX_TF_RGBA8));
+                if (!(words >> mark))
+                    mark.clear();
+            }
+            else
+                image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
+            if (!mark.empty())
             {
                 if (mark != "streaming")
                 {
@@ -2619,6 +2664,46 @@ int main(int argc, char** argv)
                                                NandBanner_PictureTexels(picture));
                 zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
                 Material* m = NewMaterial(picture.name, techset);
+                AddMaterialTexture(m, "colorMap", image);
+                zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
+            }
+        }
+        else if (type == "icons")
+        {
+            // icons <description> <techset>: each icon drawn, an image and a material of that set, both of
+            // its name.
+            std::string techsetName;
+            words >> techsetName;
+            MaterialTechniqueSet* techset = FindTechset(techsetName);
+            if (!techset)
+            {
+                std::fprintf(stderr, "%s:%d: no technique set '%s' before the icons\n", source.c_str(),
+                             lineNumber, techsetName.c_str());
+                return 1;
+            }
+            std::vector<IconArt> icons;
+            try
+            {
+                icons = IconArt_Parse(name, ReadText(base + name));
+            }
+            catch (const IconArtError& e)
+            {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
+            for (const IconArt& icon : icons)
+            {
+                if (FindImage(icon.name) || FindMaterial(icon.name))
+                {
+                    std::fprintf(stderr, "%s:%d: icon %s is a name the zone has built already\n",
+                                 source.c_str(), lineNumber, icon.name.c_str());
+                    return 1;
+                }
+                GfxImage* image = BuildImageOf(icon.name, uint16_t(icon.picture.width),
+                                               uint16_t(icon.picture.height), GXTexFmt(icon.format),
+                                               GxTexels_Level(icon.picture, icon.format));
+                zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
+                Material* m = NewMaterial(icon.name, techset);
                 AddMaterialTexture(m, "colorMap", image);
                 zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
             }

@@ -1,7 +1,10 @@
-// Writes the high-mip file of a streamed image of one colour below a disc folder.
+// Writes the high-mip file of a streamed image below a disc folder: of one colour, or of a made pattern
+// of that colour (tools/texture_synth.h) with each level the mean of the one above.
 // Usage: highmip_build <disc folder> <image name> <width> <height> <rgb565|rgb5a3|rgba8|cmpr> <levels>
-//                      <r> <g> <b>
+//                      <r> <g> <b> [<pattern>]
+#include "tools/gx_texels.h"
 #include "tools/highmip_writer.h"
+#include "tools/texture_synth.h"
 
 #include "host/gx/gx.h"
 
@@ -13,10 +16,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 10)
+    if (argc != 10 && argc != 11)
     {
         std::fprintf(stderr,
-                     "usage: highmip_build <disc> <name> <width> <height> <format> <levels> <r> <g> <b>\n");
+                     "usage: highmip_build <disc> <name> <width> <height> <format> <levels> <r> <g> <b> "
+                     "[<pattern>]\n");
         return 1;
     }
     HighMipImage image;
@@ -37,8 +41,31 @@ int main(int argc, char** argv)
         return 1;
     }
     image.levels = uint8_t(std::atoi(argv[6]));
-    std::vector<uint8_t> texels = HighMip_FlatTexels(
-        image, uint8_t(std::atoi(argv[7])), uint8_t(std::atoi(argv[8])), uint8_t(std::atoi(argv[9])));
+    const uint8_t rgb[3] = {uint8_t(std::atoi(argv[7])), uint8_t(std::atoi(argv[8])),
+                            uint8_t(std::atoi(argv[9]))};
+    std::vector<uint8_t> texels;
+    if (argc == 11)
+    {
+        TexturePattern pattern;
+        if (!TextureSynth_PatternOf(argv[10], &pattern) || image.width < 1 || image.height < 1 ||
+            image.width > 1024 || image.height > 1024)
+        {
+            std::fprintf(stderr, "highmip_build: no pattern %s of that size\n", argv[10]);
+            return 1;
+        }
+        const std::array<float, 3> colour = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+        int made = 0;
+        texels = GxTexels_Chain(TextureSynth_Picture(pattern, image.width, image.height, colour),
+                                image.format, image.levels, &made);
+        if (made != image.levels)
+        {
+            std::fprintf(stderr, "highmip_build: %s has %d levels, not %d\n", argv[2], made,
+                         int(image.levels));
+            return 1;
+        }
+    }
+    else
+        texels = HighMip_FlatTexels(image, rgb[0], rgb[1], rgb[2]);
     std::vector<uint8_t> file = HighMip_Build(image, texels);
     std::filesystem::path out = std::filesystem::path(argv[1]) / HighMip_Path(argv[2]);
     std::filesystem::create_directories(out.parent_path());

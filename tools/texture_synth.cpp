@@ -54,6 +54,7 @@ bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern)
         {"concrete", TexturePattern::CONCRETE}, {"brick", TexturePattern::BRICK}, {"wood", TexturePattern::WOOD},
         {"metal", TexturePattern::METAL},       {"grass", TexturePattern::GRASS}, {"water", TexturePattern::WATER},
         {"sky", TexturePattern::SKY},
+        {"relief", TexturePattern::RELIEF},
     };
     for (const auto& [text, value] : names)
         if (name == text)
@@ -132,6 +133,22 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
         }
         return out;
     }
+    case TexturePattern::RELIEF:
+    {
+        // The concrete's blotches as a height, its normals by central differences (wrapping, so that
+        // the map tiles as the colour does), stored as 0.5 + 0.5 n; the colour plays no part.
+        auto height = [&](int u, int v)
+        {
+            u = ((u % size) + size) % size;
+            v = ((v % size) + size) % size;
+            return Fractal(u, v, std::max(1, size / 4), size, 1) + 0.3f * Hash(u, v, 2);
+        };
+        const float depth = float(size) / 16.0f;
+        const float nx = -(height(x + 1, y) - height(x - 1, y)) * depth;
+        const float ny = -(height(x, y + 1) - height(x, y - 1)) * depth;
+        const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
+        return {0.5f + 0.5f * nx / length, 0.5f + 0.5f * ny / length, 0.5f + 0.5f / length};
+    }
     }
     std::array<float, 3> out;
     for (int c = 0; c < 3; ++c)
@@ -181,4 +198,26 @@ std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const 
         level = std::move(next);
     }
     return out;
+}
+
+GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height,
+                               const std::array<float, 3>& colour)
+{
+    if (width < 1 || height < 1 || width > 1024 || height > 1024)
+        throw std::invalid_argument("a made picture's sides are 1 to 1024");
+    const int size = std::max(width, height);
+    GxPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const std::array<float, 3> c = TextureSynth_Texel(pattern, size, x, y, colour);
+            GxPixel& p = picture.pixels[size_t(y) * size_t(width) + size_t(x)];
+            for (int k = 0; k < 3; ++k)
+                p[size_t(k)] = uint8_t(std::lround(std::clamp(c[size_t(k)], 0.0f, 1.0f) * 255.0f));
+            p[3] = 255;
+        }
+    return picture;
 }

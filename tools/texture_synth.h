@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/gx_texels.h"
+
 enum class TexturePattern
 {
     CONCRETE,
@@ -16,6 +18,8 @@ enum class TexturePattern
     GRASS,
     WATER,
     SKY,
+    // The streamed images' patterns.
+    RELIEF, // the concrete's relief: its normals, in the colour's place
 };
 
 // The pattern of a name ("concrete", "brick" ...); false for none.
@@ -32,3 +36,9 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
 // texels (a level smaller than a tile fills one); levels is set to their count.
 std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const std::array<float, 3>& colour,
                                         int* levels);
+
+// A picture of the pattern, width by height texels (each 1 to 1024), opaque: the square pattern of the
+// larger side, cut to the picture's size. For a streamed image, whose resident and full resolutions are
+// pictures of the same pattern at two sizes.
+GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height,
+                               const std::array<float, 3>& colour);

@@ -77,10 +77,34 @@ TEST(TextureSynthTest, ASideThatIsNoPowerOfTwoFromFourTo1024IsRefusedAndNamesGiv
 {
     int levels = 0;
     for (int side : {0, 2, 48, 2048})
-        EXPECT_THROW(TextureSynth_Build(TexturePattern::BRICK, side, {1, 1, 1}, &levels), std::invalid_argument)
+        EXPECT_THROW(TextureSynth_Build(TexturePattern::BRICK, side, {1, 1, 1}, &levels),
+                     std::invalid_argument)
             << side;
     TexturePattern p;
     EXPECT_TRUE(TextureSynth_PatternOf("sky", &p));
     EXPECT_EQ(p, TexturePattern::SKY);
     EXPECT_FALSE(TextureSynth_PatternOf("marble", &p));
+}
+
+TEST(TextureSynthTest, TheReliefIsAMapOfUnitNormalsOutOfTheSurfaceThatTiltWithTheConcrete)
+{
+    const GxPicture relief = TextureSynth_Picture(TexturePattern::RELIEF, 64, 32, {0.5f, 0.5f, 1.0f});
+    ASSERT_EQ(relief.width, 64);
+    ASSERT_EQ(relief.height, 32);
+    std::set<std::array<uint8_t, 2>> tilts;
+    for (const GxPixel& p : relief.pixels)
+    {
+        float length = 0;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float n = float(p[size_t(c)]) / 255.0f * 2.0f - 1.0f;
+            length += n * n;
+        }
+        // Each channel is rounded to 8 bits: the length is 1 within a few of their steps.
+        EXPECT_NEAR(std::sqrt(length), 1.0f, 0.02f);
+        EXPECT_GT(p[2], 128) << "a normal faces out of the surface";
+        EXPECT_EQ(p[3], 255);
+        tilts.insert({p[0], p[1]});
+    }
+    EXPECT_GT(tilts.size(), 100u);
 }
