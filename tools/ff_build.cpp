@@ -47,7 +47,8 @@
 //                                      <yaw> <roll>" turns it to those angles of the model's frame (its
 //                                      place and turn stay the model's; the stored pose is the parent's
 //                                      frame's). The box is drawn rigid on the root, from a vertex pool and
-//                                      a display list; a skinned one is a skinned body instead: its lower
+//                                      a display list, each face with its own normal and a texture
+//                                      coordinate repeating every 32 units; a skinned one is a skinned body instead: its lower
 //                                      corners move with the root, its upper ones half with the root and
 //                                      half with the bone nearest them. "material <name>" draws every
 //                                      surface with an earlier material; "surface <type>" gives its
@@ -72,7 +73,11 @@
 //                                      "constraints <set>" gives it an earlier constraint set, which its
 //                                      articulated bodies hang from; "colltree" gives each rigid vertex
 //                                      list a box tree over its triangles, "compnames" names the
-//                                      components of its vertex pools
+//                                      components of its vertex pools; "shape <bone> <material|-> <mins>
+//                                      <maxs>" draws a further box on that bone (its corners in the
+//                                      model's frame, as the bones' origins are), in that material or the
+//                                      model's, which the traces do not see (the model's custom collision
+//                                      surfaces are its solid's): a vehicle's turret, barrel or wheels
 //   xanim <name> <frames> <turns> [loop] [delta <x> <y> <z> | offset <x> <y> <z>]
 //                                      a one-bone animation ("tag_origin") turning about z <turns> times
 //                                      over <frames> frames at 30 frames a second, with a notetrack
@@ -137,7 +142,7 @@
 //                                      with a pattern of the textures' (or "relief", a normal map of the
 //                                      concrete's) its texels in that colour; with "streaming", its full
 //                                      resolution is in a high-mip file on the disc
-//   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>
+//   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky|camouflage> <r> <g> <b>
 //                                      a square RGB565 texture of that pattern and colour, with every
 //                                      level down to 1 x 1
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
@@ -473,8 +478,12 @@ void PlaceChildBone(const DObjAnimMat& parent, const BuiltBone& bone, int16_t* l
 // The skin pools of skinned bodies: the simple float streams.
 constexpr uint16_t BODY_SKIN_POOL_TYPE = 2;
 
+// The units one repeat of a box model's texture spans: a crate's side shows most of it once.
+constexpr float MODEL_TEXTURE_REPEAT = 32.0f;
+
 void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* mins, const float* maxs,
-                   PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart, bool skinned)
+                   PhysPreset* preset, const std::vector<BuiltBone>& bones, uint8_t rootPart, bool skinned,
+                   const std::vector<XModelDrawnBox>& drawn)
 {
     XModel& m = b->model;
     m.name = name;
@@ -541,10 +550,11 @@ void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* m
     m.contents = CONTENTS_SOLID;
     m.physPreset = preset;
     XModelBuildBoxSurfaces(&m, &b->surfaces);
+    XModelAddDrawnBoxes(&m, &b->surfaces, drawn);
     if (skinned)
         XModelBuildSkinnedBoxGeometry(&m, &b->surfaces, BODY_SKIN_POOL_TYPE);
     else
-        XModelBuildBoxGeometry(&m, &b->surfaces);
+        XModelBuildTexturedBoxGeometry(&m, &b->surfaces, MODEL_TEXTURE_REPEAT);
 }
 
 const char* Keep(const std::string& s)
@@ -1747,6 +1757,8 @@ int main(int argc, char** argv)
             PhysConstraints* constraints = nullptr;
             PhysGeomEntry* lastGeom = nullptr;
             bool collisionTrees = false, componentNames = false;
+            // The drawn boxes, each with the name of its bone until the bones are all read.
+            std::vector<std::pair<std::string, XModelDrawnBox>> shapes;
             while (words >> word)
             {
                 if (word == "colltree" || word == "compnames")
@@ -1818,6 +1830,26 @@ int main(int argc, char** argv)
                 if (word == "skinned")
                 {
                     skinned = true;
+                    continue;
+                }
+                if (word == "shape")
+                {
+                    std::string boneName, materialName;
+                    XModelDrawnBox box{};
+                    if (!(words >> boneName >> materialName >> box.mins[0] >> box.mins[1] >> box.mins[2] >>
+                          box.maxs[0] >> box.maxs[1] >> box.maxs[2]))
+                    {
+                        std::fprintf(stderr, "%s:%d: a shape is 'shape <bone> <material|-> <mins> <maxs>'\n",
+                                     source.c_str(), lineNumber);
+                        return 1;
+                    }
+                    if (materialName != "-" && !(box.material = FindMaterial(materialName)))
+                    {
+                        std::fprintf(stderr, "%s:%d: no material '%s' before the model\n", source.c_str(),
+                                     lineNumber, materialName.c_str());
+                        return 1;
+                    }
+                    shapes.emplace_back(boneName, box);
                     continue;
                 }
                 if (word == "material")
@@ -1933,9 +1965,27 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s:%d: a cloth is not skinned\n", source.c_str(), lineNumber);
                 return 1;
             }
+            std::vector<XModelDrawnBox> drawn;
+            for (auto& [boneName, box] : shapes)
+            {
+                box.bone = -1;
+                for (size_t k = 0; k < bones.size(); ++k)
+                    if (bones[k].name == boneName)
+                        box.bone = int(k + 1);
+                if (boneName == "tag_origin")
+                    box.bone = 0;
+                if (box.bone < 0 || skinned || cloth[0] || streamDist > 0.0f)
+                {
+                    std::fprintf(stderr, "%s:%d: a shape hangs on a bone of a rigid model that neither streams nor "
+                                         "is a cloth\n",
+                                 source.c_str(), lineNumber);
+                    return 1;
+                }
+                drawn.push_back(box);
+            }
             g_models.emplace_back();
             BuiltModel& built = g_models.back();
-            BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned);
+            BuildBoxModel(&built, &zone, Keep(name), mins, maxs, preset, bones, (uint8_t)rootPart, skinned, drawn);
             built.record.surfFlags = surfaceType << 20;
             built.model.physConstraints = constraints;
             if (!geomEntries[0].empty())
@@ -1965,8 +2015,10 @@ int main(int argc, char** argv)
                 XModelAddCollisionTrees(&built.surfaces);
             if (componentNames)
                 XModelNameComponents(&built.surfaces);
+            // A shape without a material of its own takes the model's.
             for (Material*& surfaceMaterial : built.surfaces.materials)
-                surfaceMaterial = material;
+                if (!surfaceMaterial)
+                    surfaceMaterial = material;
             if (lodDist > 0.0f)
                 built.model.lodInfo[0].dist = lodDist;
             if (streamDist > 0.0f)

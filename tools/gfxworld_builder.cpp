@@ -1284,23 +1284,30 @@ GfxColor Color(const std::array<int, 3>& rgb)
     return c;
 }
 
-void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridDescription& desc, GWB_World* w)
+// The light grid's sun and ambient are the lightmap's: a model stands in the light of the floor under it.
+// Light 0 travels as the sun does with the colour the lightmap gives a face the sun falls on straight,
+// and it reaches a point only where nothing of the collision world stands between the point and the
+// sun; every point's ambient starts from the sun's ambient term.
+void BuildLightGrid(const CMB_Description& d, const GWB_Layout& layout, const GWB_LightGridDescription& desc,
+                    GWB_World* w)
 {
     const int cellCount = layout.CellCount();
     Check(desc.spacing > 0 && !desc.lights.empty() && desc.lights[0].directional,
           "a light grid's points are apart and its light 0 is the sun");
-    Check(desc.sunShare.size() == size_t(cellCount) && desc.cellAmbient.size() == size_t(cellCount),
-          "a light grid has the sun's share and an ambient for every cell");
+    const SunLightParseParams sun = SunSettings();
+    const DVec3 toward = TowardSun();
+    std::array<int, 3> sunAmbient{};
+    for (int k = 0; k < 3; ++k)
+        sunAmbient[size_t(k)] = int(std::lround(255.0f * sun.ambientScale * sun.ambientColor[k]));
     for (const GWB_GridLight& light : desc.lights)
     {
         GfxLightGrid2dLight out{};
         if (light.directional)
         {
-            // The sun's direction of travel and its colour.
             for (int k = 0; k < 3; ++k)
             {
                 out.pos[k] = w->sunLight.dir[k];
-                out.color[k] = w->sunLight.color[k];
+                out.color[k] = (1.0f - sun.ambientScale) * sun.sunColor[k];
             }
         }
         else
@@ -1343,10 +1350,9 @@ void BuildLightGrid(const GWB_Layout& layout, const GWB_LightGridDescription& de
                       "the light grid has more light references than a point reaches");
                 GfxLightGrid2dPoint point{};
                 point.first = uint16_t(w->gridIndices.size());
-                std::array<int, 3> ambient = {desc.cellAmbient[size_t(c)][0], desc.cellAmbient[size_t(c)][1],
-                                              desc.cellAmbient[size_t(c)][2]};
-                if (desc.sunShare[size_t(c)] > 0)
-                    w->gridIndices.push_back({0, desc.sunShare[size_t(c)]});
+                std::array<int, 3> ambient = sunAmbient;
+                if (SunReaches(d, {p[0], p[1], p[2]}, toward))
+                    w->gridIndices.push_back({0, 1.0f});
                 for (size_t l = 1; l < desc.lights.size(); ++l)
                 {
                     const GWB_GridLight& light = desc.lights[l];
@@ -1774,16 +1780,14 @@ void GWB_AddYardFeatures(GWB_Options* options, XModel* flag, XModel* pole)
                    {640, {{{597, -39, 40}, {619, 39, 56}}}}};
     options->lodObjects.push_back(bags);
 
-    // The sun whole over the yard and partly into the roofless rooms, the lamp of the yard's spot light
-    // and a lamp in the south room; the rooms' ambient darker than the yard's.
+    // The sun, traced over the yard and into the roofless rooms, the lamp of the yard's spot light and a
+    // lamp in the south room.
     GWB_LightGridDescription grid;
     grid.spacing = 128;
     grid.sampleHeight = 40;
     grid.lights = {{true, {0, 0, 0}, {0, 0, 0}, 0, -1},
                    {false, {200, 0, 320}, {1.0f, 0.95f, 0.85f}, 900, 2},
                    {false, {-736, 0, 140}, {1.0f, 0.8f, 0.55f}, 420, 0}};
-    grid.sunShare = {0.4f, 0.4f, 1.0f};
-    grid.cellAmbient = {{{34, 32, 36}}, {{30, 32, 40}}, {{72, 76, 92}}};
     options->lightGrid = grid;
 
     // The pool (x 300 to 556, y -800 to -544, its floor at -96) under water at -8: its cell's square
@@ -2275,7 +2279,7 @@ std::unique_ptr<GWB_World> BuildWithTexel(const CMB_Description& source, const G
         SetWater(*options.water, options, w.get());
     if (options.lightGrid)
     {
-        BuildLightGrid(layout, *options.lightGrid, w.get());
+        BuildLightGrid(d, layout, *options.lightGrid, w.get());
         CacheStaticModelLighting(w.get());
     }
     BuildGeomStreams(layout, options, cellSurfaces, w.get());

@@ -90,17 +90,16 @@ struct GWB_GridLight
 };
 
 // The 2-D light grid: per world cell, rows along y and points along x no farther apart than spacing,
-// from edge to edge of the cell's box. Light 0 is the sun, which reaches a point of cell c at
-// sunShare[c]; the point lights fall off with the square of what is left of their radius, and a point
-// holds at most three lights (four points' references fit a lookup's twelve). Each point's ambient is its
-// cell's, raised by the lights that reach it.
+// from edge to edge of the cell's box, each taken at sampleHeight. Light 0 is the sun, as the lightmap
+// has it: it reaches a point wholly where the way from the point toward the sun meets nothing solid of
+// the collision world, and not at all in a shadow. The point lights fall off with the square of what is
+// left of their radius, and a point holds at most three lights (four points' references fit a lookup's
+// twelve). Each point's ambient is the sun's ambient term, raised by the point lights that reach it.
 struct GWB_LightGridDescription
 {
     float spacing;
     float sampleHeight; // the height the light is taken at
     std::vector<GWB_GridLight> lights;
-    std::vector<float> sunShare;                     // per cell
-    std::vector<std::array<uint8_t, 3>> cellAmbient; // per cell
 };
 
 // The world's simple water: cells of the water's fixed 1,600-unit square from each origin, the ground

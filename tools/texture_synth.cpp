@@ -55,6 +55,8 @@ bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern)
         {"metal", TexturePattern::METAL},       {"grass", TexturePattern::GRASS}, {"water", TexturePattern::WATER},
         {"sky", TexturePattern::SKY},
         {"relief", TexturePattern::RELIEF},
+        // The models' patterns.
+        {"camouflage", TexturePattern::CAMOUFLAGE},
     };
     for (const auto& [text, value] : names)
         if (name == text)
@@ -148,6 +150,17 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
         const float ny = -(height(x, y + 1) - height(x, y - 1)) * depth;
         const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
         return {0.5f + 0.5f * nx / length, 0.5f + 0.5f * ny / length, 0.5f + 0.5f / length};
+    }
+    // The models' patterns.
+    case TexturePattern::CAMOUFLAGE:
+    {
+        // Broad blotches of a dark shade over the colour, smaller light ones among them, hard-edged as
+        // paint is, with a little grain.
+        const float dark = Fractal(x, y, std::max(1, size / 4), size, 12);
+        const float light = Fractal(x, y, std::max(1, size / 8), size, 13);
+        shade = dark < 0.42f ? 0.55f : light > 0.62f ? 1.3f : 1.0f;
+        shade += 0.08f * (Hash(x, y, 14) - 0.5f);
+        break;
     }
     }
     std::array<float, 3> out;

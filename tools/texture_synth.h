@@ -1,5 +1,5 @@
-// The world's textures, made from a pattern and a colour rather than drawn: concrete, brick, wood, metal,
-// grass, water and sky, as RGB565 in the console's 4 x 4 tiles with every level down to 1 x 1.
+// The world's and the models' textures, made from a pattern and a colour rather than drawn: concrete,
+// brick, wood, metal, grass, water, sky and the vehicles' camouflage, as RGB565 in the console's 4 x 4 tiles with every level down to 1 x 1.
 #pragma once
 
 #include <array>
@@ -20,6 +20,8 @@ enum class TexturePattern
     SKY,
     // The streamed images' patterns.
     RELIEF, // the concrete's relief: its normals, in the colour's place
+    // The models' patterns.
+    CAMOUFLAGE,
 };
 
 // The pattern of a name ("concrete", "brick" ...); false for none.

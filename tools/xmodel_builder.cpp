@@ -104,6 +104,63 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
     model->collModelSource = 0;
 }
 
+void XModelAddDrawnBoxes(XModel* model, XModelBoxSurfaces* storage, const std::vector<XModelDrawnBox>& boxes)
+{
+    if (boxes.empty())
+        return;
+    if (model->numLods != 1 || storage->surfs.size() + boxes.size() > 255 || !storage->geometry.empty())
+        throw std::invalid_argument("drawn boxes join a model of one level before its geometry is built");
+    const size_t solid = storage->surfs.size();
+    for (const XModelDrawnBox& box : boxes)
+    {
+        if (box.bone < 0 || box.bone >= model->numBones)
+            throw std::invalid_argument("a drawn box hangs on a bone of its model");
+        std::vector<ColVert>& verts = storage->verts.emplace_back();
+        for (int corner = 0; corner < 8; ++corner)
+            verts.push_back({{corner & 1 ? box.maxs[0] : box.mins[0], corner & 2 ? box.maxs[1] : box.mins[1],
+                              corner & 4 ? box.maxs[2] : box.mins[2]},
+                             0});
+        std::vector<uint16_t>& tris = storage->tris.emplace_back();
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side)
+            {
+                int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+                int base = side ? bit : 0;
+                uint16_t c[4] = {(uint16_t)base, (uint16_t)(base | u), (uint16_t)(base | u | v),
+                                 (uint16_t)(base | v)};
+                float outward[3] = {0, 0, 0};
+                outward[axis] = side ? 1.0f : -1.0f;
+                AddTriangle(verts, &tris, c[0], c[1], c[2], outward);
+                AddTriangle(verts, &tris, c[0], c[2], c[3], outward);
+            }
+        storage->lists.push_back({(uint16_t)(box.bone * 64), 8, 0, 12, nullptr});
+        storage->surfs.push_back(XSurface{});
+        storage->materials.push_back(box.material);
+    }
+    // The vectors grew: every surface is pointed at its records again.
+    for (size_t i = 0; i < storage->surfs.size(); ++i)
+    {
+        XSurface& surf = storage->surfs[i];
+        surf.vertCount = 8;
+        surf.triCount = 12;
+        surf.triIndices = storage->tris[i].data();
+        surf.vertListCount = 1;
+        surf.vertList = &storage->lists[i];
+        surf.colVerts = storage->verts[i].data();
+        if (i >= solid)
+            AddPartBit(surf.partBits, storage->lists[i].boneOffset / 64);
+    }
+    model->surfs = storage->surfs.data();
+    model->materialHandles = storage->materials.data();
+    model->numsurfs = uint8_t(storage->surfs.size());
+    model->lodInfo[0].numsurfs = uint16_t(storage->surfs.size());
+    SetLodPartBits(model, storage);
+    // The traces keep to the solid's surfaces, one a collision record.
+    model->collModelSource = XMODEL_MAX_LODS;
+    model->customCollSurfIndex = 0;
+    model->numCustomCollSurfs = uint16_t(solid);
+}
+
 void XModelAddCollisionTrees(XModelBoxSurfaces* storage)
 {
     for (XSurface& surf : storage->surfs)
@@ -382,6 +439,92 @@ void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage)
     storage->geometry.assign(storage->surfs.size(), XSurfaceGeometry{});
     for (size_t i = 0; i < storage->surfs.size(); ++i)
         XSurfaceBuildRigidGeometry(&storage->surfs[i], &storage->geometry[i]);
+}
+
+namespace
+{
+constexpr uint32_t TEXTURED_VERTEX_BYTES = 32;
+// Slot 0: positions and normals three floats, texture coordinate 0 two floats (st).
+constexpr uint32_t VAT_A_FLOAT_POS_NRM_TEX0 = VAT_A_FLOAT_POS_NRM | 1u << 21 | 4u << 22;
+constexpr uint32_t VCD_HI_TEX0_INDEX16 = 3u;
+// One normal, one texture coordinate.
+constexpr uint32_t INVTXSPEC_NORMAL_TEX0 = 1u << 2 | 1u << 4;
+} // namespace
+
+void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfaceGeometry* g,
+                                      GfxWiiSurface* wiiSurf)
+{
+    if (surf.vertCount != 8 || !(repeat > 0.0f))
+        throw std::invalid_argument("a textured box is built from a box's eight corners");
+    float mins[3], maxs[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        mins[k] = maxs[k] = surf.colVerts[0].xyz[k];
+        for (int v = 1; v < 8; ++v)
+        {
+            mins[k] = std::min(mins[k], surf.colVerts[v].xyz[k]);
+            maxs[k] = std::max(maxs[k], surf.colVerts[v].xyz[k]);
+        }
+    }
+    g->vertices.clear();
+    std::vector<ColVert> corners;
+    std::vector<uint16_t> tris;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side)
+        {
+            // The face's four corners in order round it, each with the face's normal, its texture laid
+            // along the face's next two axes from the box's least corner, upright on the side faces.
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const int across = axis == 2 ? 0 : (u == 2 ? v : u), up = axis == 2 ? 1 : 2;
+            const uint16_t first = uint16_t(corners.size());
+            for (int c = 0; c < 4; ++c)
+            {
+                float p[3];
+                p[axis] = side ? maxs[axis] : mins[axis];
+                p[u] = (c == 1 || c == 2) ? maxs[u] : mins[u];
+                p[v] = (c >= 2) ? maxs[v] : mins[v];
+                corners.push_back({{p[0], p[1], p[2]}, 0});
+                for (int k = 0; k < 3; ++k)
+                    PutFloat(g->vertices, p[k]);
+                for (int k = 0; k < 3; ++k)
+                    PutFloat(g->vertices, k == axis ? (side ? 1.0f : -1.0f) : 0.0f);
+                PutFloat(g->vertices, (p[across] - mins[across]) / repeat);
+                PutFloat(g->vertices, (maxs[up] - p[up]) / repeat);
+            }
+            float outward[3] = {0, 0, 0};
+            outward[axis] = side ? 1.0f : -1.0f;
+            AddTriangle(corners, &tris, first, uint16_t(first + 1), uint16_t(first + 2), outward);
+            AddTriangle(corners, &tris, first, uint16_t(first + 2), uint16_t(first + 3), outward);
+        }
+    const uint32_t count = uint32_t(tris.size());
+    std::vector<uint8_t>& dl = g->displayList;
+    dl = {0x90, uint8_t(count >> 8), uint8_t(count)};
+    for (uint16_t i : tris)
+        for (int k = 0; k < 3; ++k)
+            dl.insert(dl.end(), {uint8_t(i >> 8), uint8_t(i)});
+    dl.resize((dl.size() + 31) / 32 * 32);
+    g->pools.assign(1, GfxPool{});
+    GfxVertexPool& pool = g->pools[0].vertex;
+    pool.Type = GFX_POOL_TYPE_VERTEX;
+    pool.NVerts = uint16_t(corners.size());
+    pool.Stride = TEXTURED_VERTEX_BYTES;
+    pool.NComps = 3;
+    pool.Base = g->vertices.data();
+    uint8_t* base = g->vertices.data();
+    g->components = {{GX_VA_POS, 0, TEXTURED_VERTEX_BYTES, base},
+                     {GX_VA_NRM, 12, TEXTURED_VERTEX_BYTES, base + 12},
+                     {GX_VA_TEX0, 24, TEXTURED_VERTEX_BYTES, base + 24}};
+    BuildVtxDef(VAT_A_FLOAT_POS_NRM_TEX0, INVTXSPEC_NORMAL_TEX0, VCD_LO_POS_NRM_INDEX16, VCD_HI_TEX0_INDEX16,
+                int(count / 3), g, wiiSurf);
+}
+
+void XModelBuildTexturedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, float repeat)
+{
+    (void)model;
+    storage->geometry.assign(storage->surfs.size(), XSurfaceGeometry{});
+    for (size_t i = 0; i < storage->surfs.size(); ++i)
+        XSurfaceBuildTexturedBoxGeometry(storage->surfs[i], repeat, &storage->geometry[i],
+                                         &storage->surfs[i].wiiSurf);
 }
 
 void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type)

@@ -17,7 +17,7 @@
 // display list. Positions and normals are three floats each, read through 16-bit indices.
 struct XSurfaceGeometry
 {
-    std::vector<uint8_t> vertices; // a rigid surface's vertex pool: 24 bytes a vertex, big-endian
+    std::vector<uint8_t> vertices; // a rigid surface's vertex pool: 24 bytes a vertex (32 textured), big-endian
     std::vector<uint8_t> normals, colors, texCoords; // a cloth's other pools
     std::vector<uint8_t> displayList;
     std::vector<vrxComponent> components;
@@ -43,6 +43,21 @@ struct XModelBoxSurfaces
     std::deque<XSurfaceCollisionLeaf> treeLeaves;
     std::deque<std::vector<ozmString>> componentNames;
 };
+
+// A box drawn on a bone of a model: its corners in the model's frame of the base pose, so that it moves
+// with the bone (a turret, a barrel, a wheel), in a material of its own (null: the model's).
+struct XModelDrawnBox
+{
+    int bone;
+    float mins[3], maxs[3];
+    Material* material;
+};
+// Adds a rigid box surface to the model's one level for each box, after its solid's (XModelBuildBoxSurfaces
+// first, geometry after): the boxes are drawn but not traced, as the traces keep to the solid's surfaces
+// (the model's custom collision surfaces), and the collision records stay the solid's. Throws
+// std::invalid_argument for a box on no bone of the model, more surfaces than a model holds, or a model of
+// more than one level or whose geometry is built.
+void XModelAddDrawnBoxes(XModel* model, XModelBoxSurfaces* storage, const std::vector<XModelDrawnBox>& boxes);
 
 // Gives each rigid vertex list of the surfaces a box tree over its triangles: one node spanning the
 // list's vertices (the tree's trans and scale quantise them over its box) and one leaf, the list's first
@@ -82,6 +97,16 @@ void XBuildClothGeometry(const float* mins, const float* maxs, int columns, int 
 
 // Every box surface of the model (XModelBuildBoxSurfaces first) gets its rigid geometry.
 void XModelBuildBoxGeometry(XModel* model, XModelBoxSurfaces* storage);
+// A box surface's geometry for a textured material: each face four corners of its own with the face's
+// normal, so that the light shows the faces apart, and a texture coordinate that repeats every `repeat`
+// units, laid from the box's least corner across each face and down it from the top (upright on the side
+// faces). Positions, normals and coordinates are floats in one pool, each read by a 16-bit index; the
+// surface's collision vertices and triangles stay as they are. Throws std::invalid_argument for a surface
+// that is not a box's eight corners.
+void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfaceGeometry* storage,
+                                      GfxWiiSurface* wiiSurf);
+// Every box surface of the model gets that textured geometry.
+void XModelBuildTexturedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, float repeat);
 // Every box surface of the model is skinned instead, through a pool of the given type: a corner on
 // the root's side of the box's middle height moves with the root bone; one above it is blended half and
 // half from the root and the model's bone nearest to it (the root alone for a model of one bone). The

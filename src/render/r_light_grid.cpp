@@ -141,9 +141,17 @@ void GetLightList(const GfxLightGrid2d* grid, const WeightedSamples* samples, Li
             list->entries[list->count++] = ref;
         }
     }
-    // Stable, so that a light's shares are summed in sample order whatever the sort does.
-    std::stable_sort(list->entries, list->entries + list->count,
-                     [](const GfxLightGrid2dIndex& a, const GfxLightGrid2dIndex& b) { return a.index < b.index; });
+    // Stable, so that a light's shares are summed in sample order whatever the sort does; an insertion
+    // sort of the twelve at most in place, as a draw's set-up allocates nothing (the library's stable
+    // sort takes a buffer from the heap).
+    for (int i = 1; i < list->count; ++i)
+    {
+        const GfxLightGrid2dIndex entry = list->entries[i];
+        int j = i;
+        for (; j > 0 && list->entries[j - 1].index > entry.index; --j)
+            list->entries[j] = list->entries[j - 1];
+        list->entries[j] = entry;
+    }
     MergeLightList(list);
     if (list->count <= int(LIGHTGRID_HW_LIGHTS))
         return;

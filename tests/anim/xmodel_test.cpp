@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -264,6 +266,138 @@ TEST(XModelTraceTest, StaticTracesHitFrontFacesOnlyAndNeverANonCollidingModel)
     f.model.collModelSource = -1;
     tr = Trace();
     EXPECT_EQ(XModelTraceLine(&f.model, &tr, start, end, 1), -1);
+}
+
+// A drawn box hangs on its bone: a surface of the model's level after the solid's, moving with that bone,
+// drawn but not traced (the traces keep to the solid's surface and its one collision record), and the
+// model still loads. A box on no bone of the model, or one added once the geometry is built, is refused.
+TEST_F(XModelLoadTest, ADrawnBoxMovesWithItsBoneAndIsDrawnButNotTraced)
+{
+    ModelFixture f;
+    // A head on j_head (bone 2), above the solid box, which ends at 32.
+    XModelAddDrawnBoxes(&f.model, &f.surfaces, {{2, {-3, -3, 34}, {3, 3, 40}, nullptr}});
+    ASSERT_EQ(f.model.numsurfs, 2);
+    EXPECT_EQ(f.model.lodInfo[0].numsurfs, 2);
+    const XSurface& head = f.model.surfs[1];
+    EXPECT_EQ(head.vertList[0].boneOffset, 2 * 64);
+    EXPECT_EQ(head.partBits[0], int(0x80000000u >> 2));
+    EXPECT_NE(f.model.lodInfo[0].partBits[0] & int(0x80000000u >> 2), 0);
+    Load(f);
+    XModel* m = XModelPrecache("soldier", nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(XModelBad(m));
+    ASSERT_EQ(m->numsurfs, 2);
+    trace_t tr = Trace();
+    const float headStart[3] = {-20, 0, 37}, headEnd[3] = {20, 0, 37};
+    EXPECT_EQ(XModelTraceLine(m, &tr, headStart, headEnd, -1), -1);
+    EXPECT_EQ(tr.fraction, 1.0f);
+    tr = Trace();
+    const float start[3] = {-20, 0, 10}, end[3] = {20, 0, 10};
+    EXPECT_EQ(XModelTraceLine(m, &tr, start, end, 1), 1);
+    EXPECT_FLOAT_EQ(tr.fraction, 0.3f);
+
+    ModelFixture g;
+    EXPECT_THROW(XModelAddDrawnBoxes(&g.model, &g.surfaces, {{3, {0, 0, 0}, {1, 1, 1}, nullptr}}),
+                 std::invalid_argument);
+    XModelBuildTexturedBoxGeometry(&g.model, &g.surfaces, 8.0f);
+    EXPECT_THROW(XModelAddDrawnBoxes(&g.model, &g.surfaces, {{2, {0, 0, 0}, {1, 1, 1}, nullptr}}),
+                 std::invalid_argument);
+}
+
+namespace
+{
+float BigEndianFloat(const uint8_t* b)
+{
+    const uint32_t v = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+} // namespace
+
+// A textured box: each face four corners of its own with the face's normal, its triangles wound with
+// (A - C) x (A - B) along that normal as the pipe takes a front face, and its texture upright on the side
+// faces (the coordinate running down a face from 0 at its top edge) and laid from the least corner across
+// every face, one repeat every 8 units here.
+TEST(XModelGeometryTest, ATexturedBoxGivesEachFaceItsCornersNormalAndAnUprightTexture)
+{
+    ModelFixture f; // the box -8 -4 0 to 8 4 32
+    XSurfaceGeometry g;
+    XSurfaceBuildTexturedBoxGeometry(f.surfaces.surfs[0], 8.0f, &g, &f.surfaces.surfs[0].wiiSurf);
+    const GfxVertexPool& pool = g.pools[0].vertex;
+    ASSERT_EQ(pool.NVerts, 24);
+    ASSERT_EQ(pool.Stride, 32);
+    ASSERT_EQ(f.surfaces.surfs[0].wiiSurf.vtxDef, &g.vtxDef);
+    const float mins[3] = {-8, -4, 0}, maxs[3] = {8, 4, 32};
+    struct Vertex
+    {
+        float pos[3], nrm[3], st[2];
+        int axis;
+    };
+    std::vector<Vertex> verts;
+    for (int i = 0; i < pool.NVerts; ++i)
+    {
+        SCOPED_TRACE(i);
+        Vertex v{};
+        const uint8_t* at = g.vertices.data() + size_t(i) * pool.Stride;
+        for (int k = 0; k < 3; ++k)
+        {
+            v.pos[k] = BigEndianFloat(at + 4 * k);
+            v.nrm[k] = BigEndianFloat(at + 12 + 4 * k);
+        }
+        v.st[0] = BigEndianFloat(at + 24);
+        v.st[1] = BigEndianFloat(at + 28);
+        v.axis = -1;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(v.nrm[k]) == 1.0f)
+                v.axis = k;
+        ASSERT_GE(v.axis, 0) << "a normal along an axis";
+        EXPECT_EQ(std::fabs(v.nrm[0]) + std::fabs(v.nrm[1]) + std::fabs(v.nrm[2]), 1.0f);
+        EXPECT_EQ(v.pos[v.axis], v.nrm[v.axis] > 0 ? maxs[v.axis] : mins[v.axis]) << "on its face";
+        if (v.axis != 2)
+        {
+            const int across = v.axis == 0 ? 1 : 0;
+            EXPECT_EQ(v.st[0], (v.pos[across] - mins[across]) / 8.0f);
+            EXPECT_EQ(v.st[1], (maxs[2] - v.pos[2]) / 8.0f) << "upright";
+        }
+        else
+        {
+            EXPECT_EQ(v.st[0], (v.pos[0] - mins[0]) / 8.0f);
+            EXPECT_EQ(v.st[1], (maxs[1] - v.pos[1]) / 8.0f);
+        }
+        verts.push_back(v);
+    }
+    // One triangle list of twelve triangles, each corner's position, normal and coordinate by one index.
+    ASSERT_GE(g.displayList.size(), 3u + 36u * 6u);
+    EXPECT_EQ(g.displayList[0], 0x90);
+    ASSERT_EQ(g.displayList[1] << 8 | g.displayList[2], 36);
+    std::vector<int> corners;
+    for (int c = 0; c < 36; ++c)
+    {
+        const uint8_t* at = &g.displayList[3 + 6 * size_t(c)];
+        const int index = at[0] << 8 | at[1];
+        EXPECT_EQ(at[2] << 8 | at[3], index);
+        EXPECT_EQ(at[4] << 8 | at[5], index);
+        ASSERT_LT(index, 24);
+        corners.push_back(index);
+    }
+    for (int t = 0; t < 12; ++t)
+    {
+        SCOPED_TRACE(t);
+        const Vertex &a = verts[size_t(corners[size_t(3 * t)])], &b = verts[size_t(corners[size_t(3 * t + 1)])],
+                     &c = verts[size_t(corners[size_t(3 * t + 2)])];
+        EXPECT_EQ(std::memcmp(a.nrm, b.nrm, sizeof(a.nrm)), 0);
+        EXPECT_EQ(std::memcmp(a.nrm, c.nrm, sizeof(a.nrm)), 0);
+        float ac[3], ab[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            ac[k] = a.pos[k] - c.pos[k];
+            ab[k] = a.pos[k] - b.pos[k];
+        }
+        const float n[3] = {ac[1] * ab[2] - ac[2] * ab[1], ac[2] * ab[0] - ac[0] * ab[2],
+                            ac[0] * ab[1] - ac[1] * ab[0]};
+        EXPECT_GT(n[0] * a.nrm[0] + n[1] * a.nrm[1] + n[2] * a.nrm[2], 0.0f);
+    }
 }
 
 TEST(XModelTraceTest, AnimatedTracesFollowTheBoneAndSkipHiddenBones)

@@ -585,6 +585,8 @@ struct WorldFrame
     std::vector<int> waterCells; // the cells drawn, each as its animation level from the eye
     int gridLights = -1;         // the light grid's lights at the player, -1 without samples
     uint8_t gridAmbient[4] = {};
+    // The weights at the player of the grid's sun (light 0) and of the south room's lamp (light 2).
+    float gridSun = 0, gridLamp = 0;
 };
 std::vector<WorldFrame> s_worldFrames;
 
@@ -664,6 +666,13 @@ void RecordWorld(const refdef_s* refdef, const GfxViewInfo*)
         lightgrid2d::LightList list{entries, 0};
         lightgrid2d::GetLightList(world->lightGrid2d, &samples, &list);
         f.gridLights = list.count;
+        for (int i = 0; i < list.count; ++i)
+        {
+            if (entries[i].index == 0)
+                f.gridSun += entries[i].atten;
+            if (entries[i].index == 2)
+                f.gridLamp += entries[i].atten;
+        }
     }
     s_worldFrames.push_back(std::move(f));
 }
@@ -740,7 +749,8 @@ TEST_F(ClientYardRunTest, TheYardsStreamedImagesStreamInNearThePlayer)
 // draw goes out once, in a run of its key whose chain names only such surfaces; the sandbags, never
 // nearer than 640 units on the player's walk, are drawn as their heap once the first second has passed;
 // the pool, never near, is the flat quad whenever it is drawn; and the player is lit from the light grid
-// wherever he walks, darker in the south room than out in the yard.
+// wherever he walks: by its ambient everywhere, by the south room's lamp in the room, and out in the yard,
+// where nothing on his way stands between him and the sun, by the whole sun.
 TEST_F(ClientYardRunTest, TheYardsWorldIsDrawnAsThePlayerWalks)
 {
     s_worldFrames.clear();
@@ -749,7 +759,6 @@ TEST_F(ClientYardRunTest, TheYardsWorldIsDrawnAsThePlayerWalks)
     r_renderSceneHook = nullptr;
     ASSERT_GT(s_worldFrames.size(), 500u);
     int waterFrames = 0, roomFrames = 0, yardFrames = 0;
-    int roomLight = 0, yardLight = 0;
     for (const WorldFrame& f : s_worldFrames)
     {
         SCOPED_TRACE(testing::Message() << f.ms << " ms at (" << f.eye[0] << " " << f.eye[1] << ")");
@@ -766,16 +775,24 @@ TEST_F(ClientYardRunTest, TheYardsWorldIsDrawnAsThePlayerWalks)
             EXPECT_EQ(level, ANIMLOD_NONE);
         waterFrames += !f.waterCells.empty();
         EXPECT_GE(f.gridLights, 1);
-        const int light = f.gridAmbient[0] + f.gridAmbient[1] + f.gridAmbient[2];
-        if (f.eye[0] < -700)
-            ++roomFrames, roomLight = std::max(roomLight, light);
-        if (f.eye[0] > -400)
-            ++yardFrames, yardLight = yardLight ? std::min(yardLight, light) : light;
+        EXPECT_GT(f.gridAmbient[0] + f.gridAmbient[1] + f.gridAmbient[2], 0);
+        // The south room: x -1008 to -480, y -256 to 240.
+        if (f.eye[0] < -700 && f.eye[1] < 240)
+        {
+            ++roomFrames;
+            EXPECT_GT(f.gridLamp, 0.0f) << "the room's lamp";
+        }
+        // A grid spacing (128) out from the room's east wall at x -480, past the grid points its shadow
+        // covers.
+        if (f.eye[0] > -352)
+        {
+            ++yardFrames;
+            EXPECT_NEAR(f.gridSun, 1.0f, 1e-5f) << "the sun in the yard";
+        }
     }
     EXPECT_GT(waterFrames, 0);
-    ASSERT_GT(roomFrames, 0);
-    ASSERT_GT(yardFrames, 0);
-    EXPECT_LT(roomLight, yardLight) << "the brightest of the room against the darkest of the yard";
+    EXPECT_GT(roomFrames, 0);
+    EXPECT_GT(yardFrames, 0);
 }
 } // namespace
 

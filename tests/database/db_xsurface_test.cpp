@@ -296,7 +296,8 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
         ASSERT_EQ(surf.wiiSurf.numPools, 1);
         const GfxVertexPool& pool = surf.wiiSurf.pools[0].vertex;
         EXPECT_EQ(pool.Type, GFX_POOL_TYPE_VERTEX);
-        EXPECT_EQ(pool.NVerts, surf.vertCount);
+        // Each face of the box has four corners of its own, with its normal and texture coordinate.
+        EXPECT_EQ(pool.NVerts, 6 * 4);
         ASSERT_NE(surf.wiiSurf.vtxDef, nullptr);
         EXPECT_EQ(surf.wiiSurf.vtxDef->Components[0].Base, pool.Base);
         EXPECT_EQ(surf.vertList[0].boneOffset, 0); // on the root

@@ -4,6 +4,7 @@
 // and the walkable level's worlds as the sample disc's zones carry them.
 #include "core/dvar_fixture.h"
 #include "core/hunk.h"
+#include "core/q_angles.h"
 #include "database/database.h"
 #include "render/r_codemesh.h" // GX_VA_*
 #include "render/r_dpvs.h"
@@ -14,12 +15,15 @@
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
 #include "render/r_world.h"
+#include "render_back/rb_lit.h"
+#include "render_back/rb_tech_model.h"
 #include "render_back/rb_vtxdef.h"
 #include "support/fastfile_support.h"
 #include "tools/gfxworld_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -959,6 +963,76 @@ TEST_F(SampleDiscWorldTest, TheYardsZoneLoadsTheBuildersYardWorld)
 
 // The disc's walkable level grows grass on its hill: static models whose lit technique marks them as
 // foliage, which the foliage marks at the world's load and the crates it does not.
+// Every model of the yard draws through the lit-model techniques, lit by the light grid, in materials of
+// its own: the rigid models and the skinned body in whichever primary light they stand (plain, sun, spot,
+// omni, each with its shadow map or not) and charred alike, the flag's cloth through the flag's technique,
+// each with the unlit one of the full-bright view; none through the world's lightmapped techniques, which
+// read lightmap coordinates a model has not, nor in a material a world surface draws with. The rigid
+// models' vertices carry the texture's coordinate.
+TEST_F(SampleDiscWorldTest, TheYardsModelsDrawThroughTheLitModelTechniquesInMaterialsOfTheirOwn)
+{
+    std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard.ff", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    FF_LoadZoneBytes(bytes, "sample_yard");
+    const GfxWorld* world = DB_FindXAssetHeader(ASSET_TYPE_GFXWORLD, "maps/sample_yard.d3dbsp", false, 0).gfxWorld;
+    ASSERT_NE(world, nullptr);
+    std::set<const Material*> worldMaterials;
+    for (unsigned int s = 0; s < world->dpvs.surfaceCount; ++s)
+        worldMaterials.insert(world->dpvs.surfaces[s].material);
+    using Lit = techLitModel<0, 0, 0, 0>;
+    using Flag = techLitFlag<0, 0>;
+    struct Case
+    {
+        const char* model;
+        ObjectSetupFunc objSetup;
+        MaterialSetupFunc matSetup;
+        bool rigid;
+    };
+    const Case cases[] = {
+        {"sample_yard_crate", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_barrel", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_flagpole", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_tank", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_helicopter", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_car_wheel", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_carbine", &Lit::ObjSetup, &Lit::MatSetup, true},
+        {"sample_yard_soldier", &Lit::ObjSetup, &Lit::MatSetup, false},
+        {"sample_yard_flag", &Flag::ObjSetup, &Flag::MatSetup, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        const XModel* model = DB_FindXAssetHeader(ASSET_TYPE_XMODEL, c.model, false, 0).model;
+        ASSERT_NE(model, nullptr);
+        ASSERT_GE(model->numsurfs, 1);
+        for (int s = 0; s < model->numsurfs; ++s)
+        {
+            const Material* material = model->materialHandles[s];
+            ASSERT_NE(material, nullptr) << "surface " << s;
+            ASSERT_NE(material->techniqueSet, nullptr) << material->info.name;
+            EXPECT_EQ(worldMaterials.count(material), 0u) << material->info.name << " is a world surface's";
+            for (int type = TECHNIQUE_LIT; type <= TECHNIQUE_LIT_OMNI_SHADOW; ++type)
+                for (int charred : {0, TECHNIQUE_LIT_CHARRED - TECHNIQUE_LIT})
+                {
+                    const MaterialTechnique* technique = material->techniqueSet->techniques[type + charred];
+                    ASSERT_NE(technique, nullptr) << "type " << type + charred;
+                    EXPECT_EQ(technique->objSetup, c.objSetup) << technique->name;
+                    EXPECT_EQ(technique->matSetup, c.matSetup) << technique->name;
+                }
+            EXPECT_NE(material->techniqueSet->techniques[TECHNIQUE_UNLIT], nullptr);
+            ASSERT_GE(material->textureCount, 1) << material->info.name;
+            const GfxWiiSurface& surf = model->surfs[s].wiiSurf;
+            if (c.rigid)
+            {
+                ASSERT_NE(surf.vtxDef, nullptr);
+                EXPECT_EQ((surf.vtxDef->invtxspec >> 4) & 0xF, 1u) << "one texture coordinate";
+                EXPECT_EQ(surf.vtxDef->VCD.vcd_hi & 3u, 3u) << "the coordinate by 16-bit index";
+            }
+        }
+    }
+}
+
 TEST_F(SampleDiscWorldTest, TheWalkableLevelsGrassIsFoliage)
 {
     std::ifstream in(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_level.ff", std::ios::binary);
@@ -1154,8 +1228,9 @@ TEST_F(YardFeaturesTest, TheSandbagsLevelsLieInTheirListsAndTakeOverAsThePlayerW
 
 // The grid has every world cell's rows and points from edge to edge of the cell, no more light references
 // a point than four points' lookup holds, the sun as light 0 and point lights after it; the roofless
-// rooms take less of the sun and a darker ambient than the yard. Each static model's cached lighting is
-// at most four of the grid's lights: the flag in the open takes the whole sun.
+// rooms' walls shade more of their floors from the sun than the yard's, and no point's ambient is below
+// the sun's ambient term. Each static model's cached lighting is at most four of the grid's lights: the
+// flag's pole, by the south wall, only part of the sun.
 TEST_F(YardFeaturesTest, TheLightGridCoversEveryCellAndTheStaticModelsLightingIsMadeOfItsLights)
 {
     const GfxWorld& w = World();
@@ -1167,7 +1242,7 @@ TEST_F(YardFeaturesTest, TheLightGridCoversEveryCellAndTheStaticModelsLightingIs
     EXPECT_EQ(grid->lights[0].pos[3], 0.0f);
     for (unsigned int l = 1; l < grid->numLights; ++l)
         EXPECT_NE(grid->lights[l].pos[3], 0.0f) << "light " << l;
-    double sun[3] = {}, ambient[3] = {};
+    double sun[3] = {};
     for (unsigned int c = 0; c < grid->numCells; ++c)
     {
         SCOPED_TRACE(testing::Message() << "cell " << c);
@@ -1199,19 +1274,18 @@ TEST_F(YardFeaturesTest, TheLightGridCoversEveryCellAndTheStaticModelsLightingIs
                     if (grid->indices[i].index == 0)
                         sun[c] += grid->indices[i].atten;
                 }
-                const GfxColor& color = grid->ambients[point.ambientIndex];
-                ambient[c] += color.array[0] + color.array[1] + color.array[2];
                 ++points;
             }
         }
         sun[c] /= points;
-        ambient[c] /= points;
     }
     for (int room : {SOUTH_ROOM, NORTH_ROOM})
-    {
         EXPECT_LT(sun[room], sun[YARD]) << "room " << room;
-        EXPECT_LT(ambient[room], ambient[YARD]) << "room " << room;
-    }
+    for (unsigned int a = 0; a < grid->numAmbients; ++a)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_GE(long(grid->ambients[a].array[k]),
+                      std::lround(255.0f * w.sunParse.ambientScale * w.sunParse.ambientColor[k]))
+                << "ambient " << a << " channel " << k;
 
     const GfxWorldDpvsStatic& dpvs = w.dpvs;
     ASSERT_EQ(dpvs.smodelCount, 2u);
@@ -1228,8 +1302,11 @@ TEST_F(YardFeaturesTest, TheLightGridCoversEveryCellAndTheStaticModelsLightingIs
             EXPECT_LT(dpvs.cachedLightEffects[e].lightIndex, grid->numLights);
         if (dpvs.smodelDrawInsts[m].model == &flag_)
         {
+            // The pole stands by the south wall, which lies between it and the sun: the wall's shadow
+            // covers the grid's points at its foot on one side and not on the other.
             EXPECT_EQ(dpvs.cachedLightEffects[setting.firstIndex].lightIndex, 0);
-            EXPECT_EQ(dpvs.cachedLightEffects[setting.firstIndex].atten, 256);
+            EXPECT_GT(dpvs.cachedLightEffects[setting.firstIndex].atten, 0);
+            EXPECT_LT(dpvs.cachedLightEffects[setting.firstIndex].atten, 256);
         }
     }
 }
@@ -1537,6 +1614,106 @@ TEST(WorldLightmapTest, EachSurfacesLightmapCoordinatesLieInAPatchOfItsOwn)
         }
         rects.push_back(r);
     }
+}
+
+namespace
+{
+// The wall on its floor with a light grid of the sun alone over it, its points 32 apart.
+std::unique_ptr<GWB_World> WallOnAFloorWithALightGrid()
+{
+    CMB_Description d;
+    CMB_AddMaterial(&d, "concrete", 0, CONTENTS_SOLID);
+    const float floorMins[3] = {-512, -512, -16}, floorMaxs[3] = {512, 512, 0};
+    const float wallMins[3] = {200, -256, 0}, wallMaxs[3] = {232, 256, 256};
+    CMB_AddBox(&d, floorMins, floorMaxs);
+    CMB_AddBox(&d, wallMins, wallMaxs);
+    GWB_Options options;
+    GWB_LightGridDescription grid;
+    grid.spacing = 32;
+    grid.sampleHeight = 40;
+    grid.lights = {{true, {0, 0, 0}, {0, 0, 0}, 0, -1}};
+    options.lightGrid = grid;
+    return GWB_Build(d, GWB_SingleCellLayout(d), options);
+}
+
+// The grid point of the world's one cell nearest (x, y).
+const GfxLightGrid2dPoint& GridPointNear(const GfxLightGrid2d& grid, float x, float y)
+{
+    const GfxLightGrid2dCell& cell = grid.cells[0];
+    const int r = std::clamp(int(std::lround((y - cell.minRowCoord) / cell.rowDelta)), 0, cell.numRows - 1);
+    const GfxLightGrid2dRow& row = grid.rows[cell.firstRow + r];
+    const int c = std::clamp(int(std::lround((x - row.minColumnCoord) / cell.columnDelta)), 0,
+                             int(row.numGridPoints) - 1);
+    return grid.points[row.firstGridPoint + unsigned(c)];
+}
+} // namespace
+
+// A model stands in the light of the floor under it: where the wall shades the floor from the sun, the
+// grid's point holds no reference to the sun and its ambient is the floor's shaded light; in the open it
+// holds the sun whole, and the sun's light on a face lying as the floor does adds up to the floor's lit
+// texel. The bake is the same every time.
+TEST(WorldLightGridTest, APointInTheWallsShadowHoldsNoSunAndOneInTheOpenTheWholeSunAsTheFloorIsLit)
+{
+    const std::unique_ptr<GWB_World> built = WallOnAFloorWithALightGrid();
+    const GfxWorld& world = built->world;
+    ASSERT_NE(world.lightGrid2d, nullptr);
+    const GfxLightGrid2d& grid = *world.lightGrid2d;
+    ASSERT_EQ(grid.numLights, 1u);
+    ASSERT_EQ(grid.numCells, 1u);
+    EXPECT_EQ(grid.lights[0].pos[3], 0.0f); // the sun is directional
+    const GfxImage& image = *world.lightmaps[0];
+    auto floorTexel = [&](float x, float y)
+    {
+        const FloorMapping floor = FloorTopAt(*built, x, y);
+        return LightmapTexel(image, 0, int((x - floor.origin[0]) / floor.perTexel[0]),
+                             int((y - floor.origin[1]) / floor.perTexel[1]));
+    };
+    // The floor's cosine to the sun: the height of the way toward it.
+    float forward[3];
+    AngleVectors(world.sunParse.angles, forward, nullptr, nullptr);
+    const float facing = -forward[2];
+    ASSERT_GT(facing, 0.0f);
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool sunlit;
+    };
+    const Case cases[] = {
+        {"east of the wall, toward the sun", 300, 0, true},
+        {"west of the wall, in its shadow", 150, 0, false},
+        {"west of the wall, past its shadow's reach", -100, 0, true},
+        {"west of the wall, past its end", 150, 400, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const GfxLightGrid2dPoint& point = GridPointNear(grid, c.x, c.y);
+        ASSERT_LT(point.ambientIndex, grid.numAmbients);
+        ASSERT_LE(point.first + point.count, grid.numIndices);
+        float sun = 0;
+        for (unsigned i = point.first; i < unsigned(point.first + point.count); ++i)
+            if (grid.indices[i].index == 0)
+                sun += grid.indices[i].atten;
+        EXPECT_EQ(sun, c.sunlit ? 1.0f : 0.0f);
+        const GfxColor& ambient = grid.ambients[point.ambientIndex];
+        const std::array<int, 3> texel = floorTexel(c.x, c.y);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float lit = float(ambient.array[k]) + (c.sunlit ? 255.0f * grid.lights[0].color[k] * facing : 0.0f);
+            EXPECT_NEAR(lit, float(texel[size_t(k)]), 2.0f) << "channel " << k;
+        }
+    }
+    const std::unique_ptr<GWB_World> again = WallOnAFloorWithALightGrid();
+    ASSERT_EQ(again->gridIndices.size(), built->gridIndices.size());
+    for (size_t i = 0; i < built->gridIndices.size(); ++i)
+    {
+        EXPECT_EQ(again->gridIndices[i].index, built->gridIndices[i].index) << i;
+        EXPECT_EQ(again->gridIndices[i].atten, built->gridIndices[i].atten) << i;
+    }
+    ASSERT_EQ(again->gridPoints.size(), built->gridPoints.size());
+    for (size_t i = 0; i < built->gridPoints.size(); ++i)
+        EXPECT_EQ(again->gridPoints[i].ambientIndex, built->gridPoints[i].ambientIndex) << i;
 }
 
 // A world of more faces than the lightmap holds at its finest texels is baked coarser, not refused; one

@@ -557,17 +557,39 @@ struct SceneEntityConfig
 
 namespace
 {
+// Points every surface of the model at one material while it lives, and back at its own after.
+class SurfaceMaterialOverride
+{
+  public:
+    SurfaceMaterialOverride(XModel* model, Material* material)
+        : model_(model), saved_(model->materialHandles, model->materialHandles + model->numsurfs)
+    {
+        for (int s = 0; s < model->numsurfs; ++s)
+            model->materialHandles[s] = material;
+    }
+    ~SurfaceMaterialOverride()
+    {
+        std::copy(saved_.begin(), saved_.end(), model_->materialHandles);
+    }
+    SurfaceMaterialOverride(const SurfaceMaterialOverride&) = delete;
+    SurfaceMaterialOverride& operator=(const SurfaceMaterialOverride&) = delete;
+
+  private:
+    XModel* model_;
+    std::vector<Material*> saved_;
+};
+
 // The yard soldier through the frame's visibility: linked into the one cell of a world, found by the
 // cell's command (bounded by his bones, posed and skinned there, not ahead), seen by view 0 after the walk
-// and given his camera draw surface in the entity stage of his material's region. His surface names no
-// material in the sample zone, so it is drawn with the default material.
+// and given his camera draw surface in the entity stage of his material's region. He is drawn here in the
+// test's own material, whose region it sets.
 TEST_F(RYardModelsTest, ASoldierInAVisibleCellIsBoundedSkinnedAndGetsHisCameraDrawSurface)
 {
     ASSERT_NE(soldier_, nullptr);
-    ASSERT_EQ(soldier_->materialHandles[0], nullptr) << "the sample soldier has a material now";
     TestWorld world;
     SceneEntityConfig config;
     Material& defaultMaterial = config.defaultMaterial;
+    const SurfaceMaterialOverride drawnIn(soldier_, &defaultMaterial);
     std::memset(static_cast<void*>(dpvsGlob.views), 0, sizeof(dpvsGlob.views));
     std::memset(dpvsGlob.entVisBits[0], 0, (gfxCfg.entCount >> 3) & ~3u);
     const unsigned int stages[3] = {DRAWSURF_STAGE_ENT_LIGHT, DRAWSURF_STAGE_ENT_DECAL,

@@ -24,7 +24,9 @@ std::array<float, 3> Texel(const std::vector<uint8_t>& texels, int side, int lev
 
 const TexturePattern ALL[] = {TexturePattern::CONCRETE, TexturePattern::BRICK, TexturePattern::WOOD,
                               TexturePattern::METAL,    TexturePattern::GRASS, TexturePattern::WATER,
-                              TexturePattern::SKY};
+                              TexturePattern::SKY,
+                              // The models' patterns.
+                              TexturePattern::CAMOUFLAGE};
 } // namespace
 
 TEST(TextureSynthTest, EveryLevelDownToOneTexelIsTheMeanOfTheOneAbove)
@@ -83,6 +85,8 @@ TEST(TextureSynthTest, ASideThatIsNoPowerOfTwoFromFourTo1024IsRefusedAndNamesGiv
     TexturePattern p;
     EXPECT_TRUE(TextureSynth_PatternOf("sky", &p));
     EXPECT_EQ(p, TexturePattern::SKY);
+    EXPECT_TRUE(TextureSynth_PatternOf("camouflage", &p));
+    EXPECT_EQ(p, TexturePattern::CAMOUFLAGE);
     EXPECT_FALSE(TextureSynth_PatternOf("marble", &p));
 }
 
