@@ -1085,6 +1085,11 @@ void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
     def.nameHash = FF_MaterialNameHash(name.c_str());
     def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
     def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
+    // The colour map is the one the 3-D passes bind by its semantic; the 2-D path takes the first map
+    // whatever it is.
+    constexpr uint8_t COLOR_MAP_SEMANTIC = 2;
+    if (name == "colorMap")
+        def.semantic = COLOR_MAP_SEMANTIC;
     def.u.image = image;
     table.push_back(def);
     m->textureTable = table.data();

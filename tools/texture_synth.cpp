@@ -86,7 +86,7 @@ ShapeTexel Shape(TexturePattern pattern, int size, int x, int y, const std::arra
         const float waver = 0.3f * h * (Fractal(x, y, std::max(1, size / 4), size, 12) - 0.5f);
         const float d = halfWidth > 0 ? std::fabs(u + waver) / halfWidth : 1.0f;
         const float alpha = Smooth((1 - d) * 2.5f) * (1 - h * h * h);
-        return {Hot(colour, (1 - d * 1.4f) * (1 - h) * 1.3f), alpha};
+        return {Hot(colour, (1 - d * 1.6f) * (1 - h) * 0.7f), alpha};
     }
     case TexturePattern::SMOKE:
     {
