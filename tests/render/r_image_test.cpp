@@ -200,7 +200,11 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
                                "   4 x 4    RGBA32    0.1k  $identitynormalmap\n"
                                "   4 x 4    RGBA32    0.1k  $white\n"
                                "   4 x 4    RGBA32    0.1k  splitscreen_sidebars\n"
-                               "   8 x 8    RGBA32    0.2k  terrain_scorch\n";
+                               "   8 x 8    RGBA32    0.2k  terrain_scorch\n"
+                               // The client's effect shapes, all their levels.
+                               "  32 x 32   RGBA32    5.4k  gfx_tracer_streak\n"
+                               "  32 x 32   RGBA32    5.4k  gfx_laser_glow\n"
+                               "  32 x 32   RGBA32    5.4k  gfx_laser_streak\n";
     // The fonts' atlases, each height's letters and glow.
     const std::string atlases16 = " 128 x 96   RGBA32     24k  fonts/glyphs_16\n"
                                   " 128 x 96   RGBA32     24k  fonts/glyphs_16_glow\n";
@@ -211,17 +215,17 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
     const std::string related = "Related commands: meminfo, imagelist, gfx_world, gfx_model, cg_drawfps, "
                                 "com_statmon, tempmeminfo\n";
     EXPECT_EQ(ImageList("imagelist"), header + assets + atlases16 + atlases24And48 +
-                                          " ---------\n 13 total images\n" +
+                                          " ---------\n 16 total images\n" +
                                           "   0.6 MB current total image size\n" + related);
     // Generated images are listed with "all" once they have a map type.
     Image_Setup(Image_AllocProg(9, 0, 0), 64, 32, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$savedscreen");
     Image_Setup(Image_AllocProg(8, 0, 0), 128, 64, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$resolved_scene");
     EXPECT_EQ(ImageList("imagelist"), header + assets + atlases16 + atlases24And48 +
-                                          " ---------\n 13 total images\n" +
+                                          " ---------\n 16 total images\n" +
                                           "   0.6 MB current total image size\n" + related);
     EXPECT_EQ(ImageList("imagelist ALL"), header + assets + "  64 x 32   RGBA32    8.0k  $savedscreen\n" +
                                               atlases16 + " 128 x 64   RGBA32     32k  $resolved_scene\n" +
-                                              atlases24And48 + " ---------\n 15 total images\n" +
+                                              atlases24And48 + " ---------\n 18 total images\n" +
                                               "   0.6 MB current total image size\n" + related);
     EXPECT_EQ(ImageList("imagelist all more"), ImageList("imagelist"));
 }
