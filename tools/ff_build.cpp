@@ -2435,7 +2435,8 @@ int main(int argc, char** argv)
         }
         else if (type == "texture")
         {
-            // texture <name> <side> <pattern> <r> <g> <b>: a made texture with all its levels.
+            // texture <name> <side> <pattern> <r> <g> <b>: a made texture with all its levels; a shape's
+            // (the effects' sprites) with its alpha.
             int side = 0, rgb[3];
             std::string patternName;
             TexturePattern pattern;
@@ -2444,7 +2445,8 @@ int main(int argc, char** argv)
             {
                 std::fprintf(stderr,
                              "%s:%d: a texture is \"texture <name> <side, a power of two from 4 to 1024> "
-                             "<concrete|brick|wood|metal|grass|water|sky> <r> <g> <b>\"\n",
+                             "<concrete|brick|wood|metal|grass|water|sky|sprite|flame|smoke|spark|beam> "
+                             "<r> <g> <b>\"\n",
                              source.c_str(), lineNumber);
                 return 1;
             }
@@ -2452,8 +2454,11 @@ int main(int argc, char** argv)
             for (int c = 0; c < 3; ++c)
                 colour[size_t(c)] = float(std::clamp(rgb[c], 0, 255)) / 255.0f;
             int levels = 0;
-            std::vector<uint8_t> texels = TextureSynth_Build(pattern, side, colour, &levels);
-            GfxImage* image = BuildImageOf(name, uint16_t(side), uint16_t(side), GX_TF_RGB565, std::move(texels));
+            const bool shape = TextureSynth_HasAlpha(pattern);
+            std::vector<uint8_t> texels = shape ? TextureSynth_BuildShape(pattern, side, colour, &levels)
+                                                : TextureSynth_Build(pattern, side, colour, &levels);
+            GfxImage* image = BuildImageOf(name, uint16_t(side), uint16_t(side), shape ? GX_TF_RGBA8 : GX_TF_RGB565,
+                                           std::move(texels));
             image->texture.Levels = uint8_t(levels);
             zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
         }

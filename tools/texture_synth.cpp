@@ -41,6 +41,84 @@ float Fractal(int x, int y, int cell, int size, uint32_t seed)
     return sum / weight;
 }
 
+float Smooth(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// A shape's texel: its colour (0 to 1 a channel) and its alpha.
+struct ShapeTexel
+{
+    std::array<float, 3> rgb;
+    float alpha;
+};
+
+// The colour moved toward white by `heat` (0 to 1): a flame's or a spark's core.
+std::array<float, 3> Hot(const std::array<float, 3>& colour, float heat)
+{
+    std::array<float, 3> out;
+    for (size_t c = 0; c < 3; ++c)
+        out[c] = std::clamp(colour[c] + (1.0f - colour[c]) * std::clamp(heat, 0.0f, 1.0f), 0.0f, 1.0f);
+    return out;
+}
+
+// Texel (x, y) of a shape: u and v run from -1 to 1 across the texture through the texel centres, v down.
+ShapeTexel Shape(TexturePattern pattern, int size, int x, int y, const std::array<float, 3>& colour)
+{
+    const float u = (float(x) + 0.5f) / float(size) * 2 - 1, v = (float(y) + 0.5f) / float(size) * 2 - 1;
+    const float r = std::sqrt(u * u + v * v);
+    switch (pattern)
+    {
+    case TexturePattern::SPRITE:
+    {
+        const float inside = std::max(0.0f, 1 - r * r);
+        return {colour, inside * inside};
+    }
+    case TexturePattern::FLAME:
+    {
+        // h is the height from the bottom row, 0 to 1; the tongue is widest at a third of the way up,
+        // round below it and thinning to its tip, its sides wavering more the higher they are.
+        const float h = (1 - v) / 2;
+        const float profile = h < 0.3f ? std::sqrt(std::max(0.0f, 1 - (0.3f - h) * (0.3f - h) / 0.09f))
+                                       : std::pow(std::max(0.0f, 1 - (h - 0.3f) / 0.7f), 0.8f);
+        const float halfWidth = 0.8f * profile;
+        const float waver = 0.3f * h * (Fractal(x, y, std::max(1, size / 4), size, 12) - 0.5f);
+        const float d = halfWidth > 0 ? std::fabs(u + waver) / halfWidth : 1.0f;
+        const float alpha = Smooth((1 - d) * 2.5f) * (1 - h * h * h);
+        return {Hot(colour, (1 - d * 1.6f) * (1 - h) * 0.7f), alpha};
+    }
+    case TexturePattern::SMOKE:
+    {
+        // The edge pushed in and out by noise; lumps lighter and darker over it.
+        const float edge = r + 0.4f * (Fractal(x, y, std::max(1, size / 4), size, 13) - 0.5f);
+        const float alpha =
+            Smooth((1 - edge) * 2.0f) * (0.7f + 0.3f * Fractal(x, y, std::max(1, size / 8), size, 14));
+        const float shade = 0.75f + 0.35f * Fractal(x, y, std::max(1, size / 8), size, 15);
+        std::array<float, 3> rgb;
+        for (size_t c = 0; c < 3; ++c)
+            rgb[c] = std::clamp(colour[c] * shade, 0.0f, 1.0f);
+        return {rgb, alpha};
+    }
+    case TexturePattern::SPARK:
+    {
+        // A core a quarter of the side across, and rays a texel and a half thick fading to the edges.
+        const float core = Smooth(1 - r / 0.25f);
+        const float thick = 3.0f / float(size);
+        const float rayX = Smooth(1 - std::fabs(v) / thick) * (1 - std::fabs(u));
+        const float rayY = Smooth(1 - std::fabs(u) / thick) * (1 - std::fabs(v));
+        return {Hot(colour, core), std::max(core, std::max(rayX, rayY))};
+    }
+    case TexturePattern::BEAM:
+    {
+        const float across = std::fabs(v);
+        return {Hot(colour, 1 - across * 3), Smooth(1 - across)};
+    }
+    default:
+        return {colour, 1.0f};
+    }
+}
+
 uint16_t Rgb565(const std::array<float, 3>& c)
 {
     auto q = [](float v, int max) { return unsigned(std::lround(std::clamp(v, 0.0f, 1.0f) * float(max))); };
@@ -57,6 +135,9 @@ bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern)
         {"relief", TexturePattern::RELIEF},
         // The models' patterns.
         {"camouflage", TexturePattern::CAMOUFLAGE},
+        // The effects' shapes.
+        {"sprite", TexturePattern::SPRITE},     {"flame", TexturePattern::FLAME}, {"smoke", TexturePattern::SMOKE},
+        {"spark", TexturePattern::SPARK},       {"beam", TexturePattern::BEAM},
     };
     for (const auto& [text, value] : names)
         if (name == text)
@@ -162,11 +243,37 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
         shade += 0.08f * (Hash(x, y, 14) - 0.5f);
         break;
     }
+    case TexturePattern::SPRITE:
+    case TexturePattern::FLAME:
+    case TexturePattern::SMOKE:
+    case TexturePattern::SPARK:
+    case TexturePattern::BEAM:
+        return Shape(pattern, size, x, y, colour).rgb;
     }
     std::array<float, 3> out;
     for (int c = 0; c < 3; ++c)
         out[size_t(c)] = std::clamp(colour[size_t(c)] * shade, 0.0f, 1.0f);
     return out;
+}
+
+bool TextureSynth_HasAlpha(TexturePattern pattern)
+{
+    switch (pattern)
+    {
+    case TexturePattern::SPRITE:
+    case TexturePattern::FLAME:
+    case TexturePattern::SMOKE:
+    case TexturePattern::SPARK:
+    case TexturePattern::BEAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+float TextureSynth_Alpha(TexturePattern pattern, int size, int x, int y)
+{
+    return TextureSynth_HasAlpha(pattern) ? Shape(pattern, size, x, y, {1, 1, 1}).alpha : 1.0f;
 }
 
 std::vector<uint8_t> TextureSynth_Build(TexturePattern pattern, int size, const std::array<float, 3>& colour,
@@ -233,4 +340,62 @@ GxPicture TextureSynth_Picture(TexturePattern pattern, int width, int height,
             p[3] = 255;
         }
     return picture;
+}
+
+std::vector<uint8_t> TextureSynth_BuildShape(TexturePattern pattern, int size,
+                                             const std::array<float, 3>& colour, int* levels)
+{
+    if (size < 4 || size > 1024 || (size & (size - 1)))
+        throw std::invalid_argument("a made texture's side is a power of two from 4 to 1024");
+    // Red, green, blue and alpha; the colours kept multiplied by alpha while the levels are averaged.
+    std::vector<std::array<float, 4>> level(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const ShapeTexel texel = Shape(pattern, size, x, y, colour);
+            const float a = std::clamp(texel.alpha, 0.0f, 1.0f);
+            level[size_t(y) * size_t(size) + size_t(x)] = {texel.rgb[0] * a, texel.rgb[1] * a,
+                                                           texel.rgb[2] * a, a};
+        }
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    std::vector<uint8_t> out;
+    *levels = 0;
+    for (int side = size;; side /= 2)
+    {
+        const int tiles = (side + 3) / 4;
+        const size_t base = out.size();
+        out.resize(base + size_t(tiles) * size_t(tiles) * 64, 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+            {
+                const std::array<float, 4>& t = level[size_t(y) * size_t(side) + size_t(x)];
+                // A clear texel keeps the colour of the pattern, so that filtering toward it does not darken.
+                std::array<float, 3> rgb = colour;
+                if (t[3] > 0)
+                    for (size_t c = 0; c < 3; ++c)
+                        rgb[c] = t[c] / t[3];
+                uint8_t* tile = &out[base + (size_t(y / 4) * size_t(tiles) + size_t(x / 4)) * 64];
+                const size_t at = size_t((y % 4) * 4 + x % 4) * 2;
+                tile[at] = byte(t[3]);
+                tile[at + 1] = byte(rgb[0]);
+                tile[32 + at] = byte(rgb[1]);
+                tile[32 + at + 1] = byte(rgb[2]);
+            }
+        ++*levels;
+        if (side == 1)
+            break;
+        const int half = side / 2;
+        std::vector<std::array<float, 4>> next(size_t(half) * size_t(half));
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x)
+                for (size_t c = 0; c < 4; ++c)
+                {
+                    float sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += level[size_t(2 * y + k / 2) * size_t(side) + size_t(2 * x + k % 2)][c];
+                    next[size_t(y) * size_t(half) + size_t(x)][c] = sum / 4;
+                }
+        level = std::move(next);
+    }
+    return out;
 }

@@ -85,6 +85,9 @@ void set_worldmat_infinitely_far(GfxCmdBufSourceState* source, const GfxMatrix* 
     PipeMatrix(r, mtx);
     GXLoadPosMtxImm(mtx, GX_PNMTX0);
     GXLoadNrmMtxImm(mtx, GX_PNMTX0);
+    // Matrix 0 is no longer the world matrix the pipe was last sent: a surface after this one that
+    // passes none (an effect after the sky) must be sent it again, or it is drawn a hundred times as far.
+    source->gxMtxVersion = 0;
 }
 
 void SetupParticleCloudMatrices(GfxCmdBufSourceState* source, const GfxMatrix* worldMat)
@@ -112,6 +115,8 @@ void SetupParticleCloudMatrices(GfxCmdBufSourceState* source, const GfxMatrix* w
     }
     mtx[0][3] = tx;
     mtx[1][3] = ty;
+    // As for the far matrix: matrix 0 holds a corner's, not the world matrix.
+    source->gxMtxVersion = 0;
 }
 
 void SetOmniLight(GfxCmdBufSourceState* source, const float* origin, const float* color, float radius,

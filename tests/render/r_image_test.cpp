@@ -224,7 +224,11 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
                                "   4 x 4    RGBA32    0.1k  $identitynormalmap\n"
                                "   4 x 4    RGBA32    0.1k  $white\n"
                                "   4 x 4    RGBA32    0.1k  splitscreen_sidebars\n"
-                               "   8 x 8    RGBA32    0.2k  terrain_scorch\n";
+                               "   8 x 8    RGBA32    0.2k  terrain_scorch\n"
+                               // The client's effect shapes, all their levels.
+                               "  32 x 32   RGBA32    5.4k  gfx_tracer_streak\n"
+                               "  32 x 32   RGBA32    5.4k  gfx_laser_glow\n"
+                               "  32 x 32   RGBA32    5.4k  gfx_laser_streak\n";
     // The fonts' atlases, each height's letters and glow.
     const std::string atlases16 = " 128 x 96   RGBA32     24k  fonts/glyphs_16\n"
                                   " 128 x 96   RGBA32     24k  fonts/glyphs_16_glow\n";
@@ -242,6 +246,9 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
                                             "$white",
                                             "splitscreen_sidebars",
                                             "terrain_scorch",
+                                            "gfx_tracer_streak",
+                                            "gfx_laser_glow",
+                                            "gfx_laser_streak",
                                             "fonts/glyphs_16",
                                             "fonts/glyphs_16_glow",
                                             "fonts/glyphs_24",

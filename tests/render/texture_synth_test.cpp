@@ -112,3 +112,136 @@ TEST(TextureSynthTest, TheReliefIsAMapOfUnitNormalsOutOfTheSurfaceThatTiltWithTh
     }
     EXPECT_GT(tilts.size(), 100u);
 }
+
+// ---- the effects' shapes ---------------------------------------------------------------------------------
+
+namespace
+{
+const TexturePattern SHAPES[] = {TexturePattern::SPRITE, TexturePattern::FLAME, TexturePattern::SMOKE,
+                                 TexturePattern::SPARK, TexturePattern::BEAM};
+
+// Texel (x, y) of level `level` of a square shape texture of the side, red, green, blue and alpha 0 to 1
+// each: RGBA8 tiles of 32 bytes of alpha and red, then 32 of green and blue.
+std::array<float, 4> ShapeTexel(const std::vector<uint8_t>& texels, int side, int level, int x, int y)
+{
+    size_t offset = 0;
+    for (int l = 0; l < level; ++l, side = std::max(side / 2, 1))
+        offset += size_t((side + 3) / 4) * size_t((side + 3) / 4) * 64;
+    const uint8_t* tile = &texels[offset + (size_t(y / 4) * size_t((side + 3) / 4) + size_t(x / 4)) * 64];
+    const size_t at = size_t((y % 4) * 4 + x % 4) * 2;
+    return {tile[at + 1] / 255.0f, tile[32 + at] / 255.0f, tile[32 + at + 1] / 255.0f, tile[at] / 255.0f};
+}
+} // namespace
+
+TEST(TextureSynthTest, ASpritesAlphaIsWholeAtItsCentreFallsOffAlongEveryRayAndIsClearFromItsRimOut)
+{
+    const int side = 64;
+    int levels = 0;
+    const std::vector<uint8_t> texels =
+        TextureSynth_BuildShape(TexturePattern::SPRITE, side, {1, 1, 1}, &levels);
+    EXPECT_GT(ShapeTexel(texels, side, 0, side / 2, side / 2)[3], 0.98f);
+    // Rays out of the centre in sixteen directions: never rising, and clear past the inscribed circle.
+    for (int ray = 0; ray < 16; ++ray)
+    {
+        const float angle = float(ray) * 0.39269908f;
+        float last = 2.0f;
+        for (float r = 0; r < float(side) * 0.7f; r += 1.0f)
+        {
+            const int x = int(std::floor(float(side) / 2 + r * std::cos(angle)));
+            const int y = int(std::floor(float(side) / 2 + r * std::sin(angle)));
+            if (x < 0 || y < 0 || x >= side || y >= side)
+                break;
+            const float alpha = ShapeTexel(texels, side, 0, x, y)[3];
+            EXPECT_LE(alpha, last + 1.0f / 255.0f) << "ray " << ray << " at " << r;
+            last = std::min(last, alpha);
+            if (r > float(side) / 2 + 1)
+                EXPECT_EQ(alpha, 0.0f) << "ray " << ray << " at " << r;
+        }
+        EXPECT_EQ(last, 0.0f) << "ray " << ray;
+    }
+    // Half-way out it is neither whole nor clear: a soft edge, not a disc.
+    const float half = ShapeTexel(texels, side, 0, side / 2 + side / 4, side / 2)[3];
+    EXPECT_GT(half, 0.3f);
+    EXPECT_LT(half, 0.8f);
+}
+
+TEST(TextureSynthTest, EveryShapeHasAnOpaqueBodyAndClearCornersAtEveryLevelItsAlphaTheMeanOfTheOneAbove)
+{
+    for (TexturePattern pattern : SHAPES)
+    {
+        ASSERT_TRUE(TextureSynth_HasAlpha(pattern));
+        int levels = 0;
+        const std::vector<uint8_t> texels = TextureSynth_BuildShape(pattern, 32, {0.8f, 0.6f, 0.4f}, &levels);
+        ASSERT_EQ(levels, 6);
+        EXPECT_EQ(texels.size(), size_t(64 + 16 + 4 + 1 + 1 + 1) * 64);
+        float most = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const float alpha = ShapeTexel(texels, 32, 0, x, y)[3];
+                most = std::max(most, alpha);
+                // The stored alpha is the pattern's.
+                EXPECT_NEAR(alpha, TextureSynth_Alpha(pattern, 32, x, y), 0.5f / 255.0f) << int(pattern);
+            }
+        EXPECT_GT(most, 0.9f) << int(pattern);
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_LT(ShapeTexel(texels, 32, 0, corner % 2 * 31, corner / 2 * 31)[3], 0.05f)
+                << int(pattern) << " corner " << corner;
+        for (int level = 1; level < levels; ++level)
+        {
+            const int s = 32 >> level;
+            for (int y = 0; y < s; ++y)
+                for (int x = 0; x < s; ++x)
+                {
+                    float sum = 0;
+                    for (int k = 0; k < 4; ++k)
+                        sum += ShapeTexel(texels, 32, level - 1, 2 * x + k % 2, 2 * y + k / 2)[3];
+                    EXPECT_NEAR(ShapeTexel(texels, 32, level, x, y)[3], sum / 4, 2.5f / 255.0f)
+                        << int(pattern) << " level " << level;
+                }
+        }
+    }
+}
+
+TEST(TextureSynthTest, AShapesSmallerLevelsKeepItsColourWhereItFadesOut)
+{
+    // A sprite of one colour: averaging its texels with the clear ones round it must not darken it.
+    const std::array<float, 3> colour = {1.0f, 0.5f, 0.25f};
+    int levels = 0;
+    const std::vector<uint8_t> texels = TextureSynth_BuildShape(TexturePattern::SPRITE, 32, colour, &levels);
+    for (int level = 0, s = 32; level < levels; ++level, s /= 2)
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x)
+            {
+                const std::array<float, 4> t = ShapeTexel(texels, 32, level, x, y);
+                for (size_t c = 0; c < 3; ++c)
+                    EXPECT_NEAR(t[c], colour[c], 1.0f / 255.0f) << "level " << level << " " << x << "," << y;
+            }
+}
+
+TEST(TextureSynthTest, TheShapesDifferFromEachOtherAndAreTheSameEveryTimeAndTheWorldsPatternsHaveNoAlpha)
+{
+    std::set<std::vector<uint8_t>> seen;
+    for (TexturePattern pattern : SHAPES)
+    {
+        int levels = 0;
+        const std::vector<uint8_t> texels = TextureSynth_BuildShape(pattern, 32, {1, 1, 1}, &levels);
+        EXPECT_EQ(texels, TextureSynth_BuildShape(pattern, 32, {1, 1, 1}, &levels)) << int(pattern);
+        EXPECT_TRUE(seen.insert(texels).second) << int(pattern) << " is another shape's";
+    }
+    for (TexturePattern pattern : ALL)
+    {
+        EXPECT_FALSE(TextureSynth_HasAlpha(pattern)) << int(pattern);
+        EXPECT_EQ(TextureSynth_Alpha(pattern, 32, 0, 0), 1.0f) << int(pattern);
+    }
+    TexturePattern p;
+    for (const auto& [name, pattern] : {std::pair{"sprite", TexturePattern::SPRITE},
+                                        {"flame", TexturePattern::FLAME},
+                                        {"smoke", TexturePattern::SMOKE},
+                                        {"spark", TexturePattern::SPARK},
+                                        {"beam", TexturePattern::BEAM}})
+    {
+        EXPECT_TRUE(TextureSynth_PatternOf(name, &p)) << name;
+        EXPECT_EQ(p, pattern) << name;
+    }
+}

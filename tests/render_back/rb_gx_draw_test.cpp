@@ -5,6 +5,7 @@
 
 #include "database/xasset.h"
 #include "render/r_xsurface.h"
+#include "render_back/rb_tech_light.h"
 #include "vrx/vrx_state.h"
 #include "vrx/vrx_vtx.h"
 
@@ -186,6 +187,30 @@ TEST_F(GxSurfaceTest, TheWorldMatrixGoesToTheObjectSetUpOnlyWhenItChanged)
     EXPECT_EQ(s_calls[4].matrix, world);
     EXPECT_EQ(source.gxMtxVersion, 8);
     EXPECT_EQ(ListCalls(), 5u);
+}
+
+TEST_F(GxSurfaceTest, AfterASetUpLoadsAMatrixOfItsOwnTheNextSurfaceIsSentTheWorldMatrixAgain)
+{
+    // The sky's far matrix and a particle cloud's corners replace position matrix 0: an effect drawn
+    // next with the same world matrix must not be left with them.
+    const struct
+    {
+        const char* what;
+        void (*load)(GfxCmdBufSourceState*, const GfxMatrix*);
+    } loaders[] = {{"the sky's far matrix", set_worldmat_infinitely_far},
+                   {"a particle cloud's corners", SetupParticleCloudMatrices}};
+    for (const auto& loader : loaders)
+    {
+        SCOPED_TRACE(loader.what);
+        s_calls.clear();
+        source.gxMtxVersion = 0;
+        R_DrawWiiSurface(Context(), &surface, nullptr);
+        loader.load(&source, &source.matrices.matrix[0]);
+        R_DrawWiiSurface(Context(), &surface, nullptr);
+        ASSERT_EQ(s_calls.size(), 2u);
+        EXPECT_EQ(s_calls[0].matrix, &source.matrices.matrix[0]);
+        EXPECT_EQ(s_calls[1].matrix, &source.matrices.matrix[0]);
+    }
 }
 
 TEST_F(GxSurfaceTest, ASurfaceIsDrawnOnlyWhenResidentAndAcceptedByAnObjectSetUp)
