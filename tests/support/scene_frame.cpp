@@ -12,7 +12,6 @@
 #include "render/r_drawsurf.h"
 #include "render/r_init.h"
 #include "render/r_material.h"
-#include "render/r_particle_cloud.h"
 #include "render/r_utils.h"
 #include "render/r_world.h"
 #include "render/r_xsurface.h"
@@ -188,10 +187,6 @@ void SceneFrame_StartRenderer()
     g_fogBlendDisable = 0;
     gWiiDevice = {};
     StaticPools_ResetPhysicalMemory();
-    // The clouds' mesh is built once a process, in the high bank the rollback just gave back: forgotten, it
-    // is built again below in memory this renderer holds, as at the process's first start.
-    g_particleCloud = {};
-    gfxBuf.particleCloudVtxDef = {};
     vrxRingResetForTest();
     Sys_InitRenderWork();
     const GfxConfiguration config = {1, 2048, 1023, 1022, 7, 44};

@@ -6,6 +6,7 @@
 #include "platform/sys_main.h"
 #include "render/r_backend_data.h"
 #include "render/r_init.h"
+#include "render/r_particle_cloud.h"
 #include "script/scr_variable.h"
 
 #include <cstring>
@@ -47,10 +48,20 @@ void StaticPools_ResetPhysicalMemory()
     Phys_ResetForTest(true);
     std::memset(static_cast<void*>(ragdollBodies), 0, sizeof(ragdollBodies));
     PMem_ResetForTest();
-    if (!s_taken)
-        return;
-    g_mem = s_afterStaticInit[0];
-    g_mem2 = s_afterStaticInit[1];
+    if (s_taken)
+    {
+        g_mem = s_afterStaticInit[0];
+        g_mem2 = s_afterStaticInit[1];
+    }
+    // The clouds' mesh is built once a process, in the high end of the second bank: built since the kept
+    // state, it lay in memory just given back, and is forgotten so that the next renderer start builds it
+    // again in memory it holds.
+    const uint8_t* keptHigh = g_mem2.buf + g_mem2.prim[PHYS_ALLOC_HIGH].pos;
+    if (g_particleCloud.block && g_particleCloud.block < keptHigh)
+    {
+        g_particleCloud = {};
+        gfxBuf.particleCloudVtxDef = {};
+    }
 }
 
 PristinePhysicalMemory::PristinePhysicalMemory()
