@@ -28,15 +28,26 @@ shift 7
 . "$(dirname "$0")/yard_runs.sh"
 rm -rf "$work"
 mkdir -p "$work" || exit 1
+# The two runs share nothing but the program: they play at once, as the pipe's drawing of every frame
+# makes each long.
+for run in 1 2; do
+    yard_flash "$tool" "$work/flash$run" || exit 1
+done
+for run in 1 2; do
+    (
+        flash=$work/flash$run
+        yard_variants "$run"
+        "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" \
+            --fifo-log "$work/fifo$run.txt" --frames-png "$work/frames$run" --sound-wav "$work/sound$run.wav" \
+            --console "$saveflip:savegame_lastcommit" -- +set ui_autoContinue 1 +devmap sample_yard \
+            >"$work/out$run.txt" 2>&1
+        echo $? >"$work/code$run"
+    ) &
+done
+wait
 for run in 1 2; do
     flash=$work/flash$run
-    yard_flash "$tool" "$flash" || exit 1
-    yard_variants "$run"
-    "$@" --flash "$flash" --input "$input" --frames "$frames" --draw-log "$work/draw$run.txt" \
-        --fifo-log "$work/fifo$run.txt" --frames-png "$work/frames$run" --sound-wav "$work/sound$run.wav" \
-        --console "$saveflip:savegame_lastcommit" -- +set ui_autoContinue 1 +devmap sample_yard >"$work/out$run.txt" 2>&1
-    code=$?
-    unset GLIBC_TUNABLES
+    code=$(cat "$work/code$run")
     failed=0
     if [ "$code" -ne 0 ]; then
         echo "run $run: exit code $code, expected 0"
