@@ -850,22 +850,30 @@ struct Weights
     deriv[3] = (g.ty - st[1] * g.qy) * invQ;
 }
 
-// A sample of one level, its texels read from the primitive's window of the level where it holds them and
-// from the image elsewhere: the bits of GXHostSampleWindow and GXHostSampleTexture, taken into the caller.
-[[gnu::always_inline]] inline GXColor SampleLevel(const GXHostTexture& tex, const GXHostTexWindow* window,
-                                                  float s, float t, bool bilinear)
+// A sample of `tex` with its texels read from `window` where it holds them and from the image elsewhere:
+// the bits of GXHostSampleWindow, taken into the caller so that what the caller knows (`InRange`, as for
+// gx_texdecode::Sample, and a window it holds in locals) folds into the reads. A window's axis holds
+// either the unwrapped columns from its corner or the whole texture's, wrapped; one of no texels sends
+// every read to the image.
+template <bool InRange = false>
+[[gnu::always_inline]] inline GXColor SampleInWindow(const GXHostTexture& tex, const GXHostTexWindow& window,
+                                                     float s, float t, bool bilinear)
 {
-    if (!window)
-        return GXHostSampleTexture(tex, s, t, bilinear);
-    const GXColor* texels = window->texels;
-    const int wx = window->x0, wy = window->y0;
-    const unsigned width = unsigned(window->width), height = unsigned(window->height);
-    const bool wholeS = window->wholeS, wholeT = window->wholeT;
-    auto column = [&](int x)
-    { return unsigned(wholeS ? gx_texdecode::Wrap(x, tex.width, tex.wrapS) : x - wx); };
-    auto row = [&](int r)
-    { return unsigned(wholeT ? gx_texdecode::Wrap(r, tex.height, tex.wrapT) : r - wy); };
-    auto fetch = [&](int col, int r)
+    const GXColor* texels = window.texels;
+    const int wx = window.x0, wy = window.y0;
+    const unsigned width = unsigned(window.width), height = unsigned(window.height);
+    const bool wholeS = window.wholeS, wholeT = window.wholeT;
+    // Every read is taken into the caller by force: the callers are many, and left to its own weighing the
+    // compiler keeps the reads of some out of line, with a call to wrap each texel of a bilinear sample.
+    auto column = [&](int x) __attribute__((always_inline))
+    {
+        return unsigned(wholeS ? gx_texdecode::Wrap(x, tex.width, tex.wrapS) : x - wx);
+    };
+    auto row = [&](int r) __attribute__((always_inline))
+    {
+        return unsigned(wholeT ? gx_texdecode::Wrap(r, tex.height, tex.wrapT) : r - wy);
+    };
+    auto fetch = [&](int col, int r) __attribute__((always_inline))
     {
         const unsigned i = column(col), j = row(r);
         return i < width && j < height ? texels[size_t(j) * width + i]
@@ -876,7 +884,8 @@ struct Weights
         const unsigned i0 = column(col), i1 = column(col + 1), j0 = row(r), j1 = row(r + 1);
         if (i0 < width && i1 < width && j0 < height && j1 < height)
         {
-            // The four stored as one, which the sampler reads back as one.
+            // The four stored as one, which the sampler reads back as one: stores of a texel each would
+            // keep the read waiting for them.
             uint32_t q[4];
             memcpy(&q[0], &texels[size_t(j0) * width + i0], 4);
             memcpy(&q[1], &texels[size_t(j0) * width + i1], 4);
@@ -887,7 +896,17 @@ struct Weights
         else
             gx_texdecode::WrappedTexels(tex, col, r, c);
     };
-    return gx_texdecode::Sample(tex, s, t, bilinear, fetch, fetch4);
+    return gx_texdecode::Sample<InRange>(tex, s, t, bilinear, fetch, fetch4);
+}
+
+// A sample of one level, from the primitive's window of the level where it has one and from the image
+// alone where it has none: the bits of GXHostSampleTexture, taken into the caller.
+[[gnu::always_inline]] inline GXColor SampleLevel(const GXHostTexture& tex, const GXHostTexWindow* window,
+                                                  float s, float t, bool bilinear)
+{
+    if (!window)
+        return GXHostSampleTexture(tex, s, t, bilinear);
+    return SampleInWindow(tex, *window, s, t, bilinear);
 }
 
 // A sample of the stage's texture at the level of detail `lod`, each level read from its window in
@@ -1291,41 +1310,17 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
     const bool readsTexel = !flat && tev.readsTexel && stage.enabled && stage.readable;
     const GXHostTexture tex = stage.tex;
     const bool bilinear = stage.bilinear;
+    // The window taken out of the draw's setup field by field, once a row: the frame's bytes the loop
+    // writes may alias the setup, and a window of the span's own stays in registers.
     static const GXColor NO_TEXELS[1] = {};
-    const GXHostTexWindow* window = readsTexel ? d.window[0][0] : nullptr;
-    const GXColor* texels = window ? window->texels : NO_TEXELS;
-    const int wx = window ? window->x0 : 0, wy = window ? window->y0 : 0;
-    const unsigned width = window ? unsigned(window->width) : 0,
-                   height = window ? unsigned(window->height) : 0;
-    // A window's axis holds either the unwrapped columns from its corner or the whole texture's, wrapped.
-    const bool wholeS = window && window->wholeS, wholeT = window && window->wholeT;
-    auto column = [&](int x)
-    { return unsigned(wholeS ? gx_texdecode::Wrap(x, tex.width, tex.wrapS) : x - wx); };
-    auto row = [&](int r)
-    { return unsigned(wholeT ? gx_texdecode::Wrap(r, tex.height, tex.wrapT) : r - wy); };
-    auto fetch = [&](int col, int r)
-    {
-        const unsigned i = column(col), j = row(r);
-        return i < width && j < height ? texels[size_t(j) * width + i]
-                                       : gx_texdecode::WrappedTexel(tex, col, r);
-    };
-    auto fetch4 = [&](int col, int r, GXColor* c) __attribute__((always_inline))
-    {
-        const unsigned i0 = column(col), i1 = column(col + 1), j0 = row(r), j1 = row(r + 1);
-        if (i0 < width && i1 < width && j0 < height && j1 < height)
-        {
-            // The four stored as one, which the sampler reads back as one: stores of a texel each would
-            // keep the read waiting for them.
-            uint32_t q[4];
-            memcpy(&q[0], &texels[size_t(j0) * width + i0], 4);
-            memcpy(&q[1], &texels[size_t(j0) * width + i1], 4);
-            memcpy(&q[2], &texels[size_t(j1) * width + i0], 4);
-            memcpy(&q[3], &texels[size_t(j1) * width + i1], 4);
-            memcpy(c, q, sizeof(q));
-        }
-        else
-            gx_texdecode::WrappedTexels(tex, col, r, c);
-    };
+    const GXHostTexWindow* setup = readsTexel ? d.window[0][0] : nullptr;
+    const GXHostTexWindow window = {setup ? setup->texels : NO_TEXELS,
+                                    setup ? setup->x0 : 0,
+                                    setup ? setup->y0 : 0,
+                                    setup ? setup->width : 0,
+                                    setup ? setup->height : 0,
+                                    setup && setup->wholeS,
+                                    setup && setup->wholeT};
     const Vtx* v = tri.v;
     const int n = stage.coord;
     const bool projective = tri.projective >> n & 1;
@@ -1394,9 +1389,8 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
                 // Level 0 from the window: a projective coordinate may reach past the window's bounds, and
                 // so may one through perspective weights, which are not numbers where a corner's 1/w is not.
                 if (levelZero)
-                    texel = projective || PERSP
-                                ? gx_texdecode::Sample(tex, st[0], st[1], filter, fetch, fetch4)
-                                : gx_texdecode::Sample<true>(tex, st[0], st[1], filter, fetch, fetch4);
+                    texel = projective || PERSP ? SampleInWindow(tex, window, st[0], st[1], filter)
+                                                : SampleInWindow<true>(tex, window, st[0], st[1], filter);
             }
             const GXColor raster =
                 readsRaster ? RasterAt(tri, channel, wt.b[0], wt.b[1], wt.b[2]) : GXColor{0, 0, 0, 0};
