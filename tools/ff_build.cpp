@@ -234,6 +234,7 @@
 //                                      data (the path data reader's fuzz seeds)
 #include "tools/cm_builder.h"
 #include "tools/ff_font_atlas.h"
+#include "tools/ff_graphics.h"
 #include "tools/ff_sound_synth.h"
 #include "tools/ff_sound_tables.h"
 #include "tools/ff_writer.h"
@@ -241,12 +242,12 @@
 #include "tools/geomstream_writer.h"
 #include "tools/gfxworld_builder.h"
 #include "tools/icon_art.h"
-#include "tools/texture_synth.h"
 #include "tools/menu_compiler.h"
 #include "tools/nand_banner_art.h"
 #include "tools/path_builder.h"
 #include "tools/phys_geom_builder.h"
 #include "tools/sound_files.h"
+#include "tools/texture_synth.h"
 #include "tools/xanim_encoder.h"
 #include "tools/xmodel_builder.h"
 
@@ -276,7 +277,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -649,9 +649,6 @@ bool SetImpactEffects(std::vector<FxImpactEntry>* entries, const std::string& ki
     return true;
 }
 
-Material* FindMaterial(const std::string& name);
-Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset);
-
 // Sets one field of a weapon definition from its text; false with the reason when it cannot.
 bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& value, std::string* error)
 {
@@ -730,11 +727,11 @@ bool SetWeaponField(WeaponDef* def, const std::string& key, const std::string& v
     // elsewhere, which it refers to by name (a name led by ','), as a menu does.
     if (f && f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_MATERIAL)
     {
-        Material* material = FindMaterial(value);
+        Material* material = FFGraphics_FindMaterial(value);
         if (!material)
-            material = FindMaterial("," + value);
+            material = FFGraphics_FindMaterial("," + value);
         if (!material)
-            material = NewMaterial("," + value, nullptr);
+            material = FFGraphics_NewMaterial("," + value, nullptr);
         std::memcpy(reinterpret_cast<unsigned char*>(def) + pointerAt, &material, sizeof(material));
         return true;
     }
@@ -888,129 +885,10 @@ bool ReadSource(const std::string& path, std::vector<SourceLine>* lines, int dep
     return true;
 }
 
-// ---- graphics assets -------------------------------------------------------------------------------------
+// ---- graphics assets (the images, technique sets and materials: tools/ff_graphics.h) --------------------
 
-std::deque<GfxImage> g_images;
-std::deque<std::vector<uint8_t>> g_pixels;
-std::deque<MaterialVertexShader> g_shaders;
-std::deque<MaterialTechnique> g_techniques;
-// A technique's passes as the techset line gives them: each pass's arguments (per-primitive, then
-// per-object, then stable) and state bits. The technique and its passes point into it.
-struct TechniqueSource
-{
-    std::vector<MaterialPass> passes;
-    std::vector<std::vector<MaterialShaderArgument>> args;
-    std::vector<GfxStateBits> bits;
-};
-std::deque<TechniqueSource> g_techniqueSources;
-std::map<const MaterialTechnique*, const TechniqueSource*> g_sourceOf;
-std::deque<MaterialTechniqueSet> g_techsets;
-std::deque<std::vector<MaterialTextureDef>> g_textureTables;
-std::deque<std::vector<MaterialConstantDef>> g_constantTables;
-std::deque<std::vector<GfxStateBits>> g_stateBitTables;
-std::deque<Material> g_materials;
-// Water textures: each record's spectrum halves and dispersion term over its 2 x 2 grid.
-std::deque<water_t> g_waters;
-std::deque<std::array<float, 4>> g_waterValues;
-// The vertex shaders' programs, one byte each.
-std::deque<uint8_t> g_programs;
 std::deque<GfxLightDef> g_lightDefs;
 std::deque<std::unique_ptr<SndDriverGlobals>> g_sndDriverGlobals;
-
-// A 2-D image without mip maps of texels already in the format's tiles.
-GfxImage* BuildImageOf(const std::string& name, uint16_t width, uint16_t height, GXTexFmt format,
-                       std::vector<uint8_t> tiles)
-{
-    g_pixels.push_back(std::move(tiles));
-    std::vector<uint8_t>& texels = g_pixels.back();
-    const uint32_t bytes = (uint32_t)texels.size();
-    g_images.push_back({});
-    GfxImage& image = g_images.back();
-    image.mapType = MAPTYPE_2D;
-    image.texture.Width = width;
-    image.texture.Height = height;
-    image.texture.TexelFormat = (uint8_t)format;
-    image.texture.Levels = 1;
-    image.cardMemory.platform = (int)bytes;
-    image.width = width;
-    image.height = height;
-    image.depth = 1;
-    image.pixels = texels.data();
-    image.baseSize = bytes;
-    image.streamSlot = 65535;
-    image.name = Keep(name);
-    return &image;
-}
-
-// An RGBA8 image of one colour, without mip maps: 4 x 4 tiles of 32 bytes of alpha and red, then 32 of
-// green and blue.
-GfxImage* BuildImage(const std::string& name, uint16_t width, uint16_t height, const uint8_t* rgba)
-{
-    std::vector<uint8_t> texels(((width + 3u) / 4) * ((height + 3u) / 4) * 64);
-    for (size_t tile = 0; tile < texels.size(); tile += 64)
-        for (int i = 0; i < 16; ++i)
-        {
-            texels[tile + 2 * i] = rgba[3];
-            texels[tile + 2 * i + 1] = rgba[0];
-            texels[tile + 32 + 2 * i] = rgba[1];
-            texels[tile + 32 + 2 * i + 1] = rgba[2];
-        }
-    return BuildImageOf(name, width, height, GX_TF_RGBA8, std::move(texels));
-}
-
-GfxImage* FindImage(const std::string& name)
-{
-    for (GfxImage& i : g_images)
-        if (name == i.name)
-            return &i;
-    return nullptr;
-}
-
-MaterialTechniqueSet* FindTechset(const std::string& name)
-{
-    for (MaterialTechniqueSet& t : g_techsets)
-        if (name == t.name)
-            return &t;
-    return nullptr;
-}
-
-Material* FindMaterial(const std::string& name)
-{
-    for (Material& m : g_materials)
-        if (name == m.info.name)
-            return &m;
-    return nullptr;
-}
-
-// A material of the zone: its own tables, so that only a material built as a copy of another shares them.
-// Its state bits are one entry a pass of its technique set, technique by technique in type order, each
-// technique's entry its first pass's; one empty entry when the set has no pass.
-Material* NewMaterial(const std::string& name, MaterialTechniqueSet* techset)
-{
-    g_materials.push_back({});
-    Material& m = g_materials.back();
-    m.info.name = Keep(name);
-    m.info.textureAtlasRowCount = 1;
-    m.info.textureAtlasColumnCount = 1;
-    memset(m.stateBitsEntry, 0, sizeof(m.stateBitsEntry));
-    m.techniqueSet = techset;
-    g_stateBitTables.emplace_back();
-    std::vector<GfxStateBits>& table = g_stateBitTables.back();
-    for (int type = 0; techset && type < TECHNIQUE_COUNT; ++type)
-    {
-        const MaterialTechnique* t = techset->techniques[type];
-        if (!t || !t->passCount)
-            continue;
-        m.stateBitsEntry[type] = (uint8_t)table.size();
-        const std::vector<GfxStateBits>& bits = g_sourceOf.at(t)->bits;
-        table.insert(table.end(), bits.begin(), bits.end());
-    }
-    if (table.empty())
-        table.push_back({});
-    m.stateBitsTable = table.data();
-    m.stateBitsCount = (uint8_t)table.size();
-    return &m;
-}
 
 snd_alias_list_t* FindAliasList(const std::string& name)
 {
@@ -1068,7 +946,7 @@ bool ParseFlameTable(const std::string& text, flameTable* table, int* errorLine,
         }
         else if (f->kind == DBF_ASSET && f->assetType == ASSET_TYPE_MATERIAL)
         {
-            Material* material = FindMaterial(value);
+            Material* material = FFGraphics_FindMaterial(value);
             if (!material)
             {
                 *error = "no material '" + value + "' built before the flame table";
@@ -1108,56 +986,6 @@ bool ParseFlameTable(const std::string& text, flameTable* table, int* errorLine,
     return true;
 }
 
-// The semantics of a material's texture definitions by their names: the back end binds the colour maps
-// (and only them) to its stages, so a colour map must say it is one.
-constexpr uint8_t TS_COLOR_MAP = 2;
-constexpr uint8_t TS_NORMAL_MAP = 5;
-
-void AddMaterialTexture(Material* m, const std::string& name, GfxImage* image)
-{
-    g_textureTables.emplace_back();
-    std::vector<MaterialTextureDef>& table = g_textureTables.back();
-    if (m->textureCount)
-        table.assign(m->textureTable, m->textureTable + m->textureCount);
-    MaterialTextureDef def{};
-    def.nameHash = FF_MaterialNameHash(name.c_str());
-    def.nameStart = name.empty() ? 0 : (uint8_t)name.front();
-    def.nameEnd = name.empty() ? 0 : (uint8_t)name.back();
-    def.semantic = name == "colorMap" ? TS_COLOR_MAP : name == "normalMap" ? TS_NORMAL_MAP : 0;
-    def.u.image = image;
-    table.push_back(def);
-    m->textureTable = table.data();
-    m->textureCount = (uint8_t)table.size();
-}
-
-// A texture of the water semantic: a simulation record over a 2 x 2 grid, its image the given one.
-void AddMaterialWater(Material* m, GfxImage* image)
-{
-    AddMaterialTexture(m, "waterMap", nullptr);
-    MaterialTextureDef& def = const_cast<MaterialTextureDef&>(m->textureTable[m->textureCount - 1]);
-    def.semantic = TS_WATER_MAP;
-    std::array<float, 4>* values[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        g_waterValues.push_back({0.25f * (float)(k + 1), -0.5f, 0.75f, 1.0f + (float)k});
-        values[k] = &g_waterValues.back();
-    }
-    g_waters.push_back({{0.0f},
-                        values[0]->data(),
-                        values[1]->data(),
-                        values[2]->data(),
-                        2,
-                        2,
-                        256.0f,
-                        256.0f,
-                        9.8f,
-                        4.0f,
-                        {0.6f, 0.8f},
-                        0.05f,
-                        {1.0f, 1.0f, 0.0f, 0.0f},
-                        image});
-    def.u.water = &g_waters.back();
-}
 } // namespace
 
 namespace
@@ -1589,7 +1417,7 @@ int main(int argc, char** argv)
             {
                 d.name = name;
                 GWB_Options options;
-                options.findMaterial = [](const char* material) { return FindMaterial(material); };
+                options.findMaterial = [](const char* material) { return FFGraphics_FindMaterial(material); };
                 // The sun is light 0 of the level's world record; without one, the sun alone.
                 options.primaryLightCount = g_worlds.empty() ? 1 : g_worlds.back().primaryLightCount;
                 if (layout == "yard")
@@ -1843,7 +1671,7 @@ int main(int argc, char** argv)
                                      source.c_str(), lineNumber);
                         return 1;
                     }
-                    if (materialName != "-" && !(box.material = FindMaterial(materialName)))
+                    if (materialName != "-" && !(box.material = FFGraphics_FindMaterial(materialName)))
                     {
                         std::fprintf(stderr, "%s:%d: no material '%s' before the model\n", source.c_str(),
                                      lineNumber, materialName.c_str());
@@ -1856,7 +1684,7 @@ int main(int argc, char** argv)
                 {
                     std::string materialName;
                     words >> materialName;
-                    material = FindMaterial(materialName);
+                    material = FFGraphics_FindMaterial(materialName);
                     if (!material)
                     {
                         std::fprintf(stderr, "%s:%d: no material '%s' before the model\n", source.c_str(),
@@ -2318,7 +2146,7 @@ int main(int argc, char** argv)
             std::string techsetName;
             if (words >> techsetName)
             {
-                MaterialTechniqueSet* techset = FindTechset(techsetName);
+                MaterialTechniqueSet* techset = FFGraphics_FindTechset(techsetName);
                 if (!techset)
                 {
                     std::fprintf(stderr, "%s:%d: no technique set '%s' before the font\n", source.c_str(),
@@ -2341,23 +2169,23 @@ int main(int argc, char** argv)
                     const std::string suffix = k ? "_glow" : "";
                     const std::string imageName = "fonts/glyphs_" + std::to_string(pixelHeight) + suffix;
                     const std::string materialName = name + suffix;
-                    if (FindMaterial(materialName))
+                    if (FFGraphics_FindMaterial(materialName))
                     {
                         std::fprintf(stderr, "%s:%d: the zone has a material '%s' already\n", source.c_str(),
                                      lineNumber, materialName.c_str());
                         return 1;
                     }
-                    GfxImage* image = FindImage(imageName);
+                    GfxImage* image = FFGraphics_FindImage(imageName);
                     if (!image)
                     {
                         FFFontAtlas atlas;
                         FF_MakeFontAtlas(&atlas, pixelHeight, kinds[k]);
-                        image = BuildImageOf(imageName, atlas.width, atlas.height, GX_TF_IA8,
-                                             std::move(atlas.texels));
+                        image = FFGraphics_BuildImageOf(imageName, atlas.width, atlas.height, GX_TF_IA8,
+                                                        std::move(atlas.texels));
                         zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
                     }
-                    materials[k] = NewMaterial(materialName, techset);
-                    AddMaterialTexture(materials[k], "colorMap", image);
+                    materials[k] = FFGraphics_NewMaterial(materialName, techset);
+                    FFGraphics_AddMaterialTexture(materials[k], "colorMap", image);
                     zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = materials[k]}});
                 }
                 font.font.material = materials[0];
@@ -2403,7 +2231,8 @@ int main(int argc, char** argv)
             // Materials and models are the zone's own, so that a zone of effects loads by itself; an
             // effect that another names is built before it, so that it has loaded when the reference is
             // resolved.
-            options.findMaterial = [](const char* materialName) { return FindMaterial(materialName); };
+            options.findMaterial = [](const char* materialName)
+            { return FFGraphics_FindMaterial(materialName); };
             options.findModel = [](const char* modelName) -> XModel*
             {
                 for (BuiltModel& built : g_models)
@@ -2433,282 +2262,20 @@ int main(int argc, char** argv)
             }
             zone.assets.push_back({ASSET_TYPE_FX, {.fx = compiled.def}});
         }
-        else if (type == "texture")
+        else if (FFGraphics_ReadsLine(type))
         {
-            // texture <name> <side> <pattern> <r> <g> <b>: a made texture with all its levels; a shape's
-            // (the effects' sprites) with its alpha.
-            int side = 0, rgb[3];
-            std::string patternName;
-            TexturePattern pattern;
-            if (!(words >> side >> patternName >> rgb[0] >> rgb[1] >> rgb[2]) ||
-                !TextureSynth_PatternOf(patternName, &pattern) || side < 4 || side > 1024 || (side & (side - 1)))
+            std::string error;
+            if (!FFGraphics_ReadLine(
+                    type, name, words, [&](const std::string& file) { return ReadText(base + file); }, &zone,
+                    &error))
             {
-                std::fprintf(stderr,
-                             "%s:%d: a texture is \"texture <name> <side, a power of two from 4 to 1024> "
-                             "<concrete|brick|wood|metal|grass|water|sky|sprite|flame|smoke|spark|beam> "
-                             "<r> <g> <b>\"\n",
-                             source.c_str(), lineNumber);
+                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, error.c_str());
                 return 1;
-            }
-            std::array<float, 3> colour;
-            for (int c = 0; c < 3; ++c)
-                colour[size_t(c)] = float(std::clamp(rgb[c], 0, 255)) / 255.0f;
-            int levels = 0;
-            const bool shape = TextureSynth_HasAlpha(pattern);
-            std::vector<uint8_t> texels = shape ? TextureSynth_BuildShape(pattern, side, colour, &levels)
-                                                : TextureSynth_Build(pattern, side, colour, &levels);
-            GfxImage* image = BuildImageOf(name, uint16_t(side), uint16_t(side), shape ? GX_TF_RGBA8 : GX_TF_RGB565,
-                                           std::move(texels));
-            image->texture.Levels = uint8_t(levels);
-            zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
-        }
-        else if (type == "image")
-        {
-            int width = 0, height = 0, rgba[4];
-            if (!(words >> width >> height >> rgba[0] >> rgba[1] >> rgba[2] >> rgba[3]) || width < 1 ||
-                height < 1 || width > 1024 || height > 1024)
-            {
-                std::fprintf(stderr, "%s:%d: an image needs its width, height and colour\n", source.c_str(),
-                             lineNumber);
-                return 1;
-            }
-            uint8_t colour[4];
-            for (int c = 0; c < 4; ++c)
-                colour[c] = (uint8_t)rgba[c];
-            GfxImage* image = nullptr;
-            std::string mark;
-            TexturePattern pattern;
-            const bool patterned = words >> mark && TextureSynth_PatternOf(mark, &pattern);
-            if (patterned)
-            {
-                // The pattern at this size, as the resident picture of what may stream in at a larger one.
-                const std::array<float, 3> rgb = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f};
-                GxPicture picture = TextureSynth_Picture(pattern, width, height, rgb);
-                for (GxPixel& p : picture.pixels)
-                    p[3] = colour[3];
-                image = BuildImageOf(name, uint16_t(width), uint16_t(height), GX_TF_RGBA8,
-                                     GxTexels_Level(picture, GX_TF_RGBA8));
-                if (!(words >> mark))
-                    mark.clear();
-            }
-            else
-                image = BuildImage(name, (uint16_t)width, (uint16_t)height, colour);
-            if (!mark.empty())
-            {
-                if (mark != "streaming")
-                {
-                    std::fprintf(stderr, "%s:%d: an image takes no '%s'\n", source.c_str(), lineNumber,
-                                 mark.c_str());
-                    return 1;
-                }
-                image->streaming = 1;
-            }
-            zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
-        }
-        else if (type == "techset")
-        {
-            g_techsets.push_back({});
-            MaterialTechniqueSet& set = g_techsets.back();
-            set.name = Keep(name);
-            MaterialTechnique* last = nullptr;
-            TechniqueSource* passes = nullptr;
-            auto fail = [&](const char* what)
-            {
-                std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), lineNumber, what);
-                return 1;
-            };
-            // A number in C notation (0x... for hex) of at most max.
-            auto number = [&](uint32_t max, uint32_t* out)
-            {
-                std::string text;
-                if (!(words >> text))
-                    return false;
-                char* end = nullptr;
-                unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-                if (*end || text[0] == '-' || v > max)
-                    return false;
-                *out = (uint32_t)v;
-                return true;
-            };
-            for (std::string word; words >> word;)
-            {
-                if (word == "flags" && last)
-                {
-                    uint32_t flags = 0;
-                    if (!number(0xFFFF, &flags))
-                        return fail("a technique's flags are a number below 65536");
-                    last->flags = uint16_t(flags);
-                    continue;
-                }
-                if (word == "pass" && last)
-                {
-                    std::string shader;
-                    if (!(words >> shader) || passes->passes.size() == 0xFFFF)
-                        return fail("a further pass is \"pass <vertex shader>\"");
-                    g_shaders.push_back({Keep(shader), nullptr});
-                    passes->passes.push_back({&g_shaders.back(), 0, 0, 0, 0, nullptr});
-                    passes->args.emplace_back();
-                    passes->bits.push_back({});
-                }
-                else if (word == "program" && last)
-                {
-                    uint32_t byte = 0;
-                    if (passes->passes.empty() || !number(0xFF, &byte))
-                        return fail("a pass's vertex shader program is \"program <byte>\" after the pass");
-                    g_programs.push_back((uint8_t)byte);
-                    const_cast<MaterialVertexShader*>(passes->passes.back().vertexShader)->prog.program =
-                        &g_programs.back();
-                }
-                else if (word == "bits" && last)
-                {
-                    uint32_t b0 = 0, b1 = 0;
-                    if (passes->passes.empty() || !number(0xFFFFFFFFu, &b0) || !number(0xFFFFFFFFu, &b1))
-                        return fail("a pass's state bits are \"bits <word0> <word1>\" after the pass");
-                    passes->bits.back() = {{b0, b1}};
-                }
-                else if (word == "arg" && last)
-                {
-                    std::string list;
-                    uint32_t argType = 0, dest = 0, index = 0, firstRow = 0, rowCount = 0;
-                    int which = -1;
-                    if (words >> list)
-                        which = list == "prim" ? 0 : list == "obj" ? 1 : list == "stable" ? 2 : -1;
-                    if (which < 0 || passes->passes.empty() || !number(0xFFFF, &argType) ||
-                        !number(0xFFFF, &dest) || !number(0xFFFF, &index) || !number(0xFF, &firstRow) ||
-                        !number(0xFF, &rowCount))
-                        return fail("an argument is \"arg <prim|obj|stable> <type> <dest> <index> <firstRow> "
-                                    "<rowCount>\" after a pass");
-                    MaterialPass& pass = passes->passes.back();
-                    uint8_t* counts[3] = {&pass.perPrimArgCount, &pass.perObjArgCount, &pass.stableArgCount};
-                    if (*counts[which] == 0xFF)
-                        return fail("a pass takes at most 255 arguments of each list");
-                    size_t at = 0;
-                    for (int k = 0; k <= which; ++k)
-                        at += *counts[k];
-                    MaterialShaderArgument arg{};
-                    arg.type = (uint16_t)argType;
-                    arg.dest = (uint16_t)dest;
-                    arg.u.codeConst = {(uint16_t)index, (uint8_t)firstRow, (uint8_t)rowCount};
-                    std::vector<MaterialShaderArgument>& args = passes->args.back();
-                    args.insert(args.begin() + (ptrdiff_t)at, arg);
-                    ++*counts[which];
-                }
-                else
-                {
-                    // <type>:<technique>[:<vertex shader>]
-                    size_t c1 = word.find(':');
-                    size_t c2 = c1 == std::string::npos ? c1 : word.find(':', c1 + 1);
-                    int techType = c1 == std::string::npos ? -1 : std::atoi(word.substr(0, c1).c_str());
-                    if (techType < 0 || techType >= TECHNIQUE_COUNT || set.techniques[techType])
-                        return fail("a technique is <type>:<name>[:<vertex shader>]");
-                    g_techniques.push_back({});
-                    MaterialTechnique& t = g_techniques.back();
-                    t.name = Keep(word.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1));
-                    passes = &g_techniqueSources.emplace_back();
-                    g_sourceOf[&t] = passes;
-                    if (c2 != std::string::npos)
-                    {
-                        g_shaders.push_back({Keep(word.substr(c2 + 1)), nullptr});
-                        passes->passes.push_back({&g_shaders.back(), 0, 0, 0, 0, nullptr});
-                        passes->args.emplace_back();
-                        passes->bits.push_back({});
-                    }
-                    set.techniques[techType] = &t;
-                    last = &t;
-                }
-                // The vectors may have moved: the technique and its passes point at them as they are now.
-                last->passCount = (uint16_t)passes->passes.size();
-                last->passArray = passes->passes.empty() ? nullptr : passes->passes.data();
-                for (size_t p = 0; p < passes->passes.size(); ++p)
-                    passes->passes[p].args = passes->args[p].empty() ? nullptr : passes->args[p].data();
-            }
-            // A material of the set has one state-bits entry a pass, counted in a byte.
-            size_t setPasses = 0;
-            for (const MaterialTechnique* t : set.techniques)
-                setPasses += t ? t->passCount : 0;
-            if (setPasses > 0xFF)
-                return fail("a technique set has at most 255 passes");
-            zone.assets.push_back({ASSET_TYPE_TECHNIQUE_SET, {.techniqueSet = &set}});
-        }
-        else if (type == "material" || type == "materials")
-        {
-            // material <name> <techset> [<field> <value>]...; materials <list file> <techset> [...] makes one
-            // such material for every name of the list.
-            std::string techsetName;
-            words >> techsetName;
-            MaterialTechniqueSet* techset = techsetName == "-" ? nullptr : FindTechset(techsetName);
-            if (!techset && techsetName != "-")
-            {
-                std::fprintf(stderr, "%s:%d: no technique set '%s' before the material\n", source.c_str(),
-                             lineNumber, techsetName.c_str());
-                return 1;
-            }
-            std::vector<std::string> names;
-            if (type == "material")
-                names.push_back(name);
-            else
-            {
-                std::istringstream list(ReadText(base + name));
-                for (std::string entry; std::getline(list, entry);)
-                {
-                    std::istringstream entryWords(entry);
-                    std::string first;
-                    if (entryWords >> first && first[0] != '#')
-                        names.push_back(first);
-                }
-            }
-            std::vector<std::pair<std::string, std::string>> settings;
-            for (std::string key, value; words >> key >> value;)
-                settings.emplace_back(key, value);
-            for (const std::string& materialName : names)
-            {
-                if (FindMaterial(materialName))
-                    continue;
-                Material* m = NewMaterial(materialName, techset);
-                for (const auto& [key, value] : settings)
-                {
-                    int v = std::atoi(value.c_str());
-                    if (key == "sortKey")
-                        m->info.sortKey = (uint8_t)v;
-                    else if (key == "gameFlags")
-                        m->info.gameFlags = (uint8_t)v;
-                    else if (key == "stateFlags")
-                        m->stateFlags = (uint8_t)v;
-                    else if (key == "cameraRegion")
-                        m->cameraRegion = (uint8_t)v;
-                    else if (key == "rows")
-                        m->info.textureAtlasRowCount = (uint8_t)v;
-                    else if (key == "columns")
-                        m->info.textureAtlasColumnCount = (uint8_t)v;
-                    else if (key == "colorMap" || key == "normalMap" || key == "water")
-                    {
-                        GfxImage* image = FindImage(value);
-                        if (!image)
-                        {
-                            std::fprintf(stderr, "%s:%d: no image '%s' before the material\n", source.c_str(),
-                                         lineNumber, value.c_str());
-                            return 1;
-                        }
-                        if (key == "water")
-                            AddMaterialWater(m, image);
-                        else
-                            AddMaterialTexture(m, key, image);
-                    }
-                    else
-                    {
-                        std::fprintf(stderr,
-                                     "%s:%d: a material takes sortKey, gameFlags, stateFlags, "
-                                     "cameraRegion, rows, columns, colorMap, normalMap and water\n",
-                                     source.c_str(), lineNumber);
-                        return 1;
-                    }
-                }
-                zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
             }
         }
         else if (type == "nandbanner")
         {
-            MaterialTechniqueSet* techset = name == "-" ? nullptr : FindTechset(name);
+            MaterialTechniqueSet* techset = name == "-" ? nullptr : FFGraphics_FindTechset(name);
             if (!techset && name != "-")
             {
                 std::fprintf(stderr, "%s:%d: no technique set '%s' before the banner\n", source.c_str(),
@@ -2717,11 +2284,11 @@ int main(int argc, char** argv)
             }
             for (const NandBannerPicture& picture : nandBannerPictures)
             {
-                GfxImage* image = BuildImageOf(picture.name, picture.width, picture.height, GX_TF_RGB5A3,
-                                               NandBanner_PictureTexels(picture));
+                GfxImage* image = FFGraphics_BuildImageOf(picture.name, picture.width, picture.height,
+                                                          GX_TF_RGB5A3, NandBanner_PictureTexels(picture));
                 zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
-                Material* m = NewMaterial(picture.name, techset);
-                AddMaterialTexture(m, "colorMap", image);
+                Material* m = FFGraphics_NewMaterial(picture.name, techset);
+                FFGraphics_AddMaterialTexture(m, "colorMap", image);
                 zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
             }
         }
@@ -2731,7 +2298,7 @@ int main(int argc, char** argv)
             // its name.
             std::string techsetName;
             words >> techsetName;
-            MaterialTechniqueSet* techset = FindTechset(techsetName);
+            MaterialTechniqueSet* techset = FFGraphics_FindTechset(techsetName);
             if (!techset)
             {
                 std::fprintf(stderr, "%s:%d: no technique set '%s' before the icons\n", source.c_str(),
@@ -2750,18 +2317,18 @@ int main(int argc, char** argv)
             }
             for (const IconArt& icon : icons)
             {
-                if (FindImage(icon.name) || FindMaterial(icon.name))
+                if (FFGraphics_FindImage(icon.name) || FFGraphics_FindMaterial(icon.name))
                 {
                     std::fprintf(stderr, "%s:%d: icon %s is a name the zone has built already\n",
                                  source.c_str(), lineNumber, icon.name.c_str());
                     return 1;
                 }
-                GfxImage* image = BuildImageOf(icon.name, uint16_t(icon.picture.width),
-                                               uint16_t(icon.picture.height), GXTexFmt(icon.format),
-                                               GxTexels_Level(icon.picture, icon.format));
+                GfxImage* image = FFGraphics_BuildImageOf(
+                    icon.name, uint16_t(icon.picture.width), uint16_t(icon.picture.height),
+                    GXTexFmt(icon.format), GxTexels_Level(icon.picture, icon.format));
                 zone.assets.push_back({ASSET_TYPE_IMAGE, {.image = image}});
-                Material* m = NewMaterial(icon.name, techset);
-                AddMaterialTexture(m, "colorMap", image);
+                Material* m = FFGraphics_NewMaterial(icon.name, techset);
+                FFGraphics_AddMaterialTexture(m, "colorMap", image);
                 zone.assets.push_back({ASSET_TYPE_MATERIAL, {.material = m}});
             }
         }
@@ -2770,7 +2337,7 @@ int main(int argc, char** argv)
             std::string imageName;
             int lookupStart = 0;
             words >> imageName >> lookupStart;
-            GfxImage* image = FindImage(imageName);
+            GfxImage* image = FFGraphics_FindImage(imageName);
             if (!image)
             {
                 std::fprintf(stderr, "%s:%d: a light definition needs an image before it\n", source.c_str(),
@@ -2828,11 +2395,11 @@ int main(int argc, char** argv)
             // which loads as the material of that name already loaded, or its default.
             options.findMaterial = [](const char* materialName)
             {
-                if (Material* m = FindMaterial(materialName))
+                if (Material* m = FFGraphics_FindMaterial(materialName))
                     return m;
                 const std::string reference = std::string(",") + materialName;
-                Material* m = FindMaterial(reference);
-                return m ? m : NewMaterial(reference, nullptr);
+                Material* m = FFGraphics_FindMaterial(reference);
+                return m ? m : FFGraphics_NewMaterial(reference, nullptr);
             };
             options.findSound = [](const char* soundName) -> snd_alias_list_t*
             {

@@ -145,8 +145,9 @@ std::vector<IconArt> IconArt_Parse(const std::string& fileName, const std::strin
         else if (word == "pixels")
         {
             int columns = 0, rows = 0;
-            if (!(words >> columns >> rows) || columns < 1 || rows < 1)
-                fail("a picture is \"pixels <columns> <rows>\"");
+            // Each row is padded to the columns: a count past the largest side is only memory.
+            if (!(words >> columns >> rows) || columns < 1 || rows < 1 || columns > 1024 || rows > 1024)
+                fail("a picture is \"pixels <columns> <rows>\", 1 to 1024 each");
             std::vector<std::string> picture;
             for (int r = 0; r < rows; ++r)
             {

@@ -11,8 +11,9 @@
 //   tri <x0> <y0> <x1> <y1> <x2> <y2>                what it has by how much of it the shape covers
 //   cut <shape> ...                                  a shape that takes away what it covers instead
 //   pixels <columns> <rows>                          the next <rows> lines are a picture of characters
-//                                                    stretched over the icon: '#' the paint, '+' the
-//                                                    paint at half its alpha, any other character none
+//                                                    (1 to 1024 each way) stretched over the icon: '#'
+//                                                    the paint, '+' the paint at half its alpha, any
+//                                                    other character (or none, past a row's end) none
 //   end                                              ends the icon
 //
 // '#' starts a comment on every line but a picture's. Coverage is measured at 4 x 4 points a texel, so

@@ -125,6 +125,15 @@ TEST(IconArtTest, ShapesCoverTheTexelsTheyNameAndEdgesThroughATexelCoverPartOfIt
                                      "..##..##\n"
                                      "..##..##\n"
                                      "..##..##\n"},
+        // As many columns as the largest side: a row shorter than them has nothing past its end.
+        {"pixels 1024 1\n#\n", "#.......\n"
+                               "#.......\n"
+                               "#.......\n"
+                               "#.......\n"
+                               "#.......\n"
+                               "#.......\n"
+                               "#.......\n"
+                               "#.......\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AlphaMap(One(c.body).picture), c.coverage) << c.body;
@@ -172,6 +181,14 @@ TEST(IconArtTest, AMistakeNamesItsFileAndLine)
         {"icon a 4 4 ia8\ndisc 1 2 3 4\nend\n", "bad.icons:2: '4' after the line's numbers"},
         {"icon a 4 4 ia8\ncolour 1 2 3 256\nend\n", "bad.icons:2: a colour is four numbers 0 to 255"},
         {"icon a 4 4 ia8\npixels 2 3\n##\n", "bad.icons:3: the picture ends before its rows"},
+        // A picture's rows are padded to its columns: a count past an icon's side would be memory for
+        // nothing (two thousand million columns, two gigabytes a row).
+        {"icon a 4 4 ia8\npixels 2000000000 1\n#\nend\n",
+         "bad.icons:2: a picture is \"pixels <columns> <rows>\", 1 to 1024 each"},
+        {"icon a 4 4 ia8\npixels 1025 1\n#\nend\n",
+         "bad.icons:2: a picture is \"pixels <columns> <rows>\", 1 to 1024 each"},
+        {"icon a 4 4 ia8\npixels 1 1025\n#\nend\n",
+         "bad.icons:2: a picture is \"pixels <columns> <rows>\", 1 to 1024 each"},
         {"icon a 4 4 ia8\nrect 0 0 1 1\n", "bad.icons:2: icon a has no end"},
         {"icon a 4 4 ia8\nicon b 4 4 ia8\n", "bad.icons:2: icon a has no end"},
         {"icon a 4 4 ia8\nend\nicon a 2 2 ia8\nend\n", "bad.icons:3: icon a is drawn twice"},

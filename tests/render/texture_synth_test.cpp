@@ -155,7 +155,9 @@ TEST(TextureSynthTest, ASpritesAlphaIsWholeAtItsCentreFallsOffAlongEveryRayAndIs
             EXPECT_LE(alpha, last + 1.0f / 255.0f) << "ray " << ray << " at " << r;
             last = std::min(last, alpha);
             if (r > float(side) / 2 + 1)
+            {
                 EXPECT_EQ(alpha, 0.0f) << "ray " << ray << " at " << r;
+            }
         }
         EXPECT_EQ(last, 0.0f) << "ray " << ray;
     }
