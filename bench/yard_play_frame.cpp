@@ -1,12 +1,15 @@
-// A frame of the yard level as the program plays it, with its renderer and sound: the engine started on a
-// copy of the built sample disc as the program starts it for a scripted run (the virtual clock, the sample
-// disc's controller script, the graphics pipe reading on its own thread, the display's retrace and the
-// audio DSP's 5 ms frames raised by their workers on that clock), the level started and played by the
-// script past its first seconds, then the main loop's frames timed. Inside each frame the server frame, the
-// client's half of the frame, the physics step, the back end's frame, its flip and the sound update are
-// timed by their marks, and the audio frames the frame's time raised by the DSP's callback (the sound
-// driver's, wrapped) and the end of their PCM: what the driver's callback takes and what the mixer takes
-// after it.
+// A frame of the yard level as the program plays it, with its renderer and sound and the whole 3-D view
+// drawn: the engine started on a copy of the built sample disc as the program starts it for a scripted run
+// (the virtual clock, the sample disc's controller script, the graphics pipe reading on its own thread, the
+// display's retrace and the audio DSP's 5 ms frames raised by their workers on that clock), the level
+// started and played by the script past its first seconds, then the main loop's frames timed, the pipe's
+// rasteriser drawing each of them as it draws for the program's --frames-png, no image written (it is
+// switched on a frame before a stretch's first measured one). Inside each frame the server frame,
+// the client's half of the frame, the physics step, the back end's frame, its flip and the sound update are
+// timed by their marks; the pipe's reading, its decoder's and rasteriser's work slice by slice on its
+// thread, by the pipe's read hook; and the audio frames the frame's time raised by the DSP's callback (the
+// sound driver's, wrapped) and the end of their PCM: what the driver's callback takes and what the mixer
+// takes after it.
 //
 // The program is built twice, for two plays. bench_yard_play_frame plays the yard's fight: the level
 // started by "devmap sample_yard" with the fight's controller script. bench_yard_whole_frame
@@ -18,17 +21,20 @@
 // helicopter and lands it. The stretches' repetitions follow one another in the play's order.
 //
 // It has no peer: no other code does this work. Printed are each one's share of a 33 ms frame, in percent,
-// its mean over the measured frames of a repetition, as minimum / median / maximum over the repetitions;
-// and the virtual time a frame stood for, the audio frames it raised and its flips. The shares are of the
-// host's wall time, in which the engine's threads and the DSP's frames take turns on one processor as on the
-// console; the flip's wall time holds its waits for the pipe to finish the frame, so its processor time is
-// printed beside it. The repetitions are successive stretches of the play (the fight, the grenade, the walk
-// into the north room whose geometry streams in), so their spread holds the play's changes as well as the
-// machine's.
+// its mean over the measured frames of a repetition, as minimum / median / maximum over the repetitions,
+// the whole frame's against the design target of under half the frame with everything drawn; and the
+// virtual time a frame stood for, the audio frames it raised, its flips, and the display copies the
+// rasteriser made and the draws it took. The shares are of the host's wall time, in which the engine's
+// threads, the DSP's frames and the pipe's slices take turns on one processor, as the first two do on the
+// console (whose pipe is hardware of its own). The back end's frame waits for room in the FIFO and its flip
+// for the pipe to finish the frame, and the pipe's reading runs in those waits, so the back end's wall time
+// holds most of the pipe's and the flip's processor time is printed beside its wall time. The repetitions
+// are successive stretches of the play (the fight, the grenade, the walk into the north room whose
+// geometry streams in), so their spread holds the play's changes as well as the machine's.
 //
 // A measured stretch of frames in which the server frame, the client frame, the physics step, the back
-// end, the flip, the sound update or an audio frame never ran, or after which the level is no longer
-// played, fails the benchmark (exit code 1).
+// end, the flip, the sound update, an audio frame or the pipe's reading never ran, in which the rasteriser
+// made no display copy, or after which the level is no longer played, fails the benchmark (exit code 1).
 // Arguments: --warmup-ms=N for the time before the first measured frame, the script's for the fight (8,000
 // by default: the player has walked through the door and fires in the frames measured) and the level's for
 // the whole yard (12,000 by default, the menus' time before it varying), and --frames=N for the frames of a
@@ -41,6 +47,7 @@
 #include "host/ax/ax.h"
 #include "host/ax/ax_control.h"
 #include "host/gx/gx_control.h"
+#include "host/gx/gx_raster.h"
 #include "host/kpad/kpad_control.h"
 #include "host/os/os.h"
 #include "host/os/os_control.h"
@@ -135,6 +142,8 @@ enum Part
     PART_CLIENT_FRAME = COM_FRAME_STRETCH_CLIENT_FRAME,
     PART_PHYSICS_STEP = COM_FRAME_STRETCH_PHYSICS_STEP,
     PART_MIXER = COM_FRAME_STRETCH_COUNT,
+    // The graphics pipe's reading, its decoder's and rasteriser's work, on the thread that reads it.
+    PART_PIPE,
     PART_COUNT
 };
 
@@ -185,6 +194,46 @@ void OnStretch(ComFrameStretch stretch, bool enter)
     if (e.timed)
         Add(Part(stretch), NsOf(CLOCK_MONOTONIC) - e.wallNs, NsOf(CLOCK_THREAD_CPUTIME_ID) - e.cpuNs);
     e.timed = false;
+}
+
+// The pipe's reading is told on its worker's thread, slice by slice.
+thread_local Entered t_pipeRead;
+
+void OnPipeRead(bool enter)
+{
+    Entered& e = t_pipeRead;
+    if (enter)
+    {
+        e = {g_timing.load(), NsOf(CLOCK_MONOTONIC), NsOf(CLOCK_THREAD_CPUTIME_ID)};
+        return;
+    }
+    if (e.timed)
+        Add(PART_PIPE, NsOf(CLOCK_MONOTONIC) - e.wallNs, NsOf(CLOCK_THREAD_CPUTIME_ID) - e.cpuNs);
+    e.timed = false;
+}
+
+// The display copies the rasteriser has made and the draws it has taken, read while no slice of the
+// pipe's runs.
+struct Drawn
+{
+    uint32_t copies;
+    uint32_t draws;
+};
+
+// The rasteriser switched on or off between two of the pipe's slices.
+void SetDrawing(bool on)
+{
+    const BOOL level = OSDisableInterrupts();
+    GXHostRasterEnable(on);
+    OSRestoreInterrupts(level);
+}
+
+Drawn DrawnSoFar()
+{
+    const BOOL level = OSDisableInterrupts();
+    const Drawn drawn = {GXHostRasterFrameCount(), GXHostRasterDrawCount()};
+    OSRestoreInterrupts(level);
+    return drawn;
 }
 
 // The audio frame runs the DSP's callback, then mixes its voices and hands its PCM to the sink, all as one
@@ -238,12 +287,16 @@ struct Repetitions
     std::vector<double> virtualMs;
     std::vector<double> audioFrames;
     std::vector<double> flips;
+    std::vector<double> displayCopies;
+    std::vector<double> rasterDraws;
     // The level's time at the first measured frame and after the last.
     int firstLevelMs = -1;
     int lastLevelMs = -1;
 };
 Repetitions g_reps[2];
 bool g_allRan = true;
+// Every repetition's frames had the rasteriser make a display copy.
+bool g_allDrawn = true;
 
 double Share(int64_t ns, int64_t frames)
 {
@@ -276,7 +329,15 @@ void BM_YardPlayFrame(benchmark::State& state, int stretch)
 {
     Repetitions& reps = g_reps[stretch];
     if (reps.firstLevelMs < 0)
+    {
+        // The play up to a stretch is not drawn, so that a test run reaches its stretches in seconds in a
+        // sanitised build too; a frame is drawn untimed first, so that the first measured one finds the
+        // pipe drawing whole frames.
+        SetDrawing(false);
         PlayTo(g_stretches[stretch].startMs);
+        SetDrawing(true);
+        bench::MainLoopFrame();
+    }
     for (int p = 0; p < PART_COUNT; ++p)
     {
         g_totals.wallNs[p] = 0;
@@ -285,6 +346,7 @@ void BM_YardPlayFrame(benchmark::State& state, int stretch)
     }
     if (reps.firstLevelMs < 0)
         reps.firstLevelMs = level.time;
+    const Drawn drawnStart = DrawnSoFar();
     const OSTime virtualStart = OSGetTime();
     const int64_t wallStart = NsOf(CLOCK_MONOTONIC);
     int64_t frames = 0;
@@ -296,8 +358,11 @@ void BM_YardPlayFrame(benchmark::State& state, int stretch)
     }
     g_timing = false;
     const int64_t wallNs = NsOf(CLOCK_MONOTONIC) - wallStart;
+    const Drawn drawnEnd = DrawnSoFar();
     if (frames == 0)
         return;
+    if (drawnEnd.copies == drawnStart.copies)
+        g_allDrawn = false;
     for (int p = 0; p < PART_COUNT; ++p)
     {
         if (g_totals.runs[p] == 0)
@@ -309,6 +374,8 @@ void BM_YardPlayFrame(benchmark::State& state, int stretch)
     reps.virtualMs.push_back(double(OSGetTime() - virtualStart) / TICKS_PER_MS / double(frames));
     reps.audioFrames.push_back(double(g_totals.runs[PART_MIXER]) / double(frames));
     reps.flips.push_back(double(g_totals.runs[PART_FLIP]) / double(frames));
+    reps.displayCopies.push_back(double(drawnEnd.copies - drawnStart.copies) / double(frames));
+    reps.rasterDraws.push_back(double(drawnEnd.draws - drawnStart.draws) / double(frames));
     reps.lastLevelMs = level.time;
     if (!Playing())
     {
@@ -348,7 +415,8 @@ void PrintStretch(int i)
         "percent (the indented parts run within the one above them, the other threads' in its waits):\n",
         g_stretches[i].what, g_stretches[i].startMs, PLAY.levelClock ? "level" : "script",
         g_stretches[i].frames, reps.firstLevelMs, reps.lastLevelMs, FRAME_MS);
-    bench::PrintSpread("the whole main-loop frame", bench::SpreadOf(reps.frameShare), "well under 100");
+    bench::PrintSpread("the whole main-loop frame, everything drawn", bench::SpreadOf(reps.frameShare),
+                       "under 50, the design target on one core");
     bench::PrintSpread("  server frame: its thread's steps", SpreadOfPart(reps, PART_SERVER_FRAME));
     bench::PrintSpread("  server frame, its processor time", SpreadOfPart(reps, PART_SERVER_FRAME, true));
     bench::PrintSpread("  client frame, its pacing wait apart", SpreadOfPart(reps, PART_CLIENT_FRAME));
@@ -368,10 +436,14 @@ void PrintStretch(int i)
                        SpreadOfSum(reps, PART_MIXER, {}, {PART_AUDIO_CALLBACK}));
     bench::PrintSpread("    the sound driver's callback", SpreadOfPart(reps, PART_AUDIO_CALLBACK));
     bench::PrintSpread("    the mixer", SpreadOfPart(reps, PART_MIXER));
+    bench::PrintSpread("  graphics pipe: decoder and rasteriser", SpreadOfPart(reps, PART_PIPE));
+    bench::PrintSpread("  graphics pipe, its processor time", SpreadOfPart(reps, PART_PIPE, true));
     std::printf("  a frame stood for:\n");
     bench::PrintSpread("  virtual time, ms", bench::SpreadOf(reps.virtualMs));
     bench::PrintSpread("  audio frames raised", bench::SpreadOf(reps.audioFrames));
     bench::PrintSpread("  flips", bench::SpreadOf(reps.flips));
+    bench::PrintSpread("  display copies the rasteriser made", bench::SpreadOf(reps.displayCopies));
+    bench::PrintSpread("  draws the rasteriser took", bench::SpreadOf(reps.rasterDraws));
 }
 } // namespace
 
@@ -434,6 +506,7 @@ int main(int argc, char** argv)
     PlayTo(g_stretches[0].startMs);
 
     com_frameStretchHook = OnStretch;
+    GXHostSetReadHook(OnPipeRead);
     SetAudioFrameTiming(true);
     for (int i = 0; i < PLAY.stretchCount; ++i)
         benchmark::RegisterBenchmark(g_stretches[i].benchmark,
@@ -443,6 +516,7 @@ int main(int argc, char** argv)
     bench::SpreadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const bool kept = SetAudioFrameTiming(false);
+    GXHostSetReadHook(nullptr);
     com_frameStretchHook = nullptr;
 
     for (int i = 0; i < PLAY.stretchCount; ++i)
@@ -457,7 +531,12 @@ int main(int argc, char** argv)
     {
         std::printf(
             "a repetition's frames ran no server frame, client frame, physics step, back end's frame, "
-            "flip, sound update or audio frame\n");
+            "flip, sound update, audio frame or reading of the graphics pipe\n");
+        return 1;
+    }
+    if (!g_allDrawn)
+    {
+        std::printf("a repetition's frames had the rasteriser make no display copy\n");
         return 1;
     }
     return 0;

@@ -294,6 +294,17 @@ void GXHostSetHang(bool hung);
 // of what waits for the pipe meanwhile.
 void GXHostHoldWorker(bool held);
 
+// ---- the pipe's own time ---------------------------------------------------------------------------
+
+// Told as the pipe starts carrying out what it reads (decoding commands and drawing what they draw, the
+// frame sink's work at a display copy included) and as it stops, on the thread that reads: the worker's
+// slices under threaded progress, the CPU's thread at its progress points otherwise. The draw-sync
+// callbacks it raises are the module's work, not the pipe's: it is told a stop before each and a start
+// after. The hook read as the reading starts is the one told its stop, an error unwinding it included.
+// Null (the default, and after a reset): nothing is told. A benchmark times the pipe's part of a frame so.
+typedef void (*GXHostReadHook)(bool enter);
+void GXHostSetReadHook(GXHostReadHook hook);
+
 // ---- the TEV evaluator -----------------------------------------------------------------------------
 
 // For one pixel: the texel each of the 16 stages samples (unused by stages without a texture), the two

@@ -9,6 +9,7 @@
 #include "host/os/os_control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,9 @@ uint32_t g_metricTime;
 // Threads waiting for the GPU worker to read on.
 OSMutex g_progressMutex;
 OSCond g_progressCond;
+
+// Set from the module's threads while a worker slice may run.
+std::atomic<GXHostReadHook> g_readHook{nullptr};
 
 constexpr uint32_t SLICE_BYTES = 16384; // FIFO bytes of one worker slice
 constexpr uint32_t LIST_COMMAND_COST = 8;
@@ -206,6 +210,37 @@ bool DeliverInterrupt()
         });
 }
 
+// The pipe's reading as the read hook is told it, stopped around the module's callbacks.
+class ReadMark
+{
+  public:
+    ReadMark() : hook_(g_readHook.load(std::memory_order_acquire)) { Start(); }
+    ~ReadMark() { Stop(); }
+    ReadMark(const ReadMark&) = delete;
+    ReadMark& operator=(const ReadMark&) = delete;
+
+    void Start()
+    {
+        if (hook_ && !reading_)
+        {
+            reading_ = true;
+            hook_(true);
+        }
+    }
+    void Stop()
+    {
+        if (hook_ && reading_)
+        {
+            reading_ = false;
+            hook_(false);
+        }
+    }
+
+  private:
+    GXHostReadHook hook_;
+    bool reading_ = false;
+};
+
 // Moves the GPU on until it can go no further (false) or has read about `budget` bytes (true). Short of
 // the module, it also stops at the next draw-sync interrupt, raised and not yet delivered: it carries out
 // nothing that runs the module's code.
@@ -218,6 +253,7 @@ bool RunGpu(uint32_t budget, bool shortOfModule = false)
     {
         ~Leave() { g_inRun = false; }
     } leave;
+    ReadMark mark;
     uint32_t used = 0;
     for (;;)
     {
@@ -225,8 +261,12 @@ bool RunGpu(uint32_t budget, bool shortOfModule = false)
             return false;
         if (g_irqPending)
         {
-            if (shortOfModule || !DeliverInterrupt())
+            if (shortOfModule)
                 return false;
+            mark.Stop();
+            if (!DeliverInterrupt())
+                return false;
+            mark.Start();
             continue;
         }
         if (used >= budget)
@@ -1019,10 +1059,16 @@ void GXHostHoldWorker(bool held)
     w.cv.notify_all();
 }
 
+void GXHostSetReadHook(GXHostReadHook hook)
+{
+    g_readHook.store(hook, std::memory_order_release);
+}
+
 void GXHostResetForTest()
 {
     GXHostHoldWorker(false);
     StopWorker();
+    GXHostSetReadHook(nullptr);
     g_threaded = false;
     for (Ring& r : g_rings)
         r = {};

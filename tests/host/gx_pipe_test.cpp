@@ -63,6 +63,68 @@ TEST_F(GXPipeTest, InterruptTokenCallsTheCallbackOnceBeforeTheGpuReadsOn)
     EXPECT_EQ(g_seen.size(), 1u);
 }
 
+// What the read hook and the draw-sync callback saw, in order, with what the GPU had decoded by then.
+struct ReadSeen
+{
+    enum What : uint8_t
+    {
+        START,
+        STOP,
+        CALLBACK
+    } what;
+    uint32_t bp41;
+    bool operator==(const ReadSeen&) const = default;
+};
+std::vector<ReadSeen> g_reads;
+
+void RecordRead(bool enter)
+{
+    g_reads.push_back({enter ? ReadSeen::START : ReadSeen::STOP, GXHostGetState().bp[0x41]});
+}
+
+void RecordReadToken(uint16_t)
+{
+    g_reads.push_back({ReadSeen::CALLBACK, GXHostGetState().bp[0x41]});
+}
+
+void PrintTo(const ReadSeen& r, std::ostream* os)
+{
+    static const char* const NAME[] = {"start", "stop", "callback"};
+    *os << "{" << NAME[r.what] << ", bp41 " << r.bp41 << "}";
+}
+
+// The commands are carried out between a start and a stop, and the module's callback outside them.
+TEST_F(GXPipeTest, TheReadHookBoundsTheReadingAndLeavesTheCallbackOut)
+{
+    g_reads.clear();
+    GXSetDrawSyncCallback(RecordReadToken);
+    GXHostSetReadHook(RecordRead);
+    Bp(0x41, 7);
+    Bp(0x48, 0xDE05);
+    Bp(0x41, 8);
+    GXFlush();
+    GXHostSetReadHook(nullptr);
+    GXReadDrawSync();
+    const std::vector<ReadSeen> expected = {{ReadSeen::START, 0},
+                                            {ReadSeen::STOP, 7},
+                                            {ReadSeen::CALLBACK, 7},
+                                            {ReadSeen::START, 7},
+                                            {ReadSeen::STOP, 8}};
+    EXPECT_EQ(g_reads, expected);
+}
+
+TEST_F(GXPipeTest, AResetForgetsTheReadHook)
+{
+    g_reads.clear();
+    GXHostSetReadHook(RecordRead);
+    GXHostResetForTest();
+    GXInit(fifo, FIFO_BYTES);
+    Bp(0x41, 3);
+    GXFlush();
+    EXPECT_EQ(GXHostGetState().bp[0x41], 3u);
+    EXPECT_TRUE(g_reads.empty());
+}
+
 TEST_F(GXPipeTest, InterruptTokenWaitsWhileInterruptsAreOff)
 {
     GXSetDrawSyncCallback(RecordToken);

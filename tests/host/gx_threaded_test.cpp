@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -411,6 +412,54 @@ TEST_F(GXThreadedTest, WaitingForTheRetraceReturnsAtTheNextOne)
         EXPECT_EQ(OSGetTime(), (before / RETRACE_TICKS + 1) * RETRACE_TICKS);
     }
     VIHostSetRetraceWorker(false);
+}
+
+// The worker's slices are told to the read hook on its own thread, each a start and a stop, and every
+// command is carried out inside one.
+struct SliceSeen
+{
+    bool enter;
+    std::thread::id thread;
+    uint32_t cp30;
+};
+std::mutex g_slicesMutex;
+std::vector<SliceSeen> g_slices;
+
+void RecordSlice(bool enter)
+{
+    std::lock_guard<std::mutex> lk(g_slicesMutex);
+    g_slices.push_back({enter, std::this_thread::get_id(), GXHostGetState().cp[0x30]});
+}
+
+TEST_F(GXThreadedTest, TheReadHookIsToldEachSliceOnTheWorker)
+{
+    g_slices.clear();
+    GXHostSetReadHook(RecordSlice);
+    Cp(0x30, 1);
+    GXDrawDone();
+    const uint32_t before = uint32_t(g_slices.size());
+    // Far more than one slice's bytes.
+    for (uint32_t i = 2; i <= 20000; ++i)
+        Cp(0x30, i);
+    GXDrawDone();
+    GXHostSetReadHook(nullptr);
+    std::lock_guard<std::mutex> lk(g_slicesMutex);
+    ASSERT_EQ(before % 2, 0u);
+    ASSERT_GE(before, 2u);
+    EXPECT_EQ(g_slices[before - 1].cp30, 1u);
+    ASSERT_GE(g_slices.size() - before, 4u);
+    ASSERT_EQ(g_slices.size() % 2, 0u);
+    for (size_t i = 0; i < g_slices.size(); ++i)
+    {
+        EXPECT_EQ(g_slices[i].enter, i % 2 == 0) << i;
+        EXPECT_NE(g_slices[i].thread, std::this_thread::get_id()) << i;
+        // Nothing is carried out between one slice's stop and the next one's start.
+        if (i > 0 && i % 2 == 0)
+        {
+            EXPECT_EQ(g_slices[i].cp30, g_slices[i - 1].cp30) << i;
+        }
+    }
+    EXPECT_EQ(g_slices.back().cp30, 20000u);
 }
 
 TEST_F(GXThreadedTest, DrawDoneWaitsForTheWorkerAndTheClockWaitsForTheGpu)
