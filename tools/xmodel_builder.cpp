@@ -34,6 +34,28 @@ void AddTriangle(const std::vector<ColVert>& verts, std::vector<uint16_t>* tris,
     tris->insert(tris->end(), {a, b, c});
 }
 
+// A box's eight corners (bit k of a corner's number picks the maximum on axis k) and its twelve
+// triangles, each face's two wound outward.
+void AddBox(const float* mins, const float* maxs, std::vector<ColVert>* verts, std::vector<uint16_t>* tris)
+{
+    for (int corner = 0; corner < 8; ++corner)
+        verts->push_back({{corner & 1 ? maxs[0] : mins[0], corner & 2 ? maxs[1] : mins[1],
+                           corner & 4 ? maxs[2] : mins[2]},
+                          0});
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side)
+        {
+            // The four corners on this face, in order around it.
+            int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+            int base = side ? bit : 0;
+            uint16_t c[4] = {(uint16_t)base, (uint16_t)(base | u), (uint16_t)(base | u | v), (uint16_t)(base | v)};
+            float outward[3] = {0, 0, 0};
+            outward[axis] = side ? 1.0f : -1.0f;
+            AddTriangle(*verts, tris, c[0], c[1], c[2], outward);
+            AddTriangle(*verts, tris, c[0], c[2], c[3], outward);
+        }
+}
+
 // Bone b of a 128-bit mask is word b / 32, the top bit shifted right by b mod 32.
 void AddPartBit(int* partBits, int bone)
 {
@@ -63,25 +85,8 @@ void XModelBuildBoxSurfaces(XModel* model, XModelBoxSurfaces* storage)
     {
         const XModelCollSurf_s& record = model->collSurfs[i];
         std::vector<ColVert>& verts = storage->verts[i];
-        for (int corner = 0; corner < 8; ++corner)
-            verts.push_back(
-                {{corner & 1 ? record.maxs[0] : record.mins[0], corner & 2 ? record.maxs[1] : record.mins[1],
-                  corner & 4 ? record.maxs[2] : record.mins[2]},
-                 0});
         std::vector<uint16_t>& tris = storage->tris[i];
-        for (int axis = 0; axis < 3; ++axis)
-            for (int side = 0; side < 2; ++side)
-            {
-                // The four corners on this face, in order around it.
-                int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
-                int base = side ? bit : 0;
-                uint16_t c[4] = {(uint16_t)base, (uint16_t)(base | u), (uint16_t)(base | u | v),
-                                 (uint16_t)(base | v)};
-                float outward[3] = {0, 0, 0};
-                outward[axis] = side ? 1.0f : -1.0f;
-                AddTriangle(verts, &tris, c[0], c[1], c[2], outward);
-                AddTriangle(verts, &tris, c[0], c[2], c[3], outward);
-            }
+        AddBox(record.mins, record.maxs, &verts, &tris);
         storage->lists[i] = {(uint16_t)(record.boneIdx * 64), 8, 0, 12, nullptr};
         XSurface& surf = storage->surfs[i];
         surf.vertCount = 8;
@@ -115,24 +120,7 @@ void XModelAddDrawnBoxes(XModel* model, XModelBoxSurfaces* storage, const std::v
     {
         if (box.bone < 0 || box.bone >= model->numBones)
             throw std::invalid_argument("a drawn box hangs on a bone of its model");
-        std::vector<ColVert>& verts = storage->verts.emplace_back();
-        for (int corner = 0; corner < 8; ++corner)
-            verts.push_back({{corner & 1 ? box.maxs[0] : box.mins[0], corner & 2 ? box.maxs[1] : box.mins[1],
-                              corner & 4 ? box.maxs[2] : box.mins[2]},
-                             0});
-        std::vector<uint16_t>& tris = storage->tris.emplace_back();
-        for (int axis = 0; axis < 3; ++axis)
-            for (int side = 0; side < 2; ++side)
-            {
-                int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
-                int base = side ? bit : 0;
-                uint16_t c[4] = {(uint16_t)base, (uint16_t)(base | u), (uint16_t)(base | u | v),
-                                 (uint16_t)(base | v)};
-                float outward[3] = {0, 0, 0};
-                outward[axis] = side ? 1.0f : -1.0f;
-                AddTriangle(verts, &tris, c[0], c[1], c[2], outward);
-                AddTriangle(verts, &tris, c[0], c[2], c[3], outward);
-            }
+        AddBox(box.mins, box.maxs, &storage->verts.emplace_back(), &storage->tris.emplace_back());
         storage->lists.push_back({(uint16_t)(box.bone * 64), 8, 0, 12, nullptr});
         storage->surfs.push_back(XSurface{});
         storage->materials.push_back(box.material);
