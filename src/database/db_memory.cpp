@@ -14,9 +14,7 @@ int64_t s_lastShortfall;
 uint64_t s_limit;
 uint64_t s_taken;
 bool s_marked;
-uint32_t s_mark[2];
-// The banks' roll-back count when the mark was taken.
-uint32_t s_markResetCount;
+PMemMarkForTest s_mark[2];
 #endif
 
 int64_t DB_MemShortfall(uint32_t size, uint32_t alignment, int prim)
@@ -72,23 +70,13 @@ void DB_MemResetForTest()
     // phases the mark counted went with the roll-back, and those open now past its count were opened
     // over them by whoever rolled the banks back (the static pools, the render-work ring), not left by
     // a database.
-    const bool markHolds = s_marked && s_markResetCount == PMem_ResetCountForTest();
-    for (PhysicalMemory* bank : {&g_mem, &g_mem2})
+    for (unsigned prim = 0; prim < 2; ++prim)
     {
-        for (unsigned prim = 0; prim < 2 && markHolds; ++prim)
-        {
-            PhysicalMemoryPrim* end = &bank->prim[prim];
-            if (end->allocListCount <= s_mark[prim])
-                continue;
-            end->pos = end->allocList[s_mark[prim]].pos;
-            end->allocListCount = s_mark[prim];
-            end->allocName = nullptr;
-        }
+        if (s_marked)
+            PMem_FreeToMarkForTest(s_mark[prim], prim);
+        s_mark[prim] = PMem_MarkForTest(prim);
     }
-    s_mark[0] = g_mem2.prim[0].allocListCount;
-    s_mark[1] = g_mem2.prim[1].allocListCount;
     s_marked = true;
-    s_markResetCount = PMem_ResetCountForTest();
     s_limit = 0;
     s_taken = 0;
     s_lastShortfall = 0;
