@@ -189,18 +189,8 @@ fi
 yard_flash_alike "$work/flash1" "$work/flash2" || failed=1
 
 # The golden moments.
-goldens=0
-while read -r flip name what; do
-    case $flip in
-    '#'* | '') continue ;;
-    esac
-    goldens=$((goldens + 1))
-    image=$(printf 'frame_%05d.png' "$flip")
-    if ! "$compare" "$work/frames1/$image" "$golden/$name" "$work/diff_$name"; then
-        echo "flip $flip is not the golden $name ($what)"
-        failed=1
-    fi
-done <"$golden/flamer_frames.txt"
+yard_goldens "$golden/flamer_frames.txt" "$work/frames1" "$golden" "$compare" "$work/diff_" || failed=1
+goldens=$goldens_count
 meshes=0
 while read -r frame line; do
     case $frame in

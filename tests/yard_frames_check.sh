@@ -56,23 +56,8 @@ if cmp -s "$work/frames1/frame_00001.png" "$work/frames1/$last"; then
     exit 1
 fi
 failed=0
-goldens=0
-while read -r flip name what; do
-    case $flip in
-    '#'* | '') continue ;;
-    esac
-    goldens=$((goldens + 1))
-    if [ "$flip" -gt "$images" ]; then
-        echo "$name: its flip $flip is past the run's $images frames flipped"
-        failed=1
-        continue
-    fi
-    image=$(printf 'frame_%05d.png' "$flip")
-    if ! "$compare" "$work/frames1/$image" "$golden/$name" "$work/diff_$name"; then
-        echo "flip $flip is not the golden $name ($what)"
-        failed=1
-    fi
-done <"$golden/frames.txt"
+yard_goldens "$golden/frames.txt" "$work/frames1" "$golden" "$compare" "$work/diff_" || failed=1
+goldens=$goldens_count
 if [ "$goldens" -eq 0 ]; then
     echo "$golden/frames.txt lists no golden frame"
     exit 1

@@ -34,23 +34,11 @@ for run in 1 2; do
     fi
 done
 failed=0
-goldens=0
-while read -r flip name what; do
-    case $flip in
-    '#'* | '') continue ;;
-    esac
-    goldens=$((goldens + 1))
-    image=$(printf 'frame_%05d.png' "$flip")
-    for run in 1 2; do
-        if [ ! -f "$work/frames$run/$image" ]; then
-            echo "run $run: $name: its flip $flip is past the run's frames"
-            failed=1
-        elif ! "$compare" "$work/frames$run/$image" "$golden/$name" "$work/diff${run}_$name"; then
-            echo "run $run: flip $flip is not the golden $name ($what)"
-            failed=1
-        fi
-    done
-done <"$golden/frames.txt"
+for run in 1 2; do
+    yard_goldens "$golden/frames.txt" "$work/frames$run" "$golden" "$compare" "$work/diff${run}_" "run $run: " ||
+        failed=1
+done
+goldens=$goldens_count
 if [ "$goldens" -eq 0 ]; then
     echo "$golden/frames.txt lists no golden frame"
     exit 1

@@ -77,3 +77,34 @@ yard_clean() {
         fi
     done
 }
+
+# yard_goldens LIST FRAMES_DIR GOLDEN_DIR COMPARE_TOOL DIFF_PREFIX [LABEL]: the image in FRAMES_DIR of each
+# flip LIST names (lines "FLIP GOLDEN WHAT", '#' comments) must have its golden's pixels, a difference
+# image left at DIFF_PREFIX followed by the golden's name; LABEL begins each line it prints. Sets
+# goldens_count to the goldens listed; fails if any differs or its flip has no image.
+yard_goldens() {
+    goldens_list=$1
+    goldens_frames=$2
+    goldens_dir=$3
+    goldens_compare=$4
+    goldens_diff=$5
+    goldens_label=${6:-}
+    goldens_count=0
+    goldens_code=0
+    while read -r goldens_flip goldens_name goldens_what; do
+        case $goldens_flip in
+        '#'* | '') continue ;;
+        esac
+        goldens_count=$((goldens_count + 1))
+        goldens_image=$goldens_frames/$(printf 'frame_%05d.png' "$goldens_flip")
+        if [ ! -f "$goldens_image" ]; then
+            echo "$goldens_label$goldens_name: its flip $goldens_flip is past the run's frames"
+            goldens_code=1
+        elif ! "$goldens_compare" "$goldens_image" "$goldens_dir/$goldens_name" \
+            "$goldens_diff$goldens_name"; then
+            echo "${goldens_label}flip $goldens_flip is not the golden $goldens_name ($goldens_what)"
+            goldens_code=1
+        fi
+    done <"$goldens_list"
+    return $goldens_code
+}
