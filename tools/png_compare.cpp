@@ -7,17 +7,78 @@
 // or the two are not the same size.
 // Given the image alone, it prints its size and a hash of its decoded pixels ("640x480 <16 hex digits>",
 // FNV-1a over the 8-bit RGB rows), which checks can store in place of a golden file.
+// With --field PERCENT it finds images that are a field of one colour: each image whose commonest colour
+// covers PERCENT or more of its pixels is named with that colour and its share, and the exit code is 1
+// when any is (2 when one cannot be read).
 // usage: png_compare IMAGE [GOLDEN [DIFF_FILE]]
+//        png_compare --field PERCENT IMAGE...
 #include "host/gx/gx_png.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace
+{
+
+int Fields(double percent, int count, char** images)
+{
+    int code = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        std::string error;
+        if (!GXHostReadPng(images[n], &pixels, &w, &h, &error))
+        {
+            printf("%s: cannot be read as PNG: %s\n", images[n], error.c_str());
+            code = 2;
+            continue;
+        }
+        std::unordered_map<uint32_t, size_t> counts;
+        uint32_t commonest = 0;
+        size_t most = 0;
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        {
+            const uint32_t colour = uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2];
+            const size_t seen = ++counts[colour];
+            if (seen > most)
+            {
+                most = seen;
+                commonest = colour;
+            }
+        }
+        const double share = pixels.empty() ? 100.0 : 100.0 * double(most) / double(pixels.size() / 3);
+        if (share >= percent)
+        {
+            printf("%s is a field: %u %u %u covers %.1f %% of it\n", images[n], commonest >> 16,
+                   commonest >> 8 & 0xFF, commonest & 0xFF, share);
+            if (code == 0)
+                code = 1;
+        }
+    }
+    return code;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "--field")
+    {
+        char* end = nullptr;
+        const double percent = std::strtod(argv[2], &end);
+        if (end == argv[2] || *end != '\0' || !(percent > 0.0 && percent <= 100.0))
+        {
+            fprintf(stderr, "%s: --field takes a percentage above 0 and at most 100, not '%s'\n", argv[0], argv[2]);
+            return 2;
+        }
+        return Fields(percent, argc - 3, argv + 3);
+    }
     if (argc < 2 || argc > 4)
     {
         fprintf(stderr, "usage: %s IMAGE [GOLDEN [DIFF_FILE]]\n", argv[0]);
