@@ -207,8 +207,14 @@ void AddMaterialWater(Material* m, GfxImage* image)
 }
 
 // Whether the zone may have an image of the name and bytes more texels; else false, with *error why.
+// FFGraphics_FindImage finds the first image of a name, so a second would never be drawn.
 bool ImageFits(const std::string& name, uint32_t bytes, std::string* error)
 {
+    if (FFGraphics_FindImage(name))
+    {
+        *error = "the zone has an image '" + name + "' already";
+        return false;
+    }
     if (bytes > ZONE_TEXEL_BYTES - g_texelBytes)
     {
         *error = "image '" + name + "' would take the zone's images past " +

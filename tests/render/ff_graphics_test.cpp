@@ -36,6 +36,26 @@ class FFGraphicsTest : public ::testing::Test
 };
 } // namespace
 
+TEST_F(FFGraphicsTest, ASecondImageOfANameIsRefusedAndTheFirstKept)
+{
+    // A later image of the name would be written but never found: the materials find the first.
+    const char* firsts[] = {"texture a 16 metal 1 2 3", "image a 8 8 1 2 3 255"};
+    const char* seconds[] = {"texture a 32 brick 4 5 6", "image a 4 4 1 2 3 255",
+                             "image a 16 16 9 9 9 255 wood"};
+    for (const char* first : firsts)
+        for (const char* second : seconds)
+        {
+            FFGraphics_Clear();
+            zone_.assets.clear();
+            ASSERT_EQ(Read(first), "");
+            const GfxImage* kept = FFGraphics_FindImage("a");
+            EXPECT_EQ(Read(second), "the zone has an image 'a' already") << first << " then " << second;
+            EXPECT_EQ(zone_.assets.size(), 1u);
+            EXPECT_EQ(FFGraphics_FindImage("a"), kept);
+            EXPECT_EQ(Read("image b 4 4 1 2 3 255"), "");
+        }
+}
+
 TEST_F(FFGraphicsTest, AZonesImagesHoldAtMost64MBOfTexels)
 {
     // Sixteen images of 1024 x 1024 RGBA8 texels, 4 MB each, fill the zone to the byte.
