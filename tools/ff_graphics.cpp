@@ -468,7 +468,17 @@ bool ReadMaterials(const std::string& type, const std::string& name, std::istrea
         Material* m = FFGraphics_NewMaterial(materialName, techset);
         for (const auto& [key, value] : settings)
         {
-            int v = std::atoi(value.c_str());
+            // The numbers are a byte each; an atlas has at least one row and column.
+            const bool number = key == "sortKey" || key == "gameFlags" || key == "stateFlags" ||
+                                key == "cameraRegion" || key == "rows" || key == "columns";
+            const long least = key == "rows" || key == "columns" ? 1 : 0;
+            char* end = nullptr;
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (number && (*end || v < least || v > 0xFF))
+            {
+                *error = "a material's " + key + " is a number from " + std::to_string(least) + " to 255";
+                return false;
+            }
             if (key == "sortKey")
                 m->info.sortKey = (uint8_t)v;
             else if (key == "gameFlags")
@@ -487,6 +497,12 @@ bool ReadMaterials(const std::string& type, const std::string& name, std::istrea
                 if (!image)
                 {
                     *error = "no image '" + value + "' before the material";
+                    return false;
+                }
+                // The count is a byte.
+                if (m->textureCount == 0xFF)
+                {
+                    *error = "a material takes at most 255 textures";
                     return false;
                 }
                 if (key == "water")
