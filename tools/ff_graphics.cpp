@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,12 @@ std::deque<water_t> g_waters;
 std::deque<std::array<float, 4>> g_waterValues;
 // The vertex shaders' programs, one byte each.
 std::deque<uint8_t> g_programs;
+// What one zone's images may hold in all, their texels' bytes: far above what the sample zones build
+// (0.7 MB the most, the graphics defaults'), so that only a source of ever more large textures meets it,
+// refused before they take the builder's memory.
+constexpr size_t ZONE_TEXEL_BYTES = size_t(64) << 20;
+// The texels' bytes of g_pixels.
+size_t g_texelBytes = 0;
 
 // The semantics of a material's texture definitions by their names: the back end binds the colour maps
 // (and only them) to its stages, so a colour map must say it is one.
@@ -61,6 +68,7 @@ GfxImage* FFGraphics_BuildImageOf(const std::string& name, uint16_t width, uint1
 {
     g_pixels.push_back(std::move(tiles));
     std::vector<uint8_t>& texels = g_pixels.back();
+    g_texelBytes += texels.size();
     const uint32_t bytes = (uint32_t)texels.size();
     g_images.push_back({});
     GfxImage& image = g_images.back();
@@ -198,6 +206,24 @@ void AddMaterialWater(Material* m, GfxImage* image)
     def.u.water = &g_waters.back();
 }
 
+// Whether the zone may have an image of the name and bytes more texels; else false, with *error why.
+// FFGraphics_FindImage finds the first image of a name, so a second would never be drawn.
+bool ImageFits(const std::string& name, uint32_t bytes, std::string* error)
+{
+    if (FFGraphics_FindImage(name))
+    {
+        *error = "the zone has an image '" + name + "' already";
+        return false;
+    }
+    if (bytes > ZONE_TEXEL_BYTES - g_texelBytes)
+    {
+        *error = "image '" + name + "' would take the zone's images past " +
+                 std::to_string(ZONE_TEXEL_BYTES >> 20) + " MB of texels";
+        return false;
+    }
+    return true;
+}
+
 bool ReadTexture(const std::string& name, std::istream& words, FFZone* zone, std::string* error)
 {
     // texture <name> <side> <pattern> <r> <g> <b>: a made texture with all its levels; a shape's
@@ -213,11 +239,17 @@ bool ReadTexture(const std::string& name, std::istream& words, FFZone* zone, std
                  "<r> <g> <b>\"";
         return false;
     }
+    const bool shape = TextureSynth_HasAlpha(pattern);
+    // Every level down to 1 x 1.
+    if (!ImageFits(name,
+                   GXGetTexBufferSize(uint16_t(side), uint16_t(side), shape ? GX_TF_RGBA8 : GX_TF_RGB565, 1,
+                                      uint8_t(std::countr_zero(unsigned(side)) + 1)),
+                   error))
+        return false;
     std::array<float, 3> colour;
     for (int c = 0; c < 3; ++c)
         colour[size_t(c)] = float(std::clamp(rgb[c], 0, 255)) / 255.0f;
     int levels = 0;
-    const bool shape = TextureSynth_HasAlpha(pattern);
     std::vector<uint8_t> texels = shape ? TextureSynth_BuildShape(pattern, side, colour, &levels)
                                         : TextureSynth_Build(pattern, side, colour, &levels);
     GfxImage* image = FFGraphics_BuildImageOf(name, uint16_t(side), uint16_t(side),
@@ -236,6 +268,8 @@ bool ReadImage(const std::string& name, std::istream& words, FFZone* zone, std::
         *error = "an image needs its width, height and colour";
         return false;
     }
+    if (!ImageFits(name, GXGetTexBufferSize(uint16_t(width), uint16_t(height), GX_TF_RGBA8, 0, 1), error))
+        return false;
     uint8_t colour[4];
     for (int c = 0; c < 4; ++c)
         colour[c] = (uint8_t)rgba[c];
@@ -434,7 +468,17 @@ bool ReadMaterials(const std::string& type, const std::string& name, std::istrea
         Material* m = FFGraphics_NewMaterial(materialName, techset);
         for (const auto& [key, value] : settings)
         {
-            int v = std::atoi(value.c_str());
+            // The numbers are a byte each; an atlas has at least one row and column.
+            const bool number = key == "sortKey" || key == "gameFlags" || key == "stateFlags" ||
+                                key == "cameraRegion" || key == "rows" || key == "columns";
+            const long least = key == "rows" || key == "columns" ? 1 : 0;
+            char* end = nullptr;
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (number && (*end || v < least || v > 0xFF))
+            {
+                *error = "a material's " + key + " is a number from " + std::to_string(least) + " to 255";
+                return false;
+            }
             if (key == "sortKey")
                 m->info.sortKey = (uint8_t)v;
             else if (key == "gameFlags")
@@ -453,6 +497,12 @@ bool ReadMaterials(const std::string& type, const std::string& name, std::istrea
                 if (!image)
                 {
                     *error = "no image '" + value + "' before the material";
+                    return false;
+                }
+                // The count is a byte.
+                if (m->textureCount == 0xFF)
+                {
+                    *error = "a material takes at most 255 textures";
                     return false;
                 }
                 if (key == "water")
@@ -508,4 +558,5 @@ void FFGraphics_Clear()
     g_waterValues.clear();
     g_programs.clear();
     g_text.clear();
+    g_texelBytes = 0;
 }

@@ -108,6 +108,25 @@ TEST(IconArtTest, ShapesCoverTheTexelsTheyNameAndEdgesThroughATexelCoverPartOfIt
                               "##+.....\n"
                               "#+......\n"
                               "+.......\n"},
+        // A triangle of no area covers only its own segment, not the rest of the line it lies on (its
+        // edges' tests are all zero along the whole line).
+        {"tri 0 0 1 1 2 2\n", "+.......\n"
+                              ".+......\n"
+                              "........\n"
+                              "........\n"
+                              "........\n"
+                              "........\n"
+                              "........\n"
+                              "........\n"},
+        // Shapes reaching past the picture's edges draw the part on it; one wholly off it draws nothing.
+        {"rect -4 6 20 40\ndisc 0 0 2.5\nline 7 -3 7 30 1\ndisc -100 4 2\n", "##+...++\n"
+                                                                             "#++...++\n"
+                                                                             "++....++\n"
+                                                                             "......++\n"
+                                                                             "......++\n"
+                                                                             "......++\n"
+                                                                             "########\n"
+                                                                             "########\n"},
         {"rect 0 0 8 8\ncut rect 2 2 6 6\n", "########\n"
                                              "########\n"
                                              "##....##\n"
