@@ -48,9 +48,10 @@
 //                                      place and turn stay the model's; the stored pose is the parent's
 //                                      frame's). The box is drawn rigid on the root, from a vertex pool and
 //                                      a display list, each face with its own normal and a texture
-//                                      coordinate repeating every 32 units; a skinned one is a skinned body instead: its lower
-//                                      corners move with the root, its upper ones half with the root and
-//                                      half with the bone nearest them. "material <name>" draws every
+//                                      coordinate repeating every 32 units; a skinned one is a skinned body
+//                                      instead, with the same faces and coordinates: its lower corners
+//                                      move with the root, its upper ones half with the root and half
+//                                      with the bone nearest them. "material <name>" draws every
 //                                      surface with an earlier material; "surface <type>" gives its
 //                                      collision surface that surface type (0 to 31, 0 when not given);
 //                                      "cloth <columns> <rows>" draws
@@ -552,7 +553,7 @@ void BuildBoxModel(BuiltModel* b, FFZone* zone, const char* name, const float* m
     XModelBuildBoxSurfaces(&m, &b->surfaces);
     XModelAddDrawnBoxes(&m, &b->surfaces, drawn);
     if (skinned)
-        XModelBuildSkinnedBoxGeometry(&m, &b->surfaces, BODY_SKIN_POOL_TYPE);
+        XModelBuildSkinnedBoxGeometry(&m, &b->surfaces, BODY_SKIN_POOL_TYPE, MODEL_TEXTURE_REPEAT);
     else
         XModelBuildTexturedBoxGeometry(&m, &b->surfaces, MODEL_TEXTURE_REPEAT);
 }

@@ -439,12 +439,19 @@ constexpr uint32_t VCD_HI_TEX0_INDEX16 = 3u;
 constexpr uint32_t INVTXSPEC_NORMAL_TEX0 = 1u << 2 | 1u << 4;
 } // namespace
 
-void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfaceGeometry* g,
-                                      GfxWiiSurface* wiiSurf)
+namespace
 {
-    if (surf.vertCount != 8 || !(repeat > 0.0f))
-        throw std::invalid_argument("a textured box is built from a box's eight corners");
-    float mins[3], maxs[3];
+// One corner of a box face: the face's own, so that each face carries its normal and its texture.
+struct FaceCorner
+{
+    float pos[3];
+    float nrm[3];
+    float st[2];
+};
+
+// The box's least and greatest corners over the surface's eight collision vertices.
+void SurfaceBox(const XSurface& surf, float* mins, float* maxs)
+{
     for (int k = 0; k < 3; ++k)
     {
         mins[k] = maxs[k] = surf.colVerts[0].xyz[k];
@@ -454,43 +461,75 @@ void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfa
             maxs[k] = std::max(maxs[k], surf.colVerts[v].xyz[k]);
         }
     }
-    g->vertices.clear();
-    std::vector<ColVert> corners;
-    std::vector<uint16_t> tris;
+}
+
+// Each face's four corners in order round it, with the face's normal and its texture laid along the
+// face's next two axes from the box's least corner, upright on the side faces; and the faces' triangles
+// over them, wound outward.
+void BoxFaces(const float* mins, const float* maxs, float repeat, std::vector<FaceCorner>* corners,
+              std::vector<uint16_t>* tris)
+{
+    std::vector<ColVert> wound;
     for (int axis = 0; axis < 3; ++axis)
         for (int side = 0; side < 2; ++side)
         {
-            // The face's four corners in order round it, each with the face's normal, its texture laid
-            // along the face's next two axes from the box's least corner, upright on the side faces.
             const int u = (axis + 1) % 3, v = (axis + 2) % 3;
             const int across = axis == 2 ? 0 : (u == 2 ? v : u), up = axis == 2 ? 1 : 2;
-            const uint16_t first = uint16_t(corners.size());
+            const uint16_t first = uint16_t(corners->size());
             for (int c = 0; c < 4; ++c)
             {
-                float p[3];
-                p[axis] = side ? maxs[axis] : mins[axis];
-                p[u] = (c == 1 || c == 2) ? maxs[u] : mins[u];
-                p[v] = (c >= 2) ? maxs[v] : mins[v];
-                corners.push_back({{p[0], p[1], p[2]}, 0});
-                for (int k = 0; k < 3; ++k)
-                    PutFloat(g->vertices, p[k]);
-                for (int k = 0; k < 3; ++k)
-                    PutFloat(g->vertices, k == axis ? (side ? 1.0f : -1.0f) : 0.0f);
-                PutFloat(g->vertices, (p[across] - mins[across]) / repeat);
-                PutFloat(g->vertices, (maxs[up] - p[up]) / repeat);
+                FaceCorner fc{};
+                fc.pos[axis] = side ? maxs[axis] : mins[axis];
+                fc.pos[u] = (c == 1 || c == 2) ? maxs[u] : mins[u];
+                fc.pos[v] = (c >= 2) ? maxs[v] : mins[v];
+                fc.nrm[axis] = side ? 1.0f : -1.0f;
+                fc.st[0] = (fc.pos[across] - mins[across]) / repeat;
+                fc.st[1] = (maxs[up] - fc.pos[up]) / repeat;
+                corners->push_back(fc);
+                wound.push_back({{fc.pos[0], fc.pos[1], fc.pos[2]}, 0});
             }
-            float outward[3] = {0, 0, 0};
-            outward[axis] = side ? 1.0f : -1.0f;
-            AddTriangle(corners, &tris, first, uint16_t(first + 1), uint16_t(first + 2), outward);
-            AddTriangle(corners, &tris, first, uint16_t(first + 2), uint16_t(first + 3), outward);
+            AddTriangle(wound, tris, first, uint16_t(first + 1), uint16_t(first + 2), corners->back().nrm);
+            AddTriangle(wound, tris, first, uint16_t(first + 2), uint16_t(first + 3), corners->back().nrm);
         }
+}
+
+// One triangle-list draw of the triangles, each corner's position, normal and texture coordinate by the
+// same 16-bit index, padded to whole 32-byte units.
+void BuildTexturedDisplayList(const std::vector<uint16_t>& tris, XSurfaceGeometry* g)
+{
     const uint32_t count = uint32_t(tris.size());
+    if (count > 0xFFFF)
+        throw std::invalid_argument("a surface's draw holds at most 65535 vertices");
     std::vector<uint8_t>& dl = g->displayList;
     dl = {0x90, uint8_t(count >> 8), uint8_t(count)};
     for (uint16_t i : tris)
         for (int k = 0; k < 3; ++k)
             dl.insert(dl.end(), {uint8_t(i >> 8), uint8_t(i)});
     dl.resize((dl.size() + 31) / 32 * 32);
+}
+} // namespace
+
+void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfaceGeometry* g,
+                                      GfxWiiSurface* wiiSurf)
+{
+    if (surf.vertCount != 8 || !(repeat > 0.0f))
+        throw std::invalid_argument("a textured box is built from a box's eight corners");
+    float mins[3], maxs[3];
+    SurfaceBox(surf, mins, maxs);
+    std::vector<FaceCorner> corners;
+    std::vector<uint16_t> tris;
+    BoxFaces(mins, maxs, repeat, &corners, &tris);
+    g->vertices.clear();
+    for (const FaceCorner& fc : corners)
+    {
+        for (float f : fc.pos)
+            PutFloat(g->vertices, f);
+        for (float f : fc.nrm)
+            PutFloat(g->vertices, f);
+        for (float f : fc.st)
+            PutFloat(g->vertices, f);
+    }
+    BuildTexturedDisplayList(tris, g);
     g->pools.assign(1, GfxPool{});
     GfxVertexPool& pool = g->pools[0].vertex;
     pool.Type = GFX_POOL_TYPE_VERTEX;
@@ -503,7 +542,7 @@ void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfa
                      {GX_VA_NRM, 12, TEXTURED_VERTEX_BYTES, base + 12},
                      {GX_VA_TEX0, 24, TEXTURED_VERTEX_BYTES, base + 24}};
     BuildVtxDef(VAT_A_FLOAT_POS_NRM_TEX0, INVTXSPEC_NORMAL_TEX0, VCD_LO_POS_NRM_INDEX16, VCD_HI_TEX0_INDEX16,
-                int(count / 3), g, wiiSurf);
+                int(tris.size() / 3), g, wiiSurf);
 }
 
 void XModelBuildTexturedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, float repeat)
@@ -515,34 +554,71 @@ void XModelBuildTexturedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, f
                                          &storage->surfs[i].wiiSurf);
 }
 
-void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type)
+namespace
 {
+constexpr uint8_t SKINNED_TEX_BYTES = 8;
+
+// A skinned box's geometry: the skin pool fills the positions and normals of its corners, as for any
+// skinned surface, and a vertex pool of their own holds the texture coordinates, which do not move.
+void BuildSkinnedBoxSurface(XSurface* surf, const SkinBuiltPool& built,
+                            const std::vector<FaceCorner>& corners, const std::vector<uint16_t>& tris,
+                            XSurfaceGeometry* g)
+{
+    const vrxSkinLayout out = vrxSkinOutputLayout(built.Type, built.PosGQR);
+    if (out.Size != VERTEX_BYTES || built.NVerts != corners.size())
+        throw std::invalid_argument("a skinned box takes 24-byte output vertices, one per face corner");
+    g->texCoords.clear();
+    for (const FaceCorner& fc : corners)
+        for (float f : fc.st)
+            PutFloat(g->texCoords, f);
+    BuildTexturedDisplayList(tris, g);
+    GfxPool skin{};
+    skin.skin = built.Stored(&g->skinSource, &g->skinWeights, &g->skinCommands);
+    g->pools = {skin, VertexPool(g->texCoords, int(corners.size()), SKINNED_TEX_BYTES)};
+    // Skinning points the first two arrays at its output.
+    g->components = {{GX_VA_POS, 0, VERTEX_BYTES, nullptr},
+                     {GX_VA_NRM, uint8_t(out.Offset), VERTEX_BYTES, nullptr},
+                     {GX_VA_TEX0, 0, SKINNED_TEX_BYTES, g->texCoords.data()}};
+    BuildVtxDef(VAT_A_FLOAT_POS_NRM_TEX0, INVTXSPEC_NORMAL_TEX0, VCD_LO_POS_NRM_INDEX16, VCD_HI_TEX0_INDEX16,
+                int(tris.size() / 3), g, &surf->wiiSurf);
+    surf->deformed = true;
+}
+} // namespace
+
+void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type, float repeat)
+{
+    if (!(repeat > 0.0f))
+        throw std::invalid_argument("a skinned box's texture repeats over a length above zero");
     storage->geometry.assign(storage->surfs.size(), XSurfaceGeometry{});
     for (size_t i = 0; i < storage->surfs.size(); ++i)
     {
         XSurface& surf = storage->surfs[i];
-        float low = 1e30f, high = -1e30f;
-        for (int v = 0; v < surf.vertCount; ++v)
-        {
-            low = std::min(low, surf.colVerts[v].xyz[2]);
-            high = std::max(high, surf.colVerts[v].xyz[2]);
-        }
-        const float middle = 0.5f * (low + high);
-        std::vector<SkinVertex> verts(surf.vertCount);
-        for (int v = 0; v < surf.vertCount; ++v)
+        if (surf.vertCount != 8)
+            throw std::invalid_argument("a skinned box is built from a box's eight corners");
+        float mins[3], maxs[3];
+        SurfaceBox(surf, mins, maxs);
+        std::vector<FaceCorner> corners;
+        std::vector<uint16_t> tris;
+        BoxFaces(mins, maxs, repeat, &corners, &tris);
+        const float middle = 0.5f * (mins[2] + maxs[2]);
+        std::vector<SkinVertex> verts(corners.size());
+        for (size_t v = 0; v < corners.size(); ++v)
         {
             SkinVertex& sv = verts[v];
             sv = {};
-            const float* p = surf.colVerts[v].xyz;
+            const float* p = corners[v].pos;
             for (int k = 0; k < 3; ++k)
+            {
                 sv.pos[k] = p[k];
-            sv.nrm[2] = p[2] > middle ? 1.0f : -1.0f;
+                sv.nrm[k] = corners[v].nrm[k];
+            }
             sv.nbones = 1;
             sv.bone[0] = 0;
             sv.weight[0] = 255;
             if (p[2] <= middle || model->numBones < 2)
                 continue;
-            // The nearest bone below the root, by its base pose's origin.
+            // The nearest bone below the root, by its base pose's origin: the same for every face's copy
+            // of a corner, so that the faces stay joined however the bones move.
             int nearest = 1;
             float best = 1e30f;
             for (int b = 1; b < model->numBones; ++b)
@@ -565,7 +641,7 @@ void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, ui
         for (const SkinVertex& sv : verts)
             for (int b = 0; b < sv.nbones; ++b)
                 AddPartBit(surf.partBits, sv.bone[b]);
-        XSurfaceBuildSkinnedGeometry(&surf, BuildSkinPool(verts, type), &storage->geometry[i]);
+        BuildSkinnedBoxSurface(&surf, BuildSkinPool(verts, type), corners, tris, &storage->geometry[i]);
     }
     SetLodPartBits(model, storage);
 }

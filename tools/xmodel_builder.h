@@ -107,11 +107,15 @@ void XSurfaceBuildTexturedBoxGeometry(const XSurface& surf, float repeat, XSurfa
                                       GfxWiiSurface* wiiSurf);
 // Every box surface of the model gets that textured geometry.
 void XModelBuildTexturedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, float repeat);
-// Every box surface of the model is skinned instead, through a pool of the given type: a corner on
-// the root's side of the box's middle height moves with the root bone; one above it is blended half and
-// half from the root and the model's bone nearest to it (the root alone for a model of one bone). The
-// surfaces' bones become those their vertices blend, and the level's bones those of its surfaces.
-void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type);
+// Every box surface of the model is skinned instead, through a pool of the given type: each face four
+// corners of its own with the face's normal and the textured box's coordinates (repeating every `repeat`
+// units), the skin pool's output vertex i being corner i, and the coordinates a float vertex pool of
+// their own beside it, read by the same 16-bit index. A corner on the root's side of the box's middle
+// height moves with the root bone; one above it is blended half and half from the root and the model's
+// bone nearest to it (the root alone for a model of one bone). The surfaces' bones become those their
+// vertices blend, and the level's bones those of its surfaces; their collision vertices and triangles stay
+// as they are. Throws std::invalid_argument for a surface that is not a box's eight corners.
+void XModelBuildSkinnedBoxGeometry(XModel* model, XModelBoxSurfaces* storage, uint16_t type, float repeat);
 
 // Moves the geometry of the model's finest level to its stream file: the built level (one level, with
 // its geometry) is kept as level 1, drawn from dist on, and a copy of its surfaces becomes level 0,

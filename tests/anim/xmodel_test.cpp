@@ -400,6 +400,121 @@ TEST(XModelGeometryTest, ATexturedBoxGivesEachFaceItsCornersNormalAndAnUprightTe
     }
 }
 
+// A skinned box, as the soldiers' bodies are built: each face four corners of its own, the skin pool's
+// output vertex i corner i and its texture coordinate a pool of its own read by the same index; it loads,
+// and every triangle lies on one face with the coordinates the rigid textured box gives that corner, so
+// that no face's texture collapses to a line or a texel (its coordinate area is its area over the
+// repeat squared).
+TEST_F(XModelLoadTest, ASkinnedBoxGivesEveryFaceItsOwnTextureCoordinates)
+{
+    ModelFixture f; // the box -8 -4 0 to 8 4 32
+    XSurfaceGeometry rigid;
+    XSurface rigidSurf = f.surfaces.surfs[0];
+    XSurfaceBuildTexturedBoxGeometry(rigidSurf, 8.0f, &rigid, &rigidSurf.wiiSurf);
+    XModelBuildSkinnedBoxGeometry(&f.model, &f.surfaces, 2, 8.0f);
+    EXPECT_EQ(f.surfaces.surfs[0].vertCount, 8) << "its collision corners stay";
+    EXPECT_TRUE(f.surfaces.surfs[0].deformed);
+    Load(f);
+    XModel* m = XModelPrecache("soldier", nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(XModelBad(m));
+    const GfxWiiSurface& ws = m->surfs[0].wiiSurf;
+    ASSERT_EQ(ws.numPools, 2);
+    const GfxSkinPool& skin = ws.pools[0].skin;
+    ASSERT_EQ(skin.Type, 2);
+    ASSERT_EQ(skin.NVerts, 24);
+    ASSERT_NE(skin.PosNorm, nullptr);
+    const GfxVertexPool& st = ws.pools[1].vertex;
+    ASSERT_EQ(st.Type, GFX_POOL_TYPE_VERTEX);
+    ASSERT_EQ(st.NVerts, 24);
+    ASSERT_EQ(st.Stride, 8);
+    ASSERT_NE(ws.vtxDef, nullptr);
+    ASSERT_EQ(ws.vtxDef->NComponents, 3);
+    const vrxComponent& tex = ws.vtxDef->Components[2];
+    EXPECT_EQ(tex.Attr, 13) << "texture coordinate 0";
+    ASSERT_EQ(tex.Base, st.Base);
+
+    // The simple float streams keep the source in vertex order: position then normal, 24 bytes each.
+    const float mins[3] = {-8, -4, 0}, maxs[3] = {8, 4, 32};
+    struct Corner
+    {
+        float pos[3], nrm[3], st[2];
+    };
+    std::vector<Corner> corners(24);
+    for (int i = 0; i < 24; ++i)
+    {
+        SCOPED_TRACE(i);
+        Corner& c = corners[size_t(i)];
+        for (int k = 0; k < 3; ++k)
+        {
+            c.pos[k] = BigEndianFloat(skin.PosNorm + 24 * i + 4 * k);
+            c.nrm[k] = BigEndianFloat(skin.PosNorm + 24 * i + 12 + 4 * k);
+        }
+        for (int k = 0; k < 2; ++k)
+            c.st[k] = BigEndianFloat(static_cast<const uint8_t*>(tex.Base) + 8 * i + 4 * k);
+        // The rigid textured box's corner of the same place and face.
+        bool found = false;
+        for (int r = 0; r < 24 && !found; ++r)
+        {
+            const uint8_t* at = rigid.vertices.data() + 32 * r;
+            bool same = true;
+            for (int k = 0; k < 3; ++k)
+                same = same && BigEndianFloat(at + 4 * k) == c.pos[k] &&
+                       BigEndianFloat(at + 12 + 4 * k) == c.nrm[k];
+            if (!same)
+                continue;
+            found = true;
+            EXPECT_EQ(c.st[0], BigEndianFloat(at + 24));
+            EXPECT_EQ(c.st[1], BigEndianFloat(at + 28));
+        }
+        EXPECT_TRUE(found) << "a corner of one face, with that face's normal";
+    }
+    const uint8_t* dl = ws.vtxDef->DisplayList;
+    ASSERT_EQ(dl[0], 0x90);
+    ASSERT_EQ(dl[1] << 8 | dl[2], 36);
+    ASSERT_EQ(ws.vtxDef->nTriangles, 12u);
+    int perFace[3][2] = {};
+    for (int t = 0; t < 12; ++t)
+    {
+        SCOPED_TRACE(t);
+        const Corner* c[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint8_t* at = dl + 3 + 6 * (3 * t + k);
+            const int index = at[0] << 8 | at[1];
+            ASSERT_EQ(at[2] << 8 | at[3], index);
+            ASSERT_EQ(at[4] << 8 | at[5], index);
+            ASSERT_LT(index, 24);
+            c[k] = &corners[size_t(index)];
+        }
+        int axis = -1;
+        for (int k = 0; k < 3; ++k)
+            if (c[0]->nrm[k] != 0.0f)
+                axis = k;
+        ASSERT_GE(axis, 0);
+        const float plane = c[0]->nrm[axis] > 0 ? maxs[axis] : mins[axis];
+        for (const Corner* x : c)
+        {
+            EXPECT_EQ(std::memcmp(x->nrm, c[0]->nrm, sizeof(x->nrm)), 0) << "one face";
+            EXPECT_EQ(x->pos[axis], plane);
+        }
+        ++perFace[axis][c[0]->nrm[axis] > 0];
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const float area = std::fabs((c[1]->pos[u] - c[0]->pos[u]) * (c[2]->pos[v] - c[0]->pos[v]) -
+                                     (c[2]->pos[u] - c[0]->pos[u]) * (c[1]->pos[v] - c[0]->pos[v]));
+        const float stArea = std::fabs((c[1]->st[0] - c[0]->st[0]) * (c[2]->st[1] - c[0]->st[1]) -
+                                       (c[2]->st[0] - c[0]->st[0]) * (c[1]->st[1] - c[0]->st[1]));
+        EXPECT_GT(area, 0.0f);
+        EXPECT_FLOAT_EQ(stArea, area / 64.0f);
+    }
+    for (const auto& face : perFace)
+        EXPECT_EQ(face[0] + 100 * face[1], 2 + 100 * 2) << "two triangles on each face";
+
+    // The upper corners blend the head's bone, the nearest to them, so the level uses it beside the root's.
+    EXPECT_NE(f.model.lodInfo[0].partBits[0] & int(0x80000000u >> 2), 0) << "the head's bone is used";
+    EXPECT_NE(f.model.lodInfo[0].partBits[0] & int(0x80000000u), 0) << "the root's bone is used";
+}
+
 TEST(XModelTraceTest, AnimatedTracesFollowTheBoneAndSkipHiddenBones)
 {
     ModelFixture f;

@@ -229,14 +229,14 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
               std::filesystem::file_size(std::string(BRANDVELL_TEST_SAMPLE_DISC) +
                                          "/sample_yard/sample_yard_soldier.xgm"));
     const GfxWiiSurface& streamed = soldier->surfs[0].wiiSurf;
-    EXPECT_EQ(streamed.numPools, 1);
+    EXPECT_EQ(streamed.numPools, 2);
     EXPECT_EQ(streamed.pools, nullptr);
     EXPECT_EQ(streamed.vtxDef, nullptr);
     EXPECT_TRUE(soldier->surfs[0].deformed);
     const XSurface& body = soldier->surfs[1];
     EXPECT_TRUE(body.deformed);
     // His stream file, read as the streamer reads it, holds his finest level's body: the resident
-    // copy's skin pool and display list.
+    // copy's skin pool, texture coordinates and display list.
     std::ifstream xgm(std::string(BRANDVELL_TEST_SAMPLE_DISC) + "/sample_yard/sample_yard_soldier.xgm",
                       std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(xgm)), std::istreambuf_iterator<char>());
@@ -269,23 +269,44 @@ TEST_F(XSurfaceLoadTest, TheYardsSoldierIsSkinnedAndItsWeaponsAreRigid)
     EXPECT_EQ(std::memcmp(streamedSkin.PosNorm, residentSkin.PosNorm,
                           size_t(DB_GfxSkinPoolSourceCount(&residentSkin))),
               0);
+    const GfxVertexPool& streamedTex = parsed.entries[0].pools[1].vertex;
+    const GfxVertexPool& residentTex = body.wiiSurf.pools[1].vertex;
+    EXPECT_EQ(streamedTex.NVerts, residentTex.NVerts);
+    EXPECT_EQ(streamedTex.Stride, residentTex.Stride);
+    EXPECT_EQ(
+        std::memcmp(streamedTex.Base, residentTex.Base, size_t(residentTex.NVerts) * residentTex.Stride), 0);
     ASSERT_NE(parsed.entries[0].vtxDef, nullptr);
     ExpectSameDefinition(*parsed.entries[0].vtxDef, *body.wiiSurf.vtxDef);
-    ASSERT_EQ(body.wiiSurf.numPools, 1);
+    // Skinning fills each face's four corners of its own; their texture coordinates, two floats each,
+    // are a vertex pool beside the skin pool.
+    ASSERT_EQ(body.wiiSurf.numPools, 2);
     const GfxSkinPool& skin = body.wiiSurf.pools[0].skin;
     EXPECT_EQ(skin.Type, 2);
-    EXPECT_EQ(skin.NVerts, body.vertCount);
+    EXPECT_EQ(skin.NVerts, 6 * 4);
+    const GfxVertexPool& tex = body.wiiSurf.pools[1].vertex;
+    EXPECT_EQ(tex.Type, GFX_POOL_TYPE_VERTEX);
+    EXPECT_EQ(tex.NVerts, 6 * 4);
+    EXPECT_EQ(tex.Stride, 8);
+    EXPECT_EQ(body.vertCount, 8) << "his collision corners";
     ASSERT_NE(body.wiiSurf.vtxDef, nullptr);
     EXPECT_EQ(body.wiiSurf.vtxDef->nTriangles, body.triCount);
-    // The four lower corners move with the root; each upper one is blended half and half from the root
-    // and the bone nearest it: the eye's (bone 6) in front, the helmet's (bone 5) behind.
+    ASSERT_EQ(body.wiiSurf.vtxDef->NComponents, 3);
+    EXPECT_EQ(body.wiiSurf.vtxDef->Components[2].Base, tex.Base);
+    // The lower corners move with the root; each upper one is blended half and half from the root and
+    // the bone nearest it: the eye's (bone 6) in front, the helmet's (bone 5) behind. The corners run face
+    // by face: back and front, right and left, bottom and top.
     ASSERT_GE(skin.CmdBlocks, 1);
-    const std::vector<uint16_t> stream(skin.CmdList, skin.CmdList + 14);
-    const std::vector<uint16_t> expected = {1,      1, 0x0004, 2, 4,      0x0005, 1,
-                                            0x0006, 1, 0x0005, 1, 0x0006, 1,      0};
+    const std::vector<uint16_t> expected = {
+        1, 1, 0x0002, 2, 1, 0x0005, 2,                       // back: two low, two high behind
+        1, 1, 0x0002, 2, 1, 0x0006, 2,                       // front: two low, two high in front
+        1, 1, 0x0001, 2, 2, 0x0005, 1, 0x0006, 1,            // right: low, high behind, high in front
+        1, 1, 0x0002, 2, 2, 0x0005, 1, 0x0006, 1,            // its last low, left's low, its two high
+        1, 1, 0x0005, 2, 3, 0x0005, 1, 0x0006, 2, 0x0005, 1, // left's last low, the bottom, the top
+        0};
+    const std::vector<uint16_t> stream(skin.CmdList, skin.CmdList + expected.size());
     EXPECT_EQ(stream, expected);
-    ASSERT_EQ(skin.NWeights, 4);
-    EXPECT_EQ(std::vector<uint8_t>(skin.Weights, skin.Weights + 8), std::vector<uint8_t>(8, 128));
+    ASSERT_EQ(skin.NWeights, 12);
+    EXPECT_EQ(std::vector<uint8_t>(skin.Weights, skin.Weights + 24), std::vector<uint8_t>(24, 128));
     for (const char* name : {"sample_yard_carbine", "sample_yard_pistol", "sample_yard_turret"})
     {
         SCOPED_TRACE(name);

@@ -260,7 +260,7 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
     const std::string list = ImageList("imagelist");
     EXPECT_EQ(list.substr(0, header.size()), header);
     EXPECT_EQ(LinesNaming(list, named), assets + atlases16 + atlases24And48 +
-                                            " ---------\n 79 total images\n" +
+                                            " ---------\n 93 total images\n" +
                                             "   0.7 MB current total image size\n" + related);
     // Generated images are listed with "all" once they have a map type.
     Image_Setup(Image_AllocProg(9, 0, 0), 64, 32, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$savedscreen");
@@ -269,7 +269,7 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
     EXPECT_EQ(LinesNaming(ImageList("imagelist ALL"), named),
               assets + "  64 x 32   RGBA32    8.0k  $savedscreen\n" + atlases16 +
                   " 128 x 64   RGBA32     32k  $resolved_scene\n" + atlases24And48 +
-                  " ---------\n 81 total images\n" + "   0.7 MB current total image size\n" + related);
+                  " ---------\n 95 total images\n" + "   0.8 MB current total image size\n" + related);
     EXPECT_EQ(ImageList("imagelist all more"), list);
 }
 } // namespace

@@ -302,7 +302,9 @@ TEST_F(RYardModelsTest, TheSoldiersSkinnedVerticesAreHisStoredOnesMovedByTheBone
     ASSERT_EQ(soldier_->lodInfo[1].surfIndex, 1);
     const XSurface& body = soldier_->surfs[1];
     ASSERT_TRUE(body.deformed);
-    ASSERT_EQ(body.wiiSurf.numPools, 1);
+    // His skin pool, and the vertex pool of his texture coordinates beside it.
+    ASSERT_EQ(body.wiiSurf.numPools, 2);
+    ASSERT_EQ(body.wiiSurf.pools[1].vertex.Type, GFX_POOL_TYPE_VERTEX);
     const GfxSkinPool& pool = body.wiiSurf.pools[0].skin;
     const std::vector<std::vector<Influence>> influences = Influences(pool);
     ASSERT_EQ(influences.size(), size_t(pool.NVerts));
