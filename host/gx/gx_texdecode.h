@@ -252,11 +252,42 @@ bool GXHostSamplerOf(const GXHostState& state, int map, GXHostSampler* out);
 
 namespace gx_texdecode
 {
+constexpr int32_t LOD_FLOOR = -32 * GX_HOST_LOD_ONE, LOD_CEILING = 32 * GX_HOST_LOD_ONE;
+
+// The squaring's seven bits (see LodOfSquare) without the squarings, which a pixel would wait on twice a
+// sample. They grow with the mantissa (each squaring keeps the order, and a 1 met earlier outweighs every
+// bit after it), so they step up at most 127 times, at mantissas about 2^(k/128) apart, further apart
+// than 2^15: each of the 256 ranges of the mantissa's top eight bits holds at most one step. A range keeps
+// the bits at its start, the mantissa where they step and the bits from there (a table built by the
+// squaring itself, which refuses to build if a range held two steps).
+struct LodFractions
+{
+    uint8_t first[256], after[256];
+    uint32_t step[256]; // past the range when the bits do not step within it
+};
+extern const LodFractions LOD_FRACTIONS;
+
 // log2 of the length whose square is `squared`, in 1/256 of a level, below: log2 of the square in 1/128,
 // its exponent, then its mantissa's seven bits, those that squaring the mantissa seven times gives (each
 // square at or past 2 a 1, and halved). Zero, negative and subnormal squares give −32 levels, infinity and
 // not-a-number +32; the result is held within both. Exposed so that tests hold it to the squaring.
 int32_t LodOfSquare(float squared);
+
+// LodOfSquare, inline for the rasteriser's pixel loops.
+inline int32_t LodOfSquareSteps(float squared)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(squared);
+    const int32_t exponent = int32_t(bits >> 23 & 0xFF);
+    if (exponent == 0 || (bits >> 31))
+        return LOD_FLOOR;
+    if (exponent == 0xFF)
+        return LOD_CEILING;
+    const uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const uint32_t r = m >> 15 & 255;
+    const int32_t fraction = m < LOD_FRACTIONS.step[r] ? LOD_FRACTIONS.first[r] : LOD_FRACTIONS.after[r];
+    const int32_t lod = (exponent - 127) * 128 + fraction;
+    return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+}
 } // namespace gx_texdecode
 
 // The level of detail of a pixel whose level-0 texel coordinates change by (dsdx, dtdx) one pixel right and
@@ -278,6 +309,77 @@ struct GXHostLevelPick
     bool bilinear;   // within each level, else the nearest texel
 };
 GXHostLevelPick GXHostPickLevels(const GXHostSampler& sampler, float lod);
+
+// The two above in steps of 1/256 of a level, as integers, inline for the rasteriser's pixel loops: the
+// level of detail GXHostTextureLod gives is GXHostTextureLodSteps / 256 exactly, and GXHostPickLevels
+// of it is GXHostPickLevelsSteps of the steps.
+inline int32_t GXHostTextureLodSteps(const GXHostSampler& sm, float dsdx, float dtdx, float dsdy, float dtdy)
+{
+    float a, b;
+    if (sm.edgeLod)
+    {
+        a = dsdx * dsdx + dtdx * dtdx;
+        b = dsdy * dsdy + dtdy * dtdy;
+    }
+    else
+    {
+        // The diagonals' steps over their √2 pixels: half of their squares.
+        const float s1 = dsdx + dsdy, t1 = dtdx + dtdy, s2 = dsdx - dsdy, t2 = dtdx - dtdy;
+        a = (s1 * s1 + t1 * t1) * 0.5f;
+        b = (s2 * s2 + t2 * t2) * 0.5f;
+    }
+    // Not-a-number compares as neither; it is taken as the longer step, at the ceiling.
+    const bool aLonger = !(a < b);
+    int32_t lod = gx_texdecode::LodOfSquareSteps(aLonger ? a : b) + sm.lodBias;
+    if (sm.biasClamp)
+    {
+        const int32_t shorter = gx_texdecode::LodOfSquareSteps(aLonger ? b : a);
+        lod = lod < shorter ? shorter : lod;
+    }
+    using gx_texdecode::LOD_CEILING, gx_texdecode::LOD_FLOOR;
+    return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+}
+
+inline GXHostLevelPick GXHostPickLevelsSteps(const GXHostSampler& sm, int32_t l)
+{
+    l = l < sm.minLod ? sm.minLod : l > sm.maxLod ? sm.maxLod : l;
+    GXHostLevelPick pick = {{0, 0}, 0, false};
+    if (l <= 0)
+    {
+        pick.bilinear = sm.magFilt == GX_LINEAR;
+        return pick;
+    }
+    const int last = sm.levels - 1;
+    switch (sm.minFilt)
+    {
+    case GX_NEAR_MIP_NEAR:
+    case GX_LIN_MIP_NEAR:
+    {
+        const int n = (l + GX_HOST_LOD_ONE / 2) / GX_HOST_LOD_ONE;
+        pick.level[0] = pick.level[1] = uint8_t(n < last ? n : last);
+        pick.bilinear = sm.minFilt == GX_LIN_MIP_NEAR;
+        return pick;
+    }
+    case GX_NEAR_MIP_LIN:
+    case GX_LIN_MIP_LIN:
+    {
+        const int n = l / GX_HOST_LOD_ONE;
+        pick.bilinear = sm.minFilt == GX_LIN_MIP_LIN;
+        if (n >= last)
+        {
+            pick.level[0] = pick.level[1] = uint8_t(last);
+            return pick;
+        }
+        pick.level[0] = uint8_t(n);
+        pick.level[1] = uint8_t(n + 1);
+        pick.weight = uint16_t(l % GX_HOST_LOD_ONE);
+        return pick;
+    }
+    default:
+        pick.bilinear = sm.minFilt == GX_LINEAR;
+        return pick;
+    }
+}
 
 // Two levels' samples mixed: each channel (a × (256 − weight) + b × weight + 128) / 256.
 inline GXColor GXHostBlendLevels(GXColor a, GXColor b, uint32_t weight)
