@@ -384,7 +384,10 @@ namespace
 // from the start and are taken back whole (every window forgotten) when a window no longer fits.
 constexpr uint32_t CACHE_TEXELS = 1u << 22;       // four textures of the largest size, 1,024 × 1,024
 constexpr uint32_t CACHE_SOURCE_BYTES = 1u << 23; // their bytes as RGBA8, the largest format, takes them
-constexpr uint32_t CACHE_SLOTS = 1024;            // windows found again by their key's hash
+// Windows found again by their key's hash. A frame of the yard keeps thousands (every primitive's texels
+// at each level it reads): with fewer slots, windows of one frame put each other out and are decoded
+// again in every frame, into memory that is only taken back whole.
+constexpr uint32_t CACHE_SLOTS = 16384;
 
 struct WindowKey
 {
