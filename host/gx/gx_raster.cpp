@@ -201,7 +201,7 @@ int32_t LodOf(int slot, const GXHostSampler& sm, const float* deriv)
     return m.lod;
 }
 
-GXHostLevelPick PickOf(int slot, const GXHostSampler& sm, int32_t lod)
+inline GXHostLevelPick PickOf(int slot, const GXHostSampler& sm, int32_t lod)
 {
     LodMemo& m = g_lodMemo[slot];
     if (!(m.pickValid && m.pickLod == lod))

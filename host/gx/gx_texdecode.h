@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 // One level of a texture as the sampler reads it. `bytes` bounds every read: a texel past it reads as
 // transparent black, never outside the image.
@@ -143,18 +144,22 @@ template <bool InRange = false, class Fetch, class Fetch4>
     if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
         return c[0];
     const int fx = int((u - float(x0)) * 256.0f) & 255, fy = int((v - float(y0)) * 256.0f) & 255;
-    // Each channel is (Σ texel × weight + 32,768) / 65,536, below 2^24 before the shift: two channels go
-    // in the 32-bit halves of one 64-bit product without meeting (red and blue, green and alpha).
-    static_assert(std::endian::native == std::endian::little);
-    const uint64_t w[4] = {uint64_t((256 - fx) * (256 - fy)), uint64_t(fx * (256 - fy)),
-                           uint64_t((256 - fx) * fy), uint64_t(fx * fy)};
-    uint64_t even = 32768ull << 32 | 32768ull, odd = even;
-    for (int i = 0; i < 4; ++i)
-    {
-        even += ((p[i] & 0xFFull) | uint64_t(p[i] & 0xFF0000u) << 16) * w[i];
-        odd += ((p[i] >> 8 & 0xFFull) | uint64_t(p[i] >> 24) << 32) * w[i];
-    }
-    return {uint8_t(even >> 16), uint8_t(odd >> 16), uint8_t(even >> 48), uint8_t(odd >> 48)};
+    // Each channel is (Σ texel × weight + 32,768) / 65,536 with the weights (256 − fx or fx) × (256 − fy
+    // or fy): the rows first, each texel pair × its two weights in one multiply-add (below 2^16), then the
+    // rows × theirs in floats, exact since every product and sum is a whole number below 2^24.
+    const __m128i zero = _mm_setzero_si128();
+    auto widened = [&](uint32_t texel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), zero); };
+    const __m128i across = _mm_set1_epi32(fx << 16 | (256 - fx));
+    const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(widened(p[0]), widened(p[1])), across);
+    const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi16(widened(p[2]), widened(p[3])), across);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(float(256 - fy))),
+                                             _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(float(fy)))),
+                                  _mm_set1_ps(32768.0f));
+    const __m128i q = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), zero)));
+    GXColor result;
+    memcpy(&result, &out, sizeof(result));
+    return result;
 }
 
 inline GXColor WrappedTexel(const GXHostTexture& tex, int x, int y)
