@@ -797,7 +797,8 @@ TEST_F(GXRasterTest, EveryPairOfBlendFactorsGivesItsRoundedSum)
     constexpr uint32_t ALWAYS = 7u << 16 | 7u << 19, RGBA6 = 1;
     constexpr uint32_t UPDATE = BLEND_COLOR_UPDATE | BLEND_ALPHA_UPDATE;
     const GXColor destination = {100, 50, 200, 80};
-    const GXColor sources[] = {{255, 128, 0, 255}, {3, 250, 77, 191}, {200, 9, 140, 0}};
+    // The last's red × its alpha, 128, is where the rounding's 127 decides: (128 + 127) / 255 is 1.
+    const GXColor sources[] = {{255, 128, 0, 255}, {3, 250, 77, 191}, {200, 9, 140, 0}, {128, 64, 2, 1}};
     auto factor = [](uint32_t f, bool isSource, const int* src, const int* dst, int ch)
     {
         const int* other = isSource ? dst : src;
