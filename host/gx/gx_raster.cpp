@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <utility>
 
 namespace
@@ -153,6 +154,12 @@ struct DrawSetup
     bool hasAlpha;
     uint32_t constAlpha;
     uint8_t blendKind;
+    // BLEND_FACTORS's two factors as lane masks over 16-bit lanes that interleave the source's factor and
+    // the destination's channel by channel (see BlendFactors).
+    struct FactorPlan
+    {
+        __m128i other, srcAlpha, dstAlpha, invert;
+    } factors;
     TevDirect tev;
     // The primitive's decoded texture windows by stage and level (null: sampled from the image).
     const GXHostTexWindow* window[16][GX_HOST_TEX_LEVELS];
@@ -173,13 +180,13 @@ struct LodMemo
 {
     bool valid, pickValid;
     float deriv[4];
-    float lod;
-    float pickLod;
+    int32_t lod; // in 1/256 of a level
+    int32_t pickLod;
     GXHostLevelPick pick;
 };
 LodMemo g_lodMemo[20];
 
-float LodOf(int slot, const GXHostSampler& sm, const float* deriv)
+int32_t LodOf(int slot, const GXHostSampler& sm, const float* deriv)
 {
     LodMemo& m = g_lodMemo[slot];
     // By their bits, one by one as they were stored: a call of memcmp would cost more than the comparison.
@@ -190,18 +197,18 @@ float LodOf(int slot, const GXHostSampler& sm, const float* deriv)
         return m.lod;
     m.valid = true;
     memcpy(m.deriv, deriv, sizeof(m.deriv));
-    m.lod = GXHostTextureLod(sm, deriv[0], deriv[1], deriv[2], deriv[3]);
+    m.lod = GXHostTextureLodSteps(sm, deriv[0], deriv[1], deriv[2], deriv[3]);
     return m.lod;
 }
 
-GXHostLevelPick PickOf(int slot, const GXHostSampler& sm, float lod)
+inline GXHostLevelPick PickOf(int slot, const GXHostSampler& sm, int32_t lod)
 {
     LodMemo& m = g_lodMemo[slot];
     if (!(m.pickValid && m.pickLod == lod))
     {
         m.pickValid = true;
         m.pickLod = lod;
-        m.pick = GXHostPickLevels(sm, lod);
+        m.pick = GXHostPickLevelsSteps(sm, lod);
     }
     return m.pick;
 }
@@ -386,42 +393,6 @@ inline bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored)
     return AlphaPasses(func, int(z), int(stored));
 }
 
-// The four channels' factor `f`: for the source, 2 and 3 name the destination's colour; for the
-// destination, the source's.
-inline void Factors(uint32_t f, bool isSource, const int src[4], const int dst[4], int out[4])
-{
-    const int* other = isSource ? dst : src;
-    switch (f & 7)
-    {
-    case 0:
-        out[0] = out[1] = out[2] = out[3] = 0;
-        return;
-    case 1:
-        out[0] = out[1] = out[2] = out[3] = 255;
-        return;
-    case 2:
-        for (int ch = 0; ch < 4; ++ch)
-            out[ch] = other[ch];
-        return;
-    case 3:
-        for (int ch = 0; ch < 4; ++ch)
-            out[ch] = 255 - other[ch];
-        return;
-    case 4:
-        out[0] = out[1] = out[2] = out[3] = src[3];
-        return;
-    case 5:
-        out[0] = out[1] = out[2] = out[3] = 255 - src[3];
-        return;
-    case 6:
-        out[0] = out[1] = out[2] = out[3] = dst[3];
-        return;
-    default:
-        out[0] = out[1] = out[2] = out[3] = 255 - dst[3];
-        return;
-    }
-}
-
 int Logic(uint32_t op, int s, int d)
 {
     switch (op & 15)
@@ -479,12 +450,43 @@ struct PixelWrite
     bool hasAlpha;
     bool constAlphaOn;
     uint8_t constAlpha;
+    uint8_t blendKind;
+    DrawSetup::FactorPlan factors;
 };
 
 inline PixelWrite PixelWriteOf(const DrawSetup& d)
 {
-    return {(d.blend >> 3 & 1) != 0, (d.blend >> 4 & 1) && d.hasAlpha, d.hasAlpha,
-            (d.constAlpha >> 8 & 1) != 0, uint8_t(d.constAlpha & 255)};
+    return {(d.blend >> 3 & 1) != 0,
+            (d.blend >> 4 & 1) && d.hasAlpha,
+            d.hasAlpha,
+            (d.constAlpha >> 8 & 1) != 0,
+            uint8_t(d.constAlpha & 255),
+            d.blendKind,
+            d.factors};
+}
+
+// A factor register's value as the lane masks of BlendFactors, for the source's factor (lanes 0, 2, 4,
+// 6) or the destination's (1, 3, 5, 7). Each factor is g or 255 − g (g ^ 255, g being a byte) for g one
+// of zero, the other side's channel (2 and 3: the destination's colour for the source, the source's for
+// the destination), the source's alpha (4, 5) and the destination's (6, 7).
+void AddFactorPlan(uint32_t f, bool isSource, DrawSetup::FactorPlan* plan)
+{
+    const __m128i lanes = isSource ? _mm_set1_epi32(0x0000FFFF) : _mm_set1_epi32(int(0xFFFF0000u));
+    const __m128i none = _mm_setzero_si128();
+    const uint32_t g = (f & 7) >> 1;
+    plan->other = _mm_or_si128(plan->other, g == 1 ? lanes : none);
+    plan->srcAlpha = _mm_or_si128(plan->srcAlpha, g == 2 ? lanes : none);
+    plan->dstAlpha = _mm_or_si128(plan->dstAlpha, g == 3 ? lanes : none);
+    plan->invert = _mm_or_si128(plan->invert, (f & 1) ? _mm_and_si128(lanes, _mm_set1_epi16(255)) : none);
+}
+
+DrawSetup::FactorPlan FactorPlanOf(uint32_t blend)
+{
+    DrawSetup::FactorPlan plan = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                                  _mm_setzero_si128()};
+    AddFactorPlan(blend >> 8, true, &plan);
+    AddFactorPlan(blend >> 5, false, &plan);
+    return plan;
 }
 
 // The blended pixel into the frame through the constant alpha and the write masks.
@@ -504,10 +506,45 @@ inline void Store(uint8_t* px, const PixelWrite& w, int r, int g, int b, int a)
         px[3] = uint8_t(a);
 }
 
+// Source × its factor + destination × its factor, each channel (sum + 127) / 255 held at 255: the bits
+// of Factors' arithmetic, channel by channel in 16-bit lanes that pair the source's with the
+// destination's, so that one multiply-add gives each channel's sum. x / 255 for every x below 130,178 is
+// (y + y / 2^8 + y / 2^16) / 2^8 with y = x + 1, and each sum + 127 lies below it.
+inline void BlendFactors(uint8_t* px, const PixelWrite& w, GXColor c)
+{
+    uint32_t srcWord, dstWord;
+    memcpy(&srcWord, &c, 4);
+    memcpy(&dstWord, px, 4);
+    // Without an alpha channel the frame's alpha is one: colour writes keep it so.
+    if (!w.hasAlpha)
+        dstWord |= 0xFF000000u;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(srcWord)), zero);
+    const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dstWord)), zero);
+    const __m128i pairs = _mm_unpacklo_epi16(src, dst); // s0 d0 s1 d1 s2 d2 s3 d3
+    const __m128i others = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0xB1), 0xB1); // d0 s0 d1 s1 ...
+    const DrawSetup::FactorPlan& f = w.factors;
+    __m128i factors = _mm_and_si128(others, f.other);
+    factors = _mm_or_si128(factors, _mm_and_si128(_mm_set1_epi16(short(srcWord >> 24)), f.srcAlpha));
+    factors = _mm_or_si128(factors, _mm_and_si128(_mm_set1_epi16(short(dstWord >> 24)), f.dstAlpha));
+    factors = _mm_xor_si128(factors, f.invert);
+    const __m128i y = _mm_add_epi32(_mm_madd_epi16(pairs, factors), _mm_set1_epi32(128));
+    const __m128i q =
+        _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(y, _mm_srli_epi32(y, 8)), _mm_srli_epi32(y, 16)), 8);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), zero);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(bytes));
+    Store(px, w, int(out & 255), int(out >> 8 & 255), int(out >> 16 & 255), int(out >> 24));
+}
+
 // Any blend kind but the two common ones.
 void BlendOther(uint8_t* px, const PixelWrite& w, GXColor c)
 {
     const DrawSetup& d = g_draw;
+    if (w.blendKind == BLEND_FACTORS)
+    {
+        BlendFactors(px, w, c);
+        return;
+    }
     const int src[4] = {c.r, c.g, c.b, c.a};
     // Without an alpha channel the frame's alpha is one: colour writes keep it so.
     const int dst[4] = {px[0], px[1], px[2], d.hasAlpha ? px[3] : 255};
@@ -515,15 +552,6 @@ void BlendOther(uint8_t* px, const PixelWrite& w, GXColor c)
     const uint32_t bm = d.blend;
     switch (d.blendKind)
     {
-    case BLEND_FACTORS:
-    {
-        int sf[4], df[4];
-        Factors(bm >> 8, true, src, dst, sf);
-        Factors(bm >> 5, false, src, dst, df);
-        for (int ch = 0; ch < 4; ++ch)
-            out[ch] = Clamp8((src[ch] * sf[ch] + dst[ch] * df[ch] + 127) / 255);
-        break;
-    }
     case BLEND_SUBTRACT:
         for (int ch = 0; ch < 4; ++ch)
             out[ch] = Clamp8(dst[ch] - src[ch]);
@@ -559,6 +587,8 @@ template <uint8_t K> inline void BlendAs(uint8_t* px, const PixelWrite& w, GXCol
         const uint64_t q = (x + (x >> 8 & LOW_BYTES) + ONES) >> 8 & LOW_BYTES;
         Store(px, w, int(q & 255), int(q >> 16 & 255), int(q >> 32 & 255), int(q >> 48));
     }
+    else if (w.blendKind == BLEND_FACTORS)
+        BlendFactors(px, w, c);
     else
         BlendOther(px, w, c);
 }
@@ -909,11 +939,11 @@ template <bool InRange = false>
     return SampleInWindow(tex, *window, s, t, bilinear);
 }
 
-// A sample of the stage's texture at the level of detail `lod`, each level read from its window in
-// `windows` where the primitive has one (null: none): the bits of GXHostSampleTextureLod. `slot` names the
-// stage's memo.
+// A sample of the stage's texture at the level of detail `lod` (in 1/256 of a level), each level read from
+// its window in `windows` where the primitive has one (null: none): the bits of GXHostSampleTextureLod.
+// `slot` names the stage's memo.
 inline GXColor SampleLevels(const StageTex& t, const GXHostTexWindow* const* windows, int slot, float s,
-                            float tc, float lod)
+                            float tc, int32_t lod)
 {
     if (!t.lod)
         return SampleLevel(t.tex, windows ? windows[0] : nullptr, s, tc, t.bilinear);
@@ -936,7 +966,7 @@ inline GXColor SampleStageAt(const TriangleShade& tri, const Weights& w, const S
 {
     float st[2], deriv[4];
     CoordAt(tri, w, n, st, t.lod ? deriv : nullptr);
-    const float lod = t.lod ? LodOf(slot, *t.sampler, deriv) : 0.0f;
+    const int32_t lod = t.lod ? LodOf(slot, *t.sampler, deriv) : 0;
     return SampleLevels(t, windows, slot, st[0], st[1], lod);
 }
 
@@ -997,7 +1027,7 @@ GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
         const GXHostIndirectLookup& look = d.indLookup[i];
         float st[2], deriv[4];
         CoordAt(tri, w, t.coord, st, t.lod ? deriv : nullptr);
-        float lod = 0.0f;
+        int32_t lod = 0;
         if (t.lod)
         {
             const float scaled[4] = {deriv[0] * look.scaleS, deriv[1] * look.scaleT, deriv[2] * look.scaleS,
@@ -1026,7 +1056,7 @@ GXColor ShadeStages(const TriangleShade& tri, const Weights& w)
             in.texel[st] = {255, 255, 255, 255};
             continue;
         }
-        const float lod = t.lod ? LodOf(st, *t.sampler, deriv) : 0.0f;
+        const int32_t lod = t.lod ? LodOf(st, *t.sampler, deriv) : 0;
         in.texel[st] = SampleLevels(t, nullptr, st, at[0], at[1], lod);
     }
     return Evaluate(s, in);
@@ -1379,7 +1409,10 @@ void DirectSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShade
                 bool filter = bilinear, levelZero = true;
                 if (lod)
                 {
-                    const float l = LodOf(0, *stage.sampler, deriv);
+                    // In perspective the changes differ from pixel to pixel: a memo of them would only miss.
+                    const int32_t l =
+                        PERSP ? GXHostTextureLodSteps(*stage.sampler, deriv[0], deriv[1], deriv[2], deriv[3])
+                              : LodOf(0, *stage.sampler, deriv);
                     const GXHostLevelPick pick = PickOf(0, *stage.sampler, l);
                     levelZero = pick.level[0] == 0 && pick.weight == 0;
                     filter = pick.bilinear;
@@ -1496,9 +1529,10 @@ void GeneralSpan(int y, int x0, int x1, const int64_t* edges, const TriangleShad
             float stc[2], deriv[4];
             CoordAt(tri, wt, t.coord, stc, t.lod ? deriv : nullptr);
             // In perspective the changes differ from pixel to pixel: a memo of them would only miss.
-            const float lod = !t.lod  ? 0.0f
-                              : PERSP ? GXHostTextureLod(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3])
-                                      : LodOf(st, *t.sampler, deriv);
+            const int32_t lod =
+                !t.lod  ? 0
+                : PERSP ? GXHostTextureLodSteps(*t.sampler, deriv[0], deriv[1], deriv[2], deriv[3])
+                        : LodOf(st, *t.sampler, deriv);
             in.texel[st] = SampleLevels(t, d.window[st], st, stc[0], stc[1], lod);
         }
         GXColor out = Evaluate(s, in);
@@ -2468,6 +2502,7 @@ bool gx_internal::Raster_BeginDraw(const GXHostState& s, uint8_t primitive)
                                                                                 : BLEND_FACTORS)
                   : (bm >> 1 & 1) ? BLEND_LOGIC
                                   : BLEND_REPLACE;
+    d.factors = FactorPlanOf(bm);
     if (d.alphaCompare != g_alphaPassWord)
     {
         for (int a = 0; a < 256; ++a)

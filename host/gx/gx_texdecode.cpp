@@ -384,7 +384,10 @@ namespace
 // from the start and are taken back whole (every window forgotten) when a window no longer fits.
 constexpr uint32_t CACHE_TEXELS = 1u << 22;       // four textures of the largest size, 1,024 × 1,024
 constexpr uint32_t CACHE_SOURCE_BYTES = 1u << 23; // their bytes as RGBA8, the largest format, takes them
-constexpr uint32_t CACHE_SLOTS = 1024;            // windows found again by their key's hash
+// Windows found again by their key's hash. A frame of the yard keeps thousands (every primitive's texels
+// at each level it reads): with fewer slots, windows of one frame put each other out and are decoded
+// again in every frame, into memory that is only taken back whole.
+constexpr uint32_t CACHE_SLOTS = 16384;
 
 struct WindowKey
 {
@@ -579,7 +582,6 @@ void GXHostClearWindowCache()
 
 namespace
 {
-constexpr int32_t LOD_FLOOR = -32 * GX_HOST_LOD_ONE, LOD_CEILING = 32 * GX_HOST_LOD_ONE;
 
 // A setting in steps of 1/`steps` of a level, the nearest within lo … hi steps, then in 1/256.
 int32_t LodSetting(float v, int32_t steps, int32_t lo, int32_t hi)
@@ -608,21 +610,10 @@ constexpr int32_t FractionBySquaring(uint64_t m)
     return fraction;
 }
 
-// The squaring's seven bits without the squarings, which a pixel would wait on twice a sample. They grow
-// with the mantissa (each squaring keeps the order, and a 1 met earlier outweighs every bit after it), so
-// they step up at most 127 times, at mantissas about 2^(k/128) apart, further apart than 2^15: each of the
-// 256 ranges of the mantissa's top eight bits holds at most one step. A range keeps the bits at its start,
-// the mantissa where they step and the bits from there (a table built by the squaring itself, which
-// refuses to build if a range held two steps).
-struct LodFractions
+// The table of gx_texdecode::LodFractions, built by the squaring itself.
+constexpr gx_texdecode::LodFractions MakeLodFractions()
 {
-    uint8_t first[256], after[256];
-    uint32_t step[256]; // past the range when the bits do not step within it
-};
-
-constexpr LodFractions MakeLodFractions()
-{
-    LodFractions t = {};
+    gx_texdecode::LodFractions t = {};
     constexpr uint32_t RANGE = 1u << 15;
     for (uint32_t r = 0; r < 256; ++r)
     {
@@ -646,23 +637,13 @@ constexpr LodFractions MakeLodFractions()
     }
     return t;
 }
-
-constexpr LodFractions LOD_FRACTIONS = MakeLodFractions();
 } // namespace
+
+constinit const gx_texdecode::LodFractions gx_texdecode::LOD_FRACTIONS = MakeLodFractions();
 
 int32_t gx_texdecode::LodOfSquare(float squared)
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(squared);
-    const int32_t exponent = int32_t(bits >> 23 & 0xFF);
-    if (exponent == 0 || (bits >> 31))
-        return LOD_FLOOR;
-    if (exponent == 0xFF)
-        return LOD_CEILING;
-    const uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
-    const uint32_t r = m >> 15 & 255;
-    const int32_t fraction = m < LOD_FRACTIONS.step[r] ? LOD_FRACTIONS.first[r] : LOD_FRACTIONS.after[r];
-    const int32_t lod = (exponent - 127) * 128 + fraction;
-    return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+    return LodOfSquareSteps(squared);
 }
 
 namespace
@@ -739,71 +720,12 @@ bool GXHostSamplerOf(const GXHostState& state, int map, GXHostSampler* out)
 
 float GXHostTextureLod(const GXHostSampler& sm, float dsdx, float dtdx, float dsdy, float dtdy)
 {
-    float a, b;
-    if (sm.edgeLod)
-    {
-        a = dsdx * dsdx + dtdx * dtdx;
-        b = dsdy * dsdy + dtdy * dtdy;
-    }
-    else
-    {
-        // The diagonals' steps over their √2 pixels: half of their squares.
-        const float s1 = dsdx + dsdy, t1 = dtdx + dtdy, s2 = dsdx - dsdy, t2 = dtdx - dtdy;
-        a = (s1 * s1 + t1 * t1) * 0.5f;
-        b = (s2 * s2 + t2 * t2) * 0.5f;
-    }
-    // Not-a-number compares as neither; it is taken as the longer step, at the ceiling.
-    const bool aLonger = !(a < b);
-    int32_t lod = gx_texdecode::LodOfSquare(aLonger ? a : b) + sm.lodBias;
-    if (sm.biasClamp)
-    {
-        const int32_t shorter = gx_texdecode::LodOfSquare(aLonger ? b : a);
-        lod = lod < shorter ? shorter : lod;
-    }
-    lod = lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
-    return float(lod) / float(GX_HOST_LOD_ONE);
+    return float(GXHostTextureLodSteps(sm, dsdx, dtdx, dsdy, dtdy)) / float(GX_HOST_LOD_ONE);
 }
 
 GXHostLevelPick GXHostPickLevels(const GXHostSampler& sm, float lod)
 {
-    int32_t l = gx_texdecode::FloorToInt(lod * float(GX_HOST_LOD_ONE));
-    l = l < sm.minLod ? sm.minLod : l > sm.maxLod ? sm.maxLod : l;
-    GXHostLevelPick pick = {{0, 0}, 0, false};
-    if (l <= 0)
-    {
-        pick.bilinear = sm.magFilt == GX_LINEAR;
-        return pick;
-    }
-    const int last = sm.levels - 1;
-    switch (sm.minFilt)
-    {
-    case GX_NEAR_MIP_NEAR:
-    case GX_LIN_MIP_NEAR:
-    {
-        const int n = (l + GX_HOST_LOD_ONE / 2) / GX_HOST_LOD_ONE;
-        pick.level[0] = pick.level[1] = uint8_t(n < last ? n : last);
-        pick.bilinear = sm.minFilt == GX_LIN_MIP_NEAR;
-        return pick;
-    }
-    case GX_NEAR_MIP_LIN:
-    case GX_LIN_MIP_LIN:
-    {
-        const int n = l / GX_HOST_LOD_ONE;
-        pick.bilinear = sm.minFilt == GX_LIN_MIP_LIN;
-        if (n >= last)
-        {
-            pick.level[0] = pick.level[1] = uint8_t(last);
-            return pick;
-        }
-        pick.level[0] = uint8_t(n);
-        pick.level[1] = uint8_t(n + 1);
-        pick.weight = uint16_t(l % GX_HOST_LOD_ONE);
-        return pick;
-    }
-    default:
-        pick.bilinear = sm.minFilt == GX_LINEAR;
-        return pick;
-    }
+    return GXHostPickLevelsSteps(sm, gx_texdecode::FloorToInt(lod * float(GX_HOST_LOD_ONE)));
 }
 
 GXColor GXHostSampleTextureLod(const GXHostSampler& sm, float s, float t, float lod)

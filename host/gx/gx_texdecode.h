@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 // One level of a texture as the sampler reads it. `bytes` bounds every read: a texel past it reads as
 // transparent black, never outside the image.
@@ -143,18 +144,22 @@ template <bool InRange = false, class Fetch, class Fetch4>
     if (p[0] == p[1] && p[0] == p[2] && p[0] == p[3])
         return c[0];
     const int fx = int((u - float(x0)) * 256.0f) & 255, fy = int((v - float(y0)) * 256.0f) & 255;
-    // Each channel is (Σ texel × weight + 32,768) / 65,536, below 2^24 before the shift: two channels go
-    // in the 32-bit halves of one 64-bit product without meeting (red and blue, green and alpha).
-    static_assert(std::endian::native == std::endian::little);
-    const uint64_t w[4] = {uint64_t((256 - fx) * (256 - fy)), uint64_t(fx * (256 - fy)),
-                           uint64_t((256 - fx) * fy), uint64_t(fx * fy)};
-    uint64_t even = 32768ull << 32 | 32768ull, odd = even;
-    for (int i = 0; i < 4; ++i)
-    {
-        even += ((p[i] & 0xFFull) | uint64_t(p[i] & 0xFF0000u) << 16) * w[i];
-        odd += ((p[i] >> 8 & 0xFFull) | uint64_t(p[i] >> 24) << 32) * w[i];
-    }
-    return {uint8_t(even >> 16), uint8_t(odd >> 16), uint8_t(even >> 48), uint8_t(odd >> 48)};
+    // Each channel is (Σ texel × weight + 32,768) / 65,536 with the weights (256 − fx or fx) × (256 − fy
+    // or fy): the rows first, each texel pair × its two weights in one multiply-add (below 2^16), then the
+    // rows × theirs in floats, exact since every product and sum is a whole number below 2^24.
+    const __m128i zero = _mm_setzero_si128();
+    auto widened = [&](uint32_t texel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), zero); };
+    const __m128i across = _mm_set1_epi32(fx << 16 | (256 - fx));
+    const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(widened(p[0]), widened(p[1])), across);
+    const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi16(widened(p[2]), widened(p[3])), across);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(float(256 - fy))),
+                                             _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(float(fy)))),
+                                  _mm_set1_ps(32768.0f));
+    const __m128i q = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), zero)));
+    GXColor result;
+    memcpy(&result, &out, sizeof(result));
+    return result;
 }
 
 inline GXColor WrappedTexel(const GXHostTexture& tex, int x, int y)
@@ -252,11 +257,42 @@ bool GXHostSamplerOf(const GXHostState& state, int map, GXHostSampler* out);
 
 namespace gx_texdecode
 {
+constexpr int32_t LOD_FLOOR = -32 * GX_HOST_LOD_ONE, LOD_CEILING = 32 * GX_HOST_LOD_ONE;
+
+// The squaring's seven bits (see LodOfSquare) without the squarings, which a pixel would wait on twice a
+// sample. They grow with the mantissa (each squaring keeps the order, and a 1 met earlier outweighs every
+// bit after it), so they step up at most 127 times, at mantissas about 2^(k/128) apart, further apart
+// than 2^15: each of the 256 ranges of the mantissa's top eight bits holds at most one step. A range keeps
+// the bits at its start, the mantissa where they step and the bits from there (a table built by the
+// squaring itself, which refuses to build if a range held two steps).
+struct LodFractions
+{
+    uint8_t first[256], after[256];
+    uint32_t step[256]; // past the range when the bits do not step within it
+};
+extern const LodFractions LOD_FRACTIONS;
+
 // log2 of the length whose square is `squared`, in 1/256 of a level, below: log2 of the square in 1/128,
 // its exponent, then its mantissa's seven bits, those that squaring the mantissa seven times gives (each
 // square at or past 2 a 1, and halved). Zero, negative and subnormal squares give −32 levels, infinity and
 // not-a-number +32; the result is held within both. Exposed so that tests hold it to the squaring.
 int32_t LodOfSquare(float squared);
+
+// LodOfSquare, inline for the rasteriser's pixel loops.
+inline int32_t LodOfSquareSteps(float squared)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(squared);
+    const int32_t exponent = int32_t(bits >> 23 & 0xFF);
+    if (exponent == 0 || (bits >> 31))
+        return LOD_FLOOR;
+    if (exponent == 0xFF)
+        return LOD_CEILING;
+    const uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const uint32_t r = m >> 15 & 255;
+    const int32_t fraction = m < LOD_FRACTIONS.step[r] ? LOD_FRACTIONS.first[r] : LOD_FRACTIONS.after[r];
+    const int32_t lod = (exponent - 127) * 128 + fraction;
+    return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+}
 } // namespace gx_texdecode
 
 // The level of detail of a pixel whose level-0 texel coordinates change by (dsdx, dtdx) one pixel right and
@@ -278,6 +314,77 @@ struct GXHostLevelPick
     bool bilinear;   // within each level, else the nearest texel
 };
 GXHostLevelPick GXHostPickLevels(const GXHostSampler& sampler, float lod);
+
+// The two above in steps of 1/256 of a level, as integers, inline for the rasteriser's pixel loops: the
+// level of detail GXHostTextureLod gives is GXHostTextureLodSteps / 256 exactly, and GXHostPickLevels
+// of it is GXHostPickLevelsSteps of the steps.
+inline int32_t GXHostTextureLodSteps(const GXHostSampler& sm, float dsdx, float dtdx, float dsdy, float dtdy)
+{
+    float a, b;
+    if (sm.edgeLod)
+    {
+        a = dsdx * dsdx + dtdx * dtdx;
+        b = dsdy * dsdy + dtdy * dtdy;
+    }
+    else
+    {
+        // The diagonals' steps over their √2 pixels: half of their squares.
+        const float s1 = dsdx + dsdy, t1 = dtdx + dtdy, s2 = dsdx - dsdy, t2 = dtdx - dtdy;
+        a = (s1 * s1 + t1 * t1) * 0.5f;
+        b = (s2 * s2 + t2 * t2) * 0.5f;
+    }
+    // Not-a-number compares as neither; it is taken as the longer step, at the ceiling.
+    const bool aLonger = !(a < b);
+    int32_t lod = gx_texdecode::LodOfSquareSteps(aLonger ? a : b) + sm.lodBias;
+    if (sm.biasClamp)
+    {
+        const int32_t shorter = gx_texdecode::LodOfSquareSteps(aLonger ? b : a);
+        lod = lod < shorter ? shorter : lod;
+    }
+    using gx_texdecode::LOD_CEILING, gx_texdecode::LOD_FLOOR;
+    return lod < LOD_FLOOR ? LOD_FLOOR : lod > LOD_CEILING ? LOD_CEILING : lod;
+}
+
+inline GXHostLevelPick GXHostPickLevelsSteps(const GXHostSampler& sm, int32_t l)
+{
+    l = l < sm.minLod ? sm.minLod : l > sm.maxLod ? sm.maxLod : l;
+    GXHostLevelPick pick = {{0, 0}, 0, false};
+    if (l <= 0)
+    {
+        pick.bilinear = sm.magFilt == GX_LINEAR;
+        return pick;
+    }
+    const int last = sm.levels - 1;
+    switch (sm.minFilt)
+    {
+    case GX_NEAR_MIP_NEAR:
+    case GX_LIN_MIP_NEAR:
+    {
+        const int n = (l + GX_HOST_LOD_ONE / 2) / GX_HOST_LOD_ONE;
+        pick.level[0] = pick.level[1] = uint8_t(n < last ? n : last);
+        pick.bilinear = sm.minFilt == GX_LIN_MIP_NEAR;
+        return pick;
+    }
+    case GX_NEAR_MIP_LIN:
+    case GX_LIN_MIP_LIN:
+    {
+        const int n = l / GX_HOST_LOD_ONE;
+        pick.bilinear = sm.minFilt == GX_LIN_MIP_LIN;
+        if (n >= last)
+        {
+            pick.level[0] = pick.level[1] = uint8_t(last);
+            return pick;
+        }
+        pick.level[0] = uint8_t(n);
+        pick.level[1] = uint8_t(n + 1);
+        pick.weight = uint16_t(l % GX_HOST_LOD_ONE);
+        return pick;
+    }
+    default:
+        pick.bilinear = sm.minFilt == GX_LINEAR;
+        return pick;
+    }
+}
 
 // Two levels' samples mixed: each channel (a × (256 − weight) + b × weight + 128) / 256.
 inline GXColor GXHostBlendLevels(GXColor a, GXColor b, uint32_t weight)

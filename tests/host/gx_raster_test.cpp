@@ -789,6 +789,51 @@ TEST_F(GXRasterTest, AlphaCompareBlendAndMasksDecideWhatReachesTheFrame)
     }
 }
 
+// Every pair of blend factors, over a frame with an alpha channel so that the destination's alpha is its
+// own, on sources whose channels differ from each other and from the destination's: each channel is
+// (source × its factor + destination × its factor + 127) / 255, held at 255.
+TEST_F(GXRasterTest, EveryPairOfBlendFactorsGivesItsRoundedSum)
+{
+    constexpr uint32_t ALWAYS = 7u << 16 | 7u << 19, RGBA6 = 1;
+    constexpr uint32_t UPDATE = BLEND_COLOR_UPDATE | BLEND_ALPHA_UPDATE;
+    const GXColor destination = {100, 50, 200, 80};
+    // The last's red × its alpha, 128, is where the rounding's 127 decides: (128 + 127) / 255 is 1.
+    const GXColor sources[] = {{255, 128, 0, 255}, {3, 250, 77, 191}, {200, 9, 140, 0}, {128, 64, 2, 1}};
+    auto factor = [](uint32_t f, bool isSource, const int* src, const int* dst, int ch)
+    {
+        const int* other = isSource ? dst : src;
+        const int g[4] = {0, other[ch], src[3], dst[3]};
+        const int v = g[f >> 1];
+        return (f & 1) ? 255 - v : v;
+    };
+    Bp(0x43, RGBA6);
+    Bp(0xF3, ALWAYS);
+    for (const GXColor& source : sources)
+        for (uint32_t sf = 0; sf < 8; ++sf)
+            for (uint32_t df = 0; df < 8; ++df)
+            {
+                Bp(0x41, UPDATE);
+                Rect(0, 0, 1, 1, destination);
+                Bp(0x41, 1u | df << 5 | sf << 8 | UPDATE);
+                Rect(0, 0, 1, 1, source);
+                Done();
+                const int src[4] = {source.r, source.g, source.b, source.a};
+                const int dst[4] = {destination.r, destination.g, destination.b, destination.a};
+                uint8_t want[4];
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    const int v = (src[ch] * factor(sf, true, src, dst, ch) +
+                                   dst[ch] * factor(df, false, src, dst, ch) + 127) /
+                                  255;
+                    want[ch] = uint8_t(v > 255 ? 255 : v);
+                }
+                const GXColor expected = {want[0], want[1], want[2], want[3]};
+                const GXColor got = GXHostEfbColor(0, 0);
+                EXPECT_TRUE(got == expected) << "factors " << sf << ", " << df << " over " << Str(source)
+                                             << ": " << Str(got) << " against " << Str(expected);
+            }
+}
+
 TEST_F(GXRasterTest, DepthTestKeepsTheNearerQuad)
 {
     Bp(0x40, 1u | 3u << 1 | 1u << 4); // less or equal, with update

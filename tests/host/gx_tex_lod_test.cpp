@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -237,6 +238,48 @@ TEST(GXTexLevelTest, MagnifiedSamplesAreTheSingleLevelSamples)
                     ASSERT_EQ(memcmp(&a, &b, 4), 0) << s << ", " << t << " at " << lod;
                 }
     }
+}
+
+// A bilinear sample at every fraction of a texel across and down, 1/256 apart, over quads of texels that
+// reach the channels' extremes: each channel (Σ texel × (256 − fx or fx) × (256 − fy or fy) + 32,768) /
+// 65,536, the sum summed whole.
+TEST(GXTexLevelTest, BilinearSamplesAreTheWeightedSumsRounded)
+{
+    const GXHostTexture tex = {nullptr, 0, 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP};
+    const uint32_t quads[][4] = {{0xFFFFFFFFu, 0, 0, 0},
+                                 {0, 0, 0, 0xFFFFFFFFu},
+                                 {0xFF00FF00u, 0x00FF00FFu, 0xFFFF0000u, 0x0000FFFFu},
+                                 {0x01020304u, 0xFEFDFCFBu, 0x80808080u, 0x7F7F7F7Fu},
+                                 {0x12345678u, 0x9ABCDEF0u, 0x0FEDCBA9u, 0x87654321u}};
+    int wrong = 0;
+    for (const auto& quad : quads)
+        for (int fy = 0; fy < 256; ++fy)
+            for (int fx = 0; fx < 256; ++fx)
+            {
+                auto fetch = [&](int, int) { return GXColor{}; };
+                auto fetch4 = [&](int x, int y, GXColor* c)
+                {
+                    EXPECT_EQ(x, 1);
+                    EXPECT_EQ(y, 2);
+                    memcpy(c, quad, sizeof(quad));
+                };
+                const float s = 1.5f + float(fx) / 256.0f, t = 2.5f + float(fy) / 256.0f;
+                const GXColor got = gx_texdecode::Sample<true>(tex, s, t, true, fetch, fetch4);
+                const uint32_t w[4] = {uint32_t((256 - fx) * (256 - fy)), uint32_t(fx * (256 - fy)),
+                                       uint32_t((256 - fx) * fy), uint32_t(fx * fy)};
+                uint8_t want[4];
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    uint32_t sum = 32768;
+                    for (int i = 0; i < 4; ++i)
+                        sum += (quad[i] >> (8 * ch) & 255) * w[i];
+                    want[ch] = uint8_t(sum >> 16);
+                }
+                if (memcmp(&got, want, 4) != 0 && wrong++ < 5)
+                    ADD_FAILURE() << "fractions " << fx << ", " << fy << " over " << std::hex << quad[0]
+                                  << " " << quad[1] << " " << quad[2] << " " << quad[3];
+            }
+    EXPECT_EQ(wrong, 0);
 }
 
 // ---- a loaded map's sampler ---------------------------------------------------------------------------
