@@ -4,7 +4,8 @@
 # maths variants for the oldest x86-64 processors), writing the image of every frame flipped. Each run
 # must exit 0; the images of the flips that GOLDEN_DIR/frames.txt lists (the named moments of the run)
 # must have their goldens' pixels in both runs, a difference named with where it lies and its difference
-# image left in WORK_DIR.
+# image left in WORK_DIR. No flip of the level that GOLDEN_DIR/level.txt spans ("FIRST LAST PERCENT") may
+# be a field of one colour covering PERCENT of it or more.
 # usage: yard_moments_check.sh WORK_DIR PNG_COMPARE_TOOL GOLDEN_DIR INPUT PROGRAM [ARGS...]
 work=$1
 compare=$2
@@ -39,13 +40,29 @@ for run in 1 2; do
         failed=1
 done
 goldens=$goldens_count
+read -r level_first level_last level_percent <<EOF
+$(grep -v '^#' "$golden/level.txt")
+EOF
+fields=0
+for run in 1 2; do
+    level_images=$(seq -f "$work/frames$run/frame_%05g.png" "$level_first" "$level_last")
+    # shellcheck disable=SC2086
+    if ! "$compare" --field "$level_percent" $level_images >"$work/fields$run.txt"; then
+        echo "run $run: frames of the level are fields of one colour (or missing):"
+        head -5 "$work/fields$run.txt"
+        fields=1
+    fi
+done
 if [ "$goldens" -eq 0 ]; then
     echo "$golden/frames.txt lists no golden frame"
+    exit 1
+fi
+if [ "$fields" -ne 0 ]; then
     exit 1
 fi
 if [ "$failed" -ne 0 ]; then
     echo "re-record the goldens with tools/yard_moments_goldens.sh once the change is meant"
     exit 1
 fi
-echo "both runs drew the $goldens moments with their goldens' pixels"
+echo "both runs drew the $goldens moments with their goldens' pixels, and no frame of the level is a field"
 exit 0

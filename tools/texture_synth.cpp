@@ -205,9 +205,10 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
         break;
     case TexturePattern::SKY:
     {
-        // Lighter toward the horizon (the bottom row), with soft clouds toward white.
+        // Lighter toward the horizon (the bottom row), with soft clouds toward white over about half of
+        // it, so that a view of the sky alone still shows where it looks.
         const float up = 1.0f - float(y) / float(std::max(1, size - 1));
-        const float cloud = std::clamp((Fractal(x, y, std::max(1, size / 4), size, 11) - 0.55f) * 3.0f, 0.0f, 1.0f);
+        const float cloud = std::clamp((Fractal(x, y, std::max(1, size / 4), size, 11) - 0.45f) * 2.5f, 0.0f, 1.0f);
         std::array<float, 3> out;
         for (int c = 0; c < 3; ++c)
         {
