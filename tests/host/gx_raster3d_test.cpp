@@ -338,6 +338,68 @@ TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTh
     EXPECT_GT(checked, 10000);
 }
 
+TEST_F(GXRaster3DTest, AFloorReachingFarPastTheFramesSidesTakesTheTexelsWhereTheRaysMeetIt)
+{
+    // A world's ground is one wide quad whose far corners lie well outside the frame, as a large yard's
+    // does: its pixels must still show the texels under their rays, whatever the pipe does with the parts
+    // outside. Texel (i, j) holds 16 i + j across x from -halfWidth to halfWidth and z from -2 to -10.
+    std::vector<uint8_t> texels(GXHostTexLevelBytes(GX_TF_I8, 16, 16));
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i)
+            texels[size_t((j / 4 * 2 + i / 8) * 32 + j % 4 * 8 + i % 8)] = uint8_t(16 * i + j);
+    GXTexObj obj;
+    GXInitTexObj(&obj, Put(texels, 0x8000), 16, 16, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
+    // The coordinates given with the vertices, or generated from their positions through a 2 x 4 matrix
+    // (as a shadow projected onto the ground is).
+    for (const bool fromPosition : {false, true})
+        for (const float halfWidth : {4.0f, 40.0f, 400.0f})
+    {
+        SCOPED_TRACE(testing::Message() << halfWidth << (fromPosition ? " from the position" : ""));
+        Clear({0, 0, 0, 255});
+        Textured(obj, 16, 16);
+        if (fromPosition)
+        {
+            Xf(0x1040, {1u << 2 | 0u << 7}); // 2 x 4, three inputs, from the position
+            Cp(0x30, 0u | 30u << 6);
+            Xf(30 * 4, {FloatBits(0.5f / halfWidth), 0, 0, FloatBits(0.5f), 0, 0, FloatBits(-1.0f / 8.0f),
+                        FloatBits(-0.25f)});
+        }
+        else
+        {
+            Xf(0x1040, {5u << 7});
+            Cp(0x30, 0u | 60u << 6);
+        }
+        const GXColor white = {255, 255, 255, 255};
+        Draw(GX_CMD_DRAW_QUADS, {{{-halfWidth, -1, -2}, white, 0, 0},
+                                 {{halfWidth, -1, -2}, white, 1, 0},
+                                 {{halfWidth, -1, -10}, white, 1, 1},
+                                 {{-halfWidth, -1, -10}, white, 0, 1}});
+        Done();
+        int checked = 0, wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                double d, fx;
+                if (!FloorAt(x + 0.5, y + 0.5, &d, &fx))
+                    continue;
+                const double s = (fx + halfWidth) / (2.0 * halfWidth) * 16.0, t = (d - 2.0) / 8.0 * 16.0;
+                if (s < 0.1 || s > 15.9 || t < 0.1 || t > 15.9)
+                    continue;
+                if (std::fabs(s - std::round(s)) < 0.02 || std::fabs(t - std::round(t)) < 0.02)
+                    continue;
+                ++checked;
+                const int expected = 16 * int(s) + int(t);
+                const int got = GXHostEfbColor(x, y).r;
+                if (got != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows texel " << got / 16 << ", "
+                                  << got % 16 << " where its ray meets texel " << int(s) << ", " << int(t);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(checked, 10000);
+    }
+}
+
 TEST_F(GXRaster3DTest, ACornerWhoseDistanceIsNotANumberStillSamplesTheTexture)
 {
     // A matrix or a position of stored bytes can give a corner no distance: its 1/w, and with it every

@@ -33,6 +33,8 @@
 #include "render/r_simple_water.h"
 #include "render/r_surfaces.h"
 #include "render_back/rb_state.h"
+#include "render_back/rb_tech_light.h"
+#include "render_back/rb_tech_world.h"
 #include "render/r_xsurface.h"
 #include "render_back/rb_state.h"
 #include "support/cg_arrays.h"
@@ -288,6 +290,36 @@ class RYardModelsTest : public DvarTestOn<DatabaseTest>
     alignas(32) static inline uint8_t s_fifo[64 * 1024];
     static inline std::vector<void*> s_blocks;
 };
+
+// The shadow cookie takes a caster's surfaces by its materials' caster technique and darkens the world
+// through the lit world techniques: the soldier's and his carbine's materials have one, bound to the caster
+// set-up, and the yard's ground is drawn by a lit world technique, which takes the cookie.
+TEST_F(RYardModelsTest, TheSoldierAndHisCarbineCastIntoTheShadowCookieOntoGroundThatReceivesIt)
+{
+    for (const XModel* model : {soldier_, carbine_})
+    {
+        ASSERT_NE(model, nullptr);
+        const int count = XModelGetSurfCount(model, 0);
+        ASSERT_GT(count, 0);
+        Material* const* skins = XModelGetSkins(model, 0);
+        for (int i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE(skins[i]->info.name);
+            ASSERT_NE(skins[i]->techniqueSet, nullptr);
+            const MaterialTechnique* caster = skins[i]->techniqueSet->techniques[TECHNIQUE_SHADOWCOOKIE_CASTER];
+            ASSERT_NE(caster, nullptr);
+            EXPECT_EQ(caster->objSetup, &techModelShadowCaster::ObjSetup);
+            EXPECT_EQ(caster->matSetup, &techModelShadowCaster::MatSetup);
+            EXPECT_EQ(caster->passCount, 1);
+        }
+    }
+    const Material* ground = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "concrete", false, 0).material;
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->techniqueSet, nullptr);
+    const MaterialTechnique* lit = ground->techniqueSet->techniques[TECHNIQUE_LIT];
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->objSetup, (&techLitWorld<1, 0, 0, 0, 0>::ObjSetup));
+}
 
 // An axis soldier where the yard's map places one, turned to face the allies, his helmet turned by the
 // head controller: the root and the helmet each move the base pose differently, so a vertex skinned by the
