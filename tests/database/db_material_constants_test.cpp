@@ -107,8 +107,10 @@ TEST_F(FfBuildMaterialConstantTest, TheWrittenMaterialHoldsItsConstantsInHashOrd
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(value[k], e.value[k]) << e.name << " " << k;
         for (int i = 0; i < pool->constantCount; ++i)
+        {
             if (pool->constantTable[i].nameHash == R_HashString(e.name))
                 EXPECT_EQ(std::memcmp(pool->constantTable[i].name, e.stored, 12), 0) << e.name;
+        }
     }
 
     // The dynamic water's single ordered walk finds all four in the loaded table.

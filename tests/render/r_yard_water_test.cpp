@@ -76,7 +76,9 @@ TEST_F(YardWaterTest, ThePoolDrawsWithTheDynamicWaterOverSevenColourMapsBlendedA
         EXPECT_EQ(def.semantic, 2) << i;
         ASSERT_NE(def.u.image, nullptr) << i;
         if (i < 3)
+        {
             EXPECT_EQ(def.u.image->texture.TexelFormat, GX_TF_RGBA8) << i;
+        }
     }
 
     Vector4 params[techOcean::PARAM_COUNT];

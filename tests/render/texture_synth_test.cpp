@@ -276,7 +276,9 @@ TEST(TextureSynthTest, TheRippleMaskHasOpaqueCrestsAndClearTroughsAndTilesAcross
             (y == side - 1 ? seam : inside) += down;
             // Its colour is the given one wherever it shows.
             if (alpha(x, y) > 0.5f)
+            {
                 EXPECT_NEAR(ShapeTexel(texels, side, 0, x, y)[2], 0.6f, 1.0f / 255.0f);
+            }
         }
     inside /= 2.0 * side * (side - 1);
     seam /= 2.0 * side;
