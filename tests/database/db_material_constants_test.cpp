@@ -109,7 +109,9 @@ TEST_F(FfBuildMaterialConstantTest, TheWrittenMaterialHoldsItsConstantsInHashOrd
         for (int i = 0; i < pool->constantCount; ++i)
         {
             if (pool->constantTable[i].nameHash == R_HashString(e.name))
+            {
                 EXPECT_EQ(std::memcmp(pool->constantTable[i].name, e.stored, 12), 0) << e.name;
+            }
         }
     }
 
