@@ -4,7 +4,8 @@
 // builder's reason, and what it builds is what the zone's writer and loader take: power-of-two textures
 // and images no larger than 1024 texels a side, each with its texels' bytes, techniques whose passes
 // and arguments match their counts, at most 255 passes a set, and materials whose state-bits entries
-// lie in their tables and whose textures name images of the zone; the writer lays the zone out.
+// lie in their tables, whose textures name images of the zone and whose constants ascend by their names'
+// hashes; the writer lays the zone out.
 #include "tools/ff_graphics.h"
 #include "tools/ff_writer.h"
 
@@ -138,6 +139,10 @@ void CheckMaterial(const Material* m, const std::set<const GfxImage*>& images)
         const GfxImage* image = def.semantic == TS_WATER_MAP ? def.u.water->image : def.u.image;
         Check(images.count(image) == 1);
     }
+    // The techniques' single walks read the constants in ascending order of their names' hashes.
+    Check((m->constantCount == 0) == (m->constantTable == nullptr));
+    for (int k = 1; k < m->constantCount; ++k)
+        Check(m->constantTable[k - 1].nameHash < m->constantTable[k].nameHash);
 }
 } // namespace
 

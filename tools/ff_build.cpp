@@ -145,7 +145,9 @@
 //                                      resolution is in a high-mip file on the disc
 //   texture <name> <side> <concrete|brick|wood|metal|grass|water|sky|camouflage> <r> <g> <b>
 //                                      a square RGB565 texture of that pattern and colour, with every
-//                                      level down to 1 x 1
+//                                      level down to 1 x 1; of a shape (sprite, flame, smoke, spark,
+//                                      beam, or ripple, the water's tiling mask of crests) an RGBA8 one
+//                                      whose alpha is the shape
 //   techset <name> [<type>:<technique>[:<vertex shader>]]...
 //                                      a technique set: each word a technique of that type (0 to 50)
 //                                      with one pass of that vertex shader, or no pass without one;
@@ -165,7 +167,9 @@
 //                                      and columns (of the sprite atlas, 1 each by default) take numbers,
 //                                      colorMap and normalMap an earlier image as the next texture, water
 //                                      one as the image of a next texture of the water semantic (a water
-//                                      record over a 2 x 2 grid)
+//                                      record over a 2 x 2 grid); "const <name> <x> <y> <z> <w>" adds a
+//                                      constant of four numbers to its constant table (kept in the order
+//                                      of the names' hashes; two names of one hash are refused)
 //   materials <list> <techset|-> [<field> <value>]...
 //                                      such a material for every name of the <list> file (one a line,
 //                                      '#' comments), but the names the zone has built already

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@ std::map<const MaterialTechnique*, const TechniqueSource*> g_sourceOf;
 std::deque<MaterialTechniqueSet> g_techsets;
 std::deque<std::vector<MaterialTextureDef>> g_textureTables;
 std::deque<std::vector<GfxStateBits>> g_stateBitTables;
+std::deque<std::vector<MaterialConstantDef>> g_constantTables;
 std::deque<Material> g_materials;
 // Water textures: each record's spectrum halves and dispersion term over its 2 x 2 grid.
 std::deque<water_t> g_waters;
@@ -235,7 +237,7 @@ bool ReadTexture(const std::string& name, std::istream& words, FFZone* zone, std
         !TextureSynth_PatternOf(patternName, &pattern) || side < 4 || side > 1024 || (side & (side - 1)))
     {
         *error = "a texture is \"texture <name> <side, a power of two from 4 to 1024> "
-                 "<concrete|brick|wood|metal|grass|water|sky|sprite|flame|smoke|spark|beam> "
+                 "<concrete|brick|wood|metal|grass|water|sky|sprite|flame|smoke|spark|beam|ripple> "
                  "<r> <g> <b>\"";
         return false;
     }
@@ -430,6 +432,44 @@ bool ReadTechset(const std::string& name, std::istream& words, FFZone* zone, std
     return true;
 }
 
+// const <name> <x> <y> <z> <w>: a constant of a material line, put into its table in ascending order of
+// the name's hash, the order in which the techniques' single walks look several up; its stored name is the
+// first 12 characters, without an end when it has 12 or more. Two names of one hash (names differing only
+// in case) would leave one of them unfound, and are refused.
+bool ReadMaterialConstant(std::istream& words, std::vector<MaterialConstantDef>* table, std::string* error)
+{
+    std::string name, text[4];
+    MaterialConstantDef def{};
+    bool ok = bool(words >> name >> text[0] >> text[1] >> text[2] >> text[3]);
+    for (int k = 0; ok && k < 4; ++k)
+    {
+        char* end = nullptr;
+        def.literal[k] = std::strtof(text[k].c_str(), &end);
+        ok = *end == '\0' && std::isfinite(def.literal[k]);
+    }
+    if (!ok)
+    {
+        *error = "a material's constant is \"const <name> <x> <y> <z> <w>\", four finite numbers";
+        return false;
+    }
+    def.nameHash = FF_MaterialNameHash(name.c_str());
+    std::strncpy(def.name, name.c_str(), sizeof(def.name));
+    const auto at = std::lower_bound(table->begin(), table->end(), def.nameHash,
+                                     [](const MaterialConstantDef& c, uint32_t hash) { return c.nameHash < hash; });
+    if (at != table->end() && at->nameHash == def.nameHash)
+    {
+        *error = "the material's constant '" + name + "' has the hash of another of its constants";
+        return false;
+    }
+    if (table->size() == 0xFF)
+    {
+        *error = "a material has at most 255 constants";
+        return false;
+    }
+    table->insert(at, def);
+    return true;
+}
+
 bool ReadMaterials(const std::string& type, const std::string& name, std::istream& words,
                    const std::function<std::string(const std::string&)>& readFile, FFZone* zone,
                    std::string* error)
@@ -459,13 +499,25 @@ bool ReadMaterials(const std::string& type, const std::string& name, std::istrea
         }
     }
     std::vector<std::pair<std::string, std::string>> settings;
-    for (std::string key, value; words >> key >> value;)
-        settings.emplace_back(key, value);
+    std::vector<MaterialConstantDef>& constants = g_constantTables.emplace_back();
+    for (std::string key, value; words >> key;)
+    {
+        if (key == "const")
+        {
+            if (!ReadMaterialConstant(words, &constants, error))
+                return false;
+        }
+        else if (words >> value)
+            settings.emplace_back(key, value);
+    }
     for (const std::string& materialName : names)
     {
         if (FFGraphics_FindMaterial(materialName))
             continue;
         Material* m = FFGraphics_NewMaterial(materialName, techset);
+        // The line's materials share its table.
+        m->constantCount = uint8_t(constants.size());
+        m->constantTable = constants.empty() ? nullptr : constants.data();
         for (const auto& [key, value] : settings)
         {
             // The numbers are a byte each; an atlas has at least one row and column.
@@ -513,7 +565,7 @@ bool ReadMaterials(const std::string& type, const std::string& name, std::istrea
             else
             {
                 *error = "a material takes sortKey, gameFlags, stateFlags, cameraRegion, rows, columns, "
-                         "colorMap, normalMap and water";
+                         "colorMap, normalMap, water and const";
                 return false;
             }
         }
@@ -553,6 +605,7 @@ void FFGraphics_Clear()
     g_techsets.clear();
     g_textureTables.clear();
     g_stateBitTables.clear();
+    g_constantTables.clear();
     g_materials.clear();
     g_waters.clear();
     g_waterValues.clear();

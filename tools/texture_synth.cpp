@@ -114,6 +114,19 @@ ShapeTexel Shape(TexturePattern pattern, int size, int x, int y, const std::arra
         const float across = std::fabs(v);
         return {Hot(colour, 1 - across * 3), Smooth(1 - across)};
     }
+    case TexturePattern::RIPPLE:
+    {
+        // Three waves crossing at different angles, each a whole number of periods across the side so
+        // that the mask tiles, their fronts bent by slow noise (which wraps with the side too); where
+        // they rise together is a crest.
+        const float step = 6.2831853f / float(size);
+        const float bend = 2.5f * (Fractal(x, y, std::max(1, size / 4), size, 16) - 0.5f);
+        const float height = (std::sin(step * float(2 * x + y) + 3 * bend) +
+                              std::sin(step * float(3 * y - x) + 2 * bend) +
+                              std::sin(step * float(3 * x - 2 * y) + bend)) /
+                             3;
+        return {colour, Smooth((height - 0.1f) / 0.5f)};
+    }
     default:
         return {colour, 1.0f};
     }
@@ -137,7 +150,7 @@ bool TextureSynth_PatternOf(const std::string& name, TexturePattern* pattern)
         {"camouflage", TexturePattern::CAMOUFLAGE},
         // The effects' shapes.
         {"sprite", TexturePattern::SPRITE},     {"flame", TexturePattern::FLAME}, {"smoke", TexturePattern::SMOKE},
-        {"spark", TexturePattern::SPARK},       {"beam", TexturePattern::BEAM},
+        {"spark", TexturePattern::SPARK},       {"beam", TexturePattern::BEAM},   {"ripple", TexturePattern::RIPPLE},
     };
     for (const auto& [text, value] : names)
         if (name == text)
@@ -249,6 +262,7 @@ std::array<float, 3> TextureSynth_Texel(TexturePattern pattern, int size, int x,
     case TexturePattern::SMOKE:
     case TexturePattern::SPARK:
     case TexturePattern::BEAM:
+    case TexturePattern::RIPPLE:
         return Shape(pattern, size, x, y, colour).rgb;
     }
     std::array<float, 3> out;
@@ -266,6 +280,7 @@ bool TextureSynth_HasAlpha(TexturePattern pattern)
     case TexturePattern::SMOKE:
     case TexturePattern::SPARK:
     case TexturePattern::BEAM:
+    case TexturePattern::RIPPLE:
         return true;
     default:
         return false;

@@ -1,7 +1,8 @@
 // The world's and the models' textures, made from a pattern and a colour rather than drawn: concrete,
 // brick, wood, metal, grass, water, sky and the vehicles' camouflage, as RGB565 in the console's 4 x 4
 // tiles with every level down to 1 x 1; and the effects' shapes (soft round sprites, flames, smoke puffs,
-// sparks and beams), whose alpha carries the shape, as RGBA8 tiles with every level.
+// sparks and beams) and the water's ripple masks, whose alpha carries the shape, as RGBA8 tiles with
+// every level.
 #pragma once
 
 #include <array>
@@ -31,6 +32,9 @@ enum class TexturePattern
     SMOKE,  // a puff: a round blob with a ragged, uneven edge and shaded lumps
     SPARK,  // a hot point with four thin rays along the axes
     BEAM,   // a streak along x, opaque down its middle row and clear at its top and bottom edges
+    // A mask that tiles, for layers of water scrolled over each other: the crests of crossing ripples,
+    // opaque, between clear troughs.
+    RIPPLE,
 };
 
 // Whether the pattern is a shape whose alpha matters (built by TextureSynth_BuildShape).

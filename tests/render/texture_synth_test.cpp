@@ -247,3 +247,44 @@ TEST(TextureSynthTest, TheShapesDifferFromEachOtherAndAreTheSameEveryTimeAndTheW
         EXPECT_EQ(p, pattern) << name;
     }
 }
+
+// ---- the water's ripple mask -----------------------------------------------------------------------------
+
+TEST(TextureSynthTest, TheRippleMaskHasOpaqueCrestsAndClearTroughsAndTilesAcrossEitherEdge)
+{
+    TexturePattern p;
+    ASSERT_TRUE(TextureSynth_PatternOf("ripple", &p));
+    ASSERT_EQ(p, TexturePattern::RIPPLE);
+    EXPECT_TRUE(TextureSynth_HasAlpha(p));
+    constexpr int side = 64;
+    int levels = 0;
+    const std::vector<uint8_t> texels = TextureSynth_BuildShape(p, side, {0.2f, 0.4f, 0.6f}, &levels);
+    EXPECT_EQ(levels, 7);
+    EXPECT_EQ(texels, TextureSynth_BuildShape(p, side, {0.2f, 0.4f, 0.6f}, &levels));
+    auto alpha = [&](int x, int y) { return ShapeTexel(texels, side, 0, x % side, y % side)[3]; };
+    int crests = 0, troughs = 0;
+    // The mean step between neighbours inside the texture, and across the seams where it repeats.
+    double inside = 0, seam = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            crests += alpha(x, y) > 0.9f;
+            troughs += alpha(x, y) < 0.1f;
+            const double across = std::fabs(alpha(x + 1, y) - alpha(x, y));
+            const double down = std::fabs(alpha(x, y + 1) - alpha(x, y));
+            (x == side - 1 ? seam : inside) += across;
+            (y == side - 1 ? seam : inside) += down;
+            // Its colour is the given one wherever it shows.
+            if (alpha(x, y) > 0.5f)
+            {
+                EXPECT_NEAR(ShapeTexel(texels, side, 0, x, y)[2], 0.6f, 1.0f / 255.0f);
+            }
+        }
+    inside /= 2.0 * side * (side - 1);
+    seam /= 2.0 * side;
+    EXPECT_GT(crests, side * side / 10);
+    EXPECT_GT(troughs, side * side / 10);
+    EXPECT_LT(crests + troughs, side * side);
+    EXPECT_GT(inside, 0.0);
+    EXPECT_LT(seam, 1.5 * inside);
+}
