@@ -131,8 +131,9 @@
 //                                      tools/fx_compiler.cpp); its materials, models, the alias lists it
 //                                      plays and the effects it names are the zone's, built before it
 //   font <name> <pixelHeight> [techset]
-//                                      a monospace font: the letters 32 to 127, each advancing half the
-//                                      pixel height; without a technique set it has no materials, with
+//                                      a monospace font: the letters 32 to 127 and the pad's buttons as
+//                                      the letters of their key numbers (tools/ff_font_atlas.h), each
+//                                      advancing half the pixel height; without a technique set it has no materials, with
 //                                      one its material <name> of that set draws the letters' atlas
 //                                      "fonts/glyphs_<pixelHeight>" (white, their shapes in alpha), and
 //                                      its glow material <name>_glow the atlas of their glow

@@ -1,4 +1,5 @@
-// The sample disc's letters, drawn by hand on a 5 x 9 grid, and their rasterising into font atlases.
+// The sample disc's letters and the remote's buttons, drawn by hand on a 5 x 9 grid, and their rasterising
+// into font atlases.
 #include "tools/ff_font_atlas.h"
 
 #include <algorithm>
@@ -9,8 +10,9 @@
 namespace
 {
 constexpr int LETTER_COUNT = 96; // the letters 32 to 127
-constexpr int ATLAS_COLUMNS = 16;
-constexpr int ATLAS_ROWS = LETTER_COUNT / ATLAS_COLUMNS;
+constexpr int BUTTON_COUNT = FF_FONT_GLYPH_COUNT - LETTER_COUNT;
+constexpr int ATLAS_COLUMNS = FF_FONT_ATLAS_COLUMNS;
+constexpr int ATLAS_ROWS = FF_FONT_ATLAS_ROWS;
 constexpr int DRAWING_WIDTH = 5;
 constexpr int DRAWING_HEIGHT = 9; // 7 above the letters' base line, 2 for descenders
 // A cell is the drawing with one empty column on each side and one empty row above and below, so that
@@ -169,6 +171,72 @@ constexpr const char* k_letterBands[BAND_COUNT][DRAWING_HEIGHT] = {
     },
 };
 
+// The buttons, each a drawing of its own: the remote's and nunchuk's lettered buttons, the cross's
+// directions as arrows and the nunchuk stick's as arrows, each lettered one a rounded block with its
+// letter cut out so that it reads as a button among letters. They stand on the base line, as high as
+// the capitals.
+struct ButtonDrawing
+{
+    uint8_t letter;
+    const char* rows[DRAWING_HEIGHT];
+};
+constexpr ButtonDrawing k_buttons[BUTTON_COUNT] = {
+    // 1, K_BUTTON_A: the remote's A
+    {1, {".###.", "##.##", "#.#.#", "#...#", "#.#.#", "#.#.#", ".###.", ".....", "....."}},
+    // 2, K_BUTTON_B: the remote's minus
+    {2, {".###.", "#####", "#####", "#...#", "#####", "#####", ".###.", ".....", "....."}},
+    // 3, K_BUTTON_X: the remote's 2
+    {3, {".###.", "#..##", "###.#", "##.##", "#.###", "#...#", ".###.", ".....", "....."}},
+    // 4, K_BUTTON_Y: the remote's 1
+    {4, {".###.", "##.##", "#..##", "##.##", "##.##", "#...#", ".###.", ".....", "....."}},
+    // 5, K_BUTTON_LSHLDR: the left shoulder
+    {5, {".###.", "#.###", "#.###", "#.###", "#.###", "#...#", ".###.", ".....", "....."}},
+    // 6, K_BUTTON_RSHLDR: the right shoulder
+    {6, {".###.", "#..##", "#.#.#", "#..##", "#.#.#", "#.#.#", ".###.", ".....", "....."}},
+    // 14, K_BUTTON_START: the remote's plus
+    {14, {".###.", "#####", "##.##", "#...#", "##.##", "#####", ".###.", ".....", "....."}},
+    // 15, K_BUTTON_BACK: back
+    {15, {".###.", "###.#", "##.##", "#.###", "##.##", "###.#", ".###.", ".....", "....."}},
+    // 16, K_BUTTON_LSTICK: the stick pressed in
+    {16, {".###.", "##.##", "#.#.#", "#.#.#", "#.#.#", "##.##", ".###.", ".....", "....."}},
+    // 17, K_BUTTON_RSTICK: the nunchuk's C
+    {17, {".###.", "##..#", "#.###", "#.###", "#.###", "##..#", ".###.", ".....", "....."}},
+    // 18, K_BUTTON_LTRIG: the nunchuk's Z
+    {18, {".###.", "#...#", "###.#", "##.##", "#.###", "#...#", ".###.", ".....", "....."}},
+    // 19, K_BUTTON_RTRIG: the remote's B
+    {19, {".###.", "#..##", "#.#.#", "#..##", "#.#.#", "#..##", ".###.", ".....", "....."}},
+    // 20, K_DPAD_UP: the remote's cross, up
+    {20, {"..#..", ".###.", "#.#.#", "..#..", "..#..", "..#..", "..#..", ".....", "....."}},
+    // 21, K_DPAD_DOWN
+    {21, {"..#..", "..#..", "..#..", "..#..", "#.#.#", ".###.", "..#..", ".....", "....."}},
+    // 22, K_DPAD_LEFT
+    {22, {".....", "..#..", ".#...", "#####", ".#...", "..#..", ".....", ".....", "....."}},
+    // 23, K_DPAD_RIGHT
+    {23, {".....", "..#..", "...#.", "#####", "...#.", "..#..", ".....", ".....", "....."}},
+    // 28, K_APAD_UP: the nunchuk's stick pushed up
+    {28, {".###.", "##.##", "#...#", "##.##", "##.##", "##.##", ".###.", ".....", "....."}},
+    // 29, K_APAD_DOWN
+    {29, {".###.", "##.##", "##.##", "##.##", "#...#", "##.##", ".###.", ".....", "....."}},
+    // 30, K_APAD_LEFT
+    {30, {".###.", "###.#", "##..#", "#...#", "##..#", "###.#", ".###.", ".....", "....."}},
+    // 31, K_APAD_RIGHT
+    {31, {".###.", "#.###", "#..##", "#...#", "#..##", "#.###", ".###.", ".....", "....."}},
+};
+
+constexpr bool ButtonsAreWholeAndInOrder()
+{
+    for (int i = 0; i < BUTTON_COUNT; ++i)
+    {
+        if (k_buttons[i].letter != FF_FONT_BUTTON_LETTERS[i])
+            return false;
+        for (const char* row : k_buttons[i].rows)
+            if (std::char_traits<char>::length(row) != DRAWING_WIDTH)
+                return false;
+    }
+    return true;
+}
+static_assert(ButtonsAreWholeAndInOrder(), "a drawing of five columns for each button, in letter order");
+
 constexpr bool RowsAreWhole()
 {
     for (const auto& band : k_letterBands)
@@ -179,8 +247,12 @@ constexpr bool RowsAreWhole()
 }
 static_assert(RowsAreWhole(), "every row of a band holds eight drawings, a space between each two");
 
+// Whether pixel (column, row) of glyph `letter`'s drawing is drawn: glyphs 0 to 95 are the letters, the
+// rest the buttons.
 bool LetterPixel(int letter, int column, int row)
 {
+    if (letter >= LETTER_COUNT)
+        return k_buttons[letter - LETTER_COUNT].rows[row][column] == '#';
     const int band = letter / BAND_LETTERS, slot = letter % BAND_LETTERS;
     return k_letterBands[band][row][slot * (DRAWING_WIDTH + 1) + column] == '#';
 }
@@ -257,7 +329,7 @@ void FF_MakeFontAtlas(FFFontAtlas* out, int pixelHeight, FFFontAtlasKind kind)
     out->width = uint16_t(cellWidth * ATLAS_COLUMNS);
     out->height = uint16_t(cellHeight * ATLAS_ROWS);
     out->texels.assign(size_t((out->width + 3) / 4) * size_t((out->height + 3) / 4) * 32, 0);
-    for (int letter = 0; letter < LETTER_COUNT; ++letter)
+    for (int letter = 0; letter < FF_FONT_GLYPH_COUNT; ++letter)
     {
         const int left = (letter % ATLAS_COLUMNS) * cellWidth, top = (letter / ATLAS_COLUMNS) * cellHeight;
         for (int y = 0; y < cellHeight; ++y)

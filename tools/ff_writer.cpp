@@ -3,6 +3,8 @@
 // will look for it.
 #include "tools/ff_writer.h"
 
+#include "tools/ff_font_atlas.h"
+
 #include "anim/xanim_parts.h"
 #include "database/database.h"
 #include "database/db_fields.h"
@@ -861,16 +863,19 @@ std::vector<uint8_t> FF_WriteZone(const FFZone& zone)
 
 void FF_MakeMonospaceFont(FFMonospaceFont* out, const char* name, int pixelHeight)
 {
-    constexpr int GLYPHS = 96;
-    constexpr int COLUMNS = 16;
-    constexpr int ROWS = GLYPHS / COLUMNS;
+    constexpr int GLYPHS = FF_FONT_GLYPH_COUNT;
+    constexpr int COLUMNS = FF_FONT_ATLAS_COLUMNS;
+    constexpr int ROWS = FF_FONT_ATLAS_ROWS;
+    constexpr int LETTERS = 96;
     out->name = name;
     out->glyphs.assign(GLYPHS, Glyph{});
     const int advance = pixelHeight / 2 > 0 ? pixelHeight / 2 : 1;
     for (int i = 0; i < GLYPHS; ++i)
     {
         Glyph& g = out->glyphs[i];
-        g.letter = (unsigned short)(32 + i);
+        // The letters 32 to 127 are read directly by letter; the buttons past them are found by search,
+        // in their letter order.
+        g.letter = (unsigned short)(i < LETTERS ? 32 + i : FF_FONT_BUTTON_LETTERS[i - LETTERS]);
         g.x0 = 0;
         g.y0 = (signed char)-pixelHeight;
         g.dx = (unsigned char)advance;

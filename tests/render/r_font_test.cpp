@@ -6,10 +6,12 @@
 #include "support/font_fixture.h"
 #include "support/gfx_defaults.h"
 
+#include "client/cl_bindings.h"
 #include "database/xasset.h"
 #include "host/gx/gx_texdecode.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,7 +324,8 @@ TEST_F(DiscFontTest, TheDiscsFontsAreMonospaceAtTheirHeights)
         ASSERT_NE(font, nullptr) << c.name;
         EXPECT_STREQ(font->fontName, c.name);
         EXPECT_EQ(R_TextHeight(font), c.pixelHeight) << c.name;
-        EXPECT_EQ(font->glyphCount, 96) << c.name;
+        // The letters 32 to 127 and the twenty buttons of the pad.
+        EXPECT_EQ(font->glyphCount, 116) << c.name;
         EXPECT_EQ(R_TextWidth("Hello, world", 0, font), 12 * (c.pixelHeight / 2)) << c.name;
         EXPECT_EQ(R_RegisterFont(c.name, 3), font) << c.name;
     }
@@ -359,7 +362,7 @@ TEST_F(DiscFontTest, TheDiscsFontsDrawTheirLettersFromTheirAtlases)
         {
             EXPECT_EQ(image->texture.TexelFormat, GX_TF_IA8);
             EXPECT_EQ(image->width, 16 * cellWidth);
-            EXPECT_EQ(image->height, 6 * cellHeight);
+            EXPECT_EQ(image->height, 8 * cellHeight);
             ASSERT_NE(image->pixels, nullptr);
         }
         auto texture = [](const GfxImage* image)
@@ -393,6 +396,78 @@ TEST_F(DiscFontTest, TheDiscsFontsDrawTheirLettersFromTheirAtlases)
         EXPECT_EQ(texel(letters, 'I', cellWidth - 1, middle).a, 0);
         EXPECT_GT(texel(glow, 'I', cellWidth / 2, middle).a, 100);
         EXPECT_EQ(texel(glow, ' ', cellWidth / 2, middle).a, 0);
+    }
+}
+
+// The key names print a pad button as the one letter of its key number, below the space. Each such letter
+// has a glyph of its own in every font (not the fallback), a whole advance wide, whose cell holds a shape
+// that no other button's or letter's cell repeats, and whose glow is there too.
+TEST_F(DiscFontTest, EveryButtonTheKeyNamesPrintHasAShapeOfItsOwn)
+{
+    SEH_InitLanguage();
+    std::set<unsigned> buttons;
+    for (int keynum = 0; keynum < 256; ++keynum)
+    {
+        char name[32];
+        Key_KeynumToString(keynum, 1, name, sizeof(name));
+        if (name[0] && !name[1] && static_cast<unsigned char>(name[0]) < ' ')
+            buttons.insert(static_cast<unsigned char>(name[0]));
+    }
+    // The remote's A, B, 1, 2, plus and minus, the cross's four ways, the nunchuk's C, Z and stick.
+    for (unsigned button : {1u, 2u, 3u, 4u, 14u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, 28u, 29u, 30u, 31u})
+        EXPECT_EQ(buttons.count(button), 1u) << button;
+
+    for (const char* name : {"fonts/consoleFont", "fonts/bigFont", "fonts/hudBigFont"})
+    {
+        SCOPED_TRACE(name);
+        Font_s* font = R_RegisterFont(name, 0);
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(font->material, nullptr);
+        const GfxImage* image = font->material->textureTable[0].u.image;
+        const GfxImage* glow = font->glowMaterial->textureTable[0].u.image;
+        const int cellWidth = font->pixelHeight / 2, cellHeight = font->pixelHeight;
+        // A glyph's cell as its alphas, row by row.
+        auto cell = [&](const GfxImage* atlas, const Glyph* glyph)
+        {
+            const GXHostTexture texture{atlas->pixels,   uint32_t(atlas->cardMemory.platform),
+                                        atlas->width,    atlas->height,
+                                        uint8_t(GX_TF_IA8), GX_CLAMP,
+                                        GX_CLAMP};
+            const uint32_t left = uint32_t(glyph->s0 * float(atlas->width) + 0.5f);
+            const uint32_t top = uint32_t(glyph->t0 * float(atlas->height) + 0.5f);
+            std::vector<uint8_t> alphas;
+            for (int y = 0; y < cellHeight; ++y)
+                for (int x = 0; x < cellWidth; ++x)
+                    alphas.push_back(GXHostDecodeTexel(texture, left + uint32_t(x), top + uint32_t(y)).a);
+            return alphas;
+        };
+        auto inked = [](const std::vector<uint8_t>& alphas)
+        {
+            int sum = 0;
+            for (uint8_t a : alphas)
+                sum += a;
+            return sum;
+        };
+        std::vector<std::vector<uint8_t>> shapes;
+        for (unsigned letter = ' '; letter < 127; ++letter)
+            shapes.push_back(cell(image, R_GetCharacterGlyph(font, letter)));
+        for (unsigned button : buttons)
+        {
+            SCOPED_TRACE(button);
+            const Glyph* glyph = R_GetCharacterGlyph(font, button);
+            EXPECT_EQ(glyph->letter, button);
+            EXPECT_EQ(glyph->dx, cellWidth);
+            EXPECT_EQ(glyph->pixelWidth, cellWidth);
+            EXPECT_EQ(glyph->pixelHeight, cellHeight);
+            EXPECT_FLOAT_EQ((glyph->s1 - glyph->s0) * float(image->width), float(cellWidth));
+            EXPECT_FLOAT_EQ((glyph->t1 - glyph->t0) * float(image->height), float(cellHeight));
+            const std::vector<uint8_t> shape = cell(image, glyph);
+            EXPECT_GT(inked(shape), 255 * 4);
+            EXPECT_GT(inked(cell(glow, glyph)), 255 * 4);
+            for (const std::vector<uint8_t>& other : shapes)
+                EXPECT_NE(shape, other);
+            shapes.push_back(shape);
+        }
     }
 }
 

@@ -229,13 +229,13 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
                                "  32 x 32   RGBA32    5.4k  gfx_tracer_streak\n"
                                "  32 x 32   RGBA32    5.4k  gfx_laser_glow\n"
                                "  32 x 32   RGBA32    5.4k  gfx_laser_streak\n";
-    // The fonts' atlases, each height's letters and glow.
-    const std::string atlases16 = " 128 x 96   RGBA32     24k  fonts/glyphs_16\n"
-                                  " 128 x 96   RGBA32     24k  fonts/glyphs_16_glow\n";
-    const std::string atlases24And48 = " 192 x 144  RGBA32     54k  fonts/glyphs_24_glow\n"
-                                       " 192 x 144  RGBA32     54k  fonts/glyphs_24\n"
-                                       " 384 x 288  RGBA32    216k  fonts/glyphs_48\n"
-                                       " 384 x 288  RGBA32    216k  fonts/glyphs_48_glow\n";
+    // The fonts' atlases, each height's letters and glow: eight rows of cells, the letters and the buttons.
+    const std::string atlases16 = " 128 x 128  RGBA32     32k  fonts/glyphs_16\n"
+                                  " 128 x 128  RGBA32     32k  fonts/glyphs_16_glow\n";
+    const std::string atlases24And48 = " 192 x 192  RGBA32     72k  fonts/glyphs_24_glow\n"
+                                       " 192 x 192  RGBA32     72k  fonts/glyphs_24\n"
+                                       " 384 x 384  RGBA32    288k  fonts/glyphs_48\n"
+                                       " 384 x 384  RGBA32    288k  fonts/glyphs_48_glow\n";
     const std::string related = "Related commands: meminfo, imagelist, gfx_world, gfx_model, cg_drawfps, "
                                 "com_statmon, tempmeminfo\n";
     // Any other images of the defaults come between these, by their own sizes.
@@ -261,7 +261,7 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
     EXPECT_EQ(list.substr(0, header.size()), header);
     EXPECT_EQ(LinesNaming(list, named), assets + atlases16 + atlases24And48 +
                                             " ---------\n 93 total images\n" +
-                                            "   0.7 MB current total image size\n" + related);
+                                            "   0.9 MB current total image size\n" + related);
     // Generated images are listed with "all" once they have a map type.
     Image_Setup(Image_AllocProg(9, 0, 0), 64, 32, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$savedscreen");
     Image_Setup(Image_AllocProg(8, 0, 0), 128, 64, 1, IMG_FLAG_NOMIPMAPS, GX_TF_RGBA8, "$resolved_scene");
@@ -269,7 +269,7 @@ TEST_F(ImageTest, TheImageListShowsTheGraphicsDefaultsByCardMemoryAndTheGenerate
     EXPECT_EQ(LinesNaming(ImageList("imagelist ALL"), named),
               assets + "  64 x 32   RGBA32    8.0k  $savedscreen\n" + atlases16 +
                   " 128 x 64   RGBA32     32k  $resolved_scene\n" + atlases24And48 +
-                  " ---------\n 95 total images\n" + "   0.8 MB current total image size\n" + related);
+                  " ---------\n 95 total images\n" + "   1.0 MB current total image size\n" + related);
     EXPECT_EQ(ImageList("imagelist all more"), list);
 }
 } // namespace
