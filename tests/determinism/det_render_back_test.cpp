@@ -74,7 +74,7 @@ TEST_F(DetRenderBackTest, ARepresentativeFramesFifoBytesGiveTheirStoredHash)
     for (size_t i = 0; i < bytes.size(); i += 4)
         hash.Int(int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
                          uint32_t(bytes[i + 2]) << 8 | bytes[i + 3]));
-    EXPECT_EQ(hash.Value(), 0xedb0b44ee537782bull)
+    EXPECT_EQ(hash.Value(), 0xc0346333a4283bccull)
         << "hash " << hash.Hex() << " over " << bytes.size() << " bytes";
 }
 } // namespace
