@@ -1601,10 +1601,13 @@ full()
 	{
 		thrower magicgrenade(car.origin + (-100, -60, 40), car.origin + (-20, -40, 0), 1.5);
 		full_say("a grenade thrown at the car by the " + thrower.team);
+		// The player turns to watch it go off, and back to the jeep's door once the car is struck.
+		player setplayerangles(vectortoangles(car.origin + (0, 0, 20) - (player.origin + (0, 0, 60))));
 	}
 	wait 3;
 	car dodamage(100, car.origin + (0, -100, 20), player, 0, "explosive");
 	full_say("the car struck with doDamage");
+	player setplayerangles((20, -90, 0));
 	player waittill("enter_vehicle", vehicle, seat);
 	if (vehicle != jeep)
 	{
