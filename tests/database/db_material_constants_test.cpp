@@ -28,36 +28,19 @@ class FfBuildMaterialConstantTest : public DatabaseTest
     {
         Disc().WriteDiscFile("src/names.txt", std::string("listed_a\n# a comment\nlisted_b\n"));
         Disc().WriteDiscFile("src/constants.zone", zoneSource);
-        const std::string err = Disc().DiscPath("err.txt");
-        const std::string command = std::string(BRANDVELL_FF_BUILD) + " " +
-                                    Disc().DiscPath("src/constants.zone") + " " +
-                                    Disc().DiscPath("constants.ff") + " 2>" + err;
-        const int status = std::system(command.c_str());
-        *printed = Read(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunZoneBuilder(BRANDVELL_FF_BUILD, Disc().DiscPath("src/constants.zone"),
+                              Disc().DiscPath("constants.ff"), printed);
     }
 
     void Load()
     {
-        const std::string bytes = Read(Disc().DiscPath("constants.ff"));
+        const std::string bytes = ReadFileText(Disc().DiscPath("constants.ff"));
         FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "constants");
     }
 
     static const Material* Find(const char* name)
     {
         return DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, name, false, 0).material;
-    }
-
-    static std::string Read(const std::string& path)
-    {
-        std::string text;
-        if (FILE* f = std::fopen(path.c_str(), "rb"))
-        {
-            for (int c; (c = std::fgetc(f)) != EOF;)
-                text += (char)c;
-            std::fclose(f);
-        }
-        return text;
     }
 };
 

@@ -415,14 +415,6 @@ TEST_F(SoundTablesTest, TablesAreHeldToTheSoundDatasCounts)
     EXPECT_EQ(error, "curves.csv: row 34: the sound data holds at most 32 curves");
 }
 
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The sample disc's tables read whole, naming only the loaded sounds the disc builds, with the buses,
 // patches, effects, curves and speaker maps the sound system asks for by name.
 TEST_F(SoundTablesTest, TheSampleDiscsTablesRead)
@@ -599,17 +591,14 @@ TEST_F(SoundTablesTest, FfBuildRefusesASpoiltTable)
     Disc().WriteDiscFile("src/buses.csv", std::string(BUSES));
     Disc().WriteDiscFile("src/aliases.csv", std::string("aliasName,file,limit_type\nc,weapons/none,0\n"));
     Disc().WriteDiscFile("src/sounds.zone", std::string("soundaliases aliases.csv buses.csv\n"));
-    const std::string err = Disc().DiscPath("err.txt");
-    const std::string command = std::string(BRANDVELL_FF_BUILD) + " " + Disc().DiscPath("src/sounds.zone") +
-                                " " + Disc().DiscPath("out.ff") + " 2>" + err;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(
-        ReadFileText(err).find("sounds.zone:1: aliases.csv: row 2, column 2 (\"file\"): no loaded sound "
-                               "\"weapons/none\" before the aliases"),
-        std::string::npos)
-        << ReadFileText(err);
+    std::string printed;
+    EXPECT_EQ(RunZoneBuilder(BRANDVELL_FF_BUILD, Disc().DiscPath("src/sounds.zone"), Disc().DiscPath("out.ff"),
+                             &printed),
+              1);
+    EXPECT_NE(printed.find("sounds.zone:1: aliases.csv: row 2, column 2 (\"file\"): no loaded sound "
+                           "\"weapons/none\" before the aliases"),
+              std::string::npos)
+        << printed;
 }
 
 // ff_build writes a loose stream file beside the zone, in the disc's sound folder, and a packed one into

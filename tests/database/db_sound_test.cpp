@@ -569,25 +569,8 @@ class FfBuildFlameTableTest : public DatabaseTest
         Disc().WriteDiscFile("src/aliases.csv", std::string("aliasName,file\nflame_ignite,weapons/ignite\n"));
         Disc().WriteDiscFile("src/flamer.flame", tableFile);
         Disc().WriteDiscFile("src/flame.zone", zoneSource);
-        const std::string err = Disc().DiscPath("err.txt");
-        const std::string command = std::string(BRANDVELL_FF_BUILD) + " " +
-                                    Disc().DiscPath("src/flame.zone") + " " + Disc().DiscPath("flame.ff") +
-                                    " 2>" + err;
-        const int status = std::system(command.c_str());
-        *printed = Read(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    static std::string Read(const std::string& path)
-    {
-        std::string text;
-        if (FILE* f = std::fopen(path.c_str(), "rb"))
-        {
-            for (int c; (c = std::fgetc(f)) != EOF;)
-                text += (char)c;
-            std::fclose(f);
-        }
-        return text;
+        return RunZoneBuilder(BRANDVELL_FF_BUILD, Disc().DiscPath("src/flame.zone"), Disc().DiscPath("flame.ff"),
+                              printed);
     }
 };
 
@@ -611,7 +594,7 @@ TEST_F(FfBuildFlameTableTest, EachWeaponFieldOwnsACopyOfTheNamedTable)
                     &printed),
               0)
         << printed;
-    const std::string bytes = Read(Disc().DiscPath("flame.ff"));
+    const std::string bytes = ReadFileText(Disc().DiscPath("flame.ff"));
     FF_LoadZoneBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), "flame");
     const WeaponDef* weapon = DB_FindXAssetHeader(ASSET_TYPE_WEAPON, "flamer", false, 0).weapon;
     ASSERT_NE(weapon, nullptr);

@@ -7,8 +7,12 @@
 #include "script/scr_memorytree.h"
 #include "script/scr_stringlist.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <sys/wait.h>
 
 namespace
 {
@@ -121,4 +125,21 @@ bool ConsoleHistoryHolds(const std::string& text)
             return true;
     }
     return false;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunZoneBuilder(const char* ffBuild, const std::string& zonePath, const std::string& outPath,
+                   std::string* printed)
+{
+    const std::string err = outPath + ".err.txt";
+    const std::string command = std::string(ffBuild) + " " + zonePath + " " + outPath + " 2>" + err;
+    const int status = std::system(command.c_str());
+    if (printed)
+        *printed = ReadFileText(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

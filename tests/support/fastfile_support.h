@@ -35,6 +35,13 @@ class DatabaseTest : public EngineTest
     std::unique_ptr<DiscFlashFolders> disc_;
 };
 
+// The whole of a host file as text; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
+// Runs the zone builder (the program ffBuild) on a zone source, writing the zone to outPath: its exit
+// status (-1 when it did not exit) and, when printed is given, what it wrote to its error stream.
+int RunZoneBuilder(const char* ffBuild, const std::string& zonePath, const std::string& outPath,
+                   std::string* printed = nullptr);
+
 // Whether a line of the console history holds text.
 bool ConsoleHistoryHolds(const std::string& text);
 

@@ -17,12 +17,6 @@
 
 namespace
 {
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class MenuBuildTest : public DatabaseTest
 {
   protected:
@@ -35,13 +29,7 @@ class MenuBuildTest : public DatabaseTest
     int Build(const std::string& zone, std::string* err)
     {
         Disc().WriteDiscFile("src/menus.zone", zone);
-        const std::string errPath = Disc().DiscPath("err.txt");
-        const std::string command = std::string(BRANDVELL_FF_BUILD) + " " +
-                                    Disc().DiscPath("src/menus.zone") + " " + Disc().DiscPath("out.ff") +
-                                    " 2>" + errPath;
-        const int status = std::system(command.c_str());
-        *err = ReadFileText(errPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunZoneBuilder(BRANDVELL_FF_BUILD, Disc().DiscPath("src/menus.zone"), Disc().DiscPath("out.ff"), err);
     }
 };
 
