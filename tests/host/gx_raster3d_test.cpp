@@ -299,21 +299,21 @@ void FloorQuad(GXColor color, float sRepeat = 1.0f, float far = 10.0f)
     }
 }
 
-TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTheFloor)
+// An I8 texture of 16 x 16 in its tiles whose texel (i, j) holds 16 i + j.
+std::vector<uint8_t> FloorTexels()
 {
-    // An I8 texture of 16 × 16 whose texel (i, j) holds 16 i + j: each pixel must show the texel under the
-    // point its ray meets on the floor, so the texture's lines stay straight (taken across the screen, they
-    // would bend at the quad's diagonal and crowd towards its near edge).
     std::vector<uint8_t> texels(GXHostTexLevelBytes(GX_TF_I8, 16, 16));
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i)
             texels[size_t((j / 4 * 2 + i / 8) * 32 + j % 4 * 8 + i % 8)] = uint8_t(16 * i + j);
-    GXTexObj obj;
-    GXInitTexObj(&obj, Put(texels, 0x8000), 16, 16, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
-    GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
-    Textured(obj, 16, 16);
-    FloorQuad({255, 255, 255, 255});
-    Done();
+    return texels;
+}
+
+// Each pixel of a floor of FloorTexels from x -halfWidth to halfWidth and distance 2 to 10 must show the
+// texel under the point its ray meets (checked inside the floor, away from its edges and from texel
+// boundaries).
+void ExpectFloorTexels(double halfWidth)
+{
     int checked = 0, wrong = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -321,8 +321,7 @@ TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTh
             double d, fx;
             if (!FloorAt(x + 0.5, y + 0.5, &d, &fx))
                 continue;
-            const double s = (fx + 1.0) / 2.0 * 16.0, t = (d - 2.0) / 8.0 * 16.0;
-            // Inside the quad, away from its edges and from texel boundaries.
+            const double s = (fx + halfWidth) / (2.0 * halfWidth) * 16.0, t = (d - 2.0) / 8.0 * 16.0;
             if (s < 0.1 || s > 15.9 || t < 0.1 || t > 15.9)
                 continue;
             if (std::fabs(s - std::round(s)) < 0.02 || std::fabs(t - std::round(t)) < 0.02)
@@ -338,17 +337,27 @@ TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTh
     EXPECT_GT(checked, 10000);
 }
 
+TEST_F(GXRaster3DTest, AFloorInPerspectiveTakesEachPixelsTexelWhereItsRayMeetsTheFloor)
+{
+    // An I8 texture of 16 × 16 whose texel (i, j) holds 16 i + j: each pixel must show the texel under the
+    // point its ray meets on the floor, so the texture's lines stay straight (taken across the screen, they
+    // would bend at the quad's diagonal and crowd towards its near edge).
+    GXTexObj obj;
+    GXInitTexObj(&obj, Put(FloorTexels(), 0x8000), 16, 16, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
+    Textured(obj, 16, 16);
+    FloorQuad({255, 255, 255, 255});
+    Done();
+    ExpectFloorTexels(1.0);
+}
+
 TEST_F(GXRaster3DTest, AFloorReachingFarPastTheFramesSidesTakesTheTexelsWhereTheRaysMeetIt)
 {
     // A world's ground is one wide quad whose far corners lie well outside the frame, as a large yard's
     // does: its pixels must still show the texels under their rays, whatever the pipe does with the parts
     // outside. Texel (i, j) holds 16 i + j across x from -halfWidth to halfWidth and z from -2 to -10.
-    std::vector<uint8_t> texels(GXHostTexLevelBytes(GX_TF_I8, 16, 16));
-    for (int j = 0; j < 16; ++j)
-        for (int i = 0; i < 16; ++i)
-            texels[size_t((j / 4 * 2 + i / 8) * 32 + j % 4 * 8 + i % 8)] = uint8_t(16 * i + j);
     GXTexObj obj;
-    GXInitTexObj(&obj, Put(texels, 0x8000), 16, 16, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObj(&obj, Put(FloorTexels(), 0x8000), 16, 16, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
     GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
     // The coordinates given with the vertices, or generated from their positions through a 2 x 4 matrix
     // (as a shadow projected onto the ground is).
@@ -376,27 +385,7 @@ TEST_F(GXRaster3DTest, AFloorReachingFarPastTheFramesSidesTakesTheTexelsWhereThe
                                  {{halfWidth, -1, -10}, white, 1, 1},
                                  {{-halfWidth, -1, -10}, white, 0, 1}});
         Done();
-        int checked = 0, wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-            {
-                double d, fx;
-                if (!FloorAt(x + 0.5, y + 0.5, &d, &fx))
-                    continue;
-                const double s = (fx + halfWidth) / (2.0 * halfWidth) * 16.0, t = (d - 2.0) / 8.0 * 16.0;
-                if (s < 0.1 || s > 15.9 || t < 0.1 || t > 15.9)
-                    continue;
-                if (std::fabs(s - std::round(s)) < 0.02 || std::fabs(t - std::round(t)) < 0.02)
-                    continue;
-                ++checked;
-                const int expected = 16 * int(s) + int(t);
-                const int got = GXHostEfbColor(x, y).r;
-                if (got != expected && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows texel " << got / 16 << ", "
-                                  << got % 16 << " where its ray meets texel " << int(s) << ", " << int(t);
-            }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_GT(checked, 10000);
+        ExpectFloorTexels(halfWidth);
     }
 }
 
